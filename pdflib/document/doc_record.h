@@ -1,0 +1,36 @@
+// The document record: one PDF document in memory, opened from a file or being built.
+#pragma once
+
+#include "pdflib/memory/mm.h"
+#include "pdflib/object/dob_object.h"
+#include "pdflib/xref/xref.h"
+
+struct DDFunnelRec;
+using DDFunnel = DDFunnelRec*;
+
+struct DobDocRec {
+  SBStream stream;  // input stream of an opened document, output stream of a new one
+  MMHeap objectHeap;
+  MMHeap trailerHeap;
+  MMHeap catalogHeap;
+  MMHeap destsHeap;
+  MMHeap outlinesHeap;
+  MMHeap infoHeap;
+  MMHeap pagesHeap;
+  MMHeap threadsHeap;
+  MMHeap acroFormHeap;
+  MMHeap namesHeap;
+  DobObject trailer;
+  XRTable xref;
+  DobObject* catalog;
+  DDFunnel funnel;
+  DobDoc funnelTarget;
+};
+
+DobDoc DobDocAlloc();
+void DobDocFreeHandle(DobDoc document);
+int DobDocIsInvalid(DobDoc document);
+// Reported 900 on a bad handle, and null returned.
+SBStream DobDocGetStream(DobDoc document);
+XRTable DobDocGetXRefTable(DobDoc document);
+ErrorNumber DobDocSetStream(SBStream stream, DobDoc document);

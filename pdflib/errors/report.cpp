@@ -1,0 +1,150 @@
+#include "pdflib/errors/report.h"
+
+#include <cstdio>
+#include <string>
+
+#include "pdflib/errors/error_dialog.h"
+#include "pdflib/errors/status_log_internal.h"
+#include "platform/text/utf8.h"
+#include "platform/ui/ui.h"
+
+std::atomic<uint32_t> gFirstErrorCode{0};
+std::atomic<int32_t> gSilentMode{0};
+
+namespace {
+
+std::atomic<UIModule> gResourceModule{nullptr};
+
+constexpr size_t kHeadLineBytes = 400;
+constexpr size_t kMessageBytes = 300;
+
+const char* BaseName(const char* path) {
+  if (path == nullptr) return "";
+  const char* name = path;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == '/') name = p + 1;
+  }
+  return name;
+}
+
+// The report's first line. The source name is cut so that the line always fits the buffer.
+std::string FormatHeadLine(const char* message, ErrorNumber code, const char* sourceName,
+                           int32_t line) {
+  constexpr const char* kFormat = "\r\nError: %s (%ld)  from source code %.*s line %ld\r\n";
+  const long number = static_cast<int32_t>(code);
+  const int fixed = std::snprintf(nullptr, 0, kFormat, message, number, 0, "", long{line});
+  const int room = fixed < static_cast<int>(kHeadLineBytes) - 1
+                       ? static_cast<int>(kHeadLineBytes) - 1 - fixed
+                       : 0;
+  char head[kHeadLineBytes];
+  std::snprintf(head, sizeof head, kFormat, message, number, room, sourceName, long{line});
+  return head;
+}
+
+std::string NarrowDetail(const void* detail, int wideDetail) {
+  if (detail == nullptr) return {};
+  if (wideDetail) return PlatformUtf16ToUtf8(static_cast<const char16_t*>(detail));
+  return static_cast<const char*>(detail);
+}
+
+// When no dialog can be shown the report still has to reach a person.
+void WriteReportToStandardError(const std::string& head, const char* text,
+                                const std::string& detail) {
+  std::string out = head.substr(2);  // without the leading "\r\n"
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  out += '\n';
+  if ((text != nullptr && text[0] != '\0') || !detail.empty()) {
+    out += text != nullptr ? text : "";
+    out += "  ";
+    out += detail;
+    out += '\n';
+  }
+  std::fputs(out.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+int ResultOfEndCode(intptr_t endCode) {
+  switch (endCode) {
+    case kErrorItemButton2:
+      return 2;
+    case kErrorItemButton3:
+      return 3;
+    case kErrorItemButton4:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+}  // namespace
+
+int ReportError(ErrorNumber code, int32_t line, const char* sourcePath) {
+  return ReportErrorDetailed(code, nullptr, line, sourcePath, "", "", nullptr, nullptr, nullptr,
+                             nullptr, 0);
+}
+
+void ReportWarning(ErrorNumber, int32_t, const char*) {}
+
+int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const char* sourcePath,
+                        const char* text, const void* detail, const char* button1Text,
+                        const char* button2Text, const char* button3Text,
+                        const char* button4Text, int wideDetail) {
+  if (code != 0) {
+    uint32_t expected = 0;
+    gFirstErrorCode.compare_exchange_strong(expected, code);
+  }
+  char message[kMessageBytes];
+  GetErrorText(code, message);
+  const char* sourceName = BaseName(sourcePath);
+  const std::string head = FormatHeadLine(message, code, sourceName, line);
+  const std::string narrowDetail = NarrowDetail(detail, wideDetail);
+  WriteStatusLogPieces({head, text != nullptr ? text : "", "  ", narrowDetail, "\r\n\r\n"});
+
+  if (gSilentMode.load() != 0) return 1;
+
+  const UIModule module = GetResourceModule();
+  ErrorReportDialogData data{code,        message,     module,      owner,
+                             line,        sourceName,  text,        detail,
+                             button1Text, button2Text, button3Text, button4Text,
+                             wideDetail != 0 ? 1 : 0};
+  const intptr_t endCode = UIDialogBoxParam(module, kErrorReportDialogId, owner,
+                                            ErrorReportDialogProc,
+                                            reinterpret_cast<intptr_t>(&data));
+  if (endCode == -1) {
+    WriteReportToStandardError(head, text, narrowDetail);
+    return 1;
+  }
+  return ResultOfEndCode(endCode);
+}
+
+int ReportErrorDetailedAnsi(ErrorNumber code, UIWindow owner, int32_t line, const char* sourcePath,
+                            const char* text, const char* detail, const char* button1Text,
+                            const char* button2Text, const char* button3Text,
+                            const char* button4Text) {
+  return ReportErrorDetailed(code, owner, line, BaseName(sourcePath), text, detail, button1Text,
+                             button2Text, button3Text, button4Text, 0);
+}
+
+int ShowWarning(const char* text, UIWindow owner) {
+  const char* shown = text != nullptr ? text : "";
+  const ErrorNumber logResult = WriteStatusLogPieces({"\r\n", shown, "\r\n"});
+  if (gSilentMode.load() != 0) return static_cast<int>(logResult);
+  const int result = UIMessageBox(owner, shown, "Warning", kUIMbIconHand | kUIMbSetForeground);
+  if (result == 0) {
+    // No box could be shown: the warning goes where a person can still read it.
+    std::fprintf(stderr, "Warning: %s\n", shown);
+    std::fflush(stderr);
+  }
+  return result;
+}
+
+int ShowWarningNoOwner(const char* text) { return ShowWarning(text, nullptr); }
+
+uint32_t GetFirstErrorCode() { return gFirstErrorCode.load(); }
+
+UIModule SetResourceModule(UIModule module) {
+  gResourceModule.store(module);
+  return module;
+}
+
+UIModule GetResourceModule() { return gResourceModule.load(); }

@@ -1,0 +1,49 @@
+// Error texts, the error and warning reporters, and the status log.
+#pragma once
+
+#include <atomic>
+
+#include "pdflib/core/types.h"
+#include "pdflib/errors/error_numbers.h"
+
+// Process-wide values. Several threads read and write them, so they are atomic.
+extern std::atomic<uint32_t> gFirstErrorCode;  // first non-zero reported number; set once
+extern std::atomic<int32_t> gSilentMode;       // 1: no dialog or message box, logging goes on
+
+// Copies the text of code with its terminator into textOut (97 bytes always suffice).
+void GetErrorText(ErrorNumber code, char* textOut);
+
+// Standard error report: log, dialog unless silent, remembered as the first error.
+// Returns the report's result (1-4); callers return code themselves.
+int ReportError(ErrorNumber code, int32_t line, const char* sourcePath);
+
+// Standard warning: no visible effect at all.
+void ReportWarning(ErrorNumber code, int32_t line, const char* sourcePath);
+
+// Full report. detail is narrow text, or UTF-16 (char16_t) when wideDetail is 1.
+int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const char* sourcePath,
+                        const char* text, const void* detail, const char* button1Text,
+                        const char* button2Text, const char* button3Text,
+                        const char* button4Text, int wideDetail);
+int ReportErrorDetailedAnsi(ErrorNumber code, UIWindow owner, int32_t line, const char* sourcePath,
+                            const char* text, const char* detail, const char* button1Text,
+                            const char* button2Text, const char* button3Text,
+                            const char* button4Text);
+
+// Text warning: status log, then a "Warning" message box unless silent.
+int ShowWarning(const char* text, UIWindow owner);
+int ShowWarningNoOwner(const char* text);
+
+uint32_t GetFirstErrorCode();
+
+UIModule SetResourceModule(UIModule module);
+UIModule GetResourceModule();
+
+// The status log shared by front ends, workers and reporters.
+ErrorNumber OpenStatusLog(const char* path);
+ErrorNumber WriteStatusLog(const char* text);
+ErrorNumber CloseStatusLog();
+
+// Short forms for the usual call with the caller's own line and file.
+#define REPORT_ERROR(code) ReportError((code), __LINE__, __FILE__)
+#define REPORT_WARNING(code) ReportWarning((code), __LINE__, __FILE__)

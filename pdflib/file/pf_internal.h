@@ -1,0 +1,23 @@
+// Parts of the platform-file layer shared by its own sources and the status log.
+#pragma once
+
+#include <string>
+
+#include "pdflib/file/pf.h"
+
+struct PFFileRec {
+  int fd;
+  uint32_t open;  // 1 while open
+  SBStream ownerStream;
+};
+
+// Writes all count bytes (short writes are continued). No report: 100, 413, or 403 when the
+// system fails or stops making progress.
+ErrorNumber PFWriteUnreported(PFFile file, int32_t count, const void* buffer);
+
+// A path as the system takes it: UTF-8, every '\' turned into '/'.
+std::string PFSystemPath(const void* path, int wide);
+// A path as written to logs and reports: UTF-8, separators as given.
+std::string PFPathText(const void* path, int wide);
+// The system's message for an errno value, at most maxChars bytes.
+std::string PFSystemMessage(int error, size_t maxChars);

@@ -1,0 +1,158 @@
+// Arena heaps: chains of large zeroed blocks from which objects are cut by bumping a counter.
+#include <cstring>
+#include <mutex>
+
+#include "pdflib/errors/report.h"
+#include "pdflib/memory/mm.h"
+#include "pdflib/util/trace_log.h"
+#include "pdflib/util/util.h"
+
+struct MMHeapBlock {
+  uint32_t capacity;
+  uint32_t used;
+  MMHeapBlock* next;
+  uint32_t registered;  // counted in the registry (recorded there or not)
+  // The data follows the header, 16-byte aligned.
+};
+
+namespace {
+
+constexpr size_t kHeaderBytes = (sizeof(MMHeapBlock) + 15) & ~size_t{15};
+constexpr size_t kSpareBytes = 16;
+constexpr int kRegistryEntries = 200;
+constexpr int kAutoDumpCount = 12;
+
+struct MMHeapEntry {
+  int32_t line;
+  char name[200];
+  MMHeap heap;
+};
+
+// Heaps are created and destroyed by every thread; the registry has its own lock.
+std::mutex gRegistryLock;
+MMHeapEntry gRegistry[kRegistryEntries];
+int32_t gHeapCount = 0;
+bool gRegistryNeedsClear = true;
+bool gAutoDumpDone = false;
+
+unsigned char* DataOf(MMHeap block) { return reinterpret_cast<unsigned char*>(block) + kHeaderBytes; }
+
+// Allocations are 8-byte aligned so that any record can live in a heap.
+uint32_t Aligned(int32_t size) { return (static_cast<uint32_t>(size) + 7u) & ~7u; }
+
+void Register(MMHeap heap, int32_t line, const char* name) {
+  std::lock_guard<std::mutex> lock(gRegistryLock);
+  ++gHeapCount;
+  if (gRegistryNeedsClear) {
+    std::memset(gRegistry, 0, sizeof gRegistry);
+    gRegistryNeedsClear = false;
+  }
+  for (auto& entry : gRegistry) {
+    if (entry.heap != nullptr) continue;
+    entry.heap = heap;
+    entry.line = line;
+    CopyStringN(entry.name, name != nullptr ? name : "", sizeof entry.name - 1);
+    return;
+  }
+}
+
+}  // namespace
+
+ErrorNumber MMCreateHeap(MMHeap* heapOut, uint32_t capacity, int32_t line, const char* name,
+                         int registerHeap) {
+  bool dump = false;
+  {
+    std::lock_guard<std::mutex> lock(gRegistryLock);
+    if (gHeapCount >= kAutoDumpCount && !gAutoDumpDone) {
+      gAutoDumpDone = true;
+      dump = true;
+    }
+  }
+  if (dump) MMDumpHeaps();
+
+  auto* block = static_cast<MMHeap>(MMTrackedMalloc(kHeaderBytes + capacity + kSpareBytes, line, name));
+  if (block == nullptr) {
+    ReportError(kErrNoMemHeap, line, name);
+    return kErrNoMemHeap;
+  }
+  std::memset(block, 0, kHeaderBytes + capacity + kSpareBytes);
+  block->capacity = capacity;
+  block->used = 0;
+  block->next = nullptr;
+  if (heapOut != nullptr) *heapOut = block;
+  if (registerHeap) {
+    block->registered = 1;
+    Register(block, line, name);
+  }
+  return 0;
+}
+
+ErrorNumber MMAllocateBlockInHeap(MMHeap heap, int32_t size, void** pointerOut) {
+  if (heap == nullptr) {
+    if (pointerOut != nullptr) *pointerOut = nullptr;
+    REPORT_WARNING(kErrNullParameter);
+    return kErrNullParameter;
+  }
+  if (size < 1) return 0;
+  const uint32_t need = Aligned(size);
+  MMHeap block = heap;
+  for (;;) {
+    if (block->capacity - block->used >= need && block->used <= block->capacity) {
+      // First fit: later small requests still use room left in earlier blocks.
+      unsigned char* data = DataOf(block) + block->used;
+      block->used += need;
+      if (pointerOut != nullptr) *pointerOut = data;
+      return 0;
+    }
+    if (block->next == nullptr) {
+      MMHeap added = nullptr;
+      uint32_t capacity = block->capacity > need ? block->capacity : need;
+      ErrorNumber err = MMCreateHeap(&added, capacity, 0, "MMAllocateBlockInHeap", 0);
+      if (err != 0) return err;
+      block->next = added;
+    }
+    block = block->next;
+  }
+}
+
+void MMDestroyHeap(MMHeap heap) {
+  if (heap == nullptr) return;
+  if (heap->registered) {
+    std::lock_guard<std::mutex> lock(gRegistryLock);
+    for (auto& entry : gRegistry) {
+      if (entry.heap != heap) continue;
+      entry.heap = nullptr;
+      entry.line = 0;
+      entry.name[0] = '\0';
+    }
+    // Only heaps that were counted are uncounted, so the count never drifts below the truth.
+    --gHeapCount;
+  }
+  while (heap != nullptr) {
+    MMHeap next = heap->next;
+    MMTrackedFree(heap);
+    heap = next;
+  }
+}
+
+int32_t MMGetHeapCount() {
+  std::lock_guard<std::mutex> lock(gRegistryLock);
+  return gHeapCount;
+}
+
+int32_t MMCountHeapBlocks(MMHeap heap) {
+  int32_t count = 0;
+  for (; heap != nullptr; heap = heap->next) ++count;
+  return count;
+}
+
+void MMDumpHeaps() {
+  std::lock_guard<std::mutex> lock(gRegistryLock);
+  LogPrintf("number of heaps = %ld\r\n", static_cast<long>(gHeapCount));
+  for (const auto& entry : gRegistry) {
+    if (entry.heap == nullptr) continue;
+    LogPrintf("%s %ld nodes=%ld\r\n", entry.name, static_cast<long>(entry.line),
+              static_cast<long>(MMCountHeapBlocks(entry.heap)));
+  }
+  LogWriteString("\r\n");
+}

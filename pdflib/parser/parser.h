@@ -1,0 +1,24 @@
+// The object parser: one PDF object from the current position of a stream.
+#pragma once
+
+#include "pdflib/file/pf.h"
+#include "pdflib/memory/mm.h"
+#include "pdflib/object/dob_object.h"
+
+// Results of OPParseNumber; any other value is an ErrorNumber.
+enum OPNumberKind : uint32_t {
+  kOPInteger = 200,
+  kOPReal = 201,
+  kOPReference = 202,
+  kOPObjectHeader = 203,
+};
+
+// Deepest nesting of arrays and dictionaries accepted (deeper input gives 702).
+constexpr int kOPMaxNesting = 256;
+
+ErrorNumber OPParseObject(SBStream stream, MMHeap heap, DobObject* valueOut, DobDoc document);
+// valueOut receives the integer, the Fixed, or the object number.
+uint32_t OPParseNumber(SBStream stream, int firstByte, int32_t* valueOut, int32_t* generationOut);
+int OPIsRegularChar(int ch);
+int OPHexDigitValue(int ch);
+int OPHexPairToByte(int high, int low);

@@ -1,0 +1,42 @@
+// Buffered byte streams (file, output and window streams), line reading and name atoms.
+#pragma once
+
+#include "pdflib/file/pf.h"
+#include "pdflib/memory/mm.h"
+#include "pdflib/object/dob_object.h"
+
+struct SBAtomTable;
+
+// Streams.
+ErrorNumber SBOpenStream(PFFile file, SBStream* streamOut);
+ErrorNumber SBCreateOutputStream(SBStream* streamOut);
+ErrorNumber SBAttachFile(PFFile file, SBStream stream);
+ErrorNumber SBSetFile(SBStream stream, PFFile file);
+ErrorNumber SBOpenStreamObject(DobDoc document, SBStream* streamOut, const DobObject* streamObject,
+                               MMHeap heap);
+ErrorNumber SBCloseStream(SBStream stream);
+ErrorNumber SBRead(SBStream stream, void* buffer, int32_t* countInOut);
+ErrorNumber SBGetChar(SBStream stream, unsigned char* charOut);
+ErrorNumber SBReadLine(SBStream stream, char* buffer, int32_t size);
+ErrorNumber SBMatchKeyword(SBStream stream, const char* keyword);
+ErrorNumber SBSeek(SBStream stream, int64_t offset, int absolute);
+ErrorNumber SBStepBack(SBStream stream);
+ErrorNumber SBGetPos(SBStream stream, int64_t* positionOut);
+ErrorNumber SBGetSize(SBStream stream, int64_t* sizeOut);
+ErrorNumber SBWrite(SBStream stream, const void* data, int32_t count);
+ErrorNumber SBWriteString(SBStream stream, const char* text);
+ErrorNumber SBFlushWrite(SBStream stream);
+ErrorNumber SBGetFile(SBStream stream, PFFile* fileOut);
+ErrorNumber SBSetOwnerDoc(SBStream stream, DobDoc document);
+DobDoc SBGetOwnerDoc(SBStream stream);
+ErrorNumber SBGetAtomTable(SBStream stream, SBAtomTable** tableOut);
+int SBIsBadStream(SBStream stream);
+
+// Atoms: 1-based numbers of names, per stream, in order of first use.
+constexpr uint32_t kSBMaxAtoms = 256000;
+ErrorNumber SBAtomFromName(SBStream stream, SBAtom* atomOut, const char* name, int32_t line,
+                           const char* sourcePath);
+ErrorNumber SBNameFromAtom(SBStream stream, SBAtom atom, char* buffer, int32_t size);
+// The whole name of an atom (valid while the stream lives), or null for a bad atom.
+const char* SBAtomText(SBStream stream, SBAtom atom);
+void SBFreeAtoms(SBAtomTable* table);

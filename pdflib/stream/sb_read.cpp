@@ -1,0 +1,179 @@
+// Buffered reading and positioning of streams.
+#include <algorithm>
+#include <cstring>
+
+#include "pdflib/errors/report.h"
+#include "pdflib/stream/sb_record.h"
+
+namespace {
+
+void ForgetReadBuffer(SBStream stream) {
+  stream->readValid = 0;
+  stream->readLength = 0;
+  stream->readIndex = 0;
+}
+
+// Reads as much of the request as the file holds, through the read buffer. The count read is
+// handed back; 418 only when nothing at all could be read.
+ErrorNumber ReadFileStream(SBStream stream, unsigned char* out, int32_t* countInOut) {
+  const int32_t wanted = *countInOut;
+  int32_t done = 0;
+  ErrorNumber err = 0;
+  while (done < wanted) {
+    if (stream->readValid && stream->readIndex < stream->readLength) {
+      int32_t n = std::min(wanted - done, stream->readLength - stream->readIndex);
+      std::memcpy(out + done, stream->readBuffer + stream->readIndex, static_cast<size_t>(n));
+      stream->readIndex += n;
+      done += n;
+      continue;
+    }
+    if (stream->readValid) {
+      stream->readStart += stream->readLength;
+    } else {
+      err = PFGetPos(stream->file, &stream->readStart);
+      if (err != 0) break;
+      stream->readValid = 1;
+    }
+    stream->readLength = 0;
+    stream->readIndex = 0;
+    const int32_t need = wanted - done;
+    if (stream->readBuffer == nullptr && need < kSBReadBufferSize) {
+      stream->readBuffer =
+          static_cast<unsigned char*>(MMTrackedMalloc(kSBReadBufferSize, SRC_LINE_FILE));
+    }
+    if (need >= kSBReadBufferSize || stream->readBuffer == nullptr) {
+      // Large blocks go straight to the caller.
+      int32_t n = need;
+      err = PFRead(stream->file, &n, out + done);
+      if (err != 0) break;
+      n = std::clamp(n, 0, need);
+      stream->readStart += n;
+      done += n;
+      continue;
+    }
+    int32_t n = kSBReadBufferSize;
+    err = PFRead(stream->file, &n, stream->readBuffer);
+    if (err != 0) break;
+    stream->readLength = std::clamp(n, 0, kSBReadBufferSize);
+  }
+  *countInOut = done;
+  return done > 0 ? 0 : err;
+}
+
+}  // namespace
+
+ErrorNumber SBSyncReadPosition(SBStream stream) {
+  if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
+  if (stream->readValid && stream->readIndex != stream->readLength) {
+    ErrorNumber err = PFSetPos(stream->file, stream->readStart + stream->readIndex, kPFFromStart);
+    if (err != 0) return err;
+  }
+  ForgetReadBuffer(stream);
+  return 0;
+}
+
+ErrorNumber SBRead(SBStream stream, void* buffer, int32_t* countInOut) {
+  if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
+  if (countInOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  if (*countInOut < 0) return REPORT_WARNING(kErrBadParameter), kErrBadParameter;
+  if (*countInOut == 0) return 0;
+  if (buffer == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  if (stream->isWindow) return SBReadWindow(stream, buffer, countInOut);
+  if (stream->writeFill > 0) {
+    ErrorNumber err = SBFlushWrite(stream);
+    if (err != 0) return err;
+  }
+  // Without a file the file layer gives its own answer.
+  if (stream->file == nullptr) return PFRead(stream->file, countInOut, buffer);
+  return ReadFileStream(stream, static_cast<unsigned char*>(buffer), countInOut);
+}
+
+ErrorNumber SBGetChar(SBStream stream, unsigned char* charOut) {
+  if (charOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  *charOut = 0;
+  if (stream != nullptr && stream->readValid && stream->readIndex < stream->readLength &&
+      stream->writeFill == 0 && !stream->isWindow) {
+    *charOut = stream->readBuffer[stream->readIndex++];
+    return 0;
+  }
+  unsigned char byte = 0;
+  int32_t count = 1;
+  ErrorNumber err = SBRead(stream, &byte, &count);
+  if (err == 0 && count == 1) *charOut = byte;
+  return err;
+}
+
+ErrorNumber SBMatchKeyword(SBStream stream, const char* keyword) {
+  if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
+  if (keyword == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  for (const char* p = keyword; *p != '\0'; ++p) {
+    unsigned char byte = 0;
+    ErrorNumber err = SBGetChar(stream, &byte);
+    if (err != 0) return err;
+    if (byte != static_cast<unsigned char>(*p)) return kErrUnsuccessful;
+  }
+  return 0;
+}
+
+ErrorNumber SBSeek(SBStream stream, int64_t offset, int absolute) {
+  if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
+  if (stream->writeFill > 0) {
+    ErrorNumber err = SBFlushWrite(stream);
+    if (err != 0) return err;
+  }
+  if (!stream->readValid) {
+    ErrorNumber err =
+        PFSetPos(stream->file, offset, absolute ? kPFFromStart : kPFFromCurrent);
+    if (err == 0 && absolute) {
+      // The new position is known: the next read need not ask the file for it.
+      stream->readValid = 1;
+      stream->readStart = offset;
+    }
+    return err;
+  }
+  int64_t target = offset;
+  if (!absolute && __builtin_add_overflow(stream->readStart + stream->readIndex, offset, &target)) {
+    target = offset < 0 ? INT64_MIN : INT64_MAX;
+  }
+  if (target >= stream->readStart && target <= stream->readStart + stream->readLength) {
+    stream->readIndex = static_cast<int32_t>(target - stream->readStart);
+    return 0;
+  }
+  // A failed move leaves the file, and so the buffer, where they were.
+  ErrorNumber err = PFSetPos(stream->file, target, kPFFromStart);
+  if (err != 0) return err;
+  stream->readStart = target;
+  stream->readLength = 0;
+  stream->readIndex = 0;
+  return 0;
+}
+
+ErrorNumber SBStepBack(SBStream stream) { return SBSeek(stream, -1, 0); }
+
+ErrorNumber SBGetPos(SBStream stream, int64_t* positionOut) {
+  if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
+  if (positionOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  if (stream->isWindow) {
+    *positionOut = stream->windowStart + stream->windowPosition;
+    return 0;
+  }
+  if (stream->writeFill > 0) {
+    ErrorNumber err = SBFlushWrite(stream);
+    if (err != 0) return err;
+  }
+  if (stream->readValid) {
+    *positionOut = stream->readStart + stream->readIndex;
+    return 0;
+  }
+  return PFGetPos(stream->file, positionOut);
+}
+
+ErrorNumber SBGetSize(SBStream stream, int64_t* sizeOut) {
+  if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
+  if (sizeOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  if (stream->writeFill > 0) {
+    ErrorNumber err = SBFlushWrite(stream);
+    if (err != 0) return err;
+  }
+  return PFGetSize(stream->file, sizeOut);
+}

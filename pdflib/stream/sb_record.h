@@ -1,0 +1,57 @@
+// The stream record and its atom table. Internal to the stream module.
+#pragma once
+
+#include "pdflib/stream/sb.h"
+
+// Names of the atoms; made with the stream's first atom, freed with the stream.
+struct SBAtomStorage;
+
+struct SBAtomTable {
+  uint32_t count;
+  uint32_t capacity;
+  SBAtomStorage* storage;
+};
+
+// Size of the read buffer of a file stream: the parser reads byte by byte.
+constexpr int32_t kSBReadBufferSize = 64 * 1024;
+// Size of the write buffer of an output stream.
+constexpr int32_t kSBWriteBufferSize = 10000;
+
+struct SBStreamRec {
+  PFFile file;
+  DobDoc ownerDocument;
+  int64_t fileSize;
+  SBAtomTable atoms;
+
+  // Window streams.
+  SBStream parent;
+  int32_t isWindow;
+  DobObject streamObject;
+  int64_t windowStart;
+  int64_t windowPosition;
+  int64_t windowLength;
+  const unsigned char* windowMemory;  // data of a memory stream, else null
+
+  // Output buffering.
+  unsigned char* writeBuffer;
+  int32_t writeCapacity;
+  int32_t writeFill;
+
+  // Read buffering. While readValid is set, the file's own position is
+  // readStart + readLength and the caller's position is readStart + readIndex.
+  unsigned char* readBuffer;
+  int64_t readStart;
+  int32_t readLength;
+  int32_t readIndex;
+  int32_t readValid;
+};
+
+// A zero-filled record, or null (500 already reported).
+SBStream SBNewRecord();
+// Frees the buffers, the atoms and the record; the file is left alone.
+void SBFreeRecord(SBStream stream);
+// Gives up the read buffer and puts the file where the caller's position is, so that the
+// file can be written or used directly.
+ErrorNumber SBSyncReadPosition(SBStream stream);
+// Reads of a window stream.
+ErrorNumber SBReadWindow(SBStream stream, void* buffer, int32_t* countInOut);

@@ -1,0 +1,45 @@
+// Buffered writing: the writer's many small pieces of syntax are gathered before they reach
+// the file; blocks as large as the buffer go straight through.
+#include <cstring>
+
+#include "pdflib/errors/report.h"
+#include "pdflib/stream/sb_record.h"
+
+ErrorNumber SBFlushWrite(SBStream stream) {
+  if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
+  if (stream->writeFill <= 0) return 0;
+  const int32_t fill = stream->writeFill;
+  stream->writeFill = 0;
+  return PFWrite(stream->file, fill, stream->writeBuffer);
+}
+
+ErrorNumber SBWrite(SBStream stream, const void* data, int32_t count) {
+  if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
+  if (count < 0) return REPORT_WARNING(kErrBadParameter), kErrBadParameter;
+  if (count == 0) return 0;
+  if (data == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  if (stream->readValid) {
+    // Writing starts where the reader stands, not where the read-ahead left the file.
+    ErrorNumber err = SBSyncReadPosition(stream);
+    if (err != 0) return err;
+  }
+  while (static_cast<int64_t>(stream->writeFill) + count > stream->writeCapacity) {
+    if (stream->writeFill > 0) {
+      ErrorNumber err = SBFlushWrite(stream);
+      if (err != 0) return err;
+    }
+    if (count >= stream->writeCapacity) return PFWrite(stream->file, count, data);
+  }
+  std::memcpy(stream->writeBuffer + stream->writeFill, data, static_cast<size_t>(count));
+  stream->writeFill += count;
+  return 0;
+}
+
+ErrorNumber SBWriteString(SBStream stream, const char* text) {
+  if (text == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  const size_t length = std::strlen(text);
+  if (length > static_cast<size_t>(INT32_MAX)) {
+    return REPORT_WARNING(kErrBadParameter), kErrBadParameter;
+  }
+  return SBWrite(stream, text, static_cast<int32_t>(length));
+}

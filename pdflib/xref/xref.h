@@ -1,0 +1,40 @@
+// The cross-reference table and the reading of classic cross-reference sections.
+#pragma once
+
+#include <atomic>
+
+#include "pdflib/file/pf.h"
+#include "pdflib/memory/mm.h"
+#include "pdflib/object/dob_object.h"
+
+// Largest object count or object number accepted from a file.
+constexpr int32_t kXRMaxObjects = 8388607;
+
+struct XREntry {
+  // -1: no section named the object; 0: free (or beyond the table); else the header's offset.
+  int32_t fileOffset;
+  DobObject* loaded;  // null until loaded; then points at this entry's own value
+  MMHeap heap;        // heap of the loaded value
+  DobObject value;
+  uint32_t loading;   // 1 while the object is being parsed: a reference back to it is an error
+};
+
+// A block array of XREntry; the index is the object number.
+using XRTable = MMBlockArray;
+
+ErrorNumber XRCreateTable(XRTable* tableOut, int32_t count);
+void XRDestroyTable(XRTable table);
+// Reading never grows the table: a number at or beyond the count reads as a free entry.
+ErrorNumber XRGetEntry(XRTable table, uint32_t number, XREntry* entryOut);
+// Writing at or beyond the count grows the table (new entries are free: offset 0).
+ErrorNumber XRSetEntry(XRTable table, uint32_t number, const XREntry* entry);
+// Address of entry number inside the table (stable), or null when beyond the count.
+XREntry* XRGetEntryAddress(XRTable table, uint32_t number);
+int32_t XRGetCount(XRTable table);
+void XRDumpTable(XRTable table);
+
+ErrorNumber OPFindStartXRef(SBStream stream, int64_t* offsetOut);
+ErrorNumber OPFindKeywordBackward(SBStream stream, const char* keyword);
+ErrorNumber OPSkipXRefSection(SBStream stream);
+ErrorNumber OPReadXRefSection(XRTable table, SBStream stream, UIWindow progressWindow,
+                              int32_t progressItem, const std::atomic<int32_t>* cancelFlag);

@@ -1,0 +1,46 @@
+// The back-end side of the user-interface layer. The layer keeps every window's state (items,
+// texts, visibility, user data, end code) in its own record, so callers and tests see the same
+// thing whatever shows it; a back end only shows that state and feeds user actions back through
+// the ordinary calls of ui.h (UIPressButton, UISendMessage ...).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/ui.h"
+
+class UIBackend {
+ public:
+  virtual ~UIBackend() = default;
+
+  // Runs a modal dialog whose window the layer has just created from its template. The back end
+  // initialises it (UIInitDialogWindow) when it can show it, returns once UIIsDialogEnded is 1,
+  // and gives UIDialogResult. It returns -1 without initialising when it cannot show it.
+  virtual intptr_t RunModalDialog(UIWindow window, intptr_t param) = 0;
+  // The pressed button's id, or 0 when no box can be shown.
+  virtual int ShowMessageBox(UIWindow owner, const std::string& text, const std::string& caption,
+                             uint32_t flags) = 0;
+  // The chosen path, or nothing on cancel.
+  virtual std::optional<std::string> ChooseFile(const UIFileDialog& request) = 0;
+
+  // Told after the layer changed a window's record; may come from any thread.
+  virtual void ItemChanged(UIWindow /*window*/, int32_t /*itemId*/) {}
+  virtual void DialogEnded(UIWindow /*window*/) {}
+};
+
+// Installs a back end for the whole process and returns the previous one; null installs the
+// headless back end again.
+std::shared_ptr<UIBackend> UISetBackend(std::shared_ptr<UIBackend> backend);
+std::shared_ptr<UIBackend> UICurrentBackend();
+
+// Window records, for back ends.
+UIWindow UICreateDialogWindow(UIModule module, const UIDialogTemplate& dialogTemplate,
+                              UIWindow owner, UIDialogProc proc);
+void UIDestroyWindow(UIWindow window);
+// Sends kUIMsgInitDialog with param and returns the procedure's result.
+intptr_t UIInitDialogWindow(UIWindow window, intptr_t param);
+intptr_t UIDialogResult(UIWindow window);  // the end code, -1 while not ended
+// A slot the back end owns (its native window, say).
+void UISetBackendData(UIWindow window, void* data);
+void* UIGetBackendData(UIWindow window);

@@ -1,0 +1,50 @@
+// The calls of ui.h that go to the current back end.
+#include <mutex>
+
+#include "platform/ui/ui_headless.h"
+
+namespace {
+
+std::mutex gBackendLock;
+
+std::shared_ptr<UIBackend>& Backend() {
+  static std::shared_ptr<UIBackend> backend = UIMakeHeadlessBackend();
+  return backend;
+}
+
+}  // namespace
+
+std::shared_ptr<UIBackend> UISetBackend(std::shared_ptr<UIBackend> backend) {
+  if (!backend) backend = UIMakeHeadlessBackend();
+  std::lock_guard<std::mutex> lock(gBackendLock);
+  std::swap(Backend(), backend);
+  return backend;
+}
+
+std::shared_ptr<UIBackend> UICurrentBackend() {
+  std::lock_guard<std::mutex> lock(gBackendLock);
+  return Backend();
+}
+
+intptr_t UIDialogBoxParam(UIModule module, int32_t templateId, UIWindow owner, UIDialogProc proc,
+                          intptr_t param) {
+  auto dialogTemplate = UIFindDialogTemplate(module, templateId);
+  if (!dialogTemplate) return -1;
+  UIWindow window = UICreateDialogWindow(module, *dialogTemplate, owner, proc);
+  const intptr_t result = UICurrentBackend()->RunModalDialog(window, param);
+  UIDestroyWindow(window);
+  return result;
+}
+
+int UIMessageBox(UIWindow owner, const char* text, const char* caption, uint32_t flags) {
+  return UICurrentBackend()->ShowMessageBox(owner, text != nullptr ? text : "",
+                                            caption != nullptr ? caption : "", flags);
+}
+
+int UIChooseFile(const UIFileDialog& request, std::string* pathOut) {
+  auto chosen = UICurrentBackend()->ChooseFile(request);
+  if (!chosen || chosen->empty()) return 0;
+  if (request.maxChars >= 0 && chosen->size() > static_cast<size_t>(request.maxChars)) return 0;
+  if (pathOut != nullptr) *pathOut = std::move(*chosen);
+  return 1;
+}

@@ -1,0 +1,277 @@
+// Window records. Every field lives under one lock because item texts are set from worker
+// threads while the dialog's own thread reads them; procedures are always called unlocked.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/text/utf8.h"
+#include "platform/ui/ui_backend.h"
+
+struct UIItemState {
+  int32_t id;
+  UIItemKind kind;
+  std::u16string text;
+  bool visible;
+};
+
+struct UIWindowRec {
+  UIModule module = nullptr;
+  int32_t templateId = 0;
+  std::string caption;
+  UIWindow owner = nullptr;
+  UIDialogProc proc = nullptr;
+  std::vector<UIItemState> items;
+  intptr_t userData = 0;
+  bool ended = false;
+  intptr_t result = -1;
+  void* backendData = nullptr;
+};
+
+namespace {
+
+std::mutex gWindowsLock;
+
+// Handles of windows that exist; calls with any other handle do nothing, so a worker that sets a
+// text after its dialog closed touches nothing.
+std::unordered_set<UIWindowRec*>& LiveWindows() {
+  static std::unordered_set<UIWindowRec*> windows;
+  return windows;
+}
+
+// The window when it is live; gWindowsLock must be held.
+UIWindowRec* Live(UIWindow window) {
+  if (window == nullptr) return nullptr;
+  return LiveWindows().count(window) != 0 ? window : nullptr;
+}
+
+UIItemState* FindItem(UIWindowRec* window, int32_t itemId) {
+  for (auto& item : window->items) {
+    if (item.id == itemId) return &item;
+  }
+  return nullptr;
+}
+
+void NotifyItemChanged(UIWindow window, int32_t itemId) {
+  if (auto backend = UICurrentBackend()) backend->ItemChanged(window, itemId);
+}
+
+int SetText(UIWindow window, int32_t itemId, std::u16string text) {
+  {
+    std::lock_guard<std::mutex> lock(gWindowsLock);
+    UIWindowRec* live = Live(window);
+    if (live == nullptr) return 0;
+    UIItemState* item = FindItem(live, itemId);
+    if (item == nullptr) return 0;
+    item->text = std::move(text);
+  }
+  NotifyItemChanged(window, itemId);
+  return 1;
+}
+
+std::optional<std::u16string> GetText(UIWindow window, int32_t itemId) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  if (live == nullptr) return std::nullopt;
+  UIItemState* item = FindItem(live, itemId);
+  if (item == nullptr) return std::nullopt;
+  return item->text;
+}
+
+}  // namespace
+
+UIWindow UICreateDialogWindow(UIModule module, const UIDialogTemplate& dialogTemplate,
+                              UIWindow owner, UIDialogProc proc) {
+  auto* window = new UIWindowRec;
+  window->module = module;
+  window->templateId = dialogTemplate.id;
+  window->caption = dialogTemplate.caption;
+  window->owner = owner;
+  window->proc = proc;
+  for (const auto& item : dialogTemplate.items) {
+    window->items.push_back({item.id, item.kind, PlatformUtf8ToUtf16(item.text), item.visible});
+  }
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  LiveWindows().insert(window);
+  return window;
+}
+
+void UIDestroyWindow(UIWindow window) {
+  {
+    std::lock_guard<std::mutex> lock(gWindowsLock);
+    if (Live(window) == nullptr) return;
+    LiveWindows().erase(window);
+  }
+  delete window;
+}
+
+intptr_t UIInitDialogWindow(UIWindow window, intptr_t param) {
+  return UISendMessage(window, kUIMsgInitDialog, 0, param);
+}
+
+intptr_t UIDialogResult(UIWindow window) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  return live != nullptr && live->ended ? live->result : -1;
+}
+
+void UISetBackendData(UIWindow window, void* data) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  if (UIWindowRec* live = Live(window)) live->backendData = data;
+}
+
+void* UIGetBackendData(UIWindow window) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  return live != nullptr ? live->backendData : nullptr;
+}
+
+int UIEndDialog(UIWindow window, intptr_t result) {
+  {
+    std::lock_guard<std::mutex> lock(gWindowsLock);
+    UIWindowRec* live = Live(window);
+    if (live == nullptr) return 0;
+    live->ended = true;
+    live->result = result;
+  }
+  if (auto backend = UICurrentBackend()) backend->DialogEnded(window);
+  return 1;
+}
+
+int UIIsDialogEnded(UIWindow window) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  return live != nullptr && live->ended ? 1 : 0;
+}
+
+intptr_t UISendMessage(UIWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  UIDialogProc proc;
+  {
+    std::lock_guard<std::mutex> lock(gWindowsLock);
+    UIWindowRec* live = Live(window);
+    if (live == nullptr) return 0;
+    proc = live->proc;
+  }
+  intptr_t result = proc != nullptr ? proc(window, message, wParam, lParam) : 0;
+  // The close box of a dialog whose procedure does not handle it acts as Cancel.
+  if (message == kUIMsgClose && result == 0) {
+    return UISendMessage(window, kUIMsgCommand, kUIIdCancel, 0);
+  }
+  return result;
+}
+
+void UIPressButton(UIWindow window, int32_t itemId) {
+  UISendMessage(window, kUIMsgCommand, static_cast<uintptr_t>(itemId) & 0xFFFF, 0);
+}
+
+void UIPressEscape(UIWindow window) { UIPressButton(window, kUIIdCancel); }
+
+void UIClickClose(UIWindow window) { UISendMessage(window, kUIMsgClose, 0, 0); }
+
+void UISetWindowUserData(UIWindow window, intptr_t value) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  if (UIWindowRec* live = Live(window)) live->userData = value;
+}
+
+intptr_t UIGetWindowUserData(UIWindow window) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  return live != nullptr ? live->userData : 0;
+}
+
+int32_t UIGetDialogTemplateId(UIWindow window) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  return live != nullptr ? live->templateId : 0;
+}
+
+std::string UIGetWindowCaption(UIWindow window) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  return live != nullptr ? live->caption : std::string();
+}
+
+UIWindow UIGetWindowOwner(UIWindow window) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  return live != nullptr ? live->owner : nullptr;
+}
+
+UIModule UIGetWindowModule(UIWindow window) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  return live != nullptr ? live->module : nullptr;
+}
+
+int UISetItemText(UIWindow window, int32_t itemId, const char* text) {
+  return SetText(window, itemId, PlatformUtf8ToUtf16(text != nullptr ? text : ""));
+}
+
+int UISetItemTextWide(UIWindow window, int32_t itemId, const char16_t* text) {
+  return SetText(window, itemId, text != nullptr ? std::u16string(text) : std::u16string());
+}
+
+int32_t UIGetItemText(UIWindow window, int32_t itemId, char* buffer, int32_t size) {
+  auto text = GetText(window, itemId);
+  if (!text) {
+    if (buffer != nullptr && size > 0) buffer[0] = '\0';
+    return -1;
+  }
+  const std::string narrow = PlatformUtf16ToUtf8(*text);
+  if (buffer != nullptr && size > 0) {
+    const size_t count = std::min(narrow.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(buffer, narrow.data(), count);
+    buffer[count] = '\0';
+  }
+  return static_cast<int32_t>(narrow.size());
+}
+
+int32_t UIGetItemTextWide(UIWindow window, int32_t itemId, char16_t* buffer, int32_t size) {
+  auto text = GetText(window, itemId);
+  if (!text) {
+    if (buffer != nullptr && size > 0) buffer[0] = u'\0';
+    return -1;
+  }
+  if (buffer != nullptr && size > 0) {
+    const size_t count = std::min(text->size(), static_cast<size_t>(size) - 1);
+    std::copy_n(text->data(), count, buffer);
+    buffer[count] = u'\0';
+  }
+  return static_cast<int32_t>(text->size());
+}
+
+std::string UIItemText(UIWindow window, int32_t itemId) {
+  auto text = GetText(window, itemId);
+  return text ? PlatformUtf16ToUtf8(*text) : std::string();
+}
+
+std::u16string UIItemTextWide(UIWindow window, int32_t itemId) {
+  return GetText(window, itemId).value_or(std::u16string());
+}
+
+int UIShowItem(UIWindow window, int32_t itemId, int show) {
+  {
+    std::lock_guard<std::mutex> lock(gWindowsLock);
+    UIWindowRec* live = Live(window);
+    if (live == nullptr) return 0;
+    UIItemState* item = FindItem(live, itemId);
+    if (item == nullptr) return 0;
+    item->visible = show != 0;
+  }
+  NotifyItemChanged(window, itemId);
+  return 1;
+}
+
+int UIIsItemVisible(UIWindow window, int32_t itemId) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  if (live == nullptr) return 0;
+  UIItemState* item = FindItem(live, itemId);
+  return item != nullptr && item->visible ? 1 : 0;
+}
+
+int UIHasItem(UIWindow window, int32_t itemId) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  return live != nullptr && FindItem(live, itemId) != nullptr ? 1 : 0;
+}

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "pdflib/errors/error_numbers.h"
+#include "pdflib/memory/mm.h"
+
+namespace {
+
+TEST(Heaps, FirstFitServesLaterRequestsFromEarlierBlocks) {
+  MMHeap heap = nullptr;
+  ASSERT_EQ(MMCreateHeap(&heap, 96, SRC_LINE_FILE, 0), 0u);
+  void* a = nullptr;
+  void* b = nullptr;
+  void* c = nullptr;
+  ASSERT_EQ(MMAllocateBlockInHeap(heap, 56, &a), 0u);
+  ASSERT_EQ(MMAllocateBlockInHeap(heap, 56, &b), 0u);  // does not fit: a second block
+  EXPECT_EQ(MMCountHeapBlocks(heap), 2);
+  ASSERT_EQ(MMAllocateBlockInHeap(heap, 32, &c), 0u);  // 40 bytes left in the first block
+  EXPECT_EQ(MMCountHeapBlocks(heap), 2);
+  EXPECT_EQ(static_cast<char*>(c) - static_cast<char*>(a), 56);
+  MMDestroyHeap(heap);
+}
+
+TEST(Heaps, LargeRequestGetsABlockOfItsOwnSize) {
+  MMHeap heap = nullptr;
+  ASSERT_EQ(MMCreateHeap(&heap, 64, SRC_LINE_FILE, 0), 0u);
+  void* big = nullptr;
+  ASSERT_EQ(MMAllocateBlockInHeap(heap, 1000, &big), 0u);
+  std::memset(big, 0xAB, 1000);  // the whole request is usable (ASan checks the bounds)
+  EXPECT_EQ(MMCountHeapBlocks(heap), 2);
+  void* next = nullptr;
+  ASSERT_EQ(MMAllocateBlockInHeap(heap, 8, &next), 0u);  // served from the first block
+  EXPECT_EQ(MMCountHeapBlocks(heap), 2);
+  MMDestroyHeap(heap);
+}
+
+TEST(Heaps, AllocationsAreAlignedAndZero) {
+  MMHeap heap = nullptr;
+  ASSERT_EQ(MMCreateHeap(&heap, 1000, SRC_LINE_FILE, 0), 0u);
+  for (int size : {1, 3, 7, 13, 20, 24}) {
+    void* p = nullptr;
+    ASSERT_EQ(MMAllocateBlockInHeap(heap, size, &p), 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u) << size;
+    for (int i = 0; i < size; ++i) EXPECT_EQ(static_cast<unsigned char*>(p)[i], 0);
+  }
+  MMDestroyHeap(heap);
+}
+
+TEST(Heaps, NullHeapGivesNullParameterAndNullPointer) {
+  void* p = reinterpret_cast<void*>(0x1234);
+  EXPECT_EQ(MMAllocateBlockInHeap(nullptr, 10, &p), kErrNullParameter);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(MMCountHeapBlocks(nullptr), 0);
+  MMDestroyHeap(nullptr);  // ignored
+}
+
+TEST(Heaps, RegistryCountsOnlyRegisteredHeaps) {
+  int32_t before = MMGetHeapCount();
+  MMHeap registered = nullptr;
+  MMHeap unregistered = nullptr;
+  ASSERT_EQ(MMCreateHeap(&registered, 100, SRC_LINE_FILE, 1), 0u);
+  ASSERT_EQ(MMCreateHeap(&unregistered, 100, SRC_LINE_FILE, 0), 0u);
+  EXPECT_EQ(MMGetHeapCount(), before + 1);
+  MMDestroyHeap(unregistered);
+  EXPECT_EQ(MMGetHeapCount(), before + 1);
+  MMDestroyHeap(registered);
+  EXPECT_EQ(MMGetHeapCount(), before);
+}
+
+TEST(Heaps, ManyRegisteredHeapsBeyondTheRegistryStillWork) {
+  int32_t before = MMGetHeapCount();
+  std::vector<MMHeap> heaps(250);
+  for (auto& heap : heaps) ASSERT_EQ(MMCreateHeap(&heap, 16, SRC_LINE_FILE, 1), 0u);
+  EXPECT_EQ(MMGetHeapCount(), before + 250);
+  for (auto& heap : heaps) MMDestroyHeap(heap);
+  EXPECT_EQ(MMGetHeapCount(), before);
+}
+
+}  // namespace
