@@ -1,6 +1,8 @@
 #include "pdflib/errors/error_dialog.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
 
 namespace {
 

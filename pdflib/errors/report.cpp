@@ -5,6 +5,7 @@
 
 #include "pdflib/errors/error_dialog.h"
 #include "pdflib/errors/status_log_internal.h"
+#include "pdflib/util/util.h"
 #include "platform/text/utf8.h"
 #include "platform/ui/ui.h"
 
@@ -18,14 +19,7 @@ std::atomic<UIModule> gResourceModule{nullptr};
 constexpr size_t kHeadLineBytes = 400;
 constexpr size_t kMessageBytes = 300;
 
-const char* BaseName(const char* path) {
-  if (path == nullptr) return "";
-  const char* name = path;
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == '\\' || *p == '/') name = p + 1;
-  }
-  return name;
-}
+const char* BaseName(const char* path) { return path != nullptr ? GetBaseName(path) : ""; }
 
 // The report's first line. The source name is cut so that the line always fits the buffer.
 std::string FormatHeadLine(const char* message, ErrorNumber code, const char* sourceName,

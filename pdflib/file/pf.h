@@ -30,10 +30,15 @@ enum : int32_t {
   kPFFromEnd = 4,
 };
 
-// Paths.
+// Paths. A path holds at most kPFPathMaxNarrow bytes or kPFPathMaxWide UTF-16 units; longer
+// text is refused (404) and gives null.
+constexpr int32_t kPFPathMaxNarrow = kPFPathBytes - 1;
+constexpr int32_t kPFPathMaxWide = kPFPathBytes / 2 - 1;
 PFPath PFCreatePath(const void* text, int wide, int32_t line, const char* sourcePath);
 void PFDestroyPath(PFPath path);
 ErrorNumber PFGetPathText(PFPath path, char* buffer, int32_t size);
+// folder (which must end in a separator) or $TMPDIR (else /tmp) with a '/', then the base name
+// of path; at most 1023 bytes or 511 UTF-16 units.
 PFPath PFCreateTempPath(const void* path, int wide, const char* folder);
 
 // Files. Positions are 64-bit; a negative resulting position is an error (403).
@@ -59,10 +64,21 @@ int PFStripPdfExtension(void* text, void* extensionOut, int wide);
 void PFInsertBeforeExtension(const void* suffix, void* text, int wide);
 void PFSanitizeFileName(void* name, int wide);
 int PFIsUnicodeText(const unsigned char* bytes);
+// wideOut holds byteLength units; it is cleared first, so the result is terminated.
 int32_t PFUnicodeTextToWide(char16_t* wideOut, const unsigned char* bytes, int32_t byteLength);
+// Narrow text is UTF-8; bytes that are not UTF-8 are Latin-1 characters. wideOut must hold
+// strlen(narrow) + 1 units (the result never has more units than the text has bytes).
 int32_t PFAnsiToWide(char16_t* wideOut, const char* narrow);
+// UTF-8 output needs up to 3 bytes per UTF-16 unit and a terminator: narrowOut must hold
+// 3 * length + 1 bytes. PFWideToAnsiN writes at most size bytes (terminator included) and
+// never cuts a character.
 void PFWideToAnsi(const char16_t* wide, char* narrowOut);
+void PFWideToAnsiN(const char16_t* wide, char* narrowOut, int32_t size);
+// One byte per unit (the low byte); narrowOut holds length + 1 bytes.
 void PFWideToAnsiLow(const char16_t* wide, char* narrowOut);
 void PFWideToUnicodeText(const char16_t* wide, unsigned char* bytesOut, int32_t* countOut);
+// wideOut holds kPFRelativePathUnits units; a longer result is cut there. It may be the same
+// buffer as target.
+constexpr int32_t kPFRelativePathUnits = 1024;
 void PFMakeRelativePath(char16_t* wideOut, const void* target, const void* base, int targetWide,
                         int baseWide);

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "pdflib/errors/error_dialog.h"
+#include "platform/ui/ui_headless.h"
+#include "tests/pdflib/errors/status_log_capture.h"
+
+namespace {
+
+// The first error code is kept for the life of the process; each test starts it afresh here.
+class FirstErrorCodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { gFirstErrorCode.store(0); }
+  SilentModeScope silent_{1};
+};
+
+TEST_F(FirstErrorCodeTest, KeepsTheFirstNonZeroNumber) {
+  ReportError(0, 1, "a.cpp");
+  EXPECT_EQ(GetFirstErrorCode(), 0u);
+  ReportError(403, 1, "a.cpp");
+  ReportError(700, 2, "a.cpp");
+  EXPECT_EQ(GetFirstErrorCode(), 403u);
+  ReportErrorDetailedAnsi(12007, nullptr, 3, "b.cpp", "t", "d", nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(GetFirstErrorCode(), 403u);
+}
+
+TEST_F(FirstErrorCodeTest, WarningsLeaveItAlone) {
+  ReportWarning(600, 1, "a.cpp");
+  EXPECT_EQ(GetFirstErrorCode(), 0u);
+}
+
+TEST_F(FirstErrorCodeTest, RacingReportersSetItExactlyOnce) {
+  std::vector<std::thread> threads;
+  for (ErrorNumber code = 1; code <= 8; ++code) {
+    threads.emplace_back([code] {
+      for (int i = 0; i < 50; ++i) ReportError(100 + code, i, "race.cpp");
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const uint32_t kept = GetFirstErrorCode();
+  EXPECT_GE(kept, 101u);
+  EXPECT_LE(kept, 108u);
+  ReportError(900, 1, "later.cpp");
+  EXPECT_EQ(GetFirstErrorCode(), kept);
+}
+
+TEST(ReportTest, ReportLinesInTheStatusLog) {
+  SilentModeScope silent(1);
+  StatusLogCapture log;
+  EXPECT_EQ(ReportErrorDetailedAnsi(403, nullptr, 12, "C:\\src\\PFCalls.cpp", "No such file",
+                                    "a.pdf", nullptr, nullptr, nullptr, nullptr),
+            1);
+  ReportError(0, 34, "/home/dev/src/zero.cpp");
+  ReportError(12007, 5, "");
+  EXPECT_EQ(log.Content(),
+            "\r\nError: IO Error (403)  from source code PFCalls.cpp line 12\r\n"
+            "No such file  a.pdf\r\n\r\n"
+            "\r\nError: Unknown error. (0)  from source code zero.cpp line 34\r\n"
+            "  \r\n\r\n"
+            "\r\nError: CPTokenStackUnderflow.  There is a drawing command that is not "
+            "understood. (12007)  from source code  line 5\r\n  \r\n\r\n");
+}
+
+TEST(ReportTest, LongSourceNameIsCutNotOverflowed) {
+  SilentModeScope silent(1);
+  StatusLogCapture log;
+  const std::string longName(5000, 'n');
+  ReportError(906, -7, longName.c_str());
+  const std::string content = log.Content();
+  const size_t headEnd = content.find("\r\n", 2) + 2;
+  const std::string head = content.substr(0, headEnd);
+  EXPECT_EQ(head.size(), 399u);
+  EXPECT_EQ(head.rfind("\r\nError: Too many holded documents", 0), 0u);
+  EXPECT_EQ(head.substr(head.size() - 11), "n line -7\r\n");
+  EXPECT_EQ(content.substr(headEnd), "  \r\n\r\n");
+}
+
+TEST(ReportTest, WideDetailIsLoggedAsUtf8) {
+  SilentModeScope silent(1);
+  StatusLogCapture log;
+  ReportErrorDetailed(403, nullptr, 9, "x.cpp", "Cannot open", u"caf\u00e9 \U0001F600.pdf",
+                      nullptr, nullptr, nullptr, nullptr, 1);
+  EXPECT_NE(log.Content().find("Cannot open  caf\xc3\xa9 \xf0\x9f\x98\x80.pdf\r\n\r\n"),
+            std::string::npos);
+}
+
+TEST(ReportTest, SilentReportShowsNothing) {
+  SilentModeScope silent(1);
+  int dialogs = 0;
+  UIRegisterDialogTemplate(nullptr,
+                           GetErrorReportDialogTemplate(ErrorReportDialogStyle::kCommandLineApp));
+  UIScopedHeadlessScript script({[&](UIWindow w, UIModule, int32_t) {
+                                   ++dialogs;
+                                   UIPressButton(w, kErrorItemButton1);
+                                 },
+                                 {},
+                                 {}});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ReportErrorDetailedAnsi(403, nullptr, 1, "x.cpp", "t", "d", "A", "B", "C", "D"), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(dialogs, 0);
+  UIUnregisterDialogTemplate(nullptr, kErrorReportDialogId);
+}
+
+TEST(ReportTest, UnshowableReportGoesToStandardError) {
+  SilentModeScope silent(0);
+  UIResetHeadlessScript();  // headless without a script: no dialog can be shown
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ReportErrorDetailedAnsi(419, nullptr, 88, "dir/pf.cpp", "Tried to create", "/t/a.pdf",
+                                    nullptr, nullptr, nullptr, nullptr),
+            1);
+  ReportError(700, 3, "xref.cpp");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Error: File already exists (419)  from source code pf.cpp line 88\n"
+            "Tried to create  /t/a.pdf\n"
+            "Error: File is missing StartXRef.  Probably corrupt or not PDF. (700)  from source "
+            "code xref.cpp line 3\n");
+}
+
+TEST(ReportTest, DialogIsLookedUpInTheResourceModule) {
+  SilentModeScope silent(0);
+  static const char kModule = 'm';
+  EXPECT_EQ(SetResourceModule(&kModule), &kModule);
+  EXPECT_EQ(GetResourceModule(), &kModule);
+  UIRegisterDialogTemplate(&kModule,
+                           GetErrorReportDialogTemplate(ErrorReportDialogStyle::kCommandLineApp));
+  UIModule seenModule = nullptr;
+  UIScopedHeadlessScript script({[&](UIWindow w, UIModule module, int32_t) {
+                                   seenModule = module;
+                                   UIPressButton(w, kErrorItemButton1);
+                                 },
+                                 {},
+                                 {}});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ReportError(403, 1, "x.cpp"), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(seenModule, &kModule);
+  SetResourceModule(nullptr);
+  UIUnregisterDialogTemplate(&kModule, kErrorReportDialogId);
+}
+
+TEST(ShowWarningTest, LogsAndShowsTheWarningBox) {
+  SilentModeScope silent(0);
+  StatusLogCapture log;
+  std::string text, caption;
+  uint32_t flags = 0;
+  UIWindow owner = nullptr;
+  UIScopedHeadlessScript script({{},
+                                 [&](UIWindow o, const std::string& t, const std::string& c,
+                                     uint32_t f) {
+                                   owner = o, text = t, caption = c, flags = f;
+                                   return int{kUIIdOk};
+                                 },
+                                 {}});
+  auto fakeOwner = reinterpret_cast<UIWindow>(0x10);
+  EXPECT_EQ(ShowWarning("Cannot start any more splitting.", fakeOwner), kUIIdOk);
+  EXPECT_EQ(text, "Cannot start any more splitting.");
+  EXPECT_EQ(caption, "Warning");
+  EXPECT_EQ(flags, 0x10010u);
+  EXPECT_EQ(owner, fakeOwner);
+  EXPECT_EQ(ShowWarningNoOwner("second"), kUIIdOk);
+  EXPECT_EQ(owner, nullptr);
+  EXPECT_EQ(log.Content(), "\r\nCannot start any more splitting.\r\n\r\nsecond\r\n");
+}
+
+TEST(ShowWarningTest, SilentWarningIsOnlyLogged) {
+  SilentModeScope silent(1);
+  StatusLogCapture log;
+  int boxes = 0;
+  UIScopedHeadlessScript script({{},
+                                 [&](UIWindow, const std::string&, const std::string&, uint32_t) {
+                                   ++boxes;
+                                   return int{kUIIdOk};
+                                 },
+                                 {}});
+  EXPECT_EQ(ShowWarning("quiet", nullptr), 0);
+  EXPECT_EQ(boxes, 0);
+  EXPECT_EQ(log.Content(), "\r\nquiet\r\n");
+}
+
+TEST(ShowWarningTest, UnshowableWarningGoesToStandardError) {
+  SilentModeScope silent(0);
+  UIResetHeadlessScript();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ShowWarning("no display", nullptr), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning: no display\n");
+}
+
+TEST(ReportTest, ClosedLogTakesNothingAndFailsNothing) {
+  SilentModeScope silent(1);
+  CloseStatusLog();
+  EXPECT_EQ(WriteStatusLog("dropped"), 0u);
+  EXPECT_EQ(ReportError(403, 1, "x.cpp"), 1);
+  EXPECT_EQ(ShowWarning("dropped", nullptr), 0);
+  EXPECT_EQ(CloseStatusLog(), 0u);
+}
+
+}  // namespace
