@@ -7,6 +7,7 @@ namespace {
 // One byte; a read that yields nothing counts as the end of the file, so that a stream that
 // never reports its end (a window) cannot keep the reader going forever.
 ErrorNumber NextByte(SBStream stream, unsigned char* byteOut) {
+  if (!stream->isWindow) return SBGetChar(stream, byteOut);  // a file reports its end itself
   int32_t count = 1;
   ErrorNumber err = SBRead(stream, byteOut, &count);
   if (err == 0 && count != 1) return kErrEofBeforeData;

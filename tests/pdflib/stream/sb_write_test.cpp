@@ -1,0 +1,139 @@
+// Output streams: what reaches the file, and when.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/pdflib/stream/stream_helpers.h"
+
+namespace {
+
+using sbtest::ReportCapture;
+
+// A block of count bytes all equal to fill.
+std::string Block(size_t count, char fill) { return std::string(count, fill); }
+
+class OutputStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.File("out.pdf");
+    ASSERT_EQ(PFCreateFileFromPath(path_.c_str(), 1, 0), 0u);
+    PFFile file = nullptr;
+    ASSERT_EQ(PFOpenFile(path_.c_str(), &file, kPFRead | kPFWrite, 0), 0u);
+    ASSERT_EQ(SBCreateOutputStream(&stream_), 0u);
+    ASSERT_EQ(SBAttachFile(file, stream_), 0u);
+  }
+  void TearDown() override {
+    if (stream_ != nullptr) {
+      EXPECT_EQ(SBCloseStream(stream_), 0u);
+    }
+  }
+  std::string OnDisk() const { return testsupport::ReadFile(path_); }
+
+  ReportCapture reports_;
+  testsupport::TempDir dir_;
+  std::string path_;
+  SBStream stream_ = nullptr;
+};
+
+TEST_F(OutputStreamTest, SmallPiecesWaitAndLargeBlocksGoStraightThrough) {
+  struct Step {
+    size_t count;
+    char fill;
+    size_t onDiskAfter;
+  };
+  const Step steps[] = {
+      {3000, 'a', 0},       // buffered
+      {15000, 'b', 18000},  // the 3000 first, then the 15000 straight from the caller
+      {5000, 'c', 18000},   // buffered
+      {5000, 'd', 18000},   // fills the buffer exactly
+      {1, 'e', 28000},      // the full buffer goes out first
+      {10000, 'f', 38001},  // as large as the buffer: straight through after the pending byte
+      {9999, 'g', 38001},
+  };
+  std::string expected;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.fill);
+    const std::string block = Block(step.count, step.fill);
+    ASSERT_EQ(SBWrite(stream_, block.data(), static_cast<int32_t>(block.size())), 0u);
+    expected += block;
+    EXPECT_EQ(OnDisk(), expected.substr(0, step.onDiskAfter));
+  }
+  int64_t position = 0;
+  ASSERT_EQ(SBGetPos(stream_, &position), 0u);  // flushes
+  EXPECT_EQ(position, static_cast<int64_t>(expected.size()));
+  EXPECT_EQ(OnDisk(), expected);
+}
+
+TEST_F(OutputStreamTest, SizeSeekAndCloseFlushFirst) {
+  ASSERT_EQ(SBWriteString(stream_, "%PDF-1.4\r\n"), 0u);
+  int64_t size = 0;
+  ASSERT_EQ(SBGetSize(stream_, &size), 0u);
+  EXPECT_EQ(size, 10);
+  ASSERT_EQ(SBWriteString(stream_, "1 0 obj"), 0u);
+  ASSERT_EQ(SBSeek(stream_, 0, 1), 0u);
+  EXPECT_EQ(OnDisk(), "%PDF-1.4\r\n1 0 obj");
+  ASSERT_EQ(SBWriteString(stream_, "%X"), 0u);
+  ASSERT_EQ(SBCloseStream(stream_), 0u);
+  stream_ = nullptr;
+  EXPECT_EQ(OnDisk(), "%XDF-1.4\r\n1 0 obj");
+}
+
+TEST_F(OutputStreamTest, ReadsAfterWritesAndWritesAfterReadsMeetInTheRightPlace) {
+  ASSERT_EQ(SBWriteString(stream_, "hello world"), 0u);
+  ASSERT_EQ(SBSeek(stream_, 0, 1), 0u);
+  char buffer[16] = {};
+  int32_t count = 2;
+  ASSERT_EQ(SBRead(stream_, buffer, &count), 0u);
+  EXPECT_EQ(std::string(buffer, 2), "he");
+  // The read-ahead went to the end of the file; the write must land after "he".
+  ASSERT_EQ(SBWriteString(stream_, "XY"), 0u);
+  count = 3;
+  ASSERT_EQ(SBRead(stream_, buffer, &count), 0u);  // the pending write goes out first
+  EXPECT_EQ(std::string(buffer, 3), "o w");
+  ASSERT_EQ(SBSeek(stream_, 0, 1), 0u);
+  count = 16;
+  ASSERT_EQ(SBRead(stream_, buffer, &count), 0u);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(count)), "heXYo world");
+}
+
+TEST_F(OutputStreamTest, GetFileHandsOverTheFileWhereTheStreamStands) {
+  ASSERT_EQ(SBWriteString(stream_, "0123456789"), 0u);
+  ASSERT_EQ(SBSeek(stream_, 3, 1), 0u);
+  unsigned char c = 0;
+  ASSERT_EQ(SBGetChar(stream_, &c), 0u);
+  PFFile file = nullptr;
+  ASSERT_EQ(SBGetFile(stream_, &file), 0u);
+  int64_t position = 0;
+  ASSERT_EQ(PFGetPos(file, &position), 0u);
+  EXPECT_EQ(position, 4);
+}
+
+TEST(OutputStreamNoFileTest, WritesBeforeTheFileIsAttachedWaitForIt) {
+  ReportCapture reports;
+  testsupport::TempDir dir;
+  SBStream stream = nullptr;
+  ASSERT_EQ(SBCreateOutputStream(&stream), 0u);
+  ASSERT_EQ(SBWriteString(stream, "early "), 0u);
+  const std::string path = dir.File("late.pdf");
+  ASSERT_EQ(PFCreateFileFromPath(path.c_str(), 1, 0), 0u);
+  PFFile file = nullptr;
+  ASSERT_EQ(PFOpenFile(path.c_str(), &file, kPFWrite, 0), 0u);
+  ASSERT_EQ(SBSetFile(stream, file), 0u);
+  ASSERT_EQ(SBWriteString(stream, "bird"), 0u);
+  ASSERT_EQ(SBCloseStream(stream), 0u);
+  EXPECT_EQ(testsupport::ReadFile(path), "early bird");
+}
+
+TEST(OutputStreamNoFileTest, WithoutAFileTheFileLayerAnswers) {
+  ReportCapture reports;
+  SBStream stream = nullptr;
+  ASSERT_EQ(SBCreateOutputStream(&stream), 0u);
+  const std::string big = Block(20000, 'z');
+  EXPECT_EQ(SBWrite(stream, big.data(), static_cast<int32_t>(big.size())), kErrNullParameter);
+  int64_t position = 0;
+  EXPECT_EQ(SBGetPos(stream, &position), kErrNullParameter);
+  EXPECT_EQ(SBWrite(stream, big.data(), -1), kErrBadParameter);
+  EXPECT_EQ(SBCloseStream(stream), 0u);
+}
+
+}  // namespace
