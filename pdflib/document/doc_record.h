@@ -1,6 +1,7 @@
 // The document record: one PDF document in memory, opened from a file or being built.
 #pragma once
 
+#include "pdflib/docstruct/page_tree_cache.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"
 #include "pdflib/xref/xref.h"
@@ -25,6 +26,7 @@ struct DobDocRec {
   DobObject* catalog;
   DDFunnel funnel;
   DobDoc funnelTarget;
+  DSPageCache pageCache;
 };
 
 DobDoc DobDocAlloc();

@@ -1,0 +1,29 @@
+// New documents and their full save as PDF 1.3.
+#pragma once
+
+#include "pdflib/document/doc_record.h"
+
+// The empty document every fragment starts from: catalog 1, page tree root 2, outline root 3,
+// information dictionary 4, an output stream without a file.
+ErrorNumber DobDocNew(DobDoc* documentOut);
+
+// Attaches the output file to the document's stream; the stream owns it from then on.
+ErrorNumber DobDocSetOutputFile(PFFile file, DobDoc document);
+
+// Writes the whole document through its stream at the stream's position, storing each object's
+// offset in its cross-reference entry.
+ErrorNumber DobDocSave(DobDoc document);
+
+// Writes the whole document, loading every object first, to the file at path (UTF-16 when
+// wide is 1). The file appears under that name only once it is complete; a failed save leaves
+// an existing file there untouched.
+ErrorNumber DobDocSaveAs(DobDoc document, const void* path, int wide);
+
+// Puts an indirect dictionary into the trailer as "Info" (905 when direct, 10005 when not a
+// dictionary).
+ErrorNumber DobDocSetInfo(DobDoc document, const DobObject* info);
+// The trailer's "Info" value, its dictionary loaded into the Info heap.
+ErrorNumber DobDocGetInfo(DobDoc document, DobObject** infoOut);
+
+// 1 when the entry holds a loaded object.
+int DobDocIsEntryLoaded(const XREntry* entry);

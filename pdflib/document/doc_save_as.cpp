@@ -1,0 +1,108 @@
+// Saving a document whole to a path: every object its table lists as in use is loaded and
+// written, then a trailer of Size, Info and Root alone.
+#include "pdflib/document/doc_open.h"
+#include "pdflib/document/doc_save.h"
+#include "pdflib/document/doc_save_internal.h"
+#include "pdflib/document/save_target.h"
+#include "pdflib/errors/report.h"
+#include "pdflib/object/dob.h"
+#include "pdflib/stream/sb.h"
+#include "pdflib/util/util.h"
+
+namespace {
+
+// Entry n, loaded from the file when a section listed it in use; null when it is free or
+// cannot be read (such an object is left out of the output).
+XREntry* LoadEntry(DobDoc document, int32_t n) {
+  XREntry* entry = XRGetEntryAddress(document->xref, static_cast<uint32_t>(n));
+  if (entry == nullptr) return nullptr;
+  if (DobDocIsEntryLoaded(entry)) return entry;
+  // Offsets 0 (free) and -1 (never listed) name nothing to read.
+  if (entry->fileOffset <= 0) return nullptr;
+  MMHeap pagesHeap = nullptr;
+  if (DobDocGetPagesHeap(document, &pagesHeap) != 0) return nullptr;
+  DobObject reference = DobNullValue();
+  DobObject* resolved = nullptr;
+  if (DobInitRef(&reference, static_cast<uint32_t>(n)) != 0 ||
+      DobResolve(&reference, &resolved, pagesHeap, document) != 0) {
+    return nullptr;
+  }
+  return DobDocIsEntryLoaded(entry) ? entry : nullptr;
+}
+
+// The object number a trailer entry refers to; only references can be written as "n 0 R".
+ErrorNumber TrailerReferences(DobDoc document, uint32_t* infoOut, uint32_t* rootOut) {
+  DobObject* info = nullptr;
+  ErrorNumber err = DobDocGetInfo(document, &info);
+  if (err != 0) return err;
+  if (!DobIsRef(info)) return REPORT_ERROR(kErrInfoNotIndirect), kErrInfoNotIndirect;
+  DobObject* catalog = nullptr;
+  err = DobDocGetCatalog(document, &catalog);
+  if (err != 0) return err;
+  if (!DobIsRef(catalog)) return REPORT_ERROR(kErrBadRoot), kErrBadRoot;
+  *infoOut = static_cast<uint32_t>(DobGetRawValue(info));
+  *rootOut = static_cast<uint32_t>(DobGetRawValue(catalog));
+  return 0;
+}
+
+ErrorNumber WriteTrailer(SBStream output, int32_t count, uint32_t info, uint32_t root) {
+  ErrorNumber err = SBWriteString(output, "trailer\r<< \r/Size ");
+  if (err == 0) err = docsave::WriteNumber(output, count);
+  if (err == 0) err = SBWriteString(output, "\r/Info ");
+  if (err == 0) err = docsave::WriteNumber(output, info);
+  if (err == 0) err = SBWriteString(output, " 0 R\r/Root ");
+  if (err == 0) err = docsave::WriteNumber(output, root);
+  if (err == 0) err = SBWriteString(output, " 0 R\r>> ");
+  return err;
+}
+
+ErrorNumber WriteWhole(DobDoc document, SBStream output) {
+  ErrorNumber err = docsave::WriteHeader(output);
+  const int32_t count = XRGetCount(document->xref);
+  for (int32_t n = 1; err == 0 && n < count; ++n) {
+    XREntry* entry = LoadEntry(document, n);
+    if (entry != nullptr) {
+      err = docsave::WriteIndirectObject(output, document, static_cast<uint32_t>(n), entry);
+    }
+  }
+  int32_t xrefOffset = 0;
+  uint32_t info = 0;
+  uint32_t root = 0;
+  if (err == 0) err = docsave::WriteXRefTable(output, document->xref, &xrefOffset);
+  if (err == 0) err = TrailerReferences(document, &info, &root);
+  if (err == 0) err = WriteTrailer(output, count, info, root);
+  if (err == 0) err = docsave::WriteStartXRef(output, xrefOffset);
+  return err;
+}
+
+// Writes through a buffered stream on the already created temporary file.
+ErrorNumber WriteToTemp(DobDoc document, const SaveTarget& target) {
+  PFFile file = nullptr;
+  ErrorNumber err = PFOpenFile(target.tempPath, &file, kPFWrite, target.wide);
+  if (err != 0) return err;
+  SBStream output = nullptr;
+  err = SBCreateOutputStream(&output);
+  if (err != 0) {
+    PFCloseFile(file);
+    return err;
+  }
+  SBAttachFile(file, output);
+  err = WriteWhole(document, output);
+  const ErrorNumber closeErr = SBCloseStream(output);
+  return err != 0 ? err : closeErr;
+}
+
+}  // namespace
+
+ErrorNumber DobDocSaveAs(DobDoc document, const void* path, int wide) {
+  if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
+  if (path == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  // A missing folder is made; when that fails, creating the file reports why.
+  CreateFolderPath(path, wide);
+  SaveTarget target;
+  ErrorNumber err = SaveTargetPrepare(&target, path, wide);
+  if (err == 0) err = WriteToTemp(document, target);
+  if (err == 0) err = SaveTargetCommit(&target);
+  SaveTargetRelease(&target);
+  return err;
+}

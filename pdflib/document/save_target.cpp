@@ -1,0 +1,122 @@
+// Temporary files beside a save's target, and the rename that publishes them.
+#include "pdflib/document/save_target.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+
+#include "pdflib/errors/report.h"
+#include "platform/text/utf8.h"
+
+namespace {
+
+// Names are tried one after another until one is free; another process may hold some.
+constexpr int kTempNameTries = 100;
+std::atomic<uint32_t> gTempCounter{0};
+
+template <typename Char>
+size_t Length(const Char* text) {
+  size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+// UTF-8 with '/' separators, as the system takes it.
+std::string SystemPath(const void* path, int wide) {
+  std::string text =
+      wide ? PlatformUtf16ToUtf8(std::u16string_view(static_cast<const char16_t*>(path),
+                                                     Length(static_cast<const char16_t*>(path))))
+           : std::string(static_cast<const char*>(path));
+  for (char& ch : text) {
+    if (ch == '\\') ch = '/';
+  }
+  return text;
+}
+
+// The target's folder (with its separator) followed by a short hidden name of our own.
+template <typename Char>
+std::basic_string<Char> TempName(const Char* path, uint32_t serial) {
+  std::basic_string<Char> text(path, Length(path));
+  const size_t cut = text.find_last_of(std::basic_string<Char>{Char('/'), Char('\\')});
+  text.resize(cut == std::basic_string<Char>::npos ? 0 : cut + 1);
+  const std::string name = ".quorvex-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(serial) + ".tmp";
+  for (char ch : name) text.push_back(static_cast<Char>(ch));
+  return text;
+}
+
+void ReportSystemFailure(int error, const SaveTarget& target) {
+  const std::string message = std::generic_category().message(error);
+  ReportErrorDetailed(kErrIO, nullptr, SRC_LINE_FILE, message.c_str(), target.path, nullptr,
+                      nullptr, nullptr, nullptr, target.wide);
+}
+
+// An existing target is replaced only when it could have been written in place.
+ErrorNumber CheckExistingTarget(SaveTarget* target) {
+  struct stat info {};
+  if (::stat(target->finalSystemPath.c_str(), &info) != 0) return 0;
+  PFFile probe = nullptr;
+  ErrorNumber err = PFOpenFile(target->path, &probe, kPFWrite, target->wide);
+  if (err != 0) return err;
+  PFCloseFile(probe);
+  target->keepMode = true;
+  target->mode = info.st_mode & 07777;
+  return 0;
+}
+
+ErrorNumber CreateTempFile(SaveTarget* target) {
+  for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+    const uint32_t serial = gTempCounter.fetch_add(1);
+    PFPath path =
+        target->wide
+            ? PFCreatePath(TempName(static_cast<const char16_t*>(target->path), serial).c_str(),
+                           1, SRC_LINE_FILE)
+            : PFCreatePath(TempName(static_cast<const char*>(target->path), serial).c_str(), 0,
+                           SRC_LINE_FILE);
+    if (path == nullptr) return kErrBadFilename;
+    const ErrorNumber err = PFCreateFileFromPath(path, 1, target->wide);
+    if (err == 0) {
+      target->tempPath = path;
+      target->tempSystemPath = SystemPath(path, target->wide);
+      return 0;
+    }
+    PFDestroyPath(path);
+    if (err != kErrFileExists) return err;
+  }
+  ReportErrorDetailedAnsi(kErrFileExists, nullptr, SRC_LINE_FILE,
+                          "No free temporary name beside the file.", "", nullptr, nullptr,
+                          nullptr, nullptr);
+  return kErrFileExists;
+}
+
+}  // namespace
+
+ErrorNumber SaveTargetPrepare(SaveTarget* target, const void* path, int wide) {
+  target->path = path;
+  target->wide = wide;
+  target->finalSystemPath = SystemPath(path, wide);
+  ErrorNumber err = CheckExistingTarget(target);
+  if (err == 0) err = CreateTempFile(target);
+  return err;
+}
+
+ErrorNumber SaveTargetCommit(SaveTarget* target) {
+  if (target->keepMode) ::chmod(target->tempSystemPath.c_str(), target->mode);
+  if (::rename(target->tempSystemPath.c_str(), target->finalSystemPath.c_str()) != 0) {
+    ReportSystemFailure(errno, *target);
+    return kErrIO;
+  }
+  target->tempSystemPath.clear();
+  return 0;
+}
+
+void SaveTargetRelease(SaveTarget* target) {
+  if (!target->tempSystemPath.empty()) ::unlink(target->tempSystemPath.c_str());
+  target->tempSystemPath.clear();
+  if (target->tempPath != nullptr) PFDestroyPath(target->tempPath);
+  target->tempPath = nullptr;
+}

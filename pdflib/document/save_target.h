@@ -1,0 +1,26 @@
+// Where a save writes: a new file beside the target that takes the target's name only once it
+// is complete, so a failed save never leaves a partial file and never harms an existing one.
+// Internal to the document module.
+#pragma once
+
+#include <string>
+
+#include "pdflib/file/pf.h"
+
+struct SaveTarget {
+  const void* path = nullptr;  // the final path as the caller gave it
+  int wide = 0;
+  PFPath tempPath = nullptr;   // the temporary file, in the caller's width
+  std::string finalSystemPath;
+  std::string tempSystemPath;
+  bool keepMode = false;       // an existing file's permissions carry over
+  unsigned int mode = 0;
+};
+
+// Refuses a target that exists but cannot be written (403, reported) and creates a new empty
+// temporary file in the target's folder.
+ErrorNumber SaveTargetPrepare(SaveTarget* target, const void* path, int wide);
+// Moves the temporary file to the final name (403 reported when the system refuses).
+ErrorNumber SaveTargetCommit(SaveTarget* target);
+// Deletes the temporary file; also frees the path. Safe to call after a commit.
+void SaveTargetRelease(SaveTarget* target);

@@ -1,0 +1,186 @@
+// Writing one object as PDF syntax. The spacing and line ends are part of the output format:
+// a dictionary is "<< \r" then "key value \r" per entry then ">> ", an array "[ a b ]".
+#include "pdflib/writer/object_writer.h"
+
+#include <charconv>
+
+#include "pdflib/errors/report.h"
+#include "pdflib/object/dob.h"
+#include "pdflib/writer/writer_internal.h"
+
+namespace {
+
+using dobwriter::Put;
+
+// Direct values nest only as deep as the parser allows; this bound keeps a value that was
+// built to contain itself from exhausting the stack.
+constexpr int kMaxNesting = 1024;
+
+ErrorNumber WriteValue(SBStream output, const DobObject* object, DobDoc document, int depth);
+
+ErrorNumber WriteInteger(SBStream output, int64_t value) {
+  char text[24];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  return SBWrite(output, text, static_cast<int32_t>(result.ptr - text));
+}
+
+// A real with a fraction gets four rounded decimals, a whole one none.
+ErrorNumber WriteFixed(SBStream output, Fixed value) {
+  if ((static_cast<uint32_t>(value) & 0xFFFFu) == 0) return WriteInteger(output, value >> 16);
+  char text[48];
+  auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value) / 65536.0,
+                              std::chars_format::fixed, 4);
+  return SBWrite(output, text, static_cast<int32_t>(result.ptr - text));
+}
+
+// Gathers small pieces so that a long string costs few calls to the stream.
+class ChunkWriter {
+ public:
+  explicit ChunkWriter(SBStream output) : output_(output) {}
+  ErrorNumber Add(const char* bytes, int32_t count) {
+    if (fill_ + count > static_cast<int32_t>(sizeof buffer_)) {
+      ErrorNumber err = Flush();
+      if (err != 0) return err;
+    }
+    for (int32_t i = 0; i < count; ++i) buffer_[fill_++] = bytes[i];
+    return 0;
+  }
+  ErrorNumber Flush() {
+    ErrorNumber err = SBWrite(output_, buffer_, fill_);
+    fill_ = 0;
+    return err;
+  }
+
+ private:
+  SBStream output_;
+  char buffer_[1024];
+  int32_t fill_ = 0;
+};
+
+ErrorNumber WriteLiteralBytes(SBStream output, const unsigned char* bytes, int32_t length) {
+  ChunkWriter chunk(output);
+  ErrorNumber err = chunk.Add("(", 1);
+  for (int32_t i = 0; err == 0 && i < length; ++i) {
+    const char byte = static_cast<char>(bytes[i]);
+    if (byte == '(' || byte == ')') {
+      const char escaped[2] = {'\\', byte};
+      err = chunk.Add(escaped, 2);
+    } else if (byte == '\\') {
+      err = chunk.Add("\\\\", 2);
+    } else if (byte == '\r') {
+      // A bare CR inside a string reads back as LF; UTF-16 text would lose its 0x0D bytes.
+      err = chunk.Add("\\r", 2);
+    } else {
+      err = chunk.Add(&byte, 1);
+    }
+  }
+  if (err == 0) err = chunk.Add(")", 1);
+  if (err == 0) err = chunk.Flush();
+  return err;
+}
+
+ErrorNumber WriteHexBytes(SBStream output, const unsigned char* bytes, int32_t length) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  ChunkWriter chunk(output);
+  ErrorNumber err = chunk.Add("<", 1);
+  for (int32_t i = 0; err == 0 && i < length; ++i) {
+    const char pair[2] = {kDigits[bytes[i] >> 4], kDigits[bytes[i] & 0x0F]};
+    err = chunk.Add(pair, 2);
+  }
+  if (err == 0) err = chunk.Add(">", 1);
+  if (err == 0) err = chunk.Flush();
+  return err;
+}
+
+ErrorNumber WriteString(SBStream output, const DobObject* object, DobDoc document) {
+  const unsigned char* bytes = nullptr;
+  int32_t length = 0;
+  ErrorNumber err = DobGetString(object, &bytes, &length, nullptr, document);
+  if (err != 0) return err;
+  uint32_t hexFlag = 0;
+  err = DobGetStringHexFlag(object, &hexFlag);
+  if (err != 0) return err;
+  return hexFlag == 1 ? WriteHexBytes(output, bytes, length)
+                      : WriteLiteralBytes(output, bytes, length);
+}
+
+ErrorNumber WriteDict(SBStream output, const DobObject* object, DobDoc document, int depth) {
+  int32_t count = 0;
+  ErrorNumber err = DobDictGetCountDirect(object, &count);
+  if (err != 0) return err;
+  err = Put(output, "<< \r");
+  for (int32_t i = 0; err == 0 && i < count; ++i) {
+    SBAtom key = 0;
+    DobObject* value = nullptr;
+    err = DobDictGetEntryDirect(object, i, &key, &value);
+    if (err == 0) err = DobWriteName(output, key, dobwriter::AtomStreamOf(document));
+    if (err == 0) err = Put(output, " ");
+    if (err == 0) err = WriteValue(output, value, document, depth + 1);
+    if (err == 0) err = Put(output, " \r");
+  }
+  if (err == 0) err = Put(output, ">> ");
+  return err;
+}
+
+ErrorNumber WriteArray(SBStream output, const DobObject* object, DobDoc document, int depth) {
+  int32_t length = 0;
+  ErrorNumber err = DobArrayGetLengthDirect(object, &length);
+  if (err != 0) return err;
+  err = Put(output, "[");
+  for (int32_t i = 0; err == 0 && i < length; ++i) {
+    DobObject* element = nullptr;
+    err = DobArrayGetDirect(object, i, &element);
+    if (err == 0) err = Put(output, " ");
+    if (err == 0) err = WriteValue(output, element, document, depth + 1);
+  }
+  if (err == 0) err = Put(output, " ]");
+  return err;
+}
+
+ErrorNumber WriteStream(SBStream output, const DobObject* object, DobDoc document, int depth) {
+  DobObject* dictionary = nullptr;
+  ErrorNumber err = DobGetStreamDirect(object, &dictionary, nullptr, nullptr);
+  if (err != 0) return err;
+  err = WriteValue(output, dictionary, document, depth + 1);
+  if (err != 0) return err;
+  return dobwriter::WriteStreamData(output, object, document);
+}
+
+ErrorNumber WriteValue(SBStream output, const DobObject* object, DobDoc document, int depth) {
+  if (depth > kMaxNesting) return REPORT_ERROR(kErrMalformedObject), kErrMalformedObject;
+  const uint32_t type = DobGetRawType(object);
+  const uintptr_t word = object != nullptr ? object->value : 0;
+  switch (type) {
+    case DobNull:
+      return Put(output, "null");
+    case DobInt:
+      return WriteInteger(output, static_cast<int32_t>(static_cast<uint32_t>(word)));
+    case DobFixed:
+      return WriteFixed(output, static_cast<Fixed>(static_cast<uint32_t>(word)));
+    case DobBoolean:
+      return Put(output, static_cast<uint32_t>(word) != 0 ? "true" : "false");
+    case DobName:
+      return DobWriteName(output, static_cast<SBAtom>(word), dobwriter::AtomStreamOf(document));
+    case DobString:
+      return WriteString(output, object, document);
+    case DobDict:
+      return WriteDict(output, object, document, depth);
+    case DobArray:
+      return WriteArray(output, object, document, depth);
+    case DobStream:
+      return WriteStream(output, object, document, depth);
+    case DobRef: {
+      ErrorNumber err = WriteInteger(output, static_cast<int32_t>(static_cast<uint32_t>(word)));
+      if (err == 0) err = Put(output, " 0 R");
+      return err;
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+ErrorNumber DobWriteObject(SBStream output, const DobObject* object, DobDoc document) {
+  return WriteValue(output, object, document, 0);
+}
