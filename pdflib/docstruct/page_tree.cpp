@@ -1,0 +1,313 @@
+// Finding a page by its 0-based index: a walk from the pages root that collects what each node
+// on the way passes on, resumed where the previous lookup found its page when that was the one
+// just before. The walk remembers the nodes it met, so a tree that contains itself ends in
+// 11001 instead of a loop.
+#include "pdflib/docstruct/page_tree.h"
+
+#include <new>
+
+#include "pdflib/docstruct/page_tree_internal.h"
+#include "pdflib/document/doc_open.h"
+#include "pdflib/errors/report.h"
+#include "pdflib/object/dob.h"
+
+namespace {
+
+struct TreeAtoms {
+  SBAtom kids = 0;
+  SBAtom count = 0;
+  SBAtom type = 0;
+  SBAtom page = 0;
+  SBAtom mediaBox = 0;
+  SBAtom cropBox = 0;
+  SBAtom resources = 0;
+  SBAtom rotate = 0;
+};
+
+ErrorNumber MakeTreeAtoms(DobDoc document, TreeAtoms* atoms) {
+  const struct {
+    const char* text;
+    SBAtom* atom;
+  } names[] = {
+      {"Kids", &atoms->kids},         {"Count", &atoms->count},
+      {"Type", &atoms->type},         {"Page", &atoms->page},
+      {"MediaBox", &atoms->mediaBox}, {"CropBox", &atoms->cropBox},
+      {"Resources", &atoms->resources}, {"Rotate", &atoms->rotate},
+  };
+  for (const auto& name : names) {
+    ErrorNumber err = DSMakeAtom(document, name.text, name.atom);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+// The inherited attributes of node replace those the record holds; the deepest node wins.
+ErrorNumber CollectInherited(const DobObject* node, dsPage page, const TreeAtoms& atoms,
+                             MMHeap heap, DobDoc document, bool setDocument) {
+  if (DobGetType(node, heap, document) != DobDict) {
+    return REPORT_ERROR(kErrDictExpected), kErrDictExpected;
+  }
+  const struct {
+    SBAtom key;
+    DobObject** field;
+  } keys[] = {
+      {atoms.mediaBox, &page->mediaBox},
+      {atoms.cropBox, &page->cropBox},
+      {atoms.rotate, &page->rotation},
+  };
+  for (const auto& key : keys) {
+    DobObject* value = nullptr;
+    ErrorNumber err = DobDictGet(node, key.key, &value, heap, document);
+    if (err != 0) return err;
+    if (value != nullptr) *key.field = value;
+  }
+  DobObject* resources = nullptr;
+  ErrorNumber err = DobDictGet(node, atoms.resources, &resources, heap, document);
+  if (err != 0) return err;
+  if (resources != nullptr && DobGetType(resources, heap, document) == DobDict) {
+    page->resources = resources;
+  }
+  if (setDocument) page->document = document;
+  return 0;
+}
+
+// Where the walk stands: the /Kids array being scanned and the pages before its kids.
+struct WalkState {
+  DobObject* kids = nullptr;
+  int32_t length = 0;
+  int32_t position = 0;  // first kid to look at
+  int64_t running = 0;   // pages before that kid
+  int32_t depth = 0;     // depth of the array's owner below the root
+};
+
+class PageLookup {
+ public:
+  PageLookup(DobDoc document, int32_t index, dsPage page, MMHeap heap, const TreeAtoms& atoms)
+      : document_(document), index_(index), page_(page), heap_(heap), atoms_(atoms),
+        cache_(&document->pageCache) {}
+
+  ErrorNumber FromRoot(DobObject* root) { return Walk(root, 0, 0); }
+
+  // Resumes where the previous lookup found its page; false in *found when the page is not
+  // under the remaining kids of that array (the caller then walks from the root).
+  ErrorNumber FromResumePoint(bool* found) {
+    *found = false;
+    const DSPageResumePoint& point = cache_->resume;
+    page_->mediaBox = point.mediaBox;
+    page_->cropBox = point.cropBox;
+    page_->rotation = point.rotation;
+    page_->resources = point.resources;
+    WalkState state;
+    state.kids = point.kids;
+    state.position = point.position;
+    state.running = point.base;
+    state.depth = point.depth;
+    ErrorNumber err = DobArrayGetLengthDirect(state.kids, &state.length);
+    if (err != 0) return err;
+    DobObject* kid = nullptr;
+    err = ScanKids(&state, &kid);
+    if (err != 0 || kid == nullptr) return err;
+    *found = true;
+    err = Descend(state, kid);
+    if (err != 0) return err;
+    return Walk(kid, state.depth + 1, state.running);
+  }
+
+ private:
+  // Looks at node, which holds the pages after the first `running`, and goes down until the
+  // page is found.
+  ErrorNumber Walk(DobObject* node, int32_t depth, int64_t running) {
+    DSNodeSet visited;
+    for (;;) {
+      DobObject* resolved = nullptr;
+      if (DobResolve(node, &resolved, heap_, document_) != 0 ||
+          DobGetRawType(resolved) != DobDict || depth > kDSMaxTreeDepth) {
+        return Malformed();
+      }
+      bool fresh = false;
+      try {
+        fresh = visited.Insert(resolved);
+      } catch (const std::bad_alloc&) {
+        return REPORT_ERROR(kErrNoMem), kErrNoMem;
+      }
+      if (!fresh) return Malformed();
+
+      DobObject* type = nullptr;
+      ErrorNumber err = DobDictGet(node, atoms_.type, &type, heap_, document_);
+      if (err != 0) return err;
+      if (DSIsName(type, atoms_.page, heap_, document_)) {
+        page_->pageEntry = node;
+        return 0;
+      }
+
+      DobObject* kidsValue = nullptr;
+      err = DobDictGet(node, atoms_.kids, &kidsValue, heap_, document_);
+      if (err != 0) return err;
+      WalkState state;
+      if (kidsValue == nullptr || DobResolve(kidsValue, &state.kids, heap_, document_) != 0 ||
+          DobGetRawType(state.kids) != DobArray) {
+        return Malformed();
+      }
+      err = DobArrayGetLengthDirect(state.kids, &state.length);
+      if (err != 0) return err;
+      state.depth = depth;
+      state.running = running;
+      DobObject* kid = nullptr;
+      err = ScanKids(&state, &kid);
+      if (err != 0) return err;
+      if (kid == nullptr) return Malformed();
+      err = Descend(state, kid);
+      if (err != 0) return err;
+      node = kid;
+      running = state.running;
+      ++depth;
+    }
+  }
+
+  // Finds the kid that holds the page; state.position and state.running then name the kid and
+  // the pages before it. A kid that is not a dictionary holds no page.
+  ErrorNumber ScanKids(WalkState* state, DobObject** kidOut) {
+    *kidOut = nullptr;
+    for (; state->position < state->length; ++state->position) {
+      DobObject* kid = nullptr;
+      ErrorNumber err = DobArrayGetDirect(state->kids, state->position, &kid);
+      if (err != 0) return err;
+      if (DobGetType(kid, heap_, document_) != DobDict) continue;
+      DobObject* countValue = nullptr;
+      err = DobDictGet(kid, atoms_.count, &countValue, heap_, document_);
+      if (err != 0) return err;
+      int64_t kidCount = 1;
+      if (countValue != nullptr && DobGetType(countValue, heap_, document_) == DobInt) {
+        int32_t value = 0;
+        err = DobGetInt(countValue, &value, heap_, document_);
+        if (err != 0) return err;
+        kidCount = value;
+      }
+      if (state->running + kidCount > index_) {
+        *kidOut = kid;
+        return 0;
+      }
+      state->running += kidCount;
+    }
+    return 0;
+  }
+
+  // Takes what the kid passes on and moves the resume point and the cursor to it.
+  ErrorNumber Descend(const WalkState& state, DobObject* kid) {
+    const DSPageResumePoint above{state.kids,      state.position,
+                                  static_cast<int32_t>(state.running),
+                                  state.depth,     page_->mediaBox,
+                                  page_->cropBox,  page_->rotation,
+                                  page_->resources};
+    ErrorNumber err = CollectInherited(kid, page_, atoms_, heap_, document_, false);
+    if (err != 0) return err;
+    if (cache_->cursorUsable == 0) return 0;
+    // After the last kid the next page lies in another array. A base beyond 32 bits (claimed
+    // counts, never real pages) is not worth resuming at either.
+    const bool keep = state.position != state.length - 1 && int64_t{above.base} == state.running;
+    cache_->resume = keep ? above : DSPageResumePoint{};
+    if (!keep || gPageCursorEnabled.load(std::memory_order_relaxed) == 0) {
+      cache_->cursorKids = nullptr;
+      return 0;
+    }
+    cache_->cursorKids = state.kids;
+    cache_->cursorPosition = state.position;
+    cache_->cursorBase = above.base;
+    cache_->cursorLength = state.length;
+    return 0;
+  }
+
+  static ErrorNumber Malformed() { return REPORT_ERROR(kErrPagesTree), kErrPagesTree; }
+
+  DobDoc document_;
+  int32_t index_;
+  dsPage page_;
+  MMHeap heap_;
+  const TreeAtoms& atoms_;
+  DSPageCache* cache_;
+};
+
+// Finds key in a dictionary without loading anything.
+DobObject* FindWithoutLoading(const DobObject* dictionary, SBAtom key) {
+  int32_t count = 0;
+  if (DobDictGetCountDirect(dictionary, &count) != 0) return nullptr;
+  for (int32_t i = count - 1; i >= 0; --i) {
+    SBAtom entryKey = 0;
+    DobObject* value = nullptr;
+    if (DobDictGetEntryDirect(dictionary, i, &entryKey, &value) != 0) return nullptr;
+    if (entryKey == key) return value;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ErrorNumber DSGetPagesRoot(DobDoc document, DobObject** rootOut) {
+  if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
+  if (rootOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  *rootOut = nullptr;
+  MMHeap heap = nullptr;
+  ErrorNumber err = DobDocGetPagesHeap(document, &heap);
+  if (err != 0) return err;
+  SBAtom pages = 0;
+  err = DSMakeAtom(document, "Pages", &pages);
+  if (err != 0) return err;
+  return DobDictGet(document->catalog, pages, rootOut, heap, document);
+}
+
+ErrorNumber DSGetPageCount(DobDoc document, int32_t* countOut) {
+  if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
+  if (countOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  *countOut = 0;
+  DobObject* root = nullptr;
+  ErrorNumber err = DSGetPagesRoot(document, &root);
+  if (err != 0) return err;
+  DobObject* rootDict = DSPeekLoaded(root, document);
+  if (DobGetRawType(rootDict) != DobDict) return REPORT_ERROR(kErrDictExpected), kErrDictExpected;
+  SBAtom count = 0;
+  err = DSMakeAtom(document, "Count", &count);
+  if (err != 0) return err;
+  DobObject* value = DSPeekLoaded(FindWithoutLoading(rootDict, count), document);
+  if (DobGetRawType(value) != DobInt) return REPORT_ERROR(kErrIntExpected), kErrIntExpected;
+  return DobGetIntDirect(value, countOut);
+}
+
+ErrorNumber DSAcquirePage(DobDoc document, int32_t index, dsPage* pageOut) {
+  if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
+  if (pageOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  *pageOut = nullptr;
+  int32_t count = 0;
+  if (DSGetPageCount(document, &count) != 0) count = 0;
+  if (index < 0 || index >= count) return kErrPageOutOfRange;
+
+  dsPage page = DSAllocPage();
+  if (page == nullptr) return kErrNoMem;
+  *pageOut = page;
+
+  TreeAtoms atoms;
+  ErrorNumber err = MakeTreeAtoms(document, &atoms);
+  if (err != 0) return err;
+  DobObject* root = nullptr;
+  err = DSGetPagesRoot(document, &root);
+  if (err != 0) return err;
+  MMHeap heap = nullptr;
+  err = DobDocGetPagesHeap(document, &heap);
+  if (err != 0) return err;
+  err = CollectInherited(root, page, atoms, heap, document, true);
+  if (err != 0) return err;
+
+  PageLookup lookup(document, index, page, heap, atoms);
+  DSPageCache* cache = &document->pageCache;
+  if (cache->resume.kids != nullptr && int64_t{cache->resume.base} == int64_t{index} - 1) {
+    bool found = false;
+    err = lookup.FromResumePoint(&found);
+    if (err != 0 || found) return err;
+    // The rest of that array does not hold the page: start again at the root.
+    page->mediaBox = page->cropBox = page->rotation = page->resources = nullptr;
+    err = CollectInherited(root, page, atoms, heap, document, true);
+    if (err != 0) return err;
+  }
+  cache->cursorKids = nullptr;
+  cache->resume = DSPageResumePoint{};
+  return lookup.FromRoot(root);
+}

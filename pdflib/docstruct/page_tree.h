@@ -1,0 +1,70 @@
+// The page tree: finding a page by its 0-based index, the attributes it inherits, its boxes,
+// and the index of a page object.
+#pragma once
+
+#include "pdflib/core/types.h"
+#include "pdflib/docstruct/page_tree_cache.h"
+#include "pdflib/memory/mm.h"
+#include "pdflib/object/dob_object.h"
+
+// Parsed contents of a page, owned by the content interpreter.
+struct CPParseContextRec;
+using CPParseContext = CPParseContextRec*;
+
+// One page looked up in one document. The object pointers point at values held by the
+// document (they stay valid until its Pages heap is purged or it is closed); the record owns
+// only its parse context.
+struct dsPageRec {
+  DobObject* mediaBox;    // the /MediaBox that applies; null when no node on the path has one
+  DobObject* cropBox;     // the /CropBox that applies
+  DobObject* rotation;    // the /Rotate that applies
+  DobObject* resources;   // the /Resources dictionary that applies
+  DobObject* pageEntry;   // the page's element in its parent's /Kids (normally a reference)
+  DobDoc document;
+  CPParseContext parseContext;
+};
+using dsPage = dsPageRec*;
+
+// A box as four 16.16 values; written to PDF as [left bottom right top].
+struct DSRect {
+  Fixed left;
+  Fixed top;
+  Fixed right;
+  Fixed bottom;
+};
+
+// Deepest page tree (and /Parent chain) followed; deeper trees are malformed (11001).
+constexpr int kDSMaxTreeDepth = 65536;
+
+ErrorNumber DSGetPagesRoot(DobDoc document, DobObject** rootOut);
+ErrorNumber DSGetPageCount(DobDoc document, int32_t* countOut);
+ErrorNumber DSAcquirePage(DobDoc document, int32_t index, dsPage* pageOut);
+ErrorNumber DSReleasePage(dsPage page);
+
+ErrorNumber DSGetMediaBox(dsPage page, DSRect* boxOut);
+ErrorNumber DSGetCropBox(dsPage page, DSRect* boxOut);
+ErrorNumber DSGetPageContents(dsPage page, DobObject** contentsOut);
+ErrorNumber DSGetPageResources(dsPage page, DobObject** resourcesOut);
+ErrorNumber DSGetPageRotation(dsPage page, int32_t* degreesOut);
+ErrorNumber DSGetPageDict(dsPage page, DobObject** pageEntryOut);
+ErrorNumber DSGetPageDictAndDoc(dsPage page, DobObject** pageEntryOut, DobDoc* documentOut);
+ErrorNumber DSSetPageParse(dsPage page, CPParseContext context);
+ErrorNumber DSGetPageParse(dsPage page, CPParseContext* contextOut);
+
+ErrorNumber DSPageIndexOf(const DobObject* pageObject, MMHeap heap, DobDoc document,
+                          int32_t* indexOut);
+ErrorNumber DSCountPagesUnder(const DobObject* node, MMHeap heap, DobDoc document,
+                              int32_t* countOut);
+
+void DSEnablePageCursor();
+ErrorNumber DSResetPageCache(DobDoc document);
+
+// Internal operations, exposed for the tests.
+dsPage DSAllocPage();
+ErrorNumber DSFreePageHandle(dsPage page);
+int DSIsInvalidPage(dsPage page);
+
+// The content interpreter registers how a stored parse context is destroyed when its page is
+// released (it lives above this layer).
+using DSParseContextDestroyer = ErrorNumber (*)(CPParseContext context);
+void DSSetParseContextDestroyer(DSParseContextDestroyer destroyer);

@@ -1,0 +1,41 @@
+// The page cursor every document keeps, so that looking up page n + 1 right after page n
+// resumes in the /Kids array where page n was found instead of walking from the root.
+#pragma once
+
+#include <atomic>
+
+#include "pdflib/core/types.h"
+#include "pdflib/object/dob_object.h"
+
+// Where a lookup can resume: the /Kids array that holds the page found last, the page's place
+// in it, and what the nodes from the root down to the array's owner pass on, so that a resumed
+// lookup gives the same record as a walk from the root.
+struct DSPageResumePoint {
+  DobObject* kids;  // resolved array; null: none
+  int32_t position;
+  int32_t base;     // 0-based index of the page at position
+  int32_t depth;    // tree depth of the array's owner
+  DobObject* mediaBox;
+  DobObject* cropBox;
+  DobObject* rotation;
+  DobObject* resources;
+};
+
+struct DSPageCache {
+  uint32_t cursorUsable;   // set once the document was opened from a file
+  DobObject* cursorKids;   // /Kids array holding the page found last; null: no cursor
+  int32_t cursorPosition;  // index of that page in the array
+  int32_t cursorBase;      // 0-based page index of that page
+  int32_t cursorLength;    // length of that array
+  // Kept in every document opened from a file, whatever gPageCursorEnabled says, so that
+  // reading all pages in order stays linear; the cursor above is recorded only when enabled.
+  DSPageResumePoint resume;
+};
+
+// Process-wide switch of the cursor; only ever goes from 0 to 1.
+extern std::atomic<uint32_t> gPageCursorEnabled;
+
+// Makes the cursor usable (a second call changes nothing). Called by the open from a file.
+ErrorNumber DSAllocPageCache(DSPageCache* cache);
+// Clears the whole record; called when the document's contents are freed.
+ErrorNumber DSReleasePageCache(DSPageCache* cache);

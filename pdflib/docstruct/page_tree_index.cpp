@@ -1,0 +1,119 @@
+// The index of a page object: climbs its /Parent links to the root, adding the pages of the
+// kids that come before it at each level. The climb remembers the nodes it met, so a /Parent
+// chain that loops ends in 11001.
+#include <limits>
+#include <new>
+
+#include "pdflib/docstruct/page_tree.h"
+#include "pdflib/docstruct/page_tree_internal.h"
+#include "pdflib/document/doc_record.h"
+#include "pdflib/errors/report.h"
+#include "pdflib/object/dob.h"
+
+namespace {
+
+ErrorNumber MalformedWarning() { return REPORT_WARNING(kErrPagesTree), kErrPagesTree; }
+
+// Pages under the kids of parentKids that come before current (all kids when none equals it).
+ErrorNumber CountKidsBefore(DobObject* kids, const DobObject* current, MMHeap heap,
+                            DobDoc document, int64_t* sumInOut) {
+  int32_t length = 0;
+  ErrorNumber err = DobArrayGetLengthDirect(kids, &length);
+  if (err != 0) return err;
+  for (int32_t i = 0; i < length; ++i) {
+    DobObject* kid = nullptr;
+    err = DobArrayGetDirect(kids, i, &kid);
+    if (err != 0) return err;
+    if (DobEqual(kid, current)) break;
+    int32_t count = 0;
+    err = DSCountPagesUnder(kid, heap, document, &count);
+    // A kid that is not a dictionary holds no page, as in the lookup.
+    if (err == kErrDictExpected) continue;
+    if (err != 0) return err;
+    *sumInOut += count;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ErrorNumber DSCountPagesUnder(const DobObject* node, MMHeap heap, DobDoc document,
+                              int32_t* countOut) {
+  if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
+  if (countOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  *countOut = 0;
+  if (DobGetType(node, heap, document) != DobDict) {
+    return REPORT_WARNING(kErrDictExpected), kErrDictExpected;
+  }
+  SBAtom type = 0;
+  SBAtom page = 0;
+  SBAtom pages = 0;
+  SBAtom count = 0;
+  ErrorNumber err = DSMakeAtom(document, "Type", &type);
+  if (err == 0) err = DSMakeAtom(document, "Page", &page);
+  if (err == 0) err = DSMakeAtom(document, "Pages", &pages);
+  if (err == 0) err = DSMakeAtom(document, "Count", &count);
+  if (err != 0) return err;
+  DobObject* typeValue = nullptr;
+  err = DobDictGet(node, type, &typeValue, heap, document);
+  if (err != 0) return err;
+  if (DSIsName(typeValue, page, heap, document)) {
+    *countOut = 1;
+    return 0;
+  }
+  if (!DSIsName(typeValue, pages, heap, document)) return 0;
+  DobObject* countValue = nullptr;
+  err = DobDictGet(node, count, &countValue, heap, document);
+  if (err != 0) return err;
+  if (countValue == nullptr || DobGetType(countValue, heap, document) != DobInt) return 0;
+  return DobGetInt(countValue, countOut, heap, document);
+}
+
+ErrorNumber DSPageIndexOf(const DobObject* pageObject, MMHeap heap, DobDoc document,
+                          int32_t* indexOut) {
+  if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
+  if (indexOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  *indexOut = 0;
+  SBAtom parentKey = 0;
+  SBAtom kidsKey = 0;
+  ErrorNumber err = DSMakeAtom(document, "Parent", &parentKey);
+  if (err == 0) err = DSMakeAtom(document, "Kids", &kidsKey);
+  if (err != 0) return err;
+
+  int64_t index = 0;
+  const DobObject* current = pageObject;
+  DSNodeSet visited;
+  for (int depth = 0;; ++depth) {
+    DobObject* parent = nullptr;
+    err = DobDictGet(current, parentKey, &parent, heap, document);
+    if (err != 0) return err;
+    DobObject* parentDict = nullptr;
+    if (parent == nullptr || DobResolve(parent, &parentDict, heap, document) != 0 ||
+        DobGetRawType(parentDict) != DobDict) {
+      break;  // the root was reached
+    }
+    bool fresh = false;
+    try {
+      fresh = visited.Insert(parentDict);
+    } catch (const std::bad_alloc&) {
+      return REPORT_ERROR(kErrNoMem), kErrNoMem;
+    }
+    if (!fresh || depth >= kDSMaxTreeDepth) return MalformedWarning();
+    DobObject* kids = nullptr;
+    err = DobDictGet(parent, kidsKey, &kids, heap, document);
+    if (err != 0) return err;
+    DobObject* kidsArray = nullptr;
+    if (kids == nullptr || DobResolve(kids, &kidsArray, heap, document) != 0 ||
+        DobGetRawType(kidsArray) != DobArray) {
+      return MalformedWarning();
+    }
+    err = CountKidsBefore(kidsArray, current, heap, document, &index);
+    if (err != 0) return err;
+    current = parent;
+  }
+  if (index < std::numeric_limits<int32_t>::min() || index > std::numeric_limits<int32_t>::max()) {
+    return MalformedWarning();
+  }
+  *indexOut = static_cast<int32_t>(index);
+  return 0;
+}

@@ -1,0 +1,39 @@
+// Helpers shared by the page-tree sources.
+#include <algorithm>
+
+#include "pdflib/docstruct/page_tree_internal.h"
+#include "pdflib/document/doc_record.h"
+#include "pdflib/object/dob.h"
+#include "pdflib/stream/sb.h"
+#include "pdflib/xref/xref.h"
+
+ErrorNumber DSMakeAtom(DobDoc document, const char* text, SBAtom* atomOut) {
+  return SBAtomFromName(DobDocGetStream(document), atomOut, text, SRC_LINE_FILE);
+}
+
+DobObject* DSPeekLoaded(const DobObject* value, DobDoc document) {
+  if (value == nullptr) return nullptr;
+  if (DobGetRawType(value) != DobRef) return const_cast<DobObject*>(value);
+  if (DobDocIsInvalid(document) || document->xref == nullptr) return nullptr;
+  XREntry* entry = XRGetEntryAddress(document->xref, static_cast<uint32_t>(value->value));
+  return entry == nullptr ? nullptr : entry->loaded;
+}
+
+int DSIsName(const DobObject* value, SBAtom atom, MMHeap heap, DobDoc document) {
+  if (value == nullptr || DobGetType(value, heap, document) != DobName) return 0;
+  SBAtom found = 0;
+  if (DobGetName(value, &found, heap, document) != 0) return 0;
+  return found == atom ? 1 : 0;
+}
+
+bool DSNodeSet::Insert(const void* node) {
+  if (many_.empty()) {
+    if (std::find(few_.begin(), few_.end(), node) != few_.end()) return false;
+    if (few_.size() < kLinearLimit) {
+      few_.push_back(node);
+      return true;
+    }
+    many_.insert(few_.begin(), few_.end());
+  }
+  return many_.insert(node).second;
+}

@@ -1,0 +1,43 @@
+// Copying objects from one document into another: the deep copy, which follows references and
+// makes new indirect objects, and the copies by value, which keep references as they are.
+#pragma once
+
+#include "pdflib/core/types.h"
+#include "pdflib/memory/mm.h"
+#include "pdflib/object/dob_object.h"
+
+// Deepest nesting of values and references that one copy follows; deeper input gives 702.
+constexpr int kDobCopyMaxDepth = 512;
+// Most values one deep copy visits. Without the funnel an object reached along two paths is
+// copied twice, so a small file can describe an exponential copy; beyond this it gives 702.
+constexpr int64_t kDobCopyMaxValues = int64_t{1} << 20;
+
+// Deep copy. With useFunnel set, each indirect source object is copied at most once into the
+// destination the source's funnel is connected to.
+ErrorNumber DobDocCopyObject(DobDoc source, DobDoc destination, MMHeap sourceHeap,
+                             MMHeap destinationHeap, const DobObject* sourceObject,
+                             DobObject* destinationOut, int useFunnel);
+
+// Copies by value: direct results; references to dictionaries, arrays and streams are kept with
+// their source object numbers. 100 when the source or the out object is null.
+ErrorNumber DobDocCopyInt(const DobObject* sourceObject, DobObject* destinationOut,
+                          MMHeap sourceHeap, MMHeap destinationHeap, DobDoc source,
+                          DobDoc destination);
+ErrorNumber DobDocCopyFixed(const DobObject* sourceObject, DobObject* destinationOut,
+                            MMHeap sourceHeap, MMHeap destinationHeap, DobDoc source,
+                            DobDoc destination);
+ErrorNumber DobDocCopyBoolean(const DobObject* sourceObject, DobObject* destinationOut,
+                              MMHeap sourceHeap, MMHeap destinationHeap, DobDoc source,
+                              DobDoc destination);
+ErrorNumber DobDocCopyName(const DobObject* sourceObject, DobObject* destinationOut,
+                           MMHeap sourceHeap, MMHeap destinationHeap, DobDoc source,
+                           DobDoc destination);
+ErrorNumber DobDocCopyString(const DobObject* sourceObject, DobObject* destinationOut,
+                             MMHeap sourceHeap, MMHeap destinationHeap, DobDoc source,
+                             DobDoc destination);
+ErrorNumber DobDocCopyDict(const DobObject* sourceObject, DobObject* destinationOut,
+                           MMHeap sourceHeap, MMHeap destinationHeap, DobDoc source,
+                           DobDoc destination);
+ErrorNumber DobDocCopyArray(const DobObject* sourceObject, DobObject* destinationOut,
+                            MMHeap sourceHeap, MMHeap destinationHeap, DobDoc source,
+                            DobDoc destination);
