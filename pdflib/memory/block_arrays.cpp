@@ -11,6 +11,9 @@ struct MMBlockArrayBlock {
   int32_t growCount;  // first block only
   uint32_t elementSize;
   int32_t zeroFill;
+  // First block only: where the last lookup ended, so that walks in order cost nothing.
+  MMBlockArrayBlock* lastBlock;
+  int64_t lastBase;
   // Elements follow the header, 16-byte aligned.
 };
 
@@ -73,6 +76,10 @@ ErrorNumber MMBlockArrayElement(MMBlockArray array, int32_t index, void** elemen
   }
   int64_t base = 0;
   MMBlockArray block = array;
+  if (array->lastBlock != nullptr && index >= array->lastBase) {
+    block = array->lastBlock;
+    base = array->lastBase;
+  }
   while (index >= base + block->capacity) {
     base += block->capacity;
     if (block->next == nullptr) {
@@ -86,6 +93,8 @@ ErrorNumber MMBlockArrayElement(MMBlockArray array, int32_t index, void** elemen
     }
     block = block->next;
   }
+  array->lastBlock = block;
+  array->lastBase = base;
   *elementOut = ElementsOf(block) + static_cast<size_t>(index - base) * array->elementSize;
   if (index >= array->count) array->count = index + 1;
   return 0;
