@@ -5,15 +5,14 @@
 
 #include "pdflib/util/util.h"
 
-namespace {
-
-// White space as the C library's scanners skip it in the "C" locale.
-bool IsScanSpace(char ch) {
+int OPIsScanSpace(int ch) {
   return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f';
 }
 
+namespace {
+
 const char* SkipScanSpace(const char* p, const char* end) {
-  while (p < end && IsScanSpace(*p)) ++p;
+  while (p < end && OPIsScanSpace(*p)) ++p;
   return p;
 }
 

@@ -7,6 +7,9 @@
 
 #include "pdflib/core/types.h"
 
+// White space as the C library's scanners skip it in the "C" locale.
+int OPIsScanSpace(int ch);
+
 // Like "%ld": leading white space, an optional sign, decimal digits. Returns 1 when at least
 // one digit was found (valueOut saturates at the 64-bit range), else 0 and valueOut untouched.
 // endOut (may be null) receives the first byte after the number.

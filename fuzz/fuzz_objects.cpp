@@ -1,0 +1,129 @@
+// Fuzz target of the cross-reference reader and the object parser: the input is taken as a
+// PDF file, its trailer chain is read and every object the table lists is resolved; then the
+// input is parsed as a sequence of objects from its first byte. Nothing may crash, hang or
+// leave tracked memory behind.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "pdflib/document/doc_record.h"
+#include "pdflib/errors/report.h"
+#include "pdflib/memory/mm.h"
+#include "pdflib/object/dob.h"
+#include "pdflib/parser/parser.h"
+#include "pdflib/stream/sb.h"
+#include "pdflib/xref/trailer.h"
+
+namespace {
+
+// Objects parsed one after the other from the start; enough to cover any input the fuzzer
+// makes, and a bound in case a parse fails without consuming anything.
+constexpr int kMaxSequentialObjects = 100000;
+
+// The input goes to one temporary file per process, rewritten for every run.
+const std::string& InputPath() {
+  static const std::string path = [] {
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                       "/fuzz_objects-XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) std::abort();
+    close(fd);
+    static std::string removeAtExit;
+    removeAtExit = name;
+    std::atexit([] { unlink(removeAtExit.c_str()); });
+    return name;
+  }();
+  return path;
+}
+
+bool WriteInput(const uint8_t* data, size_t size) {
+  const int fd = open(InputPath().c_str(), O_WRONLY | O_TRUNC);
+  if (fd < 0) return false;
+  size_t written = 0;
+  while (written < size) {
+    const ssize_t n = write(fd, data + written, size - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  close(fd);
+  return written == size;
+}
+
+void ResolveEveryEntry(SBStream stream, XRTable table, MMHeap heap) {
+  DobDoc document = DobDocAlloc();
+  if (document == nullptr) return;
+  document->stream = stream;
+  document->xref = table;
+  const int32_t count = XRGetCount(table);
+  for (int32_t n = 0; n < count; ++n) {
+    const XREntry* entry = XRGetEntryAddress(table, static_cast<uint32_t>(n));
+    if (entry == nullptr || entry->fileOffset <= 0) continue;
+    DobObject reference = DobNullValue();
+    DobInitRef(&reference, static_cast<uint32_t>(n));
+    DobObject* resolved = nullptr;
+    DobResolve(&reference, &resolved, heap, document);
+  }
+  DobDocFreeHandle(document);
+}
+
+void ParseFromTheStart(SBStream stream, MMHeap heap) {
+  if (SBSeek(stream, 0, 1) != 0) return;
+  int64_t previous = -1;
+  for (int i = 0; i < kMaxSequentialObjects; ++i) {
+    DobObject value = DobNullValue();
+    const ErrorNumber result = OPParseObject(stream, heap, &value, nullptr);
+    int64_t position = 0;
+    if (result == kErrEofBeforeData || SBGetPos(stream, &position) != 0) return;
+    if (position <= previous) return;  // no progress: stop rather than loop
+    previous = position;
+  }
+}
+
+void RunOnce(SBStream stream) {
+  MMHeap trailerHeap = nullptr;
+  MMHeap objectHeap = nullptr;
+  if (MMCreateHeap(&trailerHeap, 100000, __LINE__, "fuzz trailer", 0) != 0) return;
+  if (MMCreateHeap(&objectHeap, 100000, __LINE__, "fuzz objects", 0) != 0) {
+    MMDestroyHeap(trailerHeap);
+    return;
+  }
+  XRTable table = nullptr;
+  DobObject trailer = DobNullValue();
+  if (OPReadTrailerChain(stream, trailerHeap, objectHeap, &table, &trailer, nullptr, 0,
+                         nullptr) == 0) {
+    ResolveEveryEntry(stream, table, objectHeap);
+    XRDestroyTable(table);
+  }
+  ParseFromTheStart(stream, objectHeap);
+  MMDestroyHeap(objectHeap);
+  MMDestroyHeap(trailerHeap);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool initialised = [] {
+    MMLeakInit();
+    gSilentMode = 1;  // reports go nowhere: no dialog, no status log
+    return true;
+  }();
+  (void)initialised;
+  if (!WriteInput(data, size)) return 0;
+  const int32_t blocksBefore = MMGetBlockCount();
+  PFFile file = nullptr;
+  if (PFOpenFile(InputPath().c_str(), &file, kPFRead, 0) != 0) return 0;
+  SBStream stream = nullptr;
+  if (SBOpenStream(file, &stream) != 0) {
+    PFCloseFile(file);
+    return 0;
+  }
+  RunOnce(stream);
+  SBCloseStream(stream);
+  // Tracked memory left behind is a leak of the code under test.
+  if (MMGetBlockCount() != blocksBefore) std::abort();
+  return 0;
+}

@@ -1,0 +1,115 @@
+#include "pdflib/xref/trailer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "pdflib/errors/report.h"
+#include "pdflib/object/dob.h"
+#include "pdflib/parser/parser.h"
+#include "pdflib/stream/sb.h"
+
+namespace {
+
+// The integer value of a trailer entry, looked up without a document.
+bool GetIntegerEntry(SBStream stream, const DobObject* trailer, const char* key, MMHeap heap,
+                     int32_t* valueOut) {
+  SBAtom atom = 0;
+  if (SBAtomFromName(stream, &atom, key, SRC_LINE_FILE) != 0) return false;
+  DobObject* value = nullptr;
+  if (DobDictGet(trailer, atom, &value, heap, nullptr) != 0 || value == nullptr) return false;
+  if (DobGetRawType(value) != DobInt) return false;
+  *valueOut = static_cast<int32_t>(DobGetRawValue(value));
+  return true;
+}
+
+// The library cannot decrypt: an encrypted file is refused plainly instead of being read as
+// garbage.
+ErrorNumber RefuseEncrypted(SBStream stream, const DobObject* trailer, MMHeap heap) {
+  SBAtom atom = 0;
+  if (SBAtomFromName(stream, &atom, "Encrypt", SRC_LINE_FILE) != 0) return 0;
+  if (DobDictHasKey(trailer, atom, heap, nullptr) == 0) return 0;
+  ReportErrorDetailedAnsi(kErrNotImplemented, nullptr, SRC_LINE_FILE,
+                          "Encrypted PDF files are not supported.", "", nullptr, nullptr, nullptr,
+                          nullptr);
+  return kErrNotImplemented;
+}
+
+bool Cancelled(ErrorNumber readResult, const std::atomic<int32_t>* cancelFlag) {
+  return readResult == kErrUserCancel || (cancelFlag != nullptr && cancelFlag->load() != 0);
+}
+
+// The newest section: its trailer, the table sized by /Size, its entries.
+ErrorNumber ReadNewestSection(SBStream stream, int64_t offset, MMHeap trailerHeap,
+                              MMHeap objectHeap, XRTable* tableOut, DobObject* trailerOut,
+                              UIWindow progressWindow, int32_t progressItem,
+                              const std::atomic<int32_t>* cancelFlag) {
+  ErrorNumber error = SBSeek(stream, offset, 1);
+  if (error != 0) return error;
+  if ((error = OPSkipXRefSection(stream)) != 0) return error;
+  if ((error = OPParseObject(stream, trailerHeap, trailerOut, nullptr)) != 0) return error;
+  if ((error = RefuseEncrypted(stream, trailerOut, objectHeap)) != 0) return error;
+  int32_t size = 0;
+  if (!GetIntegerEntry(stream, trailerOut, "Size", objectHeap, &size) || size < 1)
+    return REPORT_ERROR(kErrBadTrailer), kErrBadTrailer;
+  if ((error = XRCreateTable(tableOut, size)) != 0) return error;
+  if ((error = SBSeek(stream, offset, 1)) != 0) return error;
+  // A damaged section is reported by the reader; the entries it did read are kept.
+  error = OPReadXRefSection(*tableOut, stream, progressWindow, progressItem, cancelFlag);
+  return Cancelled(error, cancelFlag) ? ErrorNumber{kErrUserCancel} : ErrorNumber{0};
+}
+
+// Older sections along /Prev, newest to oldest. A /Prev that is not an integer, cannot be
+// sought, or leads back to a section already read ends the chain; so does a trailer that does
+// not parse.
+ErrorNumber ReadOlderSections(SBStream stream, int64_t newestOffset, MMHeap trailerHeap,
+                              MMHeap objectHeap, XRTable table, const DobObject* newestTrailer,
+                              UIWindow progressWindow, int32_t progressItem,
+                              const std::atomic<int32_t>* cancelFlag) {
+  std::vector<int64_t> sectionsRead{newestOffset};
+  DobObject current = *newestTrailer;
+  while (DobGetRawType(&current) == DobDict &&
+         sectionsRead.size() < static_cast<size_t>(kXRMaxSections)) {
+    int32_t previous = 0;
+    if (!GetIntegerEntry(stream, &current, "Prev", objectHeap, &previous) || previous < 0)
+      break;
+    if (std::find(sectionsRead.begin(), sectionsRead.end(), previous) != sectionsRead.end())
+      break;
+    sectionsRead.push_back(previous);
+    if (SBSeek(stream, previous, 1) != 0) break;
+    const ErrorNumber error =
+        OPReadXRefSection(table, stream, progressWindow, progressItem, cancelFlag);
+    if (Cancelled(error, cancelFlag)) return kErrUserCancel;
+    DobObject older = DobNullValue();
+    if (OPParseObject(stream, trailerHeap, &older, nullptr) != 0) break;
+    if (RefuseEncrypted(stream, &older, objectHeap) != 0) return kErrNotImplemented;
+    current = older;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ErrorNumber OPReadTrailerChain(SBStream stream, MMHeap trailerHeap, MMHeap objectHeap,
+                               XRTable* tableOut, DobObject* trailerOut, UIWindow progressWindow,
+                               int32_t progressItem, const std::atomic<int32_t>* cancelFlag) {
+  if (tableOut == nullptr || trailerOut == nullptr)
+    return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  *tableOut = nullptr;
+  DobSetNull(trailerOut);
+  if (SBIsBadStream(stream)) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
+  int64_t newestOffset = 0;
+  ErrorNumber error = OPFindStartXRef(stream, &newestOffset);
+  if (error == 0) {
+    error = ReadNewestSection(stream, newestOffset, trailerHeap, objectHeap, tableOut,
+                              trailerOut, progressWindow, progressItem, cancelFlag);
+  }
+  if (error == 0) {
+    error = ReadOlderSections(stream, newestOffset, trailerHeap, objectHeap, *tableOut,
+                              trailerOut, progressWindow, progressItem, cancelFlag);
+  }
+  if (error != 0 && *tableOut != nullptr) {
+    XRDestroyTable(*tableOut);
+    *tableOut = nullptr;
+  }
+  return error;
+}

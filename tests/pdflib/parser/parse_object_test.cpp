@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/pdflib/parser/parse_fixture.h"
+
+namespace {
+
+using parsetest::BytesStream;
+using parsetest::Describe;
+using parsetest::ReportCapture;
+
+struct ObjectCase {
+  std::string input;
+  ErrorNumber result;
+  std::string object;     // Describe() of the result when it is 0
+  ErrorNumber reported;   // the number that must be reported, 0: nothing may be
+};
+
+void CheckCases(const std::vector<ObjectCase>& cases) {
+  for (const auto& c : cases) {
+    ReportCapture reports;
+    BytesStream input(c.input);
+    DobObject value = DobNullValue();
+    EXPECT_EQ(input.Parse(&value), c.result) << c.input;
+    if (c.result == 0) {
+      EXPECT_EQ(Describe(&value, input.stream()), c.object) << c.input;
+    }
+    if (c.reported != 0) {
+      EXPECT_TRUE(reports.Reported(c.reported)) << c.input << "\n" << reports.Text();
+    } else {
+      EXPECT_TRUE(reports.NothingReported()) << c.input << "\n" << reports.Text();
+    }
+  }
+}
+
+TEST(ParseObject, Scalars) {
+  CheckCases({
+      {"true", 0, "true", 0},
+      {"false]", 0, "false", 0},
+      {"null", 0, "null", 0},
+      {"42\n", 0, "42", 0},
+      {"-17 ]", 0, "-17", 0},
+      {"3.25\n", 0, "f212992", 0},
+      {"-.5\n", 0, "f-32767", 0},
+      {"4 0 R", 0, "4 R", 0},
+      {"  % a comment\r\n\t% another\n 7\n", 0, "7", 0},
+      {"/Type ", 0, "/Type", 0},
+  });
+}
+
+TEST(ParseObject, DictionariesAndArrays) {
+  CheckCases({
+      {"<< /Type /Page /Count 3>>", 0, "<</Type /Page /Count 3>>", 0},
+      {"<</A[1 2]/B<</C(x)>>>>", 0, "<</A [1 2] /B <</C (x)>>>>", 0},
+      {"<< /A 1 /A 2 >>", 0, "<</A 2>>", 0},  // a key that comes twice keeps its last value
+      {"<<>>", 0, "<<>>", 0},
+      {"[1 2 0 R 3]", 0, "[1 2 R 3]", 0},
+      {"[]", 0, "[]", 0},
+      {"[/a%c\n/b]", 0, "[/a /b]", 0},
+      {"[true false null]", 0, "[true false null]", 0},
+      {"[[[1]]]", 0, "[[[1]]]", 0},
+  });
+}
+
+TEST(ParseObject, MisplacedDelimitersAndBadBytes) {
+  CheckCases({
+      {">>", kErrEndOfDict, "", 0},
+      {"]", kErrEndOfArray, "", 0},
+      {">x", kErrBadDict, "", 0},
+      {"+5", kErrMalformedObject, "", kErrMalformedObject},
+      {"{", kErrMalformedObject, "", kErrMalformedObject},
+      {"}", kErrMalformedObject, "", kErrMalformedObject},
+      {")", kErrMalformedObject, "", kErrMalformedObject},
+      {"\x80", kErrMalformedObject, "", kErrMalformedObject},
+      {"\f1", kErrMalformedObject, "", kErrMalformedObject},  // form feed is not white space
+      {"R", kErrMalformedObject, "", kErrMalformedObject},
+      {"tru ", kErrUnsuccessful, "", 0},
+      {"nil ", kErrUnsuccessful, "", 0},
+      {"fals", kErrEofBeforeData, "", 0},
+      {"", kErrEofBeforeData, "", 0},
+      {"   % only a comment", kErrEofBeforeData, "", 0},
+  });
+}
+
+TEST(ParseObject, MalformedDictionariesAndArrays) {
+  CheckCases({
+      {"<< /A >>", kErrBadDict, "", 0},                          // a key without a value
+      {"<< 1 2 >>", kErrDictKeyNotName, "", kErrDictKeyNotName},
+      {"<< (k) 2 >>", kErrDictKeyNotName, "", kErrDictKeyNotName},
+      {"<< /A 1\n", kErrDictKeyNotName, "", kErrDictKeyNotName},  // the missing key fails
+      {"<< /A ] >>", kErrEndOfArray, "", 0},
+      {"[1 >> ]", kErrEndOfDict, "", 0},
+      {"[1 2", kErrEofBeforeData, "", 0},
+      {"[1 +2]", kErrMalformedObject, "", kErrMalformedObject},
+      {"12 0 obj", kOPObjectHeader, "", kOPObjectHeader},
+  });
+}
+
+TEST(ParseObject, AReferenceBrokenOverTwoLinesIsNotAReference) {
+  ReportCapture reports;
+  BytesStream input("1\n0 R ");
+  DobObject value = DobNullValue();
+  ASSERT_EQ(input.Parse(&value), 0u);
+  EXPECT_EQ(Describe(&value, input.stream()), "1");
+  ASSERT_EQ(input.Parse(&value), 0u);
+  EXPECT_EQ(Describe(&value, input.stream()), "0");
+  EXPECT_EQ(input.Parse(&value), kErrMalformedObject);
+  EXPECT_TRUE(reports.Reported(kErrMalformedObject));
+}
+
+TEST(ParseObject, ObjectsFollowEachOtherWithoutWhiteSpace) {
+  BytesStream input("/A/B(c)<64>[1]<</E 5>>7\n");
+  std::string all;
+  DobObject value = DobNullValue();
+  while (input.Parse(&value) == 0) all += Describe(&value, input.stream()) + ",";
+  EXPECT_EQ(all, "/A,/B,(c),(d),[1],<</E 5>>,7,");
+}
+
+TEST(ParseObject, NullValueOutIsWarnedOnly) {
+  ReportCapture reports;
+  BytesStream input("1\n");
+  EXPECT_EQ(OPParseObject(input.stream(), input.heap(), nullptr, nullptr), kErrNullParameter);
+  EXPECT_TRUE(reports.NothingReported());
+}
+
+TEST(ParseObjectNesting, UpToTheLimitIsAccepted) {
+  for (const int depth : {1, kOPMaxNesting}) {
+    ReportCapture reports;
+    BytesStream input(std::string(depth, '[') + std::string(depth, ']'));
+    DobObject value = DobNullValue();
+    EXPECT_EQ(input.Parse(&value), 0u) << depth;
+    EXPECT_EQ(DobGetRawType(&value), DobArray);
+    EXPECT_TRUE(reports.NothingReported());
+  }
+}
+
+TEST(ParseObjectNesting, DeeperIsRefusedWith702) {
+  const int kDeeper = kOPMaxNesting + 1;
+  std::string dictionaries;
+  for (int i = 0; i < kDeeper; ++i) dictionaries += "<</A ";
+  const std::string inputs[] = {
+      std::string(kDeeper, '[') + std::string(kDeeper, ']'),
+      std::string(100000, '['),  // hostile: no closing bracket at all
+      dictionaries,
+  };
+  for (const auto& text : inputs) {
+    ReportCapture reports;
+    BytesStream input(text);
+    DobObject value = DobNullValue();
+    EXPECT_EQ(input.Parse(&value), kErrMalformedObject) << text.substr(0, 20);
+    EXPECT_TRUE(reports.Reported(kErrMalformedObject));
+  }
+}
+
+TEST(ParseObjectNesting, TheDepthIsFreedAfterEachParse) {
+  // A failed deep parse must not leave the next parse on the thread with less room.
+  ReportCapture reports;
+  const std::string tooDeep = std::string(kOPMaxNesting + 1, '[');
+  for (int round = 0; round < 3; ++round) {
+    BytesStream deep(tooDeep);
+    DobObject value = DobNullValue();
+    EXPECT_EQ(deep.Parse(&value), kErrMalformedObject);
+  }
+  BytesStream fine(std::string(kOPMaxNesting, '[') + std::string(kOPMaxNesting, ']'));
+  DobObject value = DobNullValue();
+  EXPECT_EQ(fine.Parse(&value), 0u);
+}
+
+}  // namespace

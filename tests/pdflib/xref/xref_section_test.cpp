@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pdflib/xref/xref.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_headless.h"
+#include "tests/pdflib/parser/parse_fixture.h"
+
+namespace {
+
+using parsetest::BytesStream;
+using parsetest::Describe;
+using parsetest::ReportCapture;
+
+std::string Entry(long offset, int generation, char kind) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%010ld %05d %c\r\n", offset, generation, kind);
+  return text;
+}
+
+const std::string kTrailer = "trailer\n<< /Size 3 >>\n";
+
+class XRefSection : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (table_ != nullptr) XRDestroyTable(table_);
+  }
+  // Reads text as a section into a fresh table of count entries.
+  ErrorNumber Read(BytesStream& input, int32_t count,
+                   const std::atomic<int32_t>* cancel = nullptr) {
+    if (table_ == nullptr && XRCreateTable(&table_, count) != 0) return 9999;
+    return OPReadXRefSection(table_, input.stream(), nullptr, 0, cancel);
+  }
+  int32_t Offset(uint32_t number) {
+    XREntry entry{};
+    XRGetEntry(table_, number, &entry);
+    return entry.fileOffset;
+  }
+  XRTable table_ = nullptr;
+};
+
+TEST_F(XRefSection, EntriesAreReadIntoTheTable) {
+  BytesStream input("xref\n0 3\n" + Entry(0, 65535, 'f') + Entry(15, 0, 'n') +
+                    Entry(79, 2, 'n') + kTrailer);
+  ASSERT_EQ(Read(input, 3), 0u);
+  EXPECT_EQ(Offset(0), 0);
+  EXPECT_EQ(Offset(1), 15);
+  EXPECT_EQ(Offset(2), 79);
+}
+
+TEST_F(XRefSection, HeaderLayouts) {
+  const std::string entries = Entry(10, 0, 'n') + Entry(20, 0, 'n');
+  const std::string sections[] = {
+      "xref\n5 2\n" + entries,
+      "xref\r\n5 2\r\n" + entries,
+      "xref\n5\n2\n" + entries,  // first number and count on two lines
+      "  \n xref\n  5   2  \n" + entries,
+      "xref\n0 0\n5 2\n" + entries,  // an empty subsection first
+  };
+  for (const auto& section : sections) {
+    XRTable table = nullptr;
+    ASSERT_EQ(XRCreateTable(&table, 8), 0u);
+    BytesStream input(section + kTrailer);
+    EXPECT_EQ(OPReadXRefSection(table, input.stream(), nullptr, 0, nullptr), 0u) << section;
+    XREntry entry{};
+    XRGetEntry(table, 5, &entry);
+    EXPECT_EQ(entry.fileOffset, 10) << section;
+    XRGetEntry(table, 6, &entry);
+    EXPECT_EQ(entry.fileOffset, 20) << section;
+    XRGetEntry(table, 4, &entry);
+    EXPECT_EQ(entry.fileOffset, -1) << section;
+    XRDestroyTable(table);
+  }
+}
+
+TEST_F(XRefSection, SeveralSubsections) {
+  BytesStream input("xref\n0 1\n" + Entry(0, 65535, 'f') + "3 2\n" + Entry(300, 0, 'n') +
+                    Entry(400, 0, 'n') + "7 1\n" + Entry(700, 0, 'n') + kTrailer);
+  ASSERT_EQ(Read(input, 8), 0u);
+  const int32_t expected[] = {0, -1, -1, 300, 400, -1, -1, 700};
+  for (uint32_t n = 0; n < 8; ++n) {
+    EXPECT_EQ(Offset(n), expected[n]) << n;
+  }
+}
+
+TEST_F(XRefSection, TheNewestSectionWins) {
+  // Read newest first, as the document open does.
+  BytesStream newest("xref\n4 2\n" + Entry(900, 0, 'n') + Entry(0, 1, 'f') + kTrailer);
+  BytesStream older("xref\n3 3\n" + Entry(300, 0, 'n') + Entry(400, 0, 'n') +
+                    Entry(500, 0, 'n') + kTrailer);
+  ASSERT_EQ(Read(newest, 6), 0u);
+  ASSERT_EQ(Read(older, 6), 0u);
+  EXPECT_EQ(Offset(3), 300);
+  EXPECT_EQ(Offset(4), 900);
+  EXPECT_EQ(Offset(5), 0);  // freed by the newer section: stays free
+}
+
+TEST_F(XRefSection, AnUnknownKindLeavesTheEntryUnset) {
+  BytesStream input("xref\n0 2\n" + Entry(15, 0, 'x') + Entry(25, 0, 'n') + kTrailer);
+  ASSERT_EQ(Read(input, 2), 0u);
+  EXPECT_EQ(Offset(0), -1);
+  EXPECT_EQ(Offset(1), 25);
+}
+
+TEST_F(XRefSection, EntriesBeyondTheTableAreIgnoredAndTheTableDoesNotGrow) {
+  BytesStream input("xref\n0 4\n" + Entry(0, 65535, 'f') + Entry(15, 0, 'n') +
+                    Entry(25, 0, 'n') + Entry(35, 0, 'n') + kTrailer);
+  ASSERT_EQ(Read(input, 2), 0u);
+  EXPECT_EQ(XRGetCount(table_), 2);
+  EXPECT_EQ(Offset(1), 15);
+}
+
+TEST_F(XRefSection, BatchesOf50AndLongSubsections) {
+  std::string text = "xref\n0 1234\n";
+  for (long n = 0; n < 1234; ++n) text += Entry(n * 10 + 1, 0, 'n');
+  BytesStream input(text + kTrailer);
+  ASSERT_EQ(Read(input, 1234), 0u);
+  for (uint32_t n : {0u, 49u, 50u, 51u, 999u, 1233u}) {
+    EXPECT_EQ(Offset(n), int32_t(n) * 10 + 1);
+  }
+}
+
+TEST_F(XRefSection, BothReadersStopJustAfterTheWordTrailer) {
+  const std::string body = "xref\n0 1\n" + Entry(0, 65535, 'f');
+  const std::string trailers[] = {
+      "trailer\n<< /Size 1 >>",
+      "trailer<< /Size 1 >>",
+      "trailer << /Size 1 >>",
+      "trailer\r\n<< /Size 1 >>",
+      "trailer\n\n<< /Size 1 >>",
+  };
+  for (const auto& trailer : trailers) {
+    for (const bool skip : {true, false}) {
+      XRTable table = nullptr;
+      ASSERT_EQ(XRCreateTable(&table, 1), 0u);
+      BytesStream input(body + trailer);
+      const ErrorNumber result = skip ? OPSkipXRefSection(input.stream())
+                                      : OPReadXRefSection(table, input.stream(), nullptr, 0,
+                                                          nullptr);
+      XRDestroyTable(table);
+      ASSERT_EQ(result, 0u) << trailer;
+      const int64_t afterWord = static_cast<int64_t>(body.size() + 7);
+      if (trailer.find("<<") == 7) {
+        EXPECT_EQ(input.Position(), afterWord) << trailer;  // just before the "<<"
+      }
+      DobObject value = DobNullValue();
+      ASSERT_EQ(input.Parse(&value), 0u) << trailer;
+      EXPECT_EQ(Describe(&value, input.stream()), "<</Size 1>>") << trailer;
+    }
+  }
+}
+
+TEST_F(XRefSection, SkippingPassesOverEntriesWithoutReadingThem) {
+  // The entries are not even looked at: only the count matters.
+  BytesStream input("xref\n0 2\n" + std::string(40, '?') + "7 1\n" + Entry(1, 0, 'n') +
+                    "trailer\n<< /Size 8 >>");
+  ASSERT_EQ(OPSkipXRefSection(input.stream()), 0u);
+  DobObject value = DobNullValue();
+  ASSERT_EQ(input.Parse(&value), 0u);
+  EXPECT_EQ(Describe(&value, input.stream()), "<</Size 8>>");
+}
+
+TEST_F(XRefSection, MalformedSectionsGive701Reported) {
+  const std::string good = Entry(15, 0, 'n');
+  const std::string sections[] = {
+      "xre\n0 1\n" + good + kTrailer,
+      "startxref\n0 1\n" + good + kTrailer,
+      "xref\nzero one\n" + good + kTrailer,
+      "xref\n0\n" + good + kTrailer,            // the entry line is taken for the count
+      "xref\n0 1\n" + std::string("abcdefghij klmno n\r\n") + kTrailer,
+      "xref\n0 1\n" + std::string("0000000015 00000   \r\n") + kTrailer,
+      "xref\n0 2\n" + good + "0000000",           // a short batch at the end of the file
+      "xref\n0 1\n" + good,                       // no trailer line
+      "xref\n-1 1\n" + good + kTrailer,
+      "xref\n0 -1\n" + good + kTrailer,
+      "xref\n0 99999999\n" + good + kTrailer,
+      "xref\n8388600 100\n" + good + kTrailer,
+      "xref\n99999999999999999999 1\n" + good + kTrailer,
+      "xref\n0 1\n" + good + "0 1\n" + good + "garbage\n",
+  };
+  for (const auto& section : sections) {
+    for (const bool skip : {false, true}) {
+      ReportCapture reports;
+      XRTable table = nullptr;
+      ASSERT_EQ(XRCreateTable(&table, 2), 0u);
+      BytesStream input(section);
+      const ErrorNumber result = skip ? OPSkipXRefSection(input.stream())
+                                      : OPReadXRefSection(table, input.stream(), nullptr, 0,
+                                                          nullptr);
+      XRDestroyTable(table);
+      if (skip && result == 0) continue;  // skipping does not look at the entries
+      EXPECT_EQ(result, kErrXRef) << (skip ? "skip: " : "read: ") << section;
+      EXPECT_TRUE(reports.Reported(kErrXRef)) << section;
+    }
+  }
+}
+
+TEST_F(XRefSection, EntriesReadBeforeAFailureStay) {
+  ReportCapture reports;
+  BytesStream input("xref\n0 3\n" + Entry(15, 0, 'n') + Entry(25, 0, 'n') +
+                    "not an entry here!\r\n" + kTrailer);
+  EXPECT_EQ(Read(input, 3), kErrXRef);
+  EXPECT_EQ(Offset(0), 15);
+  EXPECT_EQ(Offset(1), 25);
+  EXPECT_EQ(Offset(2), -1);
+}
+
+TEST_F(XRefSection, TheEndOfTheFileBeforeABatchIsTheReadError) {
+  BytesStream input("xref\n0 2\n");
+  EXPECT_EQ(Read(input, 2), kErrEofBeforeData);
+}
+
+TEST_F(XRefSection, ASetCancelFlagStopsBeforeTheFirstEntry) {
+  ReportCapture reports;
+  std::atomic<int32_t> cancel{1};
+  BytesStream input("xref\n0 2\n" + Entry(15, 0, 'n') + Entry(25, 0, 'n') + kTrailer);
+  EXPECT_EQ(Read(input, 2, &cancel), kErrUserCancel);
+  EXPECT_EQ(Offset(0), -1);
+  EXPECT_TRUE(reports.NothingReported());
+}
+
+TEST_F(XRefSection, ProgressGoesToTheDialogItem) {
+  constexpr int32_t kTemplate = 9136;
+  constexpr int32_t kItem = 1001;
+  UIDialogTemplate progress;
+  progress.id = kTemplate;
+  progress.caption = "Progress";
+  progress.items.push_back({kItem, UIItemKind::kStatic, "", 0, 0, 100, 10, true});
+  UIRegisterDialogTemplate(nullptr, progress);
+
+  std::string text = "xref\n0 700\n";
+  for (long n = 0; n < 700; ++n) text += Entry(n + 1, 0, 'n');
+  BytesStream input(text + kTrailer);
+  ASSERT_EQ(XRCreateTable(&table_, 700), 0u);
+  ErrorNumber result = 9999;
+  std::string shown;
+  UIHeadlessScript script;
+  script.dialog = [&](UIWindow window, UIModule, int32_t) {
+    result = OPReadXRefSection(table_, input.stream(), window, kItem, nullptr);
+    shown = UIItemText(window, kItem);
+    UIEndDialog(window, 1);
+  };
+  UIScopedHeadlessScript scoped(script);
+  UIDialogBoxParam(nullptr, kTemplate, nullptr,
+                   [](UIWindow, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; }, 0);
+  UIUnregisterDialogTemplate(nullptr, kTemplate);
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(shown, "85%");  // the last update came at entry 600 of 700
+}
+
+}  // namespace
