@@ -1,0 +1,46 @@
+#include "engine/job/job_temp_folder.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "pdflib/errors/report.h"
+#include "platform/sys/temp_root.h"
+
+JobFolderNames::JobFolderNames(time_t seconds)
+    : generator_(static_cast<std::minstd_rand::result_type>(seconds)) {}
+
+std::string JobFolderNames::Next() {
+  unsigned draws[4];
+  for (unsigned& draw : draws) draw = static_cast<unsigned>(generator_() & 0xFFu);
+  char name[9];
+  std::snprintf(name, sizeof name, "%02x%02x%02x%02x", draws[3], draws[2], draws[1], draws[0]);
+  return name;
+}
+
+ErrorNumber SplitJobMakeTempFolder(time_t seconds, int32_t maxTries, char* folderOut,
+                                   size_t size) {
+  if (folderOut == nullptr || size == 0) return kErrNullParameter;
+  folderOut[0] = '\0';
+  std::string root;
+  std::string why;
+  ErrorNumber result = PlatformTempRoot(&root, &why);
+  constexpr size_t kNameAndSeparator = 9;
+  if (result == kErrNone && root.size() + kNameAndSeparator >= size) {
+    why = "The temporary folder path is too long for a job folder.";
+    result = kErrBadFilename;
+  }
+  std::string folder;
+  if (result == kErrNone) {
+    JobFolderNames names(seconds);
+    result = PlatformCreateJobFolder(root, [&names] { return names.Next(); }, maxTries, &folder,
+                                     &why);
+  }
+  if (result != kErrNone) {
+    ReportErrorDetailedAnsi(result, nullptr, SRC_LINE_FILE, why.c_str(),
+                            root.empty() ? PlatformSystemTempFolder().c_str() : root.c_str(),
+                            nullptr, nullptr, nullptr, nullptr);
+    return result;
+  }
+  std::memcpy(folderOut, folder.c_str(), folder.size() + 1);
+  return kErrNone;
+}

@@ -1,0 +1,49 @@
+#include "engine/job/split_job.h"
+
+#include <ctime>
+#include <new>
+
+#include "engine/job/job_temp_folder.h"
+#include "engine/job/split_job_table.h"
+#include "pdflib/memory/mm.h"
+
+std::atomic<int32_t> gBatchMode{0};
+std::atomic<int32_t> gAppIsReadyToDie{0};
+
+namespace {
+
+SplitJob* CreateJob(SplitJobKind kind) {
+  void* memory = MMTrackedCalloc(1, sizeof(SplitJob), SRC_LINE_FILE);
+  if (memory == nullptr) return nullptr;
+  // Value-initialised: every field is zero, the flags included.
+  SplitJob* job = new (memory) SplitJob();
+  job->kind = kind;
+  if (SplitJobMakeTempFolder(time(nullptr), kJobFolderTries, job->tempFolder,
+                             sizeof job->tempFolder) != kErrNone) {
+    // Without its folder the job could not hold fragments; the failure is reported.
+    SplitJobFree(job);
+    return nullptr;
+  }
+  SplitJobTableAdd(nullptr, job);
+  return job;
+}
+
+}  // namespace
+
+SplitJob* SplitJobCreate() { return CreateJob(JobKindSplit); }
+
+SplitJob* SplitJobCreateWatch() { return CreateJob(JobKindWatch); }
+
+void SplitJobFree(SplitJob* job) {
+  if (job == nullptr) return;
+  SplitJobTableForget(job);
+  job->~SplitJob();
+  MMTrackedFree(job);
+}
+
+int32_t SplitJobGetBatchMode() { return gBatchMode.load(); }
+
+int32_t SplitJobSetBatchMode(int32_t value) {
+  gBatchMode.store(value);
+  return value;
+}

@@ -1,0 +1,91 @@
+// The job record: one per split and one per watched folder.
+//
+// A start function fills the record and starts the job's thread; the job's dialog (main thread)
+// sets `cancel` and `paused`, which the thread polls; the thread sets `finished` when it ends,
+// and the next sweep of the job table frees the record (split_job_table.h).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/job/job_kinds.h"
+#include "engine/job/watched_folder_settings.h"
+#include "pdflib/core/types.h"
+#include "platform/sys/thread.h"
+
+inline constexpr size_t kSplitJobTextSize = 260;  // text fields, with the terminator
+
+// Control ids of the job dialog's lines.
+inline constexpr int32_t kJobStatusItem = 1008;
+inline constexpr int32_t kJobDetailItem = 1032;
+inline constexpr int32_t kJobPageItem = 1027;
+
+struct SplitJob {
+  SplitJobKind kind;
+  // 1 once the job's thread has ended (or a watched folder's set-up was cancelled). The
+  // thread's store of 1 (SplitJobMarkFinished) is its very last access to the job: from then on
+  // any sweep on the main thread may free the record.
+  std::atomic<int32_t> finished;
+  std::atomic<int32_t> cancel;  // Stop button or closed watcher dialog; polled by the thread
+  std::atomic<int32_t> paused;  // Pause/Resume button; polled by the thread
+  std::atomic<UIWindow> dialog;  // progress or watcher dialog; null without one
+  int32_t statusItem;
+  int32_t detailItem;  // handed to page copying and heap purging
+  int32_t pageItem;    // handed to document opening, page copying and heap purging
+  UIWindow parentWindow;  // the caller's window (splits only)
+  PlatformThread thread;
+  uint32_t threadId;
+  WatchedFolderSettings settings;  // a watched folder's own copy; zero in a split
+  char filePattern[kSplitJobTextSize];  // what a watched folder looks for ("*.pdf", ...)
+  char inputPath[kSplitJobTextSize];    // source PDF (watched folder: the file in work)
+  uint32_t shareSource;                 // > 0: open for shared reading
+  char secondPath[kSplitJobTextSize];   // control file or coordinate file
+  char outputPath[kSplitJobTextSize];   // output folder, file or prefix, by mode
+  int32_t firstPage;  // page range: 0-based first page
+  int32_t pageCount;  // page range: number of pages
+  int32_t pagesDone;
+  int32_t currentPage;  // single pages: next 0-based page
+  int32_t filesDone;
+  WatchMode watchMode;
+  uint32_t noSubfolder;
+  uint32_t appendFlag;
+  uint32_t updateMode;     // 1: navigation carried over and rewritten
+  uint32_t paperSizeMode;  // coordinate-file split by paper size
+  int32_t nextNumber;      // single pages: next fragment number when digits is not 0
+  int32_t digits;          // single pages: minimum width of the fragment number
+  int32_t pagesSinceFlush;
+  int32_t lowestLevel;   // bookmarks: lowest outline level (1 = top)
+  int32_t highestLevel;  // bookmarks: highest outline level
+  int32_t sizeLimitKb;
+  uint32_t deleteExisting;
+  NamingType namingType;
+  std::atomic<ErrorNumber> resultCode;  // written by the thread, read by a start that returns
+  void* automationObject;               // stored, never read
+  char tempFolder[kSplitJobTextSize];   // the job's private temporary folder, ending in '/'
+};
+
+// A job of kind JobKindSplit (JobKindWatch) with its own temporary folder, registered in the
+// job table (with the table's warning, and left out, when the table is full). Null when the
+// record cannot be allocated (nothing reported) or the temporary folder cannot be made
+// (reported). Every field not named here is zero.
+SplitJob* SplitJobCreate();
+SplitJob* SplitJobCreateWatch();
+
+// Frees the record; null is ignored. A job still in the table is taken out first, so the table
+// never holds a freed record. The temporary folder stays on disk.
+void SplitJobFree(SplitJob* job);
+
+// The thread's last act on its job; afterwards the record may be freed at any moment.
+inline void SplitJobMarkFinished(SplitJob* job) {
+  job->finished.store(1, std::memory_order_release);
+}
+
+// Process-wide values of the engine, zero at load.
+// 1: the command-line program was given a command line; it ends once the table is empty.
+extern std::atomic<int32_t> gBatchMode;
+// 1: a watched folder found a "*.die" file, or a page-range extraction ended. Never reset.
+extern std::atomic<int32_t> gAppIsReadyToDie;
+
+int32_t SplitJobGetBatchMode();
+int32_t SplitJobSetBatchMode(int32_t value);  // returns value

@@ -1,0 +1,42 @@
+// The per-user temporary root and the private folders of jobs below it.
+//
+// Every job of every process of a user keeps its temporary files in a folder of its own below
+// "$TMPDIR/VORN PDF Quorvex-<uid>" (/tmp without TMPDIR). The root is shared by all users'
+// temporary space, so it is trusted only when it is a real folder (not a symbolic link) owned by
+// the user and closed to group and others; job folders are made with an exclusive mkdir.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "pdflib/core/types.h"
+#include "pdflib/errors/error_numbers.h"
+
+inline constexpr const char* kTempRootName = "VORN PDF Quorvex";
+
+// $TMPDIR when it names an absolute path, else "/tmp"; without a trailing separator.
+std::string PlatformSystemTempFolder();
+
+// tempFolder + "/VORN PDF Quorvex-<uid>", without a trailing separator.
+std::string PlatformTempRootPath(const std::string& tempFolder, uid_t uid);
+
+// Creates the root of the effective user below PlatformSystemTempFolder when it is missing
+// (mode 0700) and checks it. rootOut gets its path ending in '/'. Results: 0; 410 when it cannot
+// be created or read; 411 when it is refused (symbolic link, not a folder, another owner, open
+// to group or others). whyOut (may be null) gets a sentence naming the path and the reason.
+ErrorNumber PlatformTempRoot(std::string* rootOut, std::string* whyOut);
+// The same below an explicit temporary folder for an explicit owner.
+ErrorNumber PlatformTempRootFor(const std::string& tempFolder, uid_t uid, std::string* rootOut,
+                                std::string* whyOut);
+
+// Makes a job folder (mode 0700) below root, which must pass the checks above for the effective
+// user. Names come from nextName; a name that exists already is followed by the next one, and
+// at most maxTries names are tried. folderOut gets root + name + '/'. Results: 0; 410 when no
+// folder was made (every name taken, or the system refused); 411 when the root is refused.
+ErrorNumber PlatformCreateJobFolder(const std::string& root,
+                                    const std::function<std::string()>& nextName,
+                                    int32_t maxTries, std::string* folderOut,
+                                    std::string* whyOut);

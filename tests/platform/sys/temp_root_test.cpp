@@ -1,0 +1,240 @@
+#include "platform/sys/temp_root.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets or clears an environment variable for one scope.
+class EnvScope {
+ public:
+  EnvScope(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~EnvScope() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  EnvScope(const EnvScope&) = delete;
+  EnvScope& operator=(const EnvScope&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode;
+}
+
+std::string Bare(std::string path) {
+  if (!path.empty() && path.back() == '/') path.pop_back();
+  return path;
+}
+
+TEST(TempRootTest, SystemTempFolderComesFromAbsoluteTmpdirOnly) {
+  struct Case {
+    const char* tmpdir;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {nullptr, "/tmp"},
+      {"", "/tmp"},
+      {"relative/dir", "/tmp"},
+      {"/var/scratch/", "/var/scratch"},
+      {"/data/t", "/data/t"},
+  };
+  for (const Case& c : cases) {
+    EnvScope env("TMPDIR", c.tmpdir);
+    EXPECT_EQ(PlatformSystemTempFolder(), c.expected) << (c.tmpdir ? c.tmpdir : "(unset)");
+  }
+}
+
+TEST(TempRootTest, RootIsCreatedPrivateAndFoundAgain) {
+  testsupport::TempDir dir;
+  const uid_t uid = geteuid();
+  const std::string expected = dir.path() + "/VORN PDF Quorvex-" + std::to_string(uid) + "/";
+  const mode_t oldMask = umask(0);  // a permissive umask must not open the root
+  std::string root, why;
+  const ErrorNumber first = PlatformTempRootFor(dir.path(), uid, &root, &why);
+  umask(oldMask);
+  ASSERT_EQ(first, 0u) << why;
+  EXPECT_EQ(root, expected);
+  EXPECT_TRUE(S_ISDIR(ModeOf(Bare(root))));
+  EXPECT_EQ(ModeOf(Bare(root)) & 0777, 0700u);
+
+  testsupport::WriteFile(root + "kept", "x");
+  std::string again;
+  ASSERT_EQ(PlatformTempRootFor(dir.path() + "/", uid, &again, &why), 0u) << why;
+  EXPECT_EQ(again, expected);
+  EXPECT_TRUE(testsupport::FileExists(root + "kept"));
+}
+
+TEST(TempRootTest, PublicRootFollowsTmpdir) {
+  testsupport::TempDir dir;
+  EnvScope env("TMPDIR", dir.path().c_str());
+  std::string root, why;
+  ASSERT_EQ(PlatformTempRoot(&root, &why), 0u) << why;
+  EXPECT_EQ(root, PlatformTempRootPath(dir.path(), geteuid()) + "/");
+}
+
+// Each case prepares the root's place in a fresh folder so that the checks must refuse it.
+TEST(TempRootTest, UnsafeRootsAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& root)> prepare;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"symbolic link to a private folder",
+       [](const std::string& root) {
+         const std::string target = root + ".target";
+         ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+         ASSERT_EQ(symlink(target.c_str(), root.c_str()), 0);
+       },
+       "is a symbolic link"},
+      {"dangling symbolic link",
+       [](const std::string& root) {
+         ASSERT_EQ(symlink((root + ".nowhere").c_str(), root.c_str()), 0);
+       },
+       "is a symbolic link"},
+      {"regular file", [](const std::string& root) { testsupport::WriteFile(root, "x"); },
+       "is not a folder"},
+      {"folder open to others",
+       [](const std::string& root) {
+         ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+         ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+       },
+       "can be used by other users"},
+      {"folder open to the group",
+       [](const std::string& root) {
+         ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+         ASSERT_EQ(chmod(root.c_str(), 0770), 0);
+       },
+       "can be used by other users"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::string rootPath = PlatformTempRootPath(dir.path(), geteuid());
+    c.prepare(rootPath);
+    std::string root = "stale", why;
+    EXPECT_EQ(PlatformTempRootFor(dir.path(), geteuid(), &root, &why), 411u);
+    EXPECT_EQ(root, "");
+    EXPECT_NE(why.find(rootPath), std::string::npos) << why;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    // Job folders are refused there as well, and nothing is made through a link.
+    std::string folder;
+    EXPECT_EQ(PlatformCreateJobFolder(rootPath, [] { return std::string("job"); }, 3, &folder,
+                                      &why),
+              411u);
+    EXPECT_FALSE(fs::exists(rootPath + ".target/job"));
+  }
+}
+
+TEST(TempRootTest, RootOfAnotherOwnerIsRefused) {
+  testsupport::TempDir dir;
+  // The root of user uid+1, made here by this user, has the wrong owner for uid+1.
+  const uid_t other = geteuid() + 1;
+  std::string root, why;
+  EXPECT_EQ(PlatformTempRootFor(dir.path(), other, &root, &why), 411u);
+  EXPECT_NE(why.find("belongs to another user"), std::string::npos) << why;
+
+  // And a root of this user's name that someone else owns (possible only with privileges).
+  const std::string mine = PlatformTempRootPath(dir.path(), geteuid());
+  ASSERT_EQ(mkdir(mine.c_str(), 0700), 0);
+  if (chown(mine.c_str(), geteuid() + 4242, static_cast<gid_t>(-1)) != 0) {
+    GTEST_SKIP() << "cannot give a folder away without privileges";
+  }
+  EXPECT_EQ(PlatformTempRootFor(dir.path(), geteuid(), &root, &why), 411u);
+  EXPECT_NE(why.find("belongs to another user"), std::string::npos) << why;
+}
+
+TEST(TempRootTest, MissingTemporaryFolderCannotHoldARoot) {
+  testsupport::TempDir dir;
+  std::string root, why;
+  EXPECT_EQ(PlatformTempRootFor(dir.File("missing"), geteuid(), &root, &why), 410u);
+  EXPECT_NE(why.find("cannot be created"), std::string::npos) << why;
+}
+
+class JobFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    ASSERT_EQ(PlatformTempRootFor(dir_.path(), geteuid(), &root_, &why), 0u) << why;
+  }
+  // A name source that hands out the given names in turn and counts the calls.
+  std::function<std::string()> Names(std::vector<std::string> names) {
+    return [this, names] { return names[std::min(calls_++, names.size() - 1)]; };
+  }
+
+  testsupport::TempDir dir_;
+  std::string root_;
+  size_t calls_ = 0;
+};
+
+TEST_F(JobFolderTest, TakenNamesAreSkippedAndFoldersArePrivate) {
+  std::string folder, why;
+  ASSERT_EQ(PlatformCreateJobFolder(root_, Names({"aa"}), 5, &folder, &why), 0u) << why;
+  EXPECT_EQ(folder, root_ + "aa/");
+  EXPECT_EQ(ModeOf(Bare(folder)) & 0777, 0700u);
+
+  calls_ = 0;
+  ASSERT_EQ(PlatformCreateJobFolder(root_, Names({"aa", "aa", "bb"}), 5, &folder, &why), 0u);
+  EXPECT_EQ(folder, root_ + "bb/");
+  EXPECT_EQ(calls_, 3u);
+}
+
+TEST_F(JobFolderTest, TriesAreBounded) {
+  std::string folder, why;
+  ASSERT_EQ(PlatformCreateJobFolder(root_, Names({"same"}), 5, &folder, &why), 0u);
+  calls_ = 0;
+  EXPECT_EQ(PlatformCreateJobFolder(root_, Names({"same"}), 7, &folder, &why), 410u);
+  EXPECT_EQ(calls_, 7u);
+  EXPECT_EQ(folder, "");
+  EXPECT_NE(why.find("No free name"), std::string::npos) << why;
+}
+
+TEST_F(JobFolderTest, NamesThatLeaveTheRootAreRefused) {
+  for (const char* bad : {"", ".", "..", "../escape", "a/b"}) {
+    std::string folder, why;
+    calls_ = 0;
+    EXPECT_EQ(PlatformCreateJobFolder(root_, Names({bad}), 3, &folder, &why), 410u) << bad;
+    EXPECT_EQ(calls_, 1u) << bad;
+  }
+  EXPECT_FALSE(fs::exists(dir_.File("escape")));
+}
+
+TEST_F(JobFolderTest, OtherFailuresEndAtOnce) {
+  // A name the file system refuses is not cured by drawing again.
+  std::string folder, why;
+  EXPECT_EQ(PlatformCreateJobFolder(root_, Names({std::string(300, 'n'), "y"}), 5, &folder, &why),
+            410u);
+  EXPECT_EQ(calls_, 1u);
+  EXPECT_EQ(folder, "");
+  EXPECT_NE(why.find("cannot be created"), std::string::npos) << why;
+}
+
+}  // namespace
