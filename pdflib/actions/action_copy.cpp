@@ -3,6 +3,7 @@
 #include "pdflib/actions/action_copy.h"
 
 #include "pdflib/actions/da_support.h"
+#include "pdflib/docstruct/nav_value_copy.h"
 #include "pdflib/document/copy.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/object/dob.h"
@@ -89,12 +90,15 @@ ErrorNumber CopyActionValue(const DobObject* value, DobObject* out, const Copy& 
       return DobDocCopyName(resolved, out, sh, dh, copy.source, copy.destination);
     case DobString:
       return DobDocCopyString(resolved, out, sh, dh, copy.source, copy.destination);
+    // Deep, so that no reference keeps a source object number in the fragment; a page at
+    // element 0 of a destination stays for the navigation update.
     case DobDict:
-      return DobDocCopyDict(resolved, out, sh, dh, copy.source, copy.destination);
     case DobArray:
-      return DobDocCopyArray(resolved, out, sh, dh, copy.source, copy.destination);
+      return DSCopyNavValue(resolved, out, sh, dh, copy.source, copy.destination,
+                            kDSNavKeepPageRefs);
     case DobStream:
-      return DobDocCopyObject(copy.source, copy.destination, sh, dh, value, out, 0);
+      return DSCopyNavValue(value, out, sh, dh, copy.source, copy.destination,
+                            kDSNavKeepPageRefs);
     default:
       return REPORT_ERROR(kErrNotImplemented), kErrNotImplemented;
   }
@@ -169,8 +173,8 @@ ErrorNumber DACopyDestination(const DobObject* sourceDestination, DobObject* cop
       return DobDocCopyString(sourceDestination, copyOut, sourceHeap, destinationHeap, source,
                               destination);
     case DobArray:
-      return DobDocCopyArray(sourceDestination, copyOut, sourceHeap, destinationHeap, source,
-                             destination);
+      return DSCopyNavDestination(sourceDestination, copyOut, sourceHeap, destinationHeap, source,
+                                  destination);
     default:
       REPORT_WARNING(kErrBadParameter);
       return kErrBadParameter;

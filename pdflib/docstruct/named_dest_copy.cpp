@@ -1,0 +1,258 @@
+// The named-destination copy: the /Names /Dests tree node by node, each destination keeping the
+// source page it points at for the navigation update.
+#include "pdflib/docstruct/named_dest_copy.h"
+
+#include <new>
+
+#include "pdflib/actions/da_support.h"
+#include "pdflib/docstruct/name_tree.h"
+#include "pdflib/docstruct/nav_value_copy.h"
+#include "pdflib/document/copy.h"
+#include "pdflib/document/doc_open.h"
+#include "pdflib/errors/report.h"
+#include "pdflib/object/dob.h"
+
+namespace {
+
+struct TreeAtoms {
+  SBAtom kids = 0, names = 0, limits = 0, d = 0;
+};
+
+// One tree copy. Nodes and arrays entered are remembered, so a /Kids array that leads back to a
+// node met before ends the copy instead of making it recurse for ever.
+struct TreeCopy {
+  DobDoc source;
+  DobDoc destination;
+  MMHeap sourceHeap;
+  MMHeap destinationHeap;
+  TreeAtoms from;
+  TreeAtoms to;
+  DAVisitedRefs visited;
+  int32_t nodes = 0;
+  int depth = 0;
+};
+
+ErrorNumber Malformed() {
+  REPORT_WARNING(kErrMalformedObject);
+  return kErrMalformedObject;
+}
+
+ErrorNumber MakeAtoms(DobDoc document, TreeAtoms* atoms) {
+  ErrorNumber err = DAMakeAtom(document, "Kids", &atoms->kids);
+  if (err == 0) err = DAMakeAtom(document, "Names", &atoms->names);
+  if (err == 0) err = DAMakeAtom(document, "Limits", &atoms->limits);
+  if (err == 0) err = DAMakeAtom(document, "D", &atoms->d);
+  return err;
+}
+
+ErrorNumber Put(const TreeCopy& copy, DobObject* dictionary, SBAtom key, const DobObject& value) {
+  return DobDictPut(dictionary, key, value.type, value.value, copy.destinationHeap,
+                    copy.destination);
+}
+
+// The value of key, loaded; null when absent or when it names no object.
+ErrorNumber Lookup(const TreeCopy& copy, const DobObject* dictionary, SBAtom key,
+                   DobObject** valueOut) {
+  ErrorNumber err = DobDictGet(dictionary, key, valueOut, copy.sourceHeap, copy.source);
+  if (err != 0) return err;
+  if (*valueOut != nullptr && DobGetType(*valueOut, copy.sourceHeap, copy.source) == DobNull) {
+    *valueOut = nullptr;
+  }
+  return 0;
+}
+
+// A new indirect array as long as the source array.
+ErrorNumber NewArrayLike(const TreeCopy& copy, const DobObject* sourceArray, DobObject* arrayOut,
+                         int32_t* lengthOut) {
+  ErrorNumber err = DobArrayGetLength(sourceArray, lengthOut, copy.sourceHeap, copy.source);
+  if (err != 0) return err;
+  return DobNewArray(arrayOut, *lengthOut, 0, 1, copy.destinationHeap, copy.destination);
+}
+
+// The value of a name: an explicit destination, or a dictionary reduced to its /D.
+ErrorNumber CopyNamedValue(const TreeCopy& copy, const DobObject* value, DobObject* out) {
+  DobObject* resolved = nullptr;
+  ErrorNumber err = DobResolve(value, &resolved, copy.sourceHeap, copy.source);
+  if (err != 0) return err;
+  const uint32_t type = DobGetRawType(resolved);
+  if (type == DobArray) {
+    return DSCopyNavDestination(resolved, out, copy.sourceHeap, copy.destinationHeap,
+                                copy.source, copy.destination);
+  }
+  // Anything else names no destination; an empty slot keeps the pairs in step.
+  if (type != DobDict) return 0;
+  err = DobNewDict(out, 1, 1, copy.destinationHeap, copy.destination);
+  DobObject* target = nullptr;
+  if (err == 0) err = Lookup(copy, resolved, copy.from.d, &target);
+  if (err != 0 || target == nullptr) return err;
+  DobObject targetCopy = DobNullValue();
+  err = DSCopyNavDestination(target, &targetCopy, copy.sourceHeap, copy.destinationHeap,
+                             copy.source, copy.destination);
+  return err != 0 ? err : Put(copy, out, copy.to.d, targetCopy);
+}
+
+ErrorNumber CopyNames(TreeCopy& copy, const DobObject* sourceArray, DobObject* arrayOut) {
+  if (!copy.visited.Enter(sourceArray)) return Malformed();
+  int32_t length = 0;
+  ErrorNumber err = NewArrayLike(copy, sourceArray, arrayOut, &length);
+  for (int32_t i = 0; err == 0 && i < length; ++i) {
+    DobObject* element = nullptr;
+    err = DobArrayGet(sourceArray, i, &element, copy.sourceHeap, copy.source);
+    if (err != 0) break;
+    DobObject member = DobNullValue();
+    if (i % 2 == 0) {
+      err = DobDocCopyString(element, &member, copy.sourceHeap, copy.destinationHeap,
+                             copy.source, copy.destination);
+      if (err == kErrNullParameter) err = kErrStringExpected;
+    } else if (element != nullptr) {
+      err = CopyNamedValue(copy, element, &member);
+    }
+    if (err == 0) err = DobArrayPut(arrayOut, &member, i, copy.destinationHeap, copy.destination);
+  }
+  return err;
+}
+
+ErrorNumber CopyKids(TreeCopy& copy, const DobObject* sourceArray, DobObject* arrayOut);
+
+// One node under /Kids: its /Kids, /Names and /Limits, in that order.
+ErrorNumber CopyNode(TreeCopy& copy, const DobObject* node, DobObject* nodeOut) {
+  if (!copy.visited.Enter(node) || ++copy.nodes > kDSMaxNameTreeNodes) return Malformed();
+  if (DobGetType(node, copy.sourceHeap, copy.source) != DobDict) {
+    return REPORT_WARNING(kErrDictExpected), kErrDictExpected;
+  }
+  ErrorNumber err = DobNewDict(nodeOut, 3, 1, copy.destinationHeap, copy.destination);
+  DobObject* value = nullptr;
+  if (err == 0) err = Lookup(copy, node, copy.from.kids, &value);
+  if (err == 0 && value != nullptr) {
+    DobObject kids = DobNullValue();
+    err = CopyKids(copy, value, &kids);
+    if (err == 0) err = Put(copy, nodeOut, copy.to.kids, kids);
+  }
+  if (err == 0) err = Lookup(copy, node, copy.from.names, &value);
+  if (err == 0 && value != nullptr) {
+    DobObject names = DobNullValue();
+    err = CopyNames(copy, value, &names);
+    if (err == 0) err = Put(copy, nodeOut, copy.to.names, names);
+  }
+  if (err == 0) err = Lookup(copy, node, copy.from.limits, &value);
+  if (err == 0 && value != nullptr) {
+    DobObject limits = DobNullValue();
+    err = DSCopyNavValue(value, &limits, copy.sourceHeap, copy.destinationHeap, copy.source,
+                         copy.destination, kDSNavKeepPageRefs);
+    if (err == 0) err = Put(copy, nodeOut, copy.to.limits, limits);
+  }
+  return err;
+}
+
+ErrorNumber CopyKids(TreeCopy& copy, const DobObject* sourceArray, DobObject* arrayOut) {
+  if (!copy.visited.Enter(sourceArray) || copy.depth >= kDSMaxNameTreeDepth) return Malformed();
+  ++copy.depth;
+  int32_t length = 0;
+  ErrorNumber err = NewArrayLike(copy, sourceArray, arrayOut, &length);
+  for (int32_t i = 0; err == 0 && i < length; ++i) {
+    DobObject* element = nullptr;
+    err = DobArrayGet(sourceArray, i, &element, copy.sourceHeap, copy.source);
+    if (err != 0) break;
+    DobObject node = DobNullValue();
+    err = CopyNode(copy, element, &node);
+    if (err == 0) err = DobArrayPut(arrayOut, &node, i, copy.destinationHeap, copy.destination);
+  }
+  --copy.depth;
+  return err;
+}
+
+ErrorNumber PrepareCopy(DobDoc source, DobDoc destination, MMHeap sourceHeap,
+                        MMHeap destinationHeap, TreeCopy& copy) {
+  if (DobDocIsInvalid(source) || DobDocIsInvalid(destination)) {
+    return REPORT_ERROR(kErrDocNull), kErrDocNull;
+  }
+  copy.source = source;
+  copy.destination = destination;
+  copy.sourceHeap = sourceHeap;
+  copy.destinationHeap = destinationHeap;
+  ErrorNumber err = MakeAtoms(source, &copy.from);
+  if (err == 0) err = MakeAtoms(destination, &copy.to);
+  return err;
+}
+
+ErrorNumber CopyTree(DobDoc source, DobDoc destination, TreeCopy& copy) {
+  MMHeap sourceHeap = nullptr;
+  MMHeap destinationHeap = nullptr;
+  ErrorNumber err = DobDocGetOutlinesHeap(source, &sourceHeap);
+  if (err == 0) err = DobDocGetOutlinesHeap(destination, &destinationHeap);
+  if (err == 0) err = PrepareCopy(source, destination, sourceHeap, destinationHeap, copy);
+  SBAtom dests = 0;
+  SBAtom destinationDests = 0;
+  if (err == 0) err = DAMakeAtom(source, "Dests", &dests);
+  if (err == 0) err = DAMakeAtom(destination, "Dests", &destinationDests);
+  DobObject* sourceCatalog = nullptr;
+  DobObject* catalog = nullptr;
+  if (err == 0) err = DobDocGetCatalog(source, &sourceCatalog);
+  if (err == 0) err = DobDocGetCatalog(destination, &catalog);
+  DobObject* sourceNames = nullptr;
+  if (err == 0) err = Lookup(copy, sourceCatalog, copy.from.names, &sourceNames);
+  if (err != 0 || sourceNames == nullptr) return err;
+
+  DobObject names = DobNullValue();
+  err = DobNewDict(&names, 1, 1, destinationHeap, destination);
+  if (err == 0) err = Put(copy, catalog, copy.to.names, names);
+  DobObject* sourceRoot = nullptr;
+  if (err == 0) err = Lookup(copy, sourceNames, dests, &sourceRoot);
+  if (err != 0 || sourceRoot == nullptr) return err;
+
+  DobObject root = DobNullValue();
+  err = DobNewDict(&root, 2, 1, destinationHeap, destination);
+  if (err == 0) err = Put(copy, &names, destinationDests, root);
+  if (err == 0 && !copy.visited.Enter(sourceRoot)) err = Malformed();
+  DobObject* value = nullptr;
+  if (err == 0) err = Lookup(copy, sourceRoot, copy.from.kids, &value);
+  if (err == 0 && value != nullptr) {
+    DobObject kids = DobNullValue();
+    err = CopyKids(copy, value, &kids);
+    if (err == 0) err = Put(copy, &root, copy.to.kids, kids);
+  }
+  if (err == 0) err = Lookup(copy, sourceRoot, copy.from.names, &value);
+  if (err == 0 && value != nullptr) {
+    DobObject pairs = DobNullValue();
+    err = CopyNames(copy, value, &pairs);
+    if (err == 0) err = Put(copy, &root, copy.to.names, pairs);
+  }
+  return err;
+}
+
+}  // namespace
+
+ErrorNumber DSCopyNamedDests(DobDoc source, DobDoc destination) {
+  try {
+    TreeCopy copy;
+    return CopyTree(source, destination, copy);
+  } catch (const std::bad_alloc&) {
+    return REPORT_ERROR(kErrNoMem), kErrNoMem;
+  }
+}
+
+ErrorNumber DSCopyNameTreeKids(const DobObject* sourceArray, DobObject* arrayOut,
+                               MMHeap sourceHeap, MMHeap destinationHeap, DobDoc source,
+                               DobDoc destination) {
+  if (sourceArray == nullptr || arrayOut == nullptr) return kErrNullParameter;
+  try {
+    TreeCopy copy;
+    ErrorNumber err = PrepareCopy(source, destination, sourceHeap, destinationHeap, copy);
+    return err != 0 ? err : CopyKids(copy, sourceArray, arrayOut);
+  } catch (const std::bad_alloc&) {
+    return REPORT_ERROR(kErrNoMem), kErrNoMem;
+  }
+}
+
+ErrorNumber DSCopyNameTreeNames(const DobObject* sourceArray, DobObject* arrayOut,
+                                MMHeap sourceHeap, MMHeap destinationHeap, DobDoc source,
+                                DobDoc destination) {
+  if (sourceArray == nullptr || arrayOut == nullptr) return kErrNullParameter;
+  try {
+    TreeCopy copy;
+    ErrorNumber err = PrepareCopy(source, destination, sourceHeap, destinationHeap, copy);
+    return err != 0 ? err : CopyNames(copy, sourceArray, arrayOut);
+  } catch (const std::bad_alloc&) {
+    return REPORT_ERROR(kErrNoMem), kErrNoMem;
+  }
+}

@@ -1,0 +1,227 @@
+// The outline copy: one new item per source item, level by level along the /First and /Next
+// chains, each item's action turned into a GoToR by the action copy.
+#include "pdflib/docstruct/outline_copy.h"
+
+#include "pdflib/actions/action_copy.h"
+#include "pdflib/actions/da_support.h"
+#include "pdflib/document/doc_open.h"
+#include "pdflib/errors/report.h"
+#include "pdflib/object/dob.h"
+
+namespace {
+
+struct OutlineAtoms {
+  SBAtom first = 0, last = 0, next = 0, prev = 0, parent = 0, title = 0, count = 0;
+};
+
+// One outline copy. Every source item entered is remembered, so an item met again (a /Next or
+// /First chain that leads back) ends the copy instead of making it go round for ever.
+struct OutlineCopy {
+  DobDoc source;
+  DobDoc destination;
+  MMHeap sourceHeap;
+  MMHeap destinationHeap;
+  OutlineAtoms from;  // atoms of the source
+  OutlineAtoms to;    // atoms of the destination
+  DAVisitedRefs visited;
+  int32_t items = 0;
+  int depth = 0;
+};
+
+ErrorNumber Malformed() {
+  REPORT_WARNING(kErrMalformedObject);
+  return kErrMalformedObject;
+}
+
+ErrorNumber MakeAtoms(DobDoc document, OutlineAtoms* atoms) {
+  ErrorNumber err = DAMakeAtom(document, "First", &atoms->first);
+  if (err == 0) err = DAMakeAtom(document, "Last", &atoms->last);
+  if (err == 0) err = DAMakeAtom(document, "Next", &atoms->next);
+  if (err == 0) err = DAMakeAtom(document, "Prev", &atoms->prev);
+  if (err == 0) err = DAMakeAtom(document, "Parent", &atoms->parent);
+  if (err == 0) err = DAMakeAtom(document, "Title", &atoms->title);
+  if (err == 0) err = DAMakeAtom(document, "Count", &atoms->count);
+  return err;
+}
+
+ErrorNumber Put(DobObject* dictionary, SBAtom key, const DobObject& value, MMHeap heap,
+                DobDoc document) {
+  return DobDictPut(dictionary, key, value.type, value.value, heap, document);
+}
+
+// The value of key, loaded; null when absent or when it names no object.
+ErrorNumber Lookup(const DobObject* dictionary, SBAtom key, MMHeap heap, DobDoc document,
+                   DobObject** valueOut) {
+  ErrorNumber err = DobDictGet(dictionary, key, valueOut, heap, document);
+  if (err != 0) return err;
+  if (*valueOut != nullptr && DobGetType(*valueOut, heap, document) == DobNull) {
+    *valueOut = nullptr;
+  }
+  return 0;
+}
+
+ErrorNumber CopyLevel(OutlineCopy& copy, const DobObject* sourceParent,
+                      DobObject* destinationParent);
+
+// One item: a new dictionary with its /Parent, /Title and children; linked by the caller.
+ErrorNumber NewItem(OutlineCopy& copy, const DobObject* sourceItem, DobObject* destinationParent,
+                    DobObject* itemOut) {
+  ErrorNumber err = DobNewDict(itemOut, 7, 1, copy.destinationHeap, copy.destination);
+  if (err == 0) {
+    err = Put(itemOut, copy.to.parent, *destinationParent, copy.destinationHeap,
+              copy.destination);
+  }
+  if (err == 0) err = DSCopyOutlineTitle(sourceItem, itemOut, copy.source, copy.destination);
+  if (err == 0) err = CopyLevel(copy, sourceItem, itemOut);
+  return err;
+}
+
+ErrorNumber CopyLevel(OutlineCopy& copy, const DobObject* sourceParent,
+                      DobObject* destinationParent) {
+  DobObject* item = nullptr;
+  ErrorNumber err = Lookup(sourceParent, copy.from.first, copy.sourceHeap, copy.source, &item);
+  if (err != 0 || item == nullptr) return err;
+  if (++copy.depth > kDSMaxOutlineDepth) return Malformed();
+
+  DobObject previous = DobNullValue();
+  while (item != nullptr) {
+    if (!copy.visited.Enter(item) || ++copy.items > kDSMaxOutlineItems) return Malformed();
+    DobObject newItem = DobNullValue();
+    err = NewItem(copy, item, destinationParent, &newItem);
+    if (err != 0) return err;
+    if (previous.type == DobNull) {
+      err = Put(destinationParent, copy.to.first, newItem, copy.destinationHeap,
+                copy.destination);
+    } else {
+      err = Put(&previous, copy.to.next, newItem, copy.destinationHeap, copy.destination);
+      if (err == 0) {
+        err = Put(&newItem, copy.to.prev, previous, copy.destinationHeap, copy.destination);
+      }
+    }
+    if (err == 0) err = DSCopyOutlineAction(item, &newItem, copy.source, copy.destination);
+    if (err == 0) err = DSCopyOutlineCount(item, &newItem, copy.source, copy.destination);
+    if (err != 0) return err;
+    previous = newItem;
+    err = Lookup(item, copy.from.next, copy.sourceHeap, copy.source, &item);
+    if (err != 0) return err;
+  }
+  --copy.depth;
+  return Put(destinationParent, copy.to.last, previous, copy.destinationHeap, copy.destination);
+}
+
+ErrorNumber PrepareCopy(DobDoc source, DobDoc destination, OutlineCopy& copy) {
+  if (DobDocIsInvalid(source) || DobDocIsInvalid(destination)) {
+    return REPORT_ERROR(kErrDocNull), kErrDocNull;
+  }
+  copy.source = source;
+  copy.destination = destination;
+  ErrorNumber err = DobDocGetOutlinesHeap(source, &copy.sourceHeap);
+  if (err == 0) err = DobDocGetOutlinesHeap(destination, &copy.destinationHeap);
+  if (err == 0) err = MakeAtoms(source, &copy.from);
+  if (err == 0) err = MakeAtoms(destination, &copy.to);
+  return err;
+}
+
+}  // namespace
+
+ErrorNumber DSCopyOutlines(DobDoc source, DobDoc destination) {
+  OutlineCopy copy;
+  ErrorNumber err = PrepareCopy(source, destination, copy);
+  SBAtom sourceOutlines = 0;
+  SBAtom outlines = 0;
+  SBAtom type = 0;
+  if (err == 0) err = DAMakeAtom(source, "Outlines", &sourceOutlines);
+  if (err == 0) err = DAMakeAtom(destination, "Outlines", &outlines);
+  if (err == 0) err = DAMakeAtom(destination, "Type", &type);
+  DobObject* sourceCatalog = nullptr;
+  DobObject* catalog = nullptr;
+  if (err == 0) err = DobDocGetCatalog(source, &sourceCatalog);
+  if (err == 0) err = DobDocGetCatalog(destination, &catalog);
+  DobObject* sourceRoot = nullptr;
+  if (err == 0) err = Lookup(sourceCatalog, sourceOutlines, copy.sourceHeap, source, &sourceRoot);
+  if (err != 0 || sourceRoot == nullptr) return err;
+
+  DobObject root = DobNullValue();
+  err = DobNewDict(&root, 3, 1, copy.destinationHeap, destination);
+  if (err == 0) err = Put(catalog, outlines, root, copy.destinationHeap, destination);
+  DobObject typeName = DobNullValue();
+  if (err == 0) err = DobInitName(&typeName, outlines);
+  if (err == 0) err = Put(&root, type, typeName, copy.destinationHeap, destination);
+  if (err != 0) return err;
+  try {
+    copy.visited.Enter(sourceRoot);  // an item that leads back to the root is a loop too
+    return CopyLevel(copy, sourceRoot, &root);
+  } catch (const std::bad_alloc&) {
+    return REPORT_ERROR(kErrNoMem), kErrNoMem;
+  }
+}
+
+ErrorNumber DSCopyOutlineItems(const DobObject* sourceParent, DobObject* destinationParent,
+                               DobDoc source, DobDoc destination) {
+  if (sourceParent == nullptr || destinationParent == nullptr) return kErrNullParameter;
+  OutlineCopy copy;
+  ErrorNumber err = PrepareCopy(source, destination, copy);
+  if (err != 0) return err;
+  try {
+    return CopyLevel(copy, sourceParent, destinationParent);
+  } catch (const std::bad_alloc&) {
+    return REPORT_ERROR(kErrNoMem), kErrNoMem;
+  }
+}
+
+ErrorNumber DSCopyOutlineTitle(const DobObject* sourceItem, DobObject* destinationItem,
+                               DobDoc source, DobDoc destination) {
+  MMHeap sourceHeap = nullptr;
+  MMHeap destinationHeap = nullptr;
+  SBAtom sourceTitle = 0;
+  SBAtom title = 0;
+  ErrorNumber err = DobDocGetOutlinesHeap(source, &sourceHeap);
+  if (err == 0) err = DobDocGetOutlinesHeap(destination, &destinationHeap);
+  if (err == 0) err = DAMakeAtom(source, "Title", &sourceTitle);
+  if (err == 0) err = DAMakeAtom(destination, "Title", &title);
+  DobObject* value = nullptr;
+  if (err == 0) err = DobDictGet(sourceItem, sourceTitle, &value, sourceHeap, source);
+  if (err != 0) return err;
+  if (value == nullptr || DobGetType(value, sourceHeap, source) != DobString) {
+    return kErrStringExpected;
+  }
+  const unsigned char* bytes = nullptr;
+  int32_t length = 0;
+  err = DobGetString(value, &bytes, &length, sourceHeap, source);
+  DobObject copy = DobNullValue();
+  if (err == 0) err = DobInitString(&copy, bytes, length, destinationHeap, destination, 0);
+  return err != 0 ? err : Put(destinationItem, title, copy, destinationHeap, destination);
+}
+
+ErrorNumber DSCopyOutlineAction(const DobObject* sourceItem, DobObject* destinationItem,
+                                DobDoc source, DobDoc destination) {
+  MMHeap sourceHeap = nullptr;
+  MMHeap destinationHeap = nullptr;
+  ErrorNumber err = DobDocGetPagesHeap(source, &sourceHeap);
+  if (err == 0) err = DobDocGetPagesHeap(destination, &destinationHeap);
+  if (err != 0) return err;
+  return DACopyAction(sourceItem, destinationItem, sourceHeap, destinationHeap, source,
+                      destination);
+}
+
+ErrorNumber DSCopyOutlineCount(const DobObject* sourceItem, DobObject* destinationItem,
+                               DobDoc source, DobDoc destination) {
+  MMHeap sourceHeap = nullptr;
+  MMHeap destinationHeap = nullptr;
+  SBAtom sourceCount = 0;
+  SBAtom count = 0;
+  ErrorNumber err = DobDocGetOutlinesHeap(source, &sourceHeap);
+  if (err == 0) err = DobDocGetOutlinesHeap(destination, &destinationHeap);
+  if (err == 0) err = DAMakeAtom(source, "Count", &sourceCount);
+  if (err == 0) err = DAMakeAtom(destination, "Count", &count);
+  DobObject* value = nullptr;
+  if (err == 0) err = DobDictGet(sourceItem, sourceCount, &value, sourceHeap, source);
+  if (err != 0 || value == nullptr) return err;
+  // Checked here: the object layer would report a value that is not an integer.
+  if (DobGetType(value, sourceHeap, source) != DobInt) return kErrIntExpected;
+  int32_t number = 0;
+  err = DobGetInt(value, &number, sourceHeap, source);
+  DobObject copy = DobNullValue();
+  if (err == 0) err = DobInitInt(&copy, number);
+  return err != 0 ? err : Put(destinationItem, count, copy, destinationHeap, destination);
+}

@@ -1,0 +1,212 @@
+// The outline copy: structure and order of the copied items, their titles, counts and actions,
+// the errors of malformed items, and outlines that loop or nest without end.
+#include "pdflib/docstruct/outline_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pdflib/errors/error_numbers.h"
+#include "tests/pdflib/docstruct/nav_copy_fixture.h"
+#include "tests/pdflib/stream/stream_helpers.h"
+
+namespace {
+
+using navtest::CatalogValue;
+using navtest::Get;
+using navtest::PdfText;
+using navtest::RefNumber;
+using navtest::Show;
+using navtest::SourceAndFragment;
+using navtest::ThreePageSource;
+
+// Outline root 10 with items A (11; children A1 13, A2 14) and B (12).
+PdfText TwoLevelSource() {
+  PdfText pdf = ThreePageSource("/Outlines 10 0 R");
+  pdf.Object(10, "<< /Type /Outlines /First 11 0 R /Last 12 0 R /Count 4 >>");
+  pdf.Object(11,
+             "<< /Title (A) /Parent 10 0 R /Next 12 0 R /First 13 0 R /Last 14 0 R /Count -2 "
+             "/Dest [5 0 R /Fit] /C [1 0 0] /F 2 >>");
+  pdf.Object(12, "<< /Title 20 0 R /Parent 10 0 R /Prev 11 0 R /A << /S /URI /URI (u) >> >>");
+  pdf.Object(13, "<< /Title (A1) /Parent 11 0 R /Next 14 0 R /Count 0 >>");
+  pdf.Object(14, "<< /Title (A2) /Parent 11 0 R /Prev 13 0 R >>");
+  pdf.Object(20, "(B)");
+  return pdf;
+}
+
+std::string Title(DobDoc doc, const DobObject* item) { return Show(doc, Get(doc, item, "Title")); }
+
+// The titles of one level, following /Next from the parent's /First.
+std::vector<std::string> Level(DobDoc doc, const DobObject* parent) {
+  std::vector<std::string> titles;
+  for (const DobObject* item = Get(doc, parent, "First"); item != nullptr && titles.size() < 10;
+       item = Get(doc, item, "Next")) {
+    titles.push_back(Title(doc, item));
+  }
+  return titles;
+}
+
+TEST(OutlineCopy, SourceWithoutOutlinesKeepsTheNewDocumentsRoot) {
+  SourceAndFragment docs(ThreePageSource(""));
+  const uint32_t before = RefNumber(CatalogValue(docs.dst(), "Outlines"));
+  ASSERT_NE(before, 0u);
+  EXPECT_EQ(DSCopyOutlines(docs.src(), docs.dst()), 0u);
+  EXPECT_EQ(RefNumber(CatalogValue(docs.dst(), "Outlines")), before);
+}
+
+TEST(OutlineCopy, ItemsKeepOrderLinksAndParents) {
+  SourceAndFragment docs(TwoLevelSource());
+  DobDoc dst = docs.dst();
+  const uint32_t oldRoot = RefNumber(CatalogValue(dst, "Outlines"));
+  ASSERT_EQ(DSCopyOutlines(docs.src(), dst), 0u);
+
+  const DobObject* root = CatalogValue(dst, "Outlines");
+  ASSERT_NE(RefNumber(root), 0u);
+  EXPECT_NE(RefNumber(root), oldRoot);
+  EXPECT_EQ(Show(dst, Get(dst, root, "Type")), "/Outlines");
+  EXPECT_EQ(Get(dst, root, "Count"), nullptr);
+  EXPECT_EQ(Level(dst, root), (std::vector<std::string>{"(A)", "(B)"}));
+
+  const DobObject* a = Get(dst, root, "First");
+  const DobObject* b = Get(dst, root, "Last");
+  EXPECT_EQ(RefNumber(Get(dst, a, "Next")), RefNumber(b));
+  EXPECT_EQ(RefNumber(Get(dst, b, "Prev")), RefNumber(a));
+  EXPECT_EQ(Get(dst, a, "Prev"), nullptr);
+  EXPECT_EQ(Get(dst, b, "Next"), nullptr);
+  EXPECT_EQ(RefNumber(Get(dst, a, "Parent")), RefNumber(root));
+  EXPECT_EQ(RefNumber(Get(dst, b, "Parent")), RefNumber(root));
+  EXPECT_EQ(Level(dst, a), (std::vector<std::string>{"(A1)", "(A2)"}));
+  const DobObject* a1 = Get(dst, a, "First");
+  const DobObject* a2 = Get(dst, a, "Last");
+  EXPECT_EQ(RefNumber(Get(dst, a2, "Prev")), RefNumber(a1));
+  EXPECT_EQ(RefNumber(Get(dst, a1, "Parent")), RefNumber(a));
+  EXPECT_EQ(RefNumber(Get(dst, a2, "Parent")), RefNumber(a));
+  EXPECT_EQ(Get(dst, b, "First"), nullptr);
+
+  // /Count as it was (negative: closed); no other key of the source item.
+  EXPECT_EQ(Show(dst, Get(dst, a, "Count")), "-2");
+  EXPECT_EQ(Show(dst, Get(dst, a1, "Count")), "0");
+  EXPECT_EQ(Get(dst, b, "Count"), nullptr);
+  EXPECT_EQ(Get(dst, a, "C"), nullptr);
+  EXPECT_EQ(Get(dst, a, "F"), nullptr);
+  EXPECT_EQ(Get(dst, a1, "A"), nullptr);
+}
+
+TEST(OutlineCopy, ActionsBecomeFragmentActions) {
+  SourceAndFragment docs(TwoLevelSource());
+  DobDoc dst = docs.dst();
+  ASSERT_EQ(DSCopyOutlines(docs.src(), dst), 0u);
+  const DobObject* root = CatalogValue(dst, "Outlines");
+  // A /Dest with the source's page number, to be rewritten by the navigation update.
+  EXPECT_EQ(Show(dst, Get(dst, Get(dst, root, "First"), "A")),
+            "<< /Type /Action /S /GoToR /F << /Type /Filespec >> /D [5 0 R /Fit] >>");
+  EXPECT_EQ(Show(dst, Get(dst, Get(dst, root, "Last"), "A")), "<< /S /URI /URI (u) >>");
+}
+
+// A reference inside a copied action names an object of the fragment, never the source's
+// number.
+TEST(OutlineCopy, ReferencesInsideActionsAreCopied) {
+  PdfText pdf = ThreePageSource("/Outlines 10 0 R");
+  pdf.Object(10, "<< /First 11 0 R /Last 11 0 R >>");
+  pdf.Object(11, "<< /Title (form) /A << /S /SubmitForm /F (http://x) /Fields [53 0 R] >> >>");
+  pdf.Object(53, "<< /T (name) /FT /Tx /P 3 0 R >>");
+  SourceAndFragment docs(pdf);
+  DobDoc dst = docs.dst();
+  ASSERT_EQ(DSCopyOutlines(docs.src(), dst), 0u);
+  const DobObject* action = Get(dst, Get(dst, CatalogValue(dst, "Outlines"), "First"), "A");
+  const DobObject* field = datest::Element(dst, Get(dst, action, "Fields"), 0);
+  ASSERT_NE(RefNumber(field), 0u);
+  EXPECT_NE(RefNumber(field), 53u);
+  // The field's page is no object of the fragment: it is dropped, not dragged along.
+  EXPECT_EQ(Show(dst, field, 1, false), "<< /T (name) /FT /Tx /P null >>");
+}
+
+struct MalformedCase {
+  const char* name;
+  const char* item11;  // the first item; item 12 is a plain second item
+  ErrorNumber expected;
+  friend void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class OutlineCopyMalformed : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(OutlineCopyMalformed, EndsWithTheError) {
+  PdfText pdf = ThreePageSource("/Outlines 10 0 R");
+  pdf.Object(10, "<< /Type /Outlines /First 11 0 R /Last 12 0 R >>");
+  pdf.Object(11, GetParam().item11);
+  pdf.Object(12, "<< /Title (B) /Parent 10 0 R /Next 30 0 R >>");
+  pdf.Object(30, "<< /Title (C) /Parent 10 0 R /Next 11 0 R >>");  // used by the loop cases
+  pdf.Object(31, "7");
+  SourceAndFragment docs(pdf);
+  sbtest::ReportCapture capture;
+  EXPECT_EQ(DSCopyOutlines(docs.src(), docs.dst()), GetParam().expected);
+  // Nothing here shows an error to the user.
+  EXPECT_FALSE(capture.Reported(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutlineCopyMalformed,
+    ::testing::Values(
+        MalformedCase{"NoTitle", "<< /Parent 10 0 R >>", kErrStringExpected},
+        MalformedCase{"TitleNotString", "<< /Title /A >>", kErrStringExpected},
+        MalformedCase{"CountNotInteger", "<< /Title (A) /Count 2.5 >>", kErrIntExpected},
+        MalformedCase{"FirstNotDictionary", "<< /Title (A) /First 31 0 R >>", kErrDictExpected},
+        MalformedCase{"NextLoopsBack", "<< /Title (A) /Next 12 0 R >>", kErrMalformedObject},
+        MalformedCase{"FirstIsItself", "<< /Title (A) /First 11 0 R >>", kErrMalformedObject},
+        MalformedCase{"FirstIsTheRoot", "<< /Title (A) /First 10 0 R >>", kErrMalformedObject},
+        MalformedCase{"ChildIsASibling", "<< /Title (A) /First 12 0 R /Next 12 0 R >>",
+                      kErrMalformedObject}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What was copied before an error stays in the destination.
+TEST(OutlineCopy, ItemsBeforeAnErrorStay) {
+  PdfText pdf = ThreePageSource("/Outlines 10 0 R");
+  pdf.Object(10, "<< /First 11 0 R >>");
+  pdf.Object(11, "<< /Title (A) /Next 12 0 R >>");
+  pdf.Object(12, "<< /Title 5 >>");
+  SourceAndFragment docs(pdf);
+  sbtest::ReportCapture quiet;
+  EXPECT_EQ(DSCopyOutlines(docs.src(), docs.dst()), kErrStringExpected);
+  const DobObject* root = CatalogValue(docs.dst(), "Outlines");
+  EXPECT_EQ(Title(docs.dst(), Get(docs.dst(), root, "First")), "(A)");
+}
+
+// Item n (from 11) holds item n + 1 as its only child, or as its successor.
+PdfText ChainSource(int items, const char* link) {
+  PdfText pdf = ThreePageSource("/Outlines 10 0 R");
+  pdf.Object(10, "<< /First 11 0 R >>");
+  for (int n = 11; n < 11 + items; ++n) {
+    std::string body = "<< /Title (" + std::to_string(n) + ")";
+    if (n + 1 < 11 + items) body += std::string(" /") + link + " " + std::to_string(n + 1) + " 0 R";
+    pdf.Object(n, body + " >>");
+  }
+  return pdf;
+}
+
+TEST(OutlineCopy, VeryDeepOutlineEndsWithAnError) {
+  SourceAndFragment docs(ChainSource(100000, "First"));
+  sbtest::ReportCapture quiet;
+  EXPECT_EQ(DSCopyOutlines(docs.src(), docs.dst()), kErrMalformedObject);
+}
+
+TEST(OutlineCopy, LongLevelIsCopiedWhole) {
+  constexpr int kItems = 100000;
+  SourceAndFragment docs(ChainSource(kItems, "Next"));
+  DobDoc dst = docs.dst();
+  ASSERT_EQ(DSCopyOutlines(docs.src(), dst), 0u);
+  const DobObject* root = CatalogValue(dst, "Outlines");
+  int count = 0;
+  const DobObject* last = nullptr;
+  for (const DobObject* item = Get(dst, root, "First"); item != nullptr;
+       item = Get(dst, item, "Next")) {
+    last = item;
+    ++count;
+  }
+  EXPECT_EQ(count, kItems);
+  EXPECT_EQ(RefNumber(last), RefNumber(Get(dst, root, "Last")));
+  EXPECT_EQ(Title(dst, last), "(" + std::to_string(10 + kItems) + ")");
+}
+
+}  // namespace
