@@ -1,0 +1,225 @@
+// Walking a held fragment's outline, page annotations and named-destination tree for the
+// navigation update.
+#include "pdflib/docstruct/nav_update.h"
+
+#include "pdflib/actions/da_support.h"
+#include "pdflib/docstruct/name_tree.h"
+#include "pdflib/docstruct/nav_update_internal.h"
+#include "pdflib/docstruct/outline_copy.h"
+#include "pdflib/document/doc_open.h"
+#include "pdflib/errors/report.h"
+#include "pdflib/object/dob.h"
+
+namespace {
+
+ErrorNumber Malformed() { return REPORT_WARNING(kErrMalformedObject), kErrMalformedObject; }
+
+struct OutlineWalk {
+  OutlineWalk(DobDoc doc, const void* path, uint32_t isWide, const DAPageLinkMap* linkMap)
+      : document(doc), ownPath(path), wide(isWide), map(linkMap) {}
+  DobDoc document;
+  MMHeap heap = nullptr;
+  const void* ownPath;
+  uint32_t wide;
+  const DAPageLinkMap* map;
+  SBAtom first = 0;
+  SBAtom next = 0;
+  DAVisitedRefs visited;  // items met so far: a /First or /Next leading back ends the walk
+  int32_t items = 0;
+};
+
+ErrorNumber UpdateOutlineLevel(const DobObject* node, OutlineWalk& walk, int depth) {
+  if (depth >= kDSMaxOutlineDepth) return Malformed();
+  DobObject* child = nullptr;
+  ErrorNumber err = DobDictGet(node, walk.first, &child, walk.heap, walk.document);
+  while (err == 0 && child != nullptr) {
+    if (!walk.visited.Enter(child) || ++walk.items > kDSMaxOutlineItems) return Malformed();
+    err = UpdateOutlineLevel(child, walk, depth + 1);
+    if (err == 0) {
+      err = DARetargetAction(child, walk.heap, walk.document, walk.ownPath, walk.wide, walk.map);
+    }
+    DobObject* sibling = nullptr;
+    if (err == 0) err = DobDictGet(child, walk.next, &sibling, walk.heap, walk.document);
+    child = sibling;
+  }
+  return err;
+}
+
+struct TreeWalk {
+  TreeWalk(DobDoc doc, MMHeap treeHeap, const DAPageLinkMap* linkMap)
+      : document(doc), heap(treeHeap), map(linkMap) {}
+  DobDoc document;
+  MMHeap heap;
+  const DAPageLinkMap* map;
+  SBAtom kids = 0;
+  SBAtom names = 0;
+  SBAtom d = 0;
+  DAVisitedRefs visited;  // nodes and arrays met so far
+};
+
+ErrorNumber UpdateDestination(DobObject* value, TreeWalk& walk) {
+  DobObject* resolved = nullptr;
+  ErrorNumber err = DobResolve(value, &resolved, walk.heap, walk.document);
+  if (err != 0 || resolved == nullptr) return err;
+  const uint32_t type = DobGetRawType(resolved);
+  if (type == DobDict) {
+    DobObject* d = nullptr;
+    err = DobDictGet(resolved, walk.d, &d, walk.heap, walk.document);
+    if (err != 0 || d == nullptr) return err;
+    err = DobResolve(d, &resolved, walk.heap, walk.document);
+    if (err != 0 || resolved == nullptr) return err;
+  }
+  if (DobGetRawType(resolved) != DobArray) return 0;
+  DSNavTarget target;
+  return DSNavRetargetArray(resolved, walk.map, &target);
+}
+
+ErrorNumber UpdateNames(const DobObject* names, TreeWalk& walk) {
+  if (!walk.visited.Enter(names)) return Malformed();
+  int32_t length = 0;
+  ErrorNumber err = DobArrayGetLength(names, &length, walk.heap, walk.document);
+  for (int32_t i = 1; err == 0 && i < length; i += 2) {
+    DobObject* value = nullptr;
+    err = DobArrayGet(names, i, &value, walk.heap, walk.document);
+    if (err == 0) err = UpdateDestination(value, walk);
+  }
+  return err;
+}
+
+ErrorNumber UpdateKids(const DobObject* kids, TreeWalk& walk, int depth) {
+  if (depth >= kDSMaxNameTreeDepth || !walk.visited.Enter(kids)) return Malformed();
+  int32_t length = 0;
+  ErrorNumber err = DobArrayGetLength(kids, &length, walk.heap, walk.document);
+  for (int32_t i = 0; err == 0 && i < length; ++i) {
+    DobObject* kid = nullptr;
+    err = DobArrayGet(kids, i, &kid, walk.heap, walk.document);
+    if (err != 0) break;
+    if (!walk.visited.Enter(kid)) return Malformed();
+    DobObject* grandKids = nullptr;
+    err = DobDictGet(kid, walk.kids, &grandKids, walk.heap, walk.document);
+    if (err == 0 && grandKids != nullptr) err = UpdateKids(grandKids, walk, depth + 1);
+    DobObject* names = nullptr;
+    if (err == 0) err = DobDictGet(kid, walk.names, &names, walk.heap, walk.document);
+    if (err == 0 && names != nullptr) err = UpdateNames(names, walk);
+  }
+  return err;
+}
+
+ErrorNumber MakeTreeAtoms(TreeWalk& walk) {
+  ErrorNumber err = DAMakeAtom(walk.document, "Kids", &walk.kids);
+  if (err == 0) err = DAMakeAtom(walk.document, "Names", &walk.names);
+  if (err == 0) err = DAMakeAtom(walk.document, "D", &walk.d);
+  return err;
+}
+
+}  // namespace
+
+ErrorNumber DSUpdateOutlineItems(const DobObject* node, DobDoc document, const void* ownPath,
+                                 uint32_t wide, const DAPageLinkMap* map) {
+  if (node == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  OutlineWalk walk(document, ownPath, wide, map);
+  ErrorNumber err = DobDocGetOutlinesHeap(document, &walk.heap);
+  if (err == 0) err = DAMakeAtom(document, "First", &walk.first);
+  if (err == 0) err = DAMakeAtom(document, "Next", &walk.next);
+  if (err != 0) return err;
+  walk.visited.Enter(node);
+  return UpdateOutlineLevel(node, walk, 0);
+}
+
+ErrorNumber DSUpdateOutlines(DobDoc document, const void* ownPath, uint32_t wide,
+                             const DAPageLinkMap* map) {
+  if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
+  MMHeap heap = nullptr;
+  SBAtom outlinesKey = 0;
+  ErrorNumber err = DobDocGetOutlinesHeap(document, &heap);
+  if (err == 0) err = DAMakeAtom(document, "Outlines", &outlinesKey);
+  DobObject* outlines = nullptr;
+  if (err == 0) err = DobDictGet(document->catalog, outlinesKey, &outlines, heap, document);
+  if (err != 0 || outlines == nullptr) return err;
+  return DSUpdateOutlineItems(outlines, document, ownPath, wide, map);
+}
+
+ErrorNumber DSUpdatePageLinks(dsPage page, DobDoc document, const void* ownPath, uint32_t wide,
+                              const DAPageLinkMap* map) {
+  MMHeap heap = nullptr;
+  SBAtom annotsKey = 0;
+  SBAtom actionKey = 0;
+  ErrorNumber err = DobDocGetPagesHeap(document, &heap);
+  if (err == 0) err = DAMakeAtom(document, "Annots", &annotsKey);
+  if (err == 0) err = DAMakeAtom(document, "A", &actionKey);
+  DobObject* pageDict = nullptr;
+  if (err == 0) err = DSGetPageDict(page, &pageDict);
+  DobObject* annots = nullptr;
+  if (err == 0) err = DobDictGet(pageDict, annotsKey, &annots, heap, document);
+  if (err != 0 || annots == nullptr) return err;
+  int32_t length = 0;
+  err = DobArrayGetLength(annots, &length, heap, document);
+  for (int32_t i = 0; err == 0 && i < length; ++i) {
+    DobObject* annot = nullptr;
+    err = DobArrayGet(annots, i, &annot, heap, document);
+    if (err != 0) break;
+    // Only dictionaries with an action have anything to retarget (the copy leaves other
+    // annotations as empty dictionaries).
+    if (DobGetType(annot, heap, document) != DobDict ||
+        DobDictHasKey(annot, actionKey, heap, document) == 0) {
+      continue;
+    }
+    err = DARetargetAction(annot, heap, document, ownPath, wide, map);
+  }
+  return err;
+}
+
+ErrorNumber DSUpdateLinks(DobDoc document, const void* ownPath, uint32_t wide,
+                          const DAPageLinkMap* map) {
+  if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
+  int32_t count = 0;
+  ErrorNumber err = DSGetPageCount(document, &count);
+  for (int32_t i = 0; err == 0 && i < count; ++i) {
+    dsPage page = nullptr;
+    err = DSAcquirePage(document, i, &page);
+    if (err == 0) err = DSUpdatePageLinks(page, document, ownPath, wide, map);
+    // A lookup that fails half-way still hands back its record.
+    if (page != nullptr) DSReleasePage(page);
+    if (err != 0) break;
+  }
+  return err;
+}
+
+ErrorNumber DSUpdateNameTreeKids(const DobObject* kids, MMHeap heap, DobDoc document,
+                                 const DAPageLinkMap* map) {
+  if (kids == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  TreeWalk walk(document, heap, map);
+  const ErrorNumber err = MakeTreeAtoms(walk);
+  return err != 0 ? err : UpdateKids(kids, walk, 0);
+}
+
+ErrorNumber DSUpdateNameTreeNames(const DobObject* names, MMHeap heap, DobDoc document,
+                                  const DAPageLinkMap* map) {
+  if (names == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  TreeWalk walk(document, heap, map);
+  const ErrorNumber err = MakeTreeAtoms(walk);
+  return err != 0 ? err : UpdateNames(names, walk);
+}
+
+ErrorNumber DSUpdateNamedDests(DobDoc document, const DAPageLinkMap* map) {
+  if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
+  TreeWalk walk(document, nullptr, map);
+  SBAtom dests = 0;
+  ErrorNumber err = DobDocGetOutlinesHeap(document, &walk.heap);
+  if (err == 0) err = MakeTreeAtoms(walk);
+  if (err == 0) err = DAMakeAtom(document, "Dests", &dests);
+  DobObject* names = nullptr;
+  if (err == 0) err = DobDictGet(document->catalog, walk.names, &names, walk.heap, document);
+  if (err != 0 || names == nullptr) return err;
+  DobObject* root = nullptr;
+  err = DobDictGet(names, dests, &root, walk.heap, document);
+  if (err != 0 || root == nullptr) return err;
+  walk.visited.Enter(root);
+  DobObject* kids = nullptr;
+  err = DobDictGet(root, walk.kids, &kids, walk.heap, document);
+  if (err == 0 && kids != nullptr) err = UpdateKids(kids, walk, 0);
+  DobObject* pairs = nullptr;
+  if (err == 0) err = DobDictGet(root, walk.names, &pairs, walk.heap, document);
+  if (err == 0 && pairs != nullptr) err = UpdateNames(pairs, walk);
+  return err;
+}

@@ -1,0 +1,174 @@
+// Retargeting the action chain of one outline item or annotation.
+#include <cstring>
+#include <string>
+
+#include "pdflib/actions/action_copy.h"
+#include "pdflib/actions/da_support.h"
+#include "pdflib/docstruct/name_tree.h"
+#include "pdflib/docstruct/nav_update.h"
+#include "pdflib/docstruct/nav_update_internal.h"
+#include "pdflib/errors/report.h"
+#include "pdflib/object/dob.h"
+#include "platform/text/utf8.h"
+
+namespace {
+
+struct Atoms {
+  SBAtom a = 0, d = 0, s = 0, goToR = 0, next = 0, f = 0;
+};
+
+ErrorNumber MakeAtoms(DobDoc document, Atoms* atoms) {
+  ErrorNumber err = DAMakeAtom(document, "A", &atoms->a);
+  if (err == 0) err = DAMakeAtom(document, "D", &atoms->d);
+  if (err == 0) err = DAMakeAtom(document, "S", &atoms->s);
+  if (err == 0) err = DAMakeAtom(document, "GoToR", &atoms->goToR);
+  if (err == 0) err = DAMakeAtom(document, "Next", &atoms->next);
+  if (err == 0) err = DAMakeAtom(document, "F", &atoms->f);
+  return err;
+}
+
+struct Context {
+  MMHeap heap;
+  DobDoc document;
+  const void* ownPath;
+  uint32_t wide;
+  const DAPageLinkMap* map;
+  Atoms atoms;
+};
+
+// Longest path text the relative-path maker reads whole.
+constexpr size_t kRelativeNarrowLimit = 659;
+constexpr size_t kRelativeWideLimit = kPFRelativePathUnits - 1;
+
+template <typename Char>
+size_t Length(const Char* text) {
+  size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+// The target's path relative to this fragment's final path, as UTF-8 (no character is lost).
+// Empty when a path is longer than the relative-path maker takes whole.
+std::string RelativeFileName(const std::u16string& target, const Context& context) {
+  const size_t ownLength =
+      context.wide ? Length(static_cast<const char16_t*>(context.ownPath))
+                   : std::strlen(static_cast<const char*>(context.ownPath));
+  if (ownLength > (context.wide ? kRelativeWideLimit : kRelativeNarrowLimit) ||
+      target.size() > kRelativeWideLimit) {
+    return std::string();
+  }
+  char16_t relative[kPFRelativePathUnits] = {};
+  PFMakeRelativePath(relative, target.c_str(), context.ownPath, 1,
+                     static_cast<int>(context.wide));
+  const size_t length = Length(relative);
+  // A result that fills the buffer may have been cut: no path is better than a wrong one.
+  if (length >= kRelativeWideLimit) return std::string();
+  return PlatformUtf16ToUtf8(std::u16string_view(relative, length));
+}
+
+ErrorNumber PutFileName(DobObject* filespec, const std::string& text, const Context& context) {
+  DobObject value = DobNullValue();
+  ErrorNumber err = DobNewString(&value, text.data(), static_cast<int32_t>(text.size()), 0,
+                                 context.heap, context.document);
+  if (err != 0) return err;
+  return DobDictPut(filespec, context.atoms.f, value.type, value.value, context.heap,
+                    context.document);
+}
+
+// The bytes of a named destination given as a string or a name.
+bool DestinationName(const DobObject* destination, uint32_t type, std::string* nameOut,
+                     const Context& context) {
+  if (type == DobString) {
+    const unsigned char* bytes = nullptr;
+    int32_t length = 0;
+    if (DobGetString(destination, &bytes, &length, context.heap, context.document) != 0) {
+      return false;
+    }
+    nameOut->assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    return true;
+  }
+  SBAtom atom = 0;
+  if (DobGetName(destination, &atom, context.heap, context.document) != 0) return false;
+  const char* text = SBAtomText(DobDocGetStream(context.document), atom);
+  if (text == nullptr) return false;
+  nameOut->assign(text);
+  return true;
+}
+
+// Where the action's /D leads: element 0 of an array is rewritten in place; a name or string
+// is looked up in this fragment's own name tree and stays as it is.
+ErrorNumber FindTarget(DobObject* destination, const Context& context, DSNavTarget* out) {
+  *out = DSNavTarget{};
+  if (destination == nullptr) return 0;
+  const uint32_t type = DobGetType(destination, context.heap, context.document);
+  if (type == DobArray) {
+    DobObject* array = nullptr;
+    ErrorNumber err = DobResolve(destination, &array, context.heap, context.document);
+    if (err != 0) return err;
+    return DSNavRetargetArray(array, context.map, out);
+  }
+  if (type != DobString && type != DobName) return 0;
+  std::string name;
+  if (!DestinationName(destination, type, &name, context)) return 0;
+  uint32_t pageNumber = 0;
+  if (DSFindNamedDest(context.document, name.data(), static_cast<int32_t>(name.size()),
+                      &pageNumber) == 1) {
+    *out = DSNavFindPageNumber(context.map, pageNumber);
+  }
+  return 0;
+}
+
+// A GoToR the copy made (its file specification a dictionary without /F) gets its file.
+ErrorNumber RetargetGoToR(DobObject* action, const Context& context) {
+  DobObject* filespec = nullptr;
+  ErrorNumber err = DobDictGet(action, context.atoms.f, &filespec, context.heap,
+                               context.document);
+  if (err != 0) return err;
+  // A string, or no file at all, is a jump of the source to another file: it stays.
+  if (filespec == nullptr ||
+      DobGetType(filespec, context.heap, context.document) != DobDict ||
+      DobDictHasKey(filespec, context.atoms.f, context.heap, context.document) != 0) {
+    return 0;
+  }
+  DobObject* destination = nullptr;
+  err = DobDictGet(action, context.atoms.d, &destination, context.heap, context.document);
+  if (err != 0) return err;
+  DSNavTarget target;
+  err = FindTarget(destination, context, &target);
+  if (err != 0) return err;
+  // A target that cannot be told still gets a file specification a reader accepts.
+  const std::string fileName = target.found ? RelativeFileName(target.fileName, context)
+                                            : std::string();
+  return PutFileName(filespec, fileName, context);
+}
+
+}  // namespace
+
+ErrorNumber DARetargetAction(const DobObject* item, MMHeap heap, DobDoc document,
+                             const void* ownPath, uint32_t wide, const DAPageLinkMap* map) {
+  if (item == nullptr || ownPath == nullptr || map == nullptr) {
+    return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  }
+  Context context{heap, document, ownPath, wide, map, {}};
+  ErrorNumber err = MakeAtoms(document, &context.atoms);
+  if (err != 0) return err;
+  DobObject* action = nullptr;
+  err = DobDictGet(item, context.atoms.a, &action, heap, document);
+  DAVisitedRefs visited;
+  for (int steps = 0; err == 0 && action != nullptr; ++steps) {
+    // A chain that returns to an action, or runs on without end, is malformed.
+    if (steps >= kDAMaxActionChain || !visited.Enter(action)) {
+      return REPORT_WARNING(kErrMalformedObject), kErrMalformedObject;
+    }
+    DobObject* kind = nullptr;
+    err = DobDictGet(action, context.atoms.s, &kind, heap, document);
+    SBAtom kindName = 0;
+    if (err == 0 && kind == nullptr) return REPORT_WARNING(kErrNameExpected), kErrNameExpected;
+    if (err == 0) err = DobGetName(kind, &kindName, heap, document);
+    if (err == 0 && kindName == context.atoms.goToR) err = RetargetGoToR(action, context);
+    DobObject* next = nullptr;
+    if (err == 0) err = DobDictGet(action, context.atoms.next, &next, heap, document);
+    action = next;
+  }
+  return err;
+}

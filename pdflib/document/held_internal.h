@@ -1,0 +1,15 @@
+// Shared by the held-fragment list and its processing. Internal to the document module.
+#pragma once
+
+#include <string>
+
+#include "pdflib/core/types.h"
+
+// The path as the system takes it: UTF-8, '\' turned into '/'.
+std::string HeldSystemPath(const void* path, uint32_t wide);
+
+// Puts the file at tempPath under finalPath as it is: the final name appears only once the
+// file is complete there (a rename, or a copy beside the target then a rename when the two lie
+// on different file systems), replacing an existing file as a save would. On failure (reported)
+// the file stays at tempPath.
+ErrorNumber HeldMoveToFinal(const void* tempPath, const void* finalPath, uint32_t wide);

@@ -1,0 +1,197 @@
+// The held-fragment list: adding, finding, reading and cleaning up entries, and unique
+// temporary names.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "pdflib/document/held.h"
+#include "pdflib/document/held_internal.h"
+#include "pdflib/errors/report.h"
+#include "pdflib/memory/mm.h"
+#include "pdflib/util/util.h"
+#include "platform/text/utf8.h"
+
+namespace {
+
+constexpr size_t kMaxNarrowChars = kDDHeldPathBytes - 1;
+constexpr size_t kMaxWideUnits = kDDHeldPathBytes / 2 - 1;
+
+// Units of text before its terminator, at most limit + 1 (more than limit: does not fit).
+template <typename Char>
+size_t BoundedLength(const Char* text, size_t limit) {
+  size_t n = 0;
+  while (n <= limit && text[n] != 0) ++n;
+  return n;
+}
+
+// Bytes of the text with its terminator; 0 when it does not fit a held path.
+size_t HeldBytes(const void* path, uint32_t wide) {
+  if (path == nullptr) return 0;
+  if (wide) {
+    const size_t units = BoundedLength(static_cast<const char16_t*>(path), kMaxWideUnits);
+    return units > kMaxWideUnits ? 0 : 2 * (units + 1);
+  }
+  const size_t chars = BoundedLength(static_cast<const char*>(path), kMaxNarrowChars);
+  return chars > kMaxNarrowChars ? 0 : chars + 1;
+}
+
+void* TrackedCopy(const void* path, size_t bytes) {
+  void* copy = MMTrackedMalloc(bytes, SRC_LINE_FILE);
+  if (copy != nullptr) std::memcpy(copy, path, bytes);
+  return copy;
+}
+
+std::u16string Widened(const void* path, uint32_t wide) {
+  if (wide) return std::u16string(static_cast<const char16_t*>(path));
+  return PlatformUtf8ToUtf16(static_cast<const char*>(path));
+}
+
+// Letters of ASCII and Latin-1 compared without their case, as file names are on the system
+// whose naming rules the split follows.
+char16_t FoldCase(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
+  return c;
+}
+
+uint32_t HashNoCase(std::u16string_view text) {
+  uint32_t hash = 2166136261u;
+  for (char16_t c : text) {
+    hash = (hash ^ FoldCase(c)) * 16777619u;
+  }
+  return hash;
+}
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+// Deletes the temporary file and removes its folder, which succeeds only once it is empty.
+void RemoveTempFile(const DDHeldFragment& entry) {
+  const std::string file = HeldSystemPath(entry.tempPath, entry.wide);
+  ::unlink(file.c_str());
+  const size_t cut = file.find_last_of('/');
+  if (cut == std::string::npos || cut == 0) return;
+  ::rmdir(file.substr(0, cut).c_str());
+}
+
+}  // namespace
+
+ErrorNumber DobDocHeldListInit(DDHeldFragmentList* list) {
+  if (list == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  list->count = 0;
+  for (DDHeldFragment& entry : list->entries) entry = DDHeldFragment{};
+  list->reportOverflow = 1;
+  list->nextTempSerial = 0;
+  return 0;
+}
+
+ErrorNumber DobDocHeldListFree(DDHeldFragmentList* list) {
+  if (list == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  for (DDHeldFragment& entry : list->entries) {
+    if (entry.finalPath != nullptr) MMTrackedFree(entry.finalPath);
+    if (entry.tempPath != nullptr) {
+      if (entry.keepTemp == 0) RemoveTempFile(entry);
+      MMTrackedFree(entry.tempPath);
+    }
+    entry = DDHeldFragment{};
+  }
+  return 0;
+}
+
+int DobDocHeldListAdd(DDHeldFragmentList* list, const void* finalPath, const void* tempPath,
+                      uint32_t wide) {
+  if (list == nullptr) return 0;
+  if (list->count < 0 || list->count >= kDDHeldFragmentEntries) {
+    if (list->reportOverflow == 1) {
+      ReportErrorDetailedAnsi(kErrTooManyHeld, nullptr, SRC_LINE_FILE, "", "", nullptr, nullptr,
+                              nullptr, nullptr);
+      list->reportOverflow = 0;
+    }
+    return 0;
+  }
+  const size_t finalBytes = HeldBytes(finalPath, wide);
+  const size_t tempBytes = HeldBytes(tempPath, wide);
+  // A path the processing could not read back whole is not held.
+  if (finalBytes == 0 || tempBytes == 0) return 0;
+  if (DobDocHeldListFind(list, finalPath, wide)) return 0;
+  void* finalCopy = TrackedCopy(finalPath, finalBytes);
+  void* tempCopy = TrackedCopy(tempPath, tempBytes);
+  if (finalCopy == nullptr || tempCopy == nullptr) {
+    if (finalCopy != nullptr) MMTrackedFree(finalCopy);
+    if (tempCopy != nullptr) MMTrackedFree(tempCopy);
+    return 0;
+  }
+  DDHeldFragment& entry = list->entries[list->count];
+  entry.finalPath = finalCopy;
+  entry.tempPath = tempCopy;
+  entry.wide = wide ? 1 : 0;
+  entry.keepTemp = 0;
+  entry.nameHash = HashNoCase(Widened(finalPath, wide));
+  list->count += 1;
+  return 1;
+}
+
+int DobDocHeldListGet(const DDHeldFragmentList* list, int32_t index, void* finalPathOut,
+                      void* tempPathOut, int32_t bufferBytes, uint32_t* wideOut) {
+  if (list == nullptr || finalPathOut == nullptr || tempPathOut == nullptr) return 0;
+  if (index < 0 || index >= kDDHeldFragmentEntries) return 0;
+  const DDHeldFragment& entry = list->entries[index];
+  if (entry.finalPath == nullptr || entry.tempPath == nullptr) return 0;
+  const size_t finalBytes = HeldBytes(entry.finalPath, entry.wide);
+  const size_t tempBytes = HeldBytes(entry.tempPath, entry.wide);
+  if (bufferBytes <= 0 || finalBytes > static_cast<size_t>(bufferBytes) ||
+      tempBytes > static_cast<size_t>(bufferBytes)) {
+    return 0;
+  }
+  std::memcpy(finalPathOut, entry.finalPath, finalBytes);
+  std::memcpy(tempPathOut, entry.tempPath, tempBytes);
+  if (wideOut != nullptr) *wideOut = entry.wide;
+  return 1;
+}
+
+int DobDocHeldListFind(const DDHeldFragmentList* list, const void* path, uint32_t wide) {
+  if (list == nullptr || path == nullptr) return 0;
+  const std::u16string wanted = Widened(path, wide);
+  const uint32_t hash = HashNoCase(wanted);
+  const int32_t count = list->count < kDDHeldFragmentEntries ? list->count
+                                                             : kDDHeldFragmentEntries;
+  for (int32_t i = 0; i < count; ++i) {
+    const DDHeldFragment& entry = list->entries[i];
+    if (entry.finalPath == nullptr || entry.nameHash != hash) continue;
+    if (EqualNoCase(Widened(entry.finalPath, entry.wide), wanted)) return 1;
+  }
+  return 0;
+}
+
+PFPath DobDocHeldListMakeTempPath(DDHeldFragmentList* list, const char* folder,
+                                  const void* finalPath, uint32_t wide) {
+  if (list == nullptr || finalPath == nullptr) {
+    REPORT_WARNING(kErrNullParameter);
+    return nullptr;
+  }
+  std::string prefix = folder != nullptr && folder[0] != '\0' ? folder : "";
+  if (prefix.empty()) {
+    const char* system = ::getenv("TMPDIR");
+    prefix = system != nullptr && system[0] != '\0' ? system : "/tmp";
+  }
+  if (prefix.back() != '/' && prefix.back() != '\\') prefix.push_back('/');
+  // The serial keeps fragments with one base name in different folders apart.
+  prefix += std::to_string(list->nextTempSerial++) + "-";
+  if (wide) {
+    std::u16string text = PlatformUtf8ToUtf16(prefix);
+    text += GetBaseNameWide(static_cast<const char16_t*>(finalPath));
+    if (text.size() > kMaxWideUnits) return nullptr;
+    return PFCreatePath(text.c_str(), 1, SRC_LINE_FILE);
+  }
+  const std::string text = prefix + GetBaseName(static_cast<const char*>(finalPath));
+  if (text.size() > kMaxNarrowChars) return nullptr;
+  return PFCreatePath(text.c_str(), 0, SRC_LINE_FILE);
+}
