@@ -1,0 +1,156 @@
+// Fuzz target of the coordinate-file reader, the text in rectangles and the rule evaluation: the
+// input is read as a coordinate file into exactly as many records as the maximum allows; a page
+// is made of one text item per record (its parameter, placed at the record's left and top
+// corner) and the rectangles' texts are gathered from it; the records are evaluated on that page
+// and on a second one where each record's found text is its parameter reversed. Nothing may
+// crash, hang, write past a buffer or leave tracked memory behind. The list-file option is left
+// off: it would open whatever path the input names.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pdflib/content/cp_context.h"
+#include "pdflib/content/text_items.h"
+#include "pdflib/coord/coord_rect.h"
+#include "pdflib/coord/rect_text.h"
+#include "pdflib/coord/rule_eval.h"
+#include "pdflib/errors/report.h"
+#include "pdflib/memory/mm.h"
+#include "pdflib/stream/sb.h"
+
+namespace {
+
+// Smaller than the split's 300, so that the limit is reached often.
+constexpr int32_t kMaximum = 40;
+
+const std::string& InputPath() {
+  static const std::string path = [] {
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                       "/fuzz_coordinates-XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) std::abort();
+    close(fd);
+    static std::string removeAtExit;
+    removeAtExit = name;
+    std::atexit([] { unlink(removeAtExit.c_str()); });
+    return name;
+  }();
+  return path;
+}
+
+bool WriteInput(const uint8_t* data, size_t size) {
+  const int fd = open(InputPath().c_str(), O_WRONLY | O_TRUNC);
+  if (fd < 0) return false;
+  size_t written = 0;
+  while (written < size) {
+    const ssize_t n = write(fd, data + written, size - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  close(fd);
+  return written == size;
+}
+
+void SetFound(CPCoordinateRect* record, bool reversed, int32_t found) {
+  size_t length = 0;
+  while (length < kCPRectTextUnits - 1 && record->parameter[length] != u'\0') ++length;
+  std::copy(record->parameter, record->parameter + length, record->foundText);
+  if (reversed) std::reverse(record->foundText, record->foundText + length);
+  record->foundText[length] = u'\0';
+  record->foundLength = static_cast<int32_t>(length * 2);
+  record->found = found;
+}
+
+// One item per record: its parameter at the record's left and top corner.
+void AddItem(CPParseContext context, const CPCoordinateRect& record) {
+  size_t length = 0;
+  while (length < kCPRectTextUnits - 1 && record.parameter[length] != u'\0') ++length;
+  CPMarkingObject* item = nullptr;
+  void* block = nullptr;
+  if (CPNewMarkingObject(&item, CPMarkingKindText, context) != 0 || item == nullptr) return;
+  if (MMAllocateBlockInHeap(context->heap, static_cast<int32_t>(length * 2 + 4), &block) != 0) {
+    return;
+  }
+  auto* bytes = static_cast<unsigned char*>(block);
+  const uint32_t byteLength = static_cast<uint32_t>(length * 2);
+  std::memcpy(bytes, &byteLength, 4);
+  for (size_t i = 0; i < length; ++i) {
+    bytes[4 + 2 * i] = static_cast<unsigned char>(record.parameter[i] & 0xFF);
+    bytes[5 + 2 * i] = static_cast<unsigned char>(record.parameter[i] >> 8);
+  }
+  item->text = bytes;
+  SetIdentityMatrix(&item->ctm);
+  SetFixedMatrix(&item->state.textLineMatrix, 0x10000, 0, 0, 0x10000, record.left, record.top);
+  CPAppendMarkingObject(item, context);
+}
+
+void GatherFromItems(std::vector<CPCoordinateRect>* records, int32_t count) {
+  CPParseContext context = CPNewParseContext();
+  if (context == nullptr) return;
+  if (MMCreateHeap(&context->heap, kCPHeapBlockSize, SRC_LINE_FILE, 1) == 0 &&
+      MMCreateBlockArray(0, 500, sizeof(void*), 0, &context->markingObjects, SRC_LINE_FILE) ==
+          0) {
+    for (int32_t i = 0; i < count; ++i) AddItem(context, (*records)[i]);
+    int32_t items = 0;
+    CPGetMarkingObjectCount(context, &items);
+    CPClearCoordinateRectText(records->data(), count);
+    CPFillCoordinateRectText(context, items, records->data(), count);
+  }
+  CPDestroyParseContext(context);
+}
+
+void Evaluate(std::vector<CPCoordinateRect>* records, int32_t count) {
+  static CPInfoSlot info[kCPInfoSlots];
+  int32_t infoCount = 0;
+  for (int page = 0; page < 2; ++page) {
+    if (page == 0) {
+      GatherFromItems(records, count);
+    } else {
+      for (int32_t i = 0; i < count; ++i) SetFound(&(*records)[i], true, i % 2);
+    }
+    uint32_t include = 1, exclude = 0, change = 0, containment = 0;
+    char16_t name[kCPNameUnits] = {};
+    CPEvaluateCoordinateRects(records->data(), count, &include, &exclude, &change, &containment,
+                              name, info, &infoCount);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool initialised = [] {
+    MMLeakInit();
+    gSilentMode = 1;  // warnings go nowhere: no dialog, no status log
+    return true;
+  }();
+  (void)initialised;
+  if (!WriteInput(data, size)) return 0;
+  const int32_t blocksBefore = MMGetBlockCount();
+  PFFile file = nullptr;
+  if (PFOpenFile(InputPath().c_str(), &file, kPFRead, 0) != 0) return 0;
+  SBStream stream = nullptr;
+  if (SBOpenStream(file, &stream) != 0) {
+    PFCloseFile(file);
+    return 0;
+  }
+  // Exactly kMaximum records: a write past the maximum shows as a heap overflow. The reader
+  // prepares every record it fills, so the array is reused from run to run.
+  static std::vector<CPCoordinateRect> records(kMaximum);
+  int32_t count = 0;
+  int32_t includeAll = 0, skipHeader = 0;
+  char16_t extractName[kCPNameUnits] = {};
+  CPReadCoordinateFile(stream, records.data(), &count, kMaximum, extractName, nullptr,
+                       &includeAll, &skipHeader, nullptr);
+  SBCloseStream(stream);
+  if (count < 0 || count > kMaximum) std::abort();
+  Evaluate(&records, count);
+  if (MMGetBlockCount() != blocksBefore) std::abort();
+  return 0;
+}
