@@ -1,0 +1,203 @@
+// The naming loop and the publishing of a whole fragment under its chosen name.
+#include "engine/fragment/fragment_naming.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "pdflib/errors/report.h"
+#include "pdflib/file/pf.h"
+#include "platform/text/utf8.h"
+
+namespace {
+
+template <typename Char>
+size_t Length(const Char* text) {
+  size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+size_t TextBytes(const void* text, int wide) {
+  return wide ? (Length(static_cast<const char16_t*>(text)) + 1) * sizeof(char16_t)
+              : Length(static_cast<const char*>(text)) + 1;
+}
+
+std::string SystemPath(const void* path, int wide) {
+  std::string text =
+      wide ? PlatformUtf16ToUtf8(std::u16string_view(static_cast<const char16_t*>(path),
+                                                     Length(static_cast<const char16_t*>(path))))
+           : std::string(static_cast<const char*>(path));
+  for (char& ch : text) {
+    if (ch == '\\') ch = '/';
+  }
+  return text;
+}
+
+void ReportOnPath(ErrorNumber code, const char* text, const void* path, int wide) {
+  ReportErrorDetailed(code, nullptr, SRC_LINE_FILE, text, path, nullptr, nullptr, nullptr,
+                      nullptr, wide);
+}
+
+void ReportSystem(int error, const void* path, int wide) {
+  const std::string message = std::generic_category().message(error);
+  ReportOnPath(kErrIO, message.c_str(), path, wide);
+}
+
+// target->path := base with the suffix of number; false when it does not fit.
+bool MakeCandidate(FragmentTarget* target, uint32_t number) {
+  // Room for the base and the longest suffix; the result must still fit a target.
+  alignas(char16_t) unsigned char work[kFragmentPathBytes + 32];
+  const size_t baseBytes = TextBytes(target->base, target->wide);
+  std::memcpy(work, target->base, baseBytes);
+  if (number > 0) {
+    if (target->wide) {
+      char16_t suffix[16];
+      FragmentSuffixTextWide(number, suffix, 16);
+      PFInsertBeforeExtension(suffix, work, 1);
+    } else {
+      char suffix[16];
+      FragmentSuffixText(number, suffix, sizeof suffix);
+      PFInsertBeforeExtension(suffix, work, 0);
+    }
+  }
+  const size_t bytes = TextBytes(work, target->wide);
+  if (bytes > sizeof target->path) return false;
+  std::memcpy(target->path, work, bytes);
+  return true;
+}
+
+enum class Candidate { kFree, kTaken, kReplaceable, kFailed };
+
+Candidate Examine(const FragmentTarget& target, const FragmentRun* run) {
+  const int wide = target.wide;
+  const bool held = run != nullptr && run->held != nullptr &&
+                    DobDocHeldListFind(run->held, target.path, static_cast<uint32_t>(wide));
+  const std::string system = SystemPath(target.path, wide);
+  struct stat info {};
+  if (::lstat(system.c_str(), &info) != 0) {
+    if (errno != ENOENT) {
+      ReportSystem(errno, target.path, wide);
+      return Candidate::kFailed;
+    }
+    return held ? Candidate::kTaken : Candidate::kFree;
+  }
+  // Only a plain file is replaced: a folder, a link or a device (a pipe would block the
+  // writer) is a name that cannot be deleted. So is a read-only file, and the run's own source
+  // or control file under any of its names.
+  if (held || !S_ISREG(info.st_mode)) return Candidate::kTaken;
+  if (::access(system.c_str(), W_OK) != 0) return Candidate::kTaken;
+  if (FragmentRunIsProtected(run, target.path, wide)) return Candidate::kTaken;
+  return Candidate::kReplaceable;
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: a link is made only where no name exists.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+}  // namespace
+
+void FragmentSuffixText(uint32_t number, char* textOut, int32_t size) {
+  if (textOut == nullptr || size <= 0) return;
+  std::snprintf(textOut, static_cast<size_t>(size), "_%lu", static_cast<unsigned long>(number));
+}
+
+void FragmentSuffixTextWide(uint32_t number, char16_t* textOut, int32_t units) {
+  if (textOut == nullptr || units <= 0) return;
+  char narrow[16];
+  FragmentSuffixText(number, narrow, sizeof narrow);
+  int32_t i = 0;
+  for (; i + 1 < units && narrow[i] != 0; ++i) textOut[i] = static_cast<char16_t>(narrow[i]);
+  textOut[i] = 0;
+}
+
+ErrorNumber FragmentTargetInit(FragmentTarget* target, const void* path, int wide,
+                               NamingType namingType) {
+  if (target == nullptr || path == nullptr) {
+    return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  }
+  target->wide = wide ? 1 : 0;
+  target->namingType = namingType;
+  target->number = 0;
+  target->replace = 0;
+  target->exclusive = 0;
+  const size_t bytes = TextBytes(path, target->wide);
+  if (bytes > sizeof target->base) {
+    ReportOnPath(kErrBadFilename, "Path of the fragment is too long", path, target->wide);
+    return kErrBadFilename;
+  }
+  std::memcpy(target->base, path, bytes);
+  std::memcpy(target->path, path, bytes);
+  return 0;
+}
+
+ErrorNumber FragmentChooseName(FragmentTarget* target, const FragmentRun* run,
+                               uint32_t firstNumber) {
+  if (target == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  // 0 is read as "add a suffix", 3 as "overwrite" that ends where a file cannot be replaced.
+  const bool overwrite = target->namingType == 2 || target->namingType == 3;
+  const bool strict = target->namingType == 3;
+  for (uint32_t number = firstNumber; number <= kFragmentMaxSuffix; ++number) {
+    if (!MakeCandidate(target, number)) {
+      ReportOnPath(kErrBadFilename, "Path of the fragment is too long", target->base,
+                   target->wide);
+      return kErrBadFilename;
+    }
+    const Candidate candidate = Examine(*target, run);
+    if (candidate == Candidate::kFailed) return kErrIO;
+    if (candidate == Candidate::kFree || (overwrite && candidate == Candidate::kReplaceable)) {
+      target->number = number;
+      target->replace = candidate == Candidate::kReplaceable ? 1 : 0;
+      return 0;
+    }
+    if (overwrite && strict) {
+      ReportOnPath(kErrIO, kTextAccessDenied, target->path, target->wide);
+      return kErrIO;
+    }
+  }
+  ReportOnPath(kErrFileExists, kTextFileExists, target->base, target->wide);
+  return kErrFileExists;
+}
+
+ErrorNumber FragmentPublish(FragmentTarget* target, const FragmentRun* run,
+                            const char* tempSystemPath) {
+  if (target == nullptr || tempSystemPath == nullptr) {
+    return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  }
+  for (;;) {
+    const std::string final = SystemPath(target->path, target->wide);
+    int error = 0;
+    if (target->replace) {
+      // The file may have changed since the name was chosen; the source is never replaced.
+      if (FragmentRunIsProtected(run, target->path, target->wide)) {
+        ReportOnPath(kErrAccessDenied, kTextWouldReplaceSource, target->path, target->wide);
+        return kErrAccessDenied;
+      }
+      if (::rename(tempSystemPath, final.c_str()) != 0) error = errno;
+    } else {
+      error = RenameNoReplace(tempSystemPath, final);
+    }
+    if (error == 0) return 0;
+    if (error != EEXIST || target->replace) {
+      ReportSystem(error, target->path, target->wide);
+      return kErrIO;
+    }
+    if (target->exclusive) {
+      ReportOnPath(kErrFileExists, kTextFileExists, target->path, target->wide);
+      return kErrFileExists;
+    }
+    // Another file took the name while the fragment was written: the naming goes on.
+    if (ErrorNumber err = FragmentChooseName(target, run, target->number + 1)) return err;
+  }
+}

@@ -1,0 +1,103 @@
+// The per-run records of a split and the files it must never write over.
+#include "engine/fragment/fragment_run.h"
+
+#include <sys/stat.h>
+
+#include <new>
+#include <string>
+
+#include "engine/worker/job_progress.h"
+#include "pdflib/errors/report.h"
+#include "platform/text/utf8.h"
+
+namespace {
+
+std::string SystemPath(const void* path, int wide) {
+  std::string text;
+  if (wide) {
+    const auto* units = static_cast<const char16_t*>(path);
+    size_t length = 0;
+    while (units[length] != 0) ++length;
+    text = PlatformUtf16ToUtf8(std::u16string_view(units, length));
+  } else {
+    text = static_cast<const char*>(path);
+  }
+  for (char& ch : text) {
+    if (ch == '\\') ch = '/';
+  }
+  return text;
+}
+
+bool SameFile(const FragmentFileId& id, const struct stat& info) {
+  return id.device == static_cast<uint64_t>(info.st_dev) &&
+         id.inode == static_cast<uint64_t>(info.st_ino);
+}
+
+void FreeRecords(FragmentRun* run) {
+  if (run->map != nullptr) {
+    DAPageLinkMapFree(run->map);
+    delete run->map;
+    run->map = nullptr;
+  }
+  if (run->held != nullptr) {
+    DobDocHeldListFree(run->held);
+    delete run->held;
+    run->held = nullptr;
+  }
+}
+
+}  // namespace
+
+ErrorNumber FragmentRunBegin(FragmentRun* run, const SplitJob* job) {
+  if (run == nullptr || job == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  *run = FragmentRun{};
+  // Each record is about 1.5 MB: they live on the heap, not on the worker's stack.
+  run->map = new (std::nothrow) DAPageLinkMap;
+  run->held = new (std::nothrow) DDHeldFragmentList;
+  if (run->map == nullptr || run->held == nullptr) {
+    delete run->map;
+    delete run->held;
+    *run = FragmentRun{};
+    return REPORT_ERROR(kErrNoMem), kErrNoMem;
+  }
+  DAPageLinkMapInit(run->map);
+  DobDocHeldListInit(run->held);
+  FragmentRunProtect(run, job->inputPath, 0);
+  FragmentRunProtect(run, job->secondPath, 0);
+  return 0;
+}
+
+void FragmentRunProtect(FragmentRun* run, const void* path, int wide) {
+  if (run == nullptr || path == nullptr) return;
+  if (run->protectedCount >= kFragmentProtectedFiles) return;
+  const std::string systemPath = SystemPath(path, wide);
+  struct stat info {};
+  if (systemPath.empty() || ::stat(systemPath.c_str(), &info) != 0) return;
+  FragmentFileId& id = run->protectedFiles[run->protectedCount++];
+  id.device = static_cast<uint64_t>(info.st_dev);
+  id.inode = static_cast<uint64_t>(info.st_ino);
+}
+
+int FragmentRunIsProtected(const FragmentRun* run, const void* path, int wide) {
+  if (run == nullptr || path == nullptr || run->protectedCount == 0) return 0;
+  const std::string systemPath = SystemPath(path, wide);
+  // The name itself (a hard link counts) and, for a symbolic link, the file it leads to.
+  struct stat own {};
+  struct stat followed {};
+  const bool haveOwn = ::lstat(systemPath.c_str(), &own) == 0;
+  const bool haveFollowed = ::stat(systemPath.c_str(), &followed) == 0;
+  for (int32_t i = 0; i < run->protectedCount; ++i) {
+    if (haveOwn && SameFile(run->protectedFiles[i], own)) return 1;
+    if (haveFollowed && SameFile(run->protectedFiles[i], followed)) return 1;
+  }
+  return 0;
+}
+
+void FragmentRunEnd(FragmentRun* run, SplitJob* job) {
+  if (run == nullptr) return;
+  if (job != nullptr && job->updateMode == 1 && run->held != nullptr && run->map != nullptr) {
+    DobDocProcessHeldFragments(run->held, run->map, job->dialog.load(), kJobItemFragment,
+                               kJobStatusItem, kJobPageItem, &job->paused, &job->cancel);
+  }
+  FreeRecords(run);
+}

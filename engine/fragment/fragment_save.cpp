@@ -1,0 +1,169 @@
+// Writing a fragment document under its chosen name, whole, or holding it for update mode.
+#include "engine/fragment/fragment_save.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "engine/worker/job_control.h"
+#include "engine/worker/job_progress.h"
+#include "pdflib/docstruct/catalog_view.h"
+#include "pdflib/docstruct/named_dest_copy.h"
+#include "pdflib/docstruct/outline_copy.h"
+#include "pdflib/document/doc.h"
+#include "pdflib/document/funnel.h"
+#include "pdflib/document/save_target.h"
+#include "pdflib/errors/report.h"
+#include "pdflib/util/trace_log.h"
+#include "platform/text/utf8.h"
+
+namespace {
+
+template <typename Char>
+size_t Length(const Char* text) {
+  size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+std::string Narrow(const void* text, int wide) {
+  if (text == nullptr) return {};
+  if (!wide) return static_cast<const char*>(text);
+  const auto* units = static_cast<const char16_t*>(text);
+  return PlatformUtf16ToUtf8(std::u16string_view(units, Length(units)));
+}
+
+std::string SystemPath(const void* path, int wide) {
+  std::string text = Narrow(path, wide);
+  for (char& ch : text) {
+    if (ch == '\\') ch = '/';
+  }
+  return text;
+}
+
+// A new empty file at path; one left there is deleted first.
+ErrorNumber CreateFreshTemp(PFPath path, int wide) {
+  ErrorNumber err = PFCreateFileFromPath(path, 1, wide);
+  if (err != kErrFileExists) return err;
+  if (::unlink(SystemPath(path, wide).c_str()) != 0) {
+    ReportErrorDetailed(kErrIO, nullptr, SRC_LINE_FILE, kTextAccessDenied, path, nullptr, nullptr,
+                        nullptr, nullptr, wide);
+    return kErrIO;
+  }
+  return PFCreateFileFromPath(path, 1, wide);
+}
+
+void LogOpenFailure(const FragmentTarget& target, const FragmentSaveTexts& texts) {
+  LogWriteString("error info\r\n");
+  LogPrintf("destFullPath = %s\r\n", Narrow(target.path, target.wide).c_str());
+  LogPrintf("destFolderPath = %s\r\n", texts.folder != nullptr ? texts.folder : "");
+  if (texts.nameLabel != nullptr) {
+    LogPrintf("%s = %s\r\n", texts.nameLabel, Narrow(texts.name, target.wide).c_str());
+  }
+}
+
+// Opens the file, attaches it and saves the fragment through it. The open's failure is
+// returned in openErrOut so that closing still happens first.
+ErrorNumber WriteThrough(DobDoc fragment, const void* filePath, const FragmentTarget& target,
+                         const FragmentSaveTexts& texts, SplitJob* job, ErrorNumber* openErrOut) {
+  PFFile file = nullptr;
+  *openErrOut = PFOpenFile(filePath, &file, kPFWrite, target.wide);
+  if (*openErrOut != 0) {
+    LogOpenFailure(target, texts);
+    return 0;
+  }
+  ErrorNumber err = DobDocSetOutputFile(file, fragment);
+  if (err != 0) {
+    PFCloseFile(file);
+    return err;
+  }
+  JobProgressShowStatus(job, kTextSavingFragment);
+  return DobDocSave(fragment);
+}
+
+}  // namespace
+
+ErrorNumber FragmentCopyNavigation(DobDoc source, DobDoc fragment, SplitJob* job) {
+  if (job->updateMode == 1) {
+    if (ErrorNumber err = DSCopyNamedDests(source, fragment)) return err;
+    JobProgressShowStatus(job, kTextCopyingBookmarks);
+    if (ErrorNumber err = DSCopyOutlines(source, fragment)) return err;
+  }
+  return DSCopyCatalogView(source, fragment);
+}
+
+ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc fragment,
+                         FragmentTarget* target, const FragmentSaveTexts& texts) {
+  const bool update = job->updateMode == 1;
+  const int wide = target->wide;
+  ErrorNumber err = 0;
+  PFPath heldPath = nullptr;
+  SaveTarget beside;
+  if (update) {
+    // A serial in the name keeps fragments of one base name from different folders apart.
+    heldPath = DobDocHeldListMakeTempPath(run->held, job->tempFolder, target->path,
+                                          static_cast<uint32_t>(wide));
+    if (heldPath == nullptr) {
+      ReportErrorDetailed(kErrBadFilename, nullptr, SRC_LINE_FILE,
+                          "Path of the fragment is too long", target->path, nullptr, nullptr,
+                          nullptr, nullptr, wide);
+      err = kErrBadFilename;
+    } else {
+      err = CreateFreshTemp(heldPath, wide);
+    }
+  } else {
+    err = SaveTargetPrepare(&beside, target->path, wide);
+  }
+
+  ErrorNumber openErr = 0;
+  if (err == 0) {
+    JobProgressShowStatus(job, texts.opening);
+    if (update) DAPageLinkMapCloseFragment(run->map, target->path, static_cast<uint32_t>(wide),
+                                           fragment);
+    const void* filePath = update ? static_cast<const void*>(heldPath)
+                                  : static_cast<const void*>(beside.tempPath);
+    err = WriteThrough(fragment, filePath, *target, texts, job, &openErr);
+  }
+  const ErrorNumber disconnectErr = DobDocDisconnectFunnel(source, fragment);
+  if (err == 0) err = disconnectErr;
+  JobProgressShowStatus(job, kTextClosingFragment);
+  const ErrorNumber closeErr = DobDocClose(fragment, 1);
+  if (err == 0) err = closeErr;
+  if (err == 0) err = openErr;
+
+  bool keepHeldFile = false;
+  if (err == 0) {
+    if (update) {
+      JobProgressShowStatus(job, texts.holding);
+      err = DobDocHoldFragment(run->held, target->path, heldPath, static_cast<uint32_t>(wide));
+      // Held, or moved to its final path; when the move failed the file is the only copy.
+      keepHeldFile = err != kErrFileExists;
+    } else {
+      err = FragmentPublish(target, run, beside.tempSystemPath.c_str());
+      if (err == 0) beside.tempSystemPath.clear();
+    }
+  }
+  if (heldPath != nullptr) {
+    if (!keepHeldFile) ::unlink(SystemPath(heldPath, wide).c_str());
+    PFDestroyPath(heldPath);
+  }
+  SaveTargetRelease(&beside);
+  return err;
+}
+
+void FragmentCountWritten(SplitJob* job) {
+  SplitJobCountFile(job);
+  SplitByControlFileShowMemoryUsage(job->dialog.load());
+  JobProgressShowStatus(job, "");
+}
+
+void FragmentShowName(const SplitJob* job, const void* name, int wide) {
+  UIWindow dialog = job->dialog.load();
+  if (dialog == nullptr || name == nullptr) return;
+  if (wide) {
+    UISetItemTextWide(dialog, kJobItemFragment, static_cast<const char16_t*>(name));
+  } else {
+    UISetItemText(dialog, kJobItemFragment, static_cast<const char*>(name));
+  }
+}

@@ -1,0 +1,190 @@
+// The common fragment writer of the bookmark and coordinate-file splits.
+#include "engine/fragment/fragment_writer.h"
+
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/fragment/fragment_naming.h"
+#include "engine/worker/job_control.h"
+#include "engine/worker/job_progress.h"
+#include "engine/fragment/fragment_save.h"
+#include "engine/fragment/fragment_target.h"
+#include "pdflib/docstruct/page_mark.h"
+#include "pdflib/docstruct/page_moving.h"
+#include "pdflib/docstruct/page_tree.h"
+#include "pdflib/document/doc.h"
+#include "pdflib/document/funnel.h"
+#include "pdflib/errors/report.h"
+#include "pdflib/file/pf.h"
+#include "pdflib/object/dob.h"
+#include "pdflib/stream/sb.h"
+#include "pdflib/util/trace_log.h"
+#include "platform/text/utf8.h"
+
+namespace {
+
+template <typename Char>
+size_t Length(const Char* text) {
+  size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+std::string Narrow(const void* text, int wide) {
+  if (!wide) return static_cast<const char*>(text);
+  const auto* units = static_cast<const char16_t*>(text);
+  return PlatformUtf16ToUtf8(std::u16string_view(units, Length(units)));
+}
+
+// The text of a string slot, never past its room.
+std::u16string_view Slot(const char16_t* slot) {
+  size_t n = 0;
+  while (n < static_cast<size_t>(kFragmentInfoUnits) && slot[n] != 0) ++n;
+  return std::u16string_view(slot, n);
+}
+
+// One information entry; failures are reported by the callee and skip the entry.
+void PutInfoEntry(DobObject* info, std::u16string_view key, std::u16string_view value,
+                  DobDoc document) {
+  std::string keyText;
+  for (char16_t unit : key) keyText.push_back(static_cast<char>(unit & 0xFF));
+  if (keyText.empty()) return;
+  SBAtom atom = 0;
+  if (SBAtomFromName(DobDocGetStream(document), &atom, keyText.c_str(), SRC_LINE_FILE) != 0) {
+    return;
+  }
+  std::string bytes = "\xFE\xFF";
+  for (char16_t unit : value) {
+    bytes.push_back(static_cast<char>(unit >> 8));
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+  }
+  DobObject text = DobNullValue();
+  if (DobInitString(&text, bytes.data(), static_cast<int32_t>(bytes.size()), document->infoHeap,
+                    document, 0) != 0) {
+    return;
+  }
+  DobDictPut(info, atom, text.type, text.value, document->infoHeap, document);
+}
+
+// The fragment's /Info from pairs of strings; failures are reported and the fragment goes on.
+void SetInformation(DobDoc document, const char16_t (*strings)[kFragmentInfoUnits],
+                    int32_t count) {
+  const int32_t pairs = count / 2;
+  DobObject info = DobNullValue();
+  if (DobNewDict(&info, pairs > 30 ? pairs : 30, 1, document->infoHeap, document) != 0) return;
+  for (int32_t i = 0; i < pairs; ++i) {
+    PutInfoEntry(&info, Slot(strings[2 * i]), Slot(strings[2 * i + 1]), document);
+  }
+  DobDocSetInfo(document, &info);
+}
+
+// Appends the pages: the list's entries one by one, or first to last.
+ErrorNumber AppendPages(DobDoc fragment, DobDoc source, int32_t firstPage, int32_t lastPage,
+                        int usePageList, const FragmentPageList* pageList, SplitJob* job,
+                        FragmentRun* run) {
+  UIWindow dialog = job->dialog.load();
+  if (!usePageList || pageList == nullptr) {
+    return DSAppendPages(fragment, kDSAppendAtEnd, source, firstPage, lastPage - firstPage + 1,
+                         dialog, kJobPageItem, kJobDetailItem, job->appendFlag, job->updateMode,
+                         run->map);
+  }
+  for (int32_t i = 0; i < pageList->count; ++i) {
+    const char* text = pageList->texts[i];
+    int32_t page = -1;
+    const char* end = text != nullptr ? text + std::strlen(text) : nullptr;
+    if (text == nullptr || std::from_chars(text, end, page).ptr != end) {
+      return REPORT_ERROR(kErrBadParameter), kErrBadParameter;
+    }
+    ErrorNumber err = DSAppendPages(fragment, kDSAppendAtEnd, source, page, 1, dialog,
+                                    kJobPageItem, kJobDetailItem, job->appendFlag,
+                                    job->updateMode, run->map);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+// Pages, information, navigation: everything the fragment holds before it is named.
+ErrorNumber FillFragment(DobDoc fragment, DobDoc source, int32_t firstPage, int32_t lastPage,
+                         SplitJob* job, const char16_t (*infoStrings)[kFragmentInfoUnits],
+                         int32_t infoCount, int usePageList, const FragmentPageList* pageList,
+                         FragmentRun* run) {
+  if (infoStrings != nullptr && infoCount >= 2) SetInformation(fragment, infoStrings, infoCount);
+  ErrorNumber err = DobDocConnectFunnel(source, fragment);
+  if (err != 0) return err;
+  JobProgressShowStatus(job, kTextCopyingPages);
+  err = AppendPages(fragment, source, firstPage, lastPage, usePageList, pageList, job, run);
+  if (err != 0) return err;
+  // Pages past the source's end are skipped by the copy: the counters take what was written.
+  int32_t copied = 0;
+  err = DSGetPageCount(fragment, &copied);
+  if (err != 0) return err;
+  SplitJobCountPages(job, copied, &job->pagesSinceFlush);
+  return FragmentCopyNavigation(source, fragment, job);
+}
+
+}  // namespace
+
+ErrorNumber SplitByCoordinateFileWriteFragment(DobDoc source, void* name, const char* outputFolder,
+                                               int32_t firstPage, int32_t lastPage, SplitJob* job,
+                                               const FragmentPageMark* pageMark,
+                                               const char16_t (*infoStrings)[kFragmentInfoUnits],
+                                               int32_t infoCount, int usePageList,
+                                               const FragmentPageList* pageList, int wide,
+                                               FragmentRun* run) {
+  if (name == nullptr || job == nullptr || run == nullptr) {
+    return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  }
+  const std::string nameText = Narrow(name, wide);
+  LogPrintf("%ld-%ld %s\r\n", static_cast<long>(firstPage), static_cast<long>(lastPage),
+            nameText.c_str());
+  JobProgressShowStatus(job, "Break found");
+  FragmentShowName(job, name, wide);
+
+  // The name comes from the document: it may name folders, never a place outside the folder.
+  alignas(char16_t) unsigned char path[kFragmentPathBytes];
+  ErrorNumber err = FragmentConfineTarget(outputFolder, name, wide, 1, path, sizeof path);
+  if (err != 0) return err;
+  if (usePageList && pageList != nullptr && pageList->count == 0) return 0;
+
+  JobProgressShowStatus(job, kTextCreatingNewFragment);
+  DobDoc fragment = nullptr;
+  err = DobDocNew(&fragment);
+  if (err != 0) return err;
+  err = FillFragment(fragment, source, firstPage, lastPage, job, infoStrings, infoCount,
+                     usePageList, pageList, run);
+
+  FragmentTarget target{};
+  if (err == 0) {
+    JobProgressShowStatus(job, kTextCreatingNewFragment);
+    err = FragmentTargetInit(&target, path, wide, job->namingType);
+  }
+  if (err == 0) err = FragmentChooseName(&target, run, 0);
+  if (err != 0) {
+    DobDocDisconnectFunnel(source, fragment);
+    DobDocClose(fragment, 1);
+    return err;
+  }
+  if (pageMark != nullptr && pageMark->text[0] != '\0') {
+    DSMarkPages(fragment, pageMark->text, pageMark->fontName, 0, pageMark->x, pageMark->y);
+  }
+  const FragmentSaveTexts texts{kTextOpeningNewFragment, kTextHoldingFragment, "fragFileName",
+                                name, outputFolder};
+  err = FragmentSave(run, job, source, fragment, &target, texts);
+  if (err == 0 && target.number > 0) {
+    // The caller sees the name used.
+    if (wide) {
+      char16_t suffix[16];
+      FragmentSuffixTextWide(target.number, suffix, 16);
+      PFInsertBeforeExtension(suffix, name, 1);
+    } else {
+      char suffix[16];
+      FragmentSuffixText(target.number, suffix, sizeof suffix);
+      PFInsertBeforeExtension(suffix, name, 0);
+    }
+  }
+  if (err != 0) return err;
+  FragmentCountWritten(job);
+  return 0;
+}

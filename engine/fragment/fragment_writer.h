@@ -1,0 +1,45 @@
+// The common fragment writer of the bookmark and coordinate-file splits: one fragment of
+// pages of the source, its navigation, its information entries and its name.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/fragment/fragment_run.h"
+#include "engine/job/split_job.h"
+#include "pdflib/core/types.h"
+#include "pdflib/object/dob_object.h"
+
+// Units of one information string (key or value), terminator included.
+inline constexpr int32_t kFragmentInfoUnits = 250;
+
+// The page mark the coordinate-file split may hand over: a line of text put on every page.
+struct FragmentPageMark {
+  char text[256];  // empty: no mark
+  char fontName[64];
+  Fixed x;
+  Fixed y;
+};
+
+// Room a caller's name needs beyond its text for a suffix ("_" and up to 10 digits).
+inline constexpr int32_t kFragmentSuffixRoom = 12;
+
+// Pages to append instead of first to last: texts of 0-based page indexes ("%d"), in order.
+struct FragmentPageList {
+  const char* const* texts;
+  int32_t count;
+};
+
+// Writes one fragment: pages first to last (0-based, inclusive) of source, or the pages of
+// pageList when usePageList is 1; named name (narrow, or UTF-16 when wide is 1; it may name
+// folders below outputFolder, which are made), confined to outputFolder whatever the name
+// says; with the information entries (infoCount strings, alternating key and value) and the
+// page mark when given. When a suffix is chosen it is also inserted into name, which must have
+// room for kFragmentSuffixRoom more characters. An empty page list writes nothing (0). Counts
+// go to the job: pagesSinceFlush and pagesDone by the pages copied, filesDone by one.
+ErrorNumber SplitByCoordinateFileWriteFragment(DobDoc source, void* name, const char* outputFolder,
+                                               int32_t firstPage, int32_t lastPage, SplitJob* job,
+                                               const FragmentPageMark* pageMark,
+                                               const char16_t (*infoStrings)[kFragmentInfoUnits],
+                                               int32_t infoCount, int usePageList,
+                                               const FragmentPageList* pageList, int wide,
+                                               FragmentRun* run);

@@ -1,0 +1,167 @@
+// Page-range extraction: the start, the worker and the one-fragment loop.
+#include "engine/split/page_range.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "engine/fragment/fragment_naming.h"
+#include "engine/fragment/fragment_run.h"
+#include "engine/fragment/fragment_save.h"
+#include "engine/split/split_text.h"
+#include "engine/worker/job_control.h"
+#include "engine/worker/job_progress.h"
+#include "engine/worker/job_worker.h"
+#include "pdflib/docstruct/page_moving.h"
+#include "pdflib/docstruct/page_tree.h"
+#include "pdflib/document/doc.h"
+#include "pdflib/document/funnel.h"
+#include "pdflib/errors/report.h"
+
+namespace {
+
+ErrorNumber RunWithJobPath(DobDoc source, SplitJob* job) {
+  return ExtractPageRangeRun(source, job->outputPath, job);
+}
+
+std::string SystemPath(const char* path) {
+  std::string text = path;
+  for (char& ch : text) {
+    if (ch == '\\') ch = '/';
+  }
+  return text;
+}
+
+void ReportPath(ErrorNumber code, const char* text, const char* path) {
+  ReportErrorDetailedAnsi(code, nullptr, SRC_LINE_FILE, text, path, nullptr, nullptr, nullptr,
+                          nullptr);
+}
+
+// The run must lie inside the source: a negative first page (a page number 0 turned
+// 0-based) or a count past the end is refused before anything is written.
+ErrorNumber CheckRange(const SplitJob* job, int32_t pageCount) {
+  const int64_t end = static_cast<int64_t>(job->firstPage) + job->pageCount;
+  if (job->firstPage < 0 || job->pageCount < 1 || end > pageCount) {
+    return REPORT_ERROR(kErrPageOutOfRange), kErrPageOutOfRange;
+  }
+  return 0;
+}
+
+// Outside update mode an existing target is refused; in update mode it is replaced by the
+// finished fragment, unless it is the file being split.
+ErrorNumber ChooseTarget(FragmentTarget* target, const FragmentRun* run, const SplitJob* job) {
+  struct stat info {};
+  const bool exists = ::lstat(SystemPath(reinterpret_cast<const char*>(target->path)).c_str(),
+                              &info) == 0;
+  if (!exists) return 0;
+  const char* path = reinterpret_cast<const char*>(target->path);
+  if (job->updateMode != 1) {
+    ReportPath(kErrFileExists, kTextFileExists, path);
+    return kErrFileExists;
+  }
+  // Only a plain file is replaced (opening a pipe to check it would block).
+  if (!S_ISREG(info.st_mode)) {
+    ReportPath(kErrFileExists, kTextFileExists, path);
+    return kErrFileExists;
+  }
+  if (FragmentRunIsProtected(run, path, 0)) {
+    ReportPath(kErrAccessDenied, kTextWouldReplaceSource, path);
+    return kErrAccessDenied;
+  }
+  target->replace = 1;
+  return 0;
+}
+
+ErrorNumber WriteRange(DobDoc source, const char* outputPath, SplitJob* job, FragmentRun* run) {
+  JobProgressShowText(job, kJobItemFragment, outputPath);
+  JobProgressShowStatus(job, kTextCreatingNewFragment);
+  FragmentTarget target{};
+  ErrorNumber err = FragmentTargetInit(&target, outputPath, 0, NamingAddSuffix);
+  if (err != 0) return err;
+  target.exclusive = 1;
+  // In update mode the target is known to be replaceable before any page is copied.
+  if (job->updateMode == 1) {
+    err = ChooseTarget(&target, run, job);
+    if (err != 0) return err;
+  }
+  DobDoc fragment = nullptr;
+  err = DobDocNew(&fragment);
+  if (err != 0) return err;
+  err = DobDocConnectFunnel(source, fragment);
+  if (err == 0) {
+    JobProgressShowStatus(job, kTextCopyingPage);
+    err = DSAppendPages(fragment, kDSAppendAtEnd, source, job->firstPage, job->pageCount,
+                        job->dialog.load(), kJobPageItem, kJobDetailItem, job->appendFlag,
+                        job->updateMode, run->map);
+  }
+  int32_t copied = 0;
+  if (err == 0) err = DSGetPageCount(fragment, &copied);
+  if (err == 0) {
+    SplitJobCountPages(job, copied, nullptr);
+    err = FragmentCopyNavigation(source, fragment, job);
+  }
+  if (err == 0) {
+    JobProgressShowStatus(job, kTextCreatingNewFragment);
+    if (job->updateMode != 1) err = ChooseTarget(&target, run, job);
+  }
+  if (err != 0) {
+    DobDocDisconnectFunnel(source, fragment);
+    DobDocClose(fragment, 1);
+    return err;
+  }
+  const FragmentSaveTexts texts{kTextOpeningNewFragment, kTextHoldingFragment, nullptr,
+                                outputPath, ""};
+  err = FragmentSave(run, job, source, fragment, &target, texts);
+  if (err != 0) return err;
+  FragmentCountWritten(job);
+  return 0;
+}
+
+}  // namespace
+
+ErrorNumber ExtractPageRangeRun(DobDoc source, const char* outputPath, SplitJob* job) {
+  if (job == nullptr || outputPath == nullptr) {
+    return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  }
+  FragmentRun run{};
+  ErrorNumber err = FragmentRunBegin(&run, job);
+  if (err != 0) return err;
+  job->currentPage = 0;
+  int32_t pageCount = 0;
+  err = DSGetPageCount(source, &pageCount);
+  if (err == 0) {
+    JobProgressShowNumber(job, kJobItemPageCount, pageCount);
+    if (SplitJobCheckPauseStop(job) == 0) {
+      err = CheckRange(job, pageCount);
+      if (err == 0) err = WriteRange(source, outputPath, job, &run);
+    }
+  }
+  FragmentRunEnd(&run, job);
+  JobProgressShowText(job, kJobItemFragment, "");
+  return err;
+}
+
+uint32_t ExtractPageRangeWorker(void* argument) {
+  static const SplitWorkerMode kMode{kSplitActionPageRange, &RunWithJobPath, true, true, true,
+                                     false, true};
+  SplitJobRunWorker(static_cast<SplitJob*>(argument), kMode);
+  return 0;
+}
+
+ErrorNumber ExtractPageRangeStart(const char* inputPath, uint32_t shareSource,
+                                  const char* outputPath, int32_t firstPage, int32_t pageCount,
+                                  UIModule instance, UIWindow parent, uint32_t updateMode) {
+  if (!SplitTextFitsJob(inputPath) || !SplitTextFitsJob(outputPath)) return kErrBadFilename;
+  SplitJob* job = SplitJobCreate();
+  if (job == nullptr) return 0;
+  SplitCopyJobText(job->inputPath, inputPath);
+  SplitCopyJobText(job->outputPath, outputPath);
+  job->shareSource = shareSource;
+  job->firstPage = firstPage;
+  job->pageCount = pageCount;
+  job->updateMode = updateMode;
+  job->watchMode = 0;
+  job->secondPath[0] = '\0';
+  return SplitJobLaunch(job, instance, parent, &ExtractPageRangeWorker, 0);
+}

@@ -1,0 +1,21 @@
+// Copying start arguments into a job.
+#include "engine/split/split_text.h"
+
+#include <cstring>
+
+#include "pdflib/errors/report.h"
+
+int SplitTextFitsJob(const char* text) {
+  if (text == nullptr || std::strlen(text) < kSplitJobTextSize) return 1;
+  ReportErrorDetailedAnsi(kErrBadFilename, nullptr, SRC_LINE_FILE, "Path is too long", text,
+                          nullptr, nullptr, nullptr, nullptr);
+  return 0;
+}
+
+void SplitCopyJobText(char (&field)[kSplitJobTextSize], const char* text) {
+  field[0] = '\0';
+  if (text == nullptr) return;
+  const size_t length = std::strlen(text);
+  if (length >= kSplitJobTextSize) return;
+  std::memcpy(field, text, length + 1);
+}

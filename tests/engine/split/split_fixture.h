@@ -1,0 +1,208 @@
+// Split tests: a job of our own with its temporary folder in the test's folder, sources written
+// in the test (page k shows "Page k" and is 200 + 10 k points wide), a folder for the fragments,
+// and the independent tools that read what was written.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/job/split_job.h"
+#include "engine/worker/job_progress.h"
+#include "engine/worker/job_worker.h"
+#include "platform/ui/ui_backend.h"
+#include "tests/engine/job/job_fixture.h"
+#include "tests/pdflib/docstruct/doc_fixture.h"
+#include "tests/pdflib/document/doc_fixture.h"
+#include "tests/pdflib/stream/stream_helpers.h"
+
+namespace splittest {
+
+// Object numbers of page k (1-based) and its content stream.
+inline int PageObject(int k) { return 10 + 2 * k; }
+
+// A source of pages pages. With links, page 1 holds a link to page 2 and the document has
+// an outline item and a named destination for the last page.
+inline std::string TextPdf(int pages, bool links = false) {
+  dstest::PdfText pdf;
+  std::string kids;
+  for (int k = 1; k <= pages; ++k) kids += std::to_string(PageObject(k)) + " 0 R ";
+  std::string catalog = "<< /Type /Catalog /Pages 2 0 R";
+  if (links) catalog += " /Outlines 4 0 R /Names << /Dests 6 0 R >>";
+  pdf.Object(1, catalog + " >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  pdf.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  const std::string last = std::to_string(PageObject(pages));
+  if (links) {
+    pdf.Object(4, "<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count 1 >>");
+    pdf.Object(5, "<< /Title (Last page) /Parent 4 0 R /Dest [" + last + " 0 R /Fit] >>");
+    pdf.Object(6, "<< /Names [(last) [" + last + " 0 R /Fit]] >>");
+  }
+  for (int k = 1; k <= pages; ++k) {
+    const std::string content = "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(k) + ") Tj ET";
+    pdf.Object(PageObject(k) + 1, "<< /Length " + std::to_string(content.size()) +
+                                      " >>\nstream\n" + content + "\nendstream");
+    std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
+                       std::to_string(200 + 10 * k) +
+                       " 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                       std::to_string(PageObject(k) + 1) + " 0 R";
+    if (links && k == 1 && pages > 1) {
+      page += " /Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /Dest [" +
+              std::to_string(PageObject(2)) + " 0 R /Fit] >>]";
+    }
+    pdf.Object(PageObject(k), page + " >>");
+  }
+  return pdf.Build();
+}
+
+// Two pages; copying the second fails (its resources are malformed).
+inline std::string BrokenSecondPagePdf() {
+  dstest::PdfText pdf;
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> >>");
+  pdf.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 5 0 R >>");
+  pdf.Object(5, "<< /Font << /F1 [1 2 >> >>");
+  return pdf.Build();
+}
+
+inline std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The text pdftotext gives for each page, in content order.
+inline std::vector<std::string> PageTexts(const std::string& path) {
+  std::string output;
+  EXPECT_EQ(doctest::RunCommand("pdftotext -raw -enc UTF-8 " + Quoted(path) + " - 2>/dev/null",
+                                &output),
+            0)
+      << path;
+  std::vector<std::string> pages;
+  size_t start = 0;
+  for (size_t end = output.find('\f'); end != std::string::npos;
+       end = output.find('\f', start)) {
+    pages.push_back(output.substr(start, end - start));
+    start = end + 1;
+  }
+  return pages;
+}
+
+// "Page k" lines of each page of the file, joined; what the fragments must show.
+inline std::string Text(const std::string& path) {
+  std::string all;
+  for (const std::string& page : PageTexts(path)) all += page;
+  while (!all.empty() && (all.back() == '\n' || all.back() == ' ')) all.pop_back();
+  return all;
+}
+
+inline bool QpdfAccepts(const std::string& path) {
+  std::string output;
+  return doctest::RunCommand("qpdf --check " + Quoted(path), &output) == 0;
+}
+
+// Names of the files in a folder, sorted.
+inline std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A back end that shows nothing and tells the test about every changed item.
+class WatchingBackend : public UIBackend {
+ public:
+  explicit WatchingBackend(std::function<void(UIWindow, int32_t)> changed)
+      : changed_(std::move(changed)) {}
+  intptr_t RunModalDialog(UIWindow, intptr_t) override { return -1; }
+  int ShowMessageBox(UIWindow, const std::string&, const std::string&, uint32_t) override {
+    return 0;
+  }
+  std::optional<std::string> ChooseFile(const UIFileDialog&) override { return std::nullopt; }
+  void ItemChanged(UIWindow window, int32_t itemId) override { changed_(window, itemId); }
+
+ private:
+  std::function<void(UIWindow, int32_t)> changed_;
+};
+
+// A progress window of our own (template 136) for a job that runs on the test's thread.
+class ProgressWindow {
+ public:
+  ProgressWindow()
+      : window_(UICreateDialogWindow(nullptr, JobProgressDialogTemplate(), nullptr,
+                                     &JobProgressDialogProc)) {}
+  ~ProgressWindow() { UIDestroyWindow(window_); }
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+  UIWindow get() const { return window_; }
+
+ private:
+  UIWindow window_;
+};
+
+// The starts wait for their worker, as in the automation server, for one scope.
+class StartsWaitScope {
+ public:
+  StartsWaitScope() : previous_(gSplitStartsWait.exchange(1)) {}
+  ~StartsWaitScope() { gSplitStartsWait.store(previous_); }
+  StartsWaitScope(const StartsWaitScope&) = delete;
+  StartsWaitScope& operator=(const StartsWaitScope&) = delete;
+
+ private:
+  int32_t previous_;
+};
+
+class SplitTest : public jobtest::JobTest {
+ protected:
+  void SetUp() override {
+    jobtest::JobTest::SetUp();
+    reports_ = std::make_unique<sbtest::ReportCapture>();
+    std::filesystem::create_directories(Work());
+    std::filesystem::create_directories(Out());
+  }
+
+  void TearDown() override {
+    source_.reset();
+    reports_.reset();
+    jobtest::JobTest::TearDown();
+  }
+
+  std::string Work() const { return temp_.File("work"); }
+  std::string Out() const { return temp_.File("out"); }
+
+  // Writes the source and opens it; the job names it as its input.
+  DobDoc OpenSource(const std::string& bytes, const std::string& name = "source.pdf") {
+    sourcePath_ = Work() + "/" + name;
+    testsupport::WriteFile(sourcePath_, bytes);
+    return OpenPath(sourcePath_);
+  }
+  DobDoc OpenPath(const std::string& path) {
+    sourcePath_ = path;
+    source_ = std::make_unique<dstest::OpenedDoc>(path);
+    EXPECT_EQ(source_->openResult(), 0u) << path;
+    return source_->doc();
+  }
+
+  // A split job as a start would fill it, without a thread: the test runs the loop itself.
+  SplitJob* NewJob() {
+    SplitJob* job = SplitJobCreate();
+    EXPECT_NE(job, nullptr);
+    if (job == nullptr) return nullptr;
+    std::snprintf(job->inputPath, sizeof job->inputPath, "%s", sourcePath_.c_str());
+    job->namingType = NamingAddSuffix;
+    job->statusItem = kJobStatusItem;
+    job->detailItem = kJobDetailItem;
+    job->pageItem = kJobPageItem;
+    return job;
+  }
+
+  std::string sourcePath_;
+  std::unique_ptr<dstest::OpenedDoc> source_;
+  // Reports stay quiet and are kept in a status log of their own.
+  std::unique_ptr<sbtest::ReportCapture> reports_;
+};
+
+}  // namespace splittest
