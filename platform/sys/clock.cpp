@@ -25,6 +25,26 @@ struct tm PlatformLocalTime() {
   return result;
 }
 
+struct tm PlatformLocalTimeMs(int32_t* millisecondsOut) {
+  time_t now;
+  int32_t milliseconds = 0;
+  {
+    std::lock_guard<std::mutex> lock(gClockLock);
+    if (gClock) {
+      now = gClock();
+    } else {
+      struct timespec spec {};
+      clock_gettime(CLOCK_REALTIME, &spec);
+      now = spec.tv_sec;
+      milliseconds = static_cast<int32_t>(spec.tv_nsec / 1000000);
+    }
+  }
+  struct tm result {};
+  localtime_r(&now, &result);
+  if (millisecondsOut != nullptr) *millisecondsOut = milliseconds;
+  return result;
+}
+
 void PlatformSetClock(std::function<time_t()> clock) {
   std::lock_guard<std::mutex> lock(gClockLock);
   gClock = std::move(clock);

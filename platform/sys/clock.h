@@ -14,5 +14,7 @@ inline uint32_t PlatformTicksElapsed(uint32_t earlier, uint32_t later) { return 
 // Local broken-down time of now. Tests replace the clock with PlatformSetClock.
 struct tm PlatformLocalTime();
 void PlatformSetClock(std::function<time_t()> clock);  // empty function restores the real one
+// The same with the milliseconds of the second (0 while a test clock is set).
+struct tm PlatformLocalTimeMs(int32_t* millisecondsOut);
 
 void PlatformSleepMs(uint32_t milliseconds);

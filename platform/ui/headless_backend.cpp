@@ -25,6 +25,16 @@ class HeadlessBackend : public UIBackend {
     return UIDialogResult(window);
   }
 
+  bool CreateModelessDialog(UIWindow window, intptr_t param) override {
+    auto script = CurrentScript();
+    if (!script || !script->modeless) return false;
+    if (!script->modeless(window, UIGetWindowModule(window), UIGetDialogTemplateId(window))) {
+      return false;
+    }
+    UIInitDialogWindow(window, param);
+    return true;
+  }
+
   int ShowMessageBox(UIWindow owner, const std::string& text, const std::string& caption,
                      uint32_t flags) override {
     auto script = CurrentScript();

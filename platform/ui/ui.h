@@ -13,6 +13,7 @@
 
 // Messages of dialog procedures.
 enum : uint32_t {
+  kUIMsgDestroy = 0x0002,     // the window is being destroyed (sent on its own thread)
   kUIMsgClose = 0x0010,       // close box; left unhandled (0) it becomes a command kUIIdCancel
   kUIMsgInitDialog = 0x0110,  // lParam: the param given to UIDialogBoxParam
   kUIMsgCommand = 0x0111,     // wParam: the item id (low 16 bits)
@@ -89,7 +90,19 @@ int UIEndDialog(UIWindow window, intptr_t result);
 // 1 once UIEndDialog has been called for the window.
 int UIIsDialogEnded(UIWindow window);
 
-// Calls the window's procedure; unknown or null windows give 0.
+// Modeless dialog: created on the calling thread, which then owns it and serves its messages
+// (platform/ui/ui_queue.h); init-dialog gets param. Null when there is no template or the back
+// end cannot show it (the headless one without a script accepting it).
+UIWindow UICreateDialogParam(UIModule module, int32_t templateId, UIWindow owner, UIDialogProc proc,
+                             intptr_t param);
+// Destroys a window: on its own thread at once (kUIMsgDestroy first); from another thread the
+// owning thread is asked through its queue and destroys it when it next takes its messages.
+// 1 when done or asked, 0 for a null or unknown window.
+int UIDestroyWindowFromAnyThread(UIWindow window);
+
+// Calls the window's procedure; unknown or null windows give 0. From a thread other than the
+// window's own, the message waits in that thread's queue and the caller waits for the reply
+// (serving messages sent to itself meanwhile); it gives 0 at once when that thread has ended.
 intptr_t UISendMessage(UIWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // What a user does: press a button (a command with its id), press Escape (command kUIIdCancel),
 // click the close box (kUIMsgClose with its default processing).

@@ -24,6 +24,16 @@ class UIBackend {
   // The chosen path, or nothing on cancel.
   virtual std::optional<std::string> ChooseFile(const UIFileDialog& request) = 0;
 
+  // Shows a modeless dialog whose window the layer has just created from its template: the back
+  // end initialises it (UIInitDialogWindow) and returns true, or returns false without
+  // initialising when it cannot show it (the layer then destroys the window).
+  virtual bool CreateModelessDialog(UIWindow /*window*/, intptr_t /*param*/) { return false; }
+  // Told before a window's record goes, on the window's own thread.
+  virtual void WindowDestroying(UIWindow /*window*/) {}
+  // A message was posted or sent to the thread's queue (platform/ui/ui_queue.h); a back end
+  // with an event loop of its own wakes it. May come from any thread.
+  virtual void MessagesWaiting(uint32_t /*threadId*/) {}
+
   // Told after the layer changed a window's record; may come from any thread.
   virtual void ItemChanged(UIWindow /*window*/, int32_t /*itemId*/) {}
   virtual void DialogEnded(UIWindow /*window*/) {}
@@ -37,7 +47,11 @@ std::shared_ptr<UIBackend> UICurrentBackend();
 // Window records, for back ends.
 UIWindow UICreateDialogWindow(UIModule module, const UIDialogTemplate& dialogTemplate,
                               UIWindow owner, UIDialogProc proc);
+// Frees the record at once, on any thread and without messages (UIDestroyWindowFromAnyThread is
+// the callers' form).
 void UIDestroyWindow(UIWindow window);
+// The thread that created the window (PlatformThreadCurrentId), 0 for a null or unknown one.
+uint32_t UIGetWindowThreadId(UIWindow window);
 // Sends kUIMsgInitDialog with param and returns the procedure's result.
 intptr_t UIInitDialogWindow(UIWindow window, intptr_t param);
 intptr_t UIDialogResult(UIWindow window);  // the end code, -1 while not ended

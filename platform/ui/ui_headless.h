@@ -1,6 +1,6 @@
 // The headless back end: the default without a display and in every test. Nothing is shown;
 // a script installed by a test plays the user. Without a script a modal dialog returns -1,
-// a message box 0 and a file chooser cancels.
+// a modeless dialog is not created, a message box gives 0 and a file chooser cancels.
 #pragma once
 
 #include <functional>
@@ -21,6 +21,10 @@ struct UIHeadlessScript {
       messageBox;
   // Returns the chosen path, or nothing for cancel.
   std::function<std::optional<std::string>(const UIFileDialog& request)> chooseFile;
+  // A modeless dialog is being created; true accepts it (it is then initialised and lives until
+  // it is destroyed), false refuses it. Without this callback no modeless dialog is created.
+  // The test keeps the window and plays the user from its own thread, which owns the dialog.
+  std::function<bool(UIWindow window, UIModule module, int32_t templateId)> modeless = {};
 };
 
 // Thread-safe; a call already running keeps the script it started with.

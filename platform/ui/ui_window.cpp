@@ -5,8 +5,10 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "platform/sys/thread.h"
 #include "platform/text/utf8.h"
 #include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_internal.h"
 
 struct UIItemState {
   int32_t id;
@@ -20,6 +22,7 @@ struct UIWindowRec {
   int32_t templateId = 0;
   std::string caption;
   UIWindow owner = nullptr;
+  uint32_t threadId = 0;  // the creating thread, which serves the window's messages
   UIDialogProc proc = nullptr;
   std::vector<UIItemState> items;
   intptr_t userData = 0;
@@ -87,13 +90,21 @@ UIWindow UICreateDialogWindow(UIModule module, const UIDialogTemplate& dialogTem
   window->templateId = dialogTemplate.id;
   window->caption = dialogTemplate.caption;
   window->owner = owner;
+  window->threadId = PlatformThreadCurrentId();
   window->proc = proc;
   for (const auto& item : dialogTemplate.items) {
     window->items.push_back({item.id, item.kind, PlatformUtf8ToUtf16(item.text), item.visible});
   }
+  UIQueueTouch();
   std::lock_guard<std::mutex> lock(gWindowsLock);
   LiveWindows().insert(window);
   return window;
+}
+
+uint32_t UIGetWindowThreadId(UIWindow window) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  return live != nullptr ? live->threadId : 0;
 }
 
 void UIDestroyWindow(UIWindow window) {
@@ -144,7 +155,7 @@ int UIIsDialogEnded(UIWindow window) {
   return live != nullptr && live->ended ? 1 : 0;
 }
 
-intptr_t UISendMessage(UIWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+intptr_t UICallProcedure(UIWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   UIDialogProc proc;
   {
     std::lock_guard<std::mutex> lock(gWindowsLock);
@@ -155,9 +166,18 @@ intptr_t UISendMessage(UIWindow window, uint32_t message, uintptr_t wParam, intp
   intptr_t result = proc != nullptr ? proc(window, message, wParam, lParam) : 0;
   // The close box of a dialog whose procedure does not handle it acts as Cancel.
   if (message == kUIMsgClose && result == 0) {
-    return UISendMessage(window, kUIMsgCommand, kUIIdCancel, 0);
+    return UICallProcedure(window, kUIMsgCommand, kUIIdCancel, 0);
   }
   return result;
+}
+
+intptr_t UISendMessage(UIWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  const uint32_t threadId = UIGetWindowThreadId(window);
+  if (threadId == 0) return 0;
+  if (threadId != PlatformThreadCurrentId()) {
+    return UISendToThread(threadId, window, message, wParam, lParam);
+  }
+  return UICallDirect(window, message, wParam, lParam);
 }
 
 void UIPressButton(UIWindow window, int32_t itemId) {

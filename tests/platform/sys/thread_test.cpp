@@ -1,0 +1,108 @@
+#include "platform/sys/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <set>
+#include <thread>
+
+namespace {
+
+struct Probe {
+  std::atomic<int> runs{0};
+  std::atomic<uint32_t> seenId{0};
+  uint32_t exitCode = 0;
+};
+
+uint32_t ProbeBody(void* argument) {
+  auto* probe = static_cast<Probe*>(argument);
+  const uint32_t exitCode = probe->exitCode;
+  probe->seenId = PlatformThreadCurrentId();
+  probe->runs.fetch_add(1);  // the last touch: a test may let the probe go from here
+  return exitCode;
+}
+
+// Touches most of an 8 MB stack: a default-sized thread stack (often 8 MB, but not always, and
+// less under sanitizers' accounting) is not what the workers may rely on.
+uint32_t DeepStackBody(void* argument) {
+  constexpr size_t kBytes = 6u << 20;
+  volatile char block[kBytes];
+  for (size_t i = 0; i < kBytes; i += 4096) block[i] = static_cast<char>(i);
+  static_cast<std::atomic<int>*>(argument)->store(block[4096] == static_cast<char>(4096) ? 1 : 2);
+  return 0;
+}
+
+TEST(PlatformThread, RunsOnlyAfterItsGateOpensAndGivesItsExitCode) {
+  Probe probe;
+  probe.exitCode = 417;
+  uint32_t id = 0;
+  PlatformThread thread = PlatformThreadCreateSuspended(ProbeBody, &probe, 0, &id);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_NE(id, 0u);
+  EXPECT_EQ(PlatformThreadWait(thread, 100), 0);  // still behind its gate
+  EXPECT_EQ(probe.runs.load(), 0);
+  EXPECT_EQ(PlatformThreadExitCode(thread), 0u);
+
+  EXPECT_EQ(PlatformThreadResume(thread), 1);
+  EXPECT_EQ(PlatformThreadWait(thread, kPlatformWaitForever), 1);
+  EXPECT_EQ(PlatformThreadWait(thread, 0), 1);  // waiting again on an ended thread is fine
+  EXPECT_EQ(probe.runs.load(), 1);
+  EXPECT_EQ(probe.seenId.load(), id);  // the id the creator got is the thread's own
+  EXPECT_EQ(PlatformThreadExitCode(thread), 417u);
+  PlatformThreadClose(thread);
+}
+
+TEST(PlatformThread, AClosedHandleLetsTheThreadRunOnAndFreeItself) {
+  Probe probe;
+  PlatformThread thread = PlatformThreadCreateSuspended(ProbeBody, &probe, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  PlatformThreadResume(thread);
+  PlatformThreadClose(thread);  // detached; the leak checker sees its record go
+  for (int i = 0; i < 500 && probe.runs.load() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(probe.runs.load(), 1);
+}
+
+TEST(PlatformThread, AHandleClosedBeforeResumeNeverRunsItsBody) {
+  Probe probe;
+  PlatformThread thread = PlatformThreadCreateSuspended(ProbeBody, &probe, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  PlatformThreadClose(thread);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(probe.runs.load(), 0);
+}
+
+TEST(PlatformThread, WorkerStackHoldsSixMegabytes) {
+  std::atomic<int> result{0};
+  PlatformThread thread =
+      PlatformThreadCreateSuspended(DeepStackBody, &result, kPlatformWorkerStackBytes, nullptr);
+  ASSERT_NE(thread, nullptr);
+  PlatformThreadResume(thread);
+  EXPECT_EQ(PlatformThreadWait(thread, kPlatformWaitForever), 1);
+  PlatformThreadClose(thread);
+  EXPECT_EQ(result.load(), 1);
+}
+
+TEST(PlatformThread, NullHandlesAndBodiesAreRefused) {
+  EXPECT_EQ(PlatformThreadCreateSuspended(nullptr, nullptr, 0, nullptr), nullptr);
+  EXPECT_EQ(PlatformThreadResume(nullptr), 0);
+  EXPECT_EQ(PlatformThreadWait(nullptr, 0), 0);
+  EXPECT_EQ(PlatformThreadExitCode(nullptr), 0u);
+  PlatformThreadClose(nullptr);
+}
+
+TEST(PlatformThread, CurrentIdsAreStableNonZeroAndDistinct) {
+  const uint32_t mine = PlatformThreadCurrentId();
+  EXPECT_NE(mine, 0u);
+  EXPECT_EQ(PlatformThreadCurrentId(), mine);
+  std::set<uint32_t> ids{mine};
+  for (int i = 0; i < 8; ++i) {
+    uint32_t other = 0;
+    std::thread([&other] { other = PlatformThreadCurrentId(); }).join();
+    EXPECT_TRUE(ids.insert(other).second) << "id " << other << " was given twice";
+  }
+}
+
+}  // namespace
