@@ -1,0 +1,267 @@
+// The control-file loop: one fragment per line, written under the line's name.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "engine/fragment/fragment_naming.h"
+#include "engine/fragment/fragment_progress.h"
+#include "engine/fragment/fragment_run.h"
+#include "engine/fragment/fragment_save.h"
+#include "engine/fragment/fragment_target.h"
+#include "engine/split/control_file.h"
+#include "engine/split/control_file_line.h"
+#include "engine/worker/job_control.h"
+#include "engine/worker/job_progress.h"
+#include "pdflib/docstruct/page_moving.h"
+#include "pdflib/docstruct/page_tree.h"
+#include "pdflib/document/doc.h"
+#include "pdflib/document/funnel.h"
+#include "pdflib/document/held.h"
+#include "pdflib/errors/report.h"
+#include "pdflib/file/pf_confine.h"
+#include "pdflib/memory/mm.h"
+#include "pdflib/stream/sb.h"
+
+namespace {
+
+bool IsSeparator(char ch) { return ch == '/' || ch == '\\'; }
+
+std::string SystemForm(std::string text) {
+  for (char& ch : text) {
+    if (ch == '\\') ch = '/';
+  }
+  return text;
+}
+
+// The text up to and including its last separator; empty when it has none.
+std::string FolderPart(const std::string& path) {
+  for (size_t at = path.size(); at > 0; --at) {
+    if (IsSeparator(path[at - 1])) return path.substr(0, at);
+  }
+  return {};
+}
+
+// The folder as a prefix of the targets: with its separator; empty for the current folder.
+std::string FolderPrefix(const char* folder) {
+  std::string prefix = folder != nullptr ? folder : "";
+  if (!prefix.empty() && !IsSeparator(prefix.back())) prefix.push_back('/');
+  return prefix;
+}
+
+// True when the path names nothing (an empty path is the current folder).
+bool IsMissing(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat info {};
+  return ::lstat(SystemForm(path).c_str(), &info) != 0 && errno == ENOENT;
+}
+
+// The folder that holds folder (which ends in a separator); empty for the current folder.
+std::string ParentOf(const std::string& folder) {
+  return FolderPart(folder.substr(0, folder.size() - 1));
+}
+
+void ReportOnPath(ErrorNumber code, const char* text, const std::string& path) {
+  ReportErrorDetailedAnsi(code, nullptr, SRC_LINE_FILE, text, path.c_str(), nullptr, nullptr,
+                          nullptr, nullptr);
+}
+
+// The target of a line's name, with its own folder made when missing (one level: its parent
+// must exist). A confined name must keep inside the output folder, also through symbolic links.
+ErrorNumber MakeTarget(const char* outputFolder, const std::string& name, bool confine,
+                       char* pathOut) {
+  if (confine && PFConfineName(name.c_str(), 0) != 1) {
+    ReportOnPath(kErrBadFilename, kTextNameLeavesFolder, name);
+    return kErrBadFilename;
+  }
+  const char* folder = confine ? outputFolder : "";
+  ErrorNumber err = FragmentJoinPath(folder, name.c_str(), 0, pathOut, kFragmentPathBytes);
+  if (err != 0) return err;
+  const std::string own = FolderPart(pathOut);
+  if (!own.empty() && IsMissing(own)) {
+    // Before a folder is made below the output folder, the folders above it must lie inside.
+    if (confine && own != FolderPrefix(outputFolder) && !IsMissing(ParentOf(own))) {
+      err = FragmentConfineTarget(outputFolder, name.c_str(), 0, 0, pathOut, kFragmentPathBytes);
+      if (err != 0) return err;
+    }
+    if (::mkdir(SystemForm(own).c_str(), 0777) != 0 && errno != EEXIST) {
+      ReportOnPath(kErrDirNotCreated, kTextDirectoryNotCreated, own);
+      return kErrDirNotCreated;
+    }
+  }
+  if (!confine) return 0;
+  // Every folder of the target exists now: the whole path is proved inside the output folder.
+  return FragmentConfineTarget(outputFolder, name.c_str(), 0, 0, pathOut, kFragmentPathBytes);
+}
+
+// An existing target is replaced, unless it is the source or the control file, a folder, a
+// file this process may not write, or (update mode) a fragment of this run already held.
+ErrorNumber CheckReplaceable(const FragmentRun* run, const SplitJob* job, const char* path) {
+  if (FragmentRunIsProtected(run, path, 0)) {
+    ReportErrorDetailedAnsi(kErrAccessDenied, nullptr, SRC_LINE_FILE, kTextWouldReplaceSource,
+                            path, nullptr, nullptr, nullptr, nullptr);
+    return kErrAccessDenied;
+  }
+  const bool held = job->updateMode == 1 && DobDocHeldListFind(run->held, path, 0);
+  struct stat info {};
+  const std::string system = SystemForm(path);
+  bool blocked = held;
+  if (!blocked && ::lstat(system.c_str(), &info) == 0) {
+    // A symbolic link is replaced itself; what it leads to is not touched.
+    blocked = S_ISDIR(info.st_mode) ||
+              (!S_ISLNK(info.st_mode) && ::access(system.c_str(), W_OK) != 0);
+  }
+  if (blocked) {
+    ReportErrorDetailedAnsi(kErrFileExists, nullptr, SRC_LINE_FILE, kTextFileExists, path,
+                            nullptr, nullptr, nullptr, nullptr);
+    return kErrFileExists;
+  }
+  return 0;
+}
+
+void Discard(DobDoc source, DobDoc fragment) {
+  DobDocDisconnectFunnel(source, fragment);
+  DobDocClose(fragment, 1);
+}
+
+// Writes the line's fragment (its pages appended) under the line's name; the fragment is
+// closed on every path.
+ErrorNumber WriteFragment(DobDoc source, DobDoc fragment, SplitJob* job, FragmentRun* run,
+                          const std::string& name, const char* outputFolder, bool confine) {
+  JobProgressShowText(job, kJobItemFragment, name.c_str());
+  char path[kFragmentPathBytes];
+  ErrorNumber err = MakeTarget(outputFolder, name, confine, path);
+  if (err == 0) err = CheckReplaceable(run, job, path);
+  if (err == 0) err = FragmentCopyNavigation(source, fragment, job);
+  FragmentTarget target{};
+  if (err == 0) err = FragmentTargetInit(&target, path, 0, NamingOverwrite);
+  if (err != 0) {
+    Discard(source, fragment);
+    return err;
+  }
+  // The control file's name is the name: a file there is replaced once the new one is whole.
+  target.replace = 1;
+  const FragmentSaveTexts texts{kTextOpeningFileForFragment, kTextHoldingFragmentPath,
+                                "destFileName", name.c_str(), outputFolder};
+  return FragmentSave(run, job, source, fragment, &target, texts);
+}
+
+// Reports a line that cannot be used; the run then ends with the number returned.
+ErrorNumber RefuseLine(ControlLineStatus status, const ControlFileLine& line) {
+  switch (status) {
+    case ControlLineStatus::kMalformed:
+      REPORT_ERROR(kErrControlFileMalformed);
+      return kErrUnsuccessful;
+    case ControlLineStatus::kPageOutside:
+      ReportErrorDetailedAnsi(kErrControlFileMalformed, nullptr, SRC_LINE_FILE,
+                              "Pages outside the document", line.badRange.c_str(), nullptr,
+                              nullptr, nullptr, nullptr);
+      return kErrUnsuccessful;
+    case ControlLineStatus::kNameTooLong:
+      ReportErrorDetailedAnsi(kErrControlFileMalformed, nullptr, SRC_LINE_FILE,
+                              "File name of 260 characters or more", nullptr, nullptr, nullptr,
+                              nullptr, nullptr);
+      return kErrUnsuccessful;
+    case ControlLineStatus::kEmptyName:
+      return kErrUnsuccessful;
+    case ControlLineStatus::kNoRange:
+      ReportErrorDetailedAnsi(kErrDocNull, nullptr, SRC_LINE_FILE, "No page range before the TAB",
+                              line.name.c_str(), nullptr, nullptr, nullptr, nullptr);
+      return kErrDocNull;
+    case ControlLineStatus::kOk:
+      break;
+  }
+  return 0;
+}
+
+// One line: its pages into a new fragment, saved under its name.
+ErrorNumber RunLine(DobDoc source, SplitJob* job, FragmentRun* run, const char* text,
+                    int32_t pageCount, const char* outputFolder, bool confine) {
+  ControlFileLine line;
+  const ControlLineStatus status = SplitByControlFileParseLine(text, pageCount, &line);
+  if (status != ControlLineStatus::kOk) return RefuseLine(status, line);
+
+  JobProgressShowStatus(job, kTextCreatingNewFragment);
+  DobDoc fragment = nullptr;
+  ErrorNumber err = DobDocNew(&fragment);
+  if (err != 0) return err;
+  err = DobDocConnectFunnel(source, fragment);
+  if (err != 0) {
+    DobDocClose(fragment, 1);
+    return err;
+  }
+  for (const ControlFileRange& range : line.ranges) {
+    JobProgressShowStatus(job, kTextCopyingPages);
+    const int32_t count = range.last - range.first + 1;
+    err = DSAppendPages(fragment, kDSAppendAtEnd, source, range.first - 1, count,
+                        job->dialog.load(), kJobPageItem, kJobDetailItem, job->appendFlag,
+                        job->updateMode, run->map);
+    if (err != 0) break;
+    SplitJobCountPages(job, count, &job->pagesSinceFlush);
+  }
+  int32_t written = 0;
+  if (err == 0) err = DSGetPageCount(fragment, &written);
+  if (err != 0 || written <= 0) {
+    // A line that gave no page writes no file, and its document ends with it.
+    Discard(source, fragment);
+  } else {
+    err = WriteFragment(source, fragment, job, run, line.name, outputFolder, confine);
+  }
+  if (err != 0) return err;
+  FragmentCountWritten(job);
+  return 0;
+}
+
+}  // namespace
+
+ErrorNumber SplitByControlFileRun(DobDoc source, SBStream controlFile, const char* outputFolder,
+                                  SplitJob* job) {
+  if (job == nullptr || controlFile == nullptr) {
+    return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  }
+  const char* folder = outputFolder != nullptr ? outputFolder : "";
+  // Names from a watched folder are always kept inside its output folder; a split started by a
+  // person honours full paths when it was given no folder.
+  const bool confine = folder[0] != '\0' || job->kind == JobKindWatch;
+
+  FragmentRun run{};
+  ErrorNumber err = FragmentRunBegin(&run, job);
+  if (err != 0) return err;
+  auto* line = static_cast<char*>(MMTrackedMalloc(kControlFileLineBuffer, SRC_LINE_FILE));
+  if (line == nullptr) {
+    FragmentRunEnd(&run, job);
+    return kErrNoMem;
+  }
+  int32_t pageCount = 0;
+  err = DSGetPageCount(source, &pageCount);
+  if (err == 0) JobProgressShowNumber(job, kJobItemPageCount, pageCount);
+
+  while (err == 0) {
+    if (SplitJobCheckPauseStop(job)) break;
+    err = SplitJobFlushMemory(job, source, &job->pagesSinceFlush);
+    if (err != 0) break;
+    JobProgressShowStatus(job, kTextReadingControlLine);
+    // Room for one character more than a line may hold shows a line that is too long.
+    err = SBReadLine(controlFile, line, kControlFileLineChars + 2);
+    if (err == kErrEndOfFile) {
+      err = 0;
+      break;
+    }
+    if (err != 0) break;
+    if (std::char_traits<char>::length(line) > static_cast<size_t>(kControlFileLineChars)) {
+      ReportErrorDetailedAnsi(kErrControlFileMalformed, nullptr, SRC_LINE_FILE,
+                              "Line of control file is too long", nullptr, nullptr, nullptr,
+                              nullptr, nullptr);
+      err = kErrUnsuccessful;
+      break;
+    }
+    err = RunLine(source, job, &run, line, pageCount, folder, confine);
+  }
+
+  FragmentRunEnd(&run, job);
+  JobProgressShowText(job, kJobItemFragment, "");
+  SplitByControlFileShowMemoryUsage(job->dialog.load());
+  MMTrackedFree(line);
+  return err;
+}
