@@ -1,6 +1,7 @@
 // The coordinate-file reader: one record per command line, options set as they are met.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "pdflib/coord/coord_line.h"
 #include "pdflib/coord/coord_rect.h"
@@ -35,13 +36,11 @@ void CopyUnits(char16_t* destination, const char16_t* source, int32_t length, in
 }
 
 void WarnRectangle(bool leftRight, const char* keyword) {
-  char text[kCPKeywordBufferSize + 64];
-  if (leftRight) {
-    std::snprintf(text, sizeof(text), "Rectangle (%s) left side must be less than right.", keyword);
-  } else {
-    std::snprintf(text, sizeof(text), "Rectangle (%s) bottom side must be less than top.", keyword);
-  }
-  ShowWarningNoOwner(text);
+  // The keyword is cut to its buffer's size so the warning stays bounded.
+  std::string text = "Rectangle (";
+  text.append(keyword, strnlen(keyword, kCPKeywordBufferSize));
+  text += leftRight ? ") left side must be less than right." : ") bottom side must be less than top.";
+  ShowWarningNoOwner(text.c_str());
 }
 
 struct ReadOutputs {

@@ -26,6 +26,23 @@ ErrorNumber NewBlock(MMHeap heap, int32_t capacity, int32_t growth, DobArrayBloc
   return 0;
 }
 
+// The block that holds index and its base, starting from the first block's cursor when that
+// lies at or before index.
+void StartWalk(DobArrayBlock* first, int32_t index, DobArrayBlock** blockOut, int64_t* baseOut) {
+  if (first->cursorBlock != nullptr && index >= first->cursorBase) {
+    *blockOut = first->cursorBlock;
+    *baseOut = first->cursorBase;
+  } else {
+    *blockOut = first;
+    *baseOut = 0;
+  }
+}
+
+void Remember(DobArrayBlock* first, DobArrayBlock* block, int64_t base) {
+  first->cursorBlock = block;
+  first->cursorBase = base;
+}
+
 }  // namespace
 
 ErrorNumber DobInitArray(DobObject* object, int32_t length, int32_t growth, MMHeap heap) {
@@ -50,8 +67,11 @@ ErrorNumber DobArrayPutDirect(DobObject* array, const DobObject* value, int32_t 
   if (index < 0 || index == INT32_MAX) return REPORT_WARNING(kErrBadParameter), kErrBadParameter;
   const DobObject copy = value == nullptr ? DobNullValue() : *value;
   int64_t base = 0;
-  for (DobArrayBlock* block = first;; block = block->next) {
+  DobArrayBlock* start = nullptr;
+  StartWalk(first, index, &start, &base);
+  for (DobArrayBlock* block = start;; block = block->next) {
     if (index < base + block->capacity) {
+      Remember(first, block, base);
       DobArrayElements(block)[index - base] = copy;
       if (index >= first->length) first->length = index + 1;
       return 0;
@@ -85,8 +105,11 @@ ErrorNumber DobArrayGetDirect(const DobObject* array, int32_t index, DobObject**
   if (err != 0) return err;
   if (index < 0 || index >= first->length) return REPORT_WARNING(kErrBadParameter), kErrBadParameter;
   int64_t base = 0;
-  for (DobArrayBlock* block = first; block != nullptr; block = block->next) {
+  DobArrayBlock* start = nullptr;
+  StartWalk(first, index, &start, &base);
+  for (DobArrayBlock* block = start; block != nullptr; block = block->next) {
     if (index < base + block->capacity) {
+      Remember(first, block, base);
       *elementOut = &DobArrayElements(block)[index - base];
       return 0;
     }

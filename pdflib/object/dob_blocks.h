@@ -32,6 +32,10 @@ struct DobArrayBlock {
   int32_t length;  // of the whole array; first block only
   int32_t capacity;
   int32_t growth;
+  // First block only: where the last lookup ended, so that walks and appends in order do not
+  // start again from the first block.
+  DobArrayBlock* cursorBlock;
+  int64_t cursorBase;
   // The elements follow.
 };
 

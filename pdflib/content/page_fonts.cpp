@@ -1,0 +1,89 @@
+// The font slots of a parse context: loading a page's fonts with their maps, Tf, and reset.
+#include "pdflib/content/page_fonts.h"
+
+#include <cstring>
+
+#include "pdflib/content/cp_context.h"
+#include "pdflib/memory/mm.h"
+
+namespace {
+
+CPParseContext ContextOf(CPParseContext* contextPointer) {
+  return contextPointer == nullptr ? nullptr : *contextPointer;
+}
+
+// Reads the font's ToUnicode CMap into buffer; 0 bytes when it has none or it cannot be read.
+int32_t ReadCMap(CPContentSource* source, int32_t index, unsigned char* buffer) {
+  if (buffer == nullptr) return 0;
+  std::memset(buffer, 0, kCPMaxCMapBytes);
+  int32_t count = 0;
+  if (source->ReadFontToUnicode(index, buffer, kCPMaxCMapBytes, &count) != 0) return 0;
+  if (count < 0) return 0;
+  return count > kCPMaxCMapBytes ? kCPMaxCMapBytes : count;
+}
+
+}  // namespace
+
+void CPResetFonts(CPParseContext* contextPointer) {
+  CPParseContext context = ContextOf(contextPointer);
+  if (context == nullptr) return;
+  for (int32_t i = 0; i < kCPMaxFonts; ++i) {
+    context->characterMaps[i].Reset();
+    context->fontNames[i][0] = '\0';
+  }
+  context->currentFont = 0;
+}
+
+void CPLoadPageFonts(CPParseContext* contextPointer) {
+  CPParseContext context = ContextOf(contextPointer);
+  if (context == nullptr || context->source == nullptr) return;
+  CPResetFonts(contextPointer);
+
+  CPContentSource* source = context->source;
+  int32_t count = 0;
+  if (source->GetFontCount(&count) != 0) return;
+
+  unsigned char* cmap =
+      static_cast<unsigned char*>(MMTrackedMalloc(kCPMaxCMapBytes, SRC_LINE_FILE));
+  for (int32_t i = 0; i < count && i < kCPMaxFonts; ++i) {
+    char name[kCPFontNameSize] = {};
+    char encoding[kCPFontNameSize] = {};
+    int nameOk = 0;
+    if (source->GetFontEntry(i, name, &nameOk, encoding) != 0) continue;
+    name[kCPFontNameSize - 1] = '\0';
+    encoding[kCPFontNameSize - 1] = '\0';
+    CUnicodeMap& map = context->characterMaps[i];
+    if (!nameOk) {
+      map.Load(nullptr, 0, encoding);
+      continue;
+    }
+    std::memcpy(context->fontNames[i], name, sizeof name);
+    int32_t length = ReadCMap(source, i, cmap);
+    if (length > 0) {
+      map.Load(reinterpret_cast<const char*>(cmap), length, encoding);
+    } else {
+      map.Load(nullptr, 0, encoding);
+    }
+  }
+  if (cmap != nullptr) MMTrackedFree(cmap);
+}
+
+void CPSelectFont(const char* fontName, CPParseContext* contextPointer) {
+  CPParseContext context = ContextOf(contextPointer);
+  if (context == nullptr) return;
+  context->currentFont = 0;
+  if (fontName == nullptr) return;
+  for (int32_t i = 0; i < kCPMaxFonts; ++i) {
+    if (std::strncmp(context->fontNames[i], fontName, kCPFontNameSize) == 0) {
+      context->currentFont = i;
+      return;
+    }
+  }
+}
+
+uint16_t CPMapCode(CPParseContext context, uint16_t code) {
+  if (context == nullptr) return code;
+  int32_t font = context->currentFont;
+  if (font < 0 || font >= kCPMaxFonts) return code;
+  return context->characterMaps[font].Map(code);
+}

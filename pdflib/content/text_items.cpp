@@ -1,0 +1,274 @@
+// Text items: made by Tj and TJ, stored in the context's heap and listed in its item array.
+#include "pdflib/content/text_items.h"
+
+#include <cstring>
+
+#include "pdflib/content/cp_context.h"
+#include "pdflib/errors/report.h"
+
+namespace {
+
+// A TJ number below -300.0 (in thousandths of a text space unit) stands for a word gap.
+constexpr Fixed kTJSpaceThreshold = -19660800;
+
+// Maps every whole unit of a string block through the current font, in place. The block is the
+// operator's own token, not yet part of any item.
+void MapStringBlock(CPParseContext context, unsigned char* block) {
+  uint32_t length = CPStringLength(block);
+  unsigned char* bytes = block + 4;
+  for (uint32_t i = 0; i + 1 < length; i += 2) {
+    uint16_t unit = static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8));
+    uint16_t mapped = CPMapCode(context, unit);
+    bytes[i] = static_cast<unsigned char>(mapped & 0xFF);
+    bytes[i + 1] = static_cast<unsigned char>(mapped >> 8);
+  }
+}
+
+// Makes one text item of an already mapped block with the current state and CTM. 1 on success.
+int MakeTextItem(CPParseContext context, unsigned char* block) {
+  CPMarkingObject* object = nullptr;
+  if (CPNewMarkingObject(&object, CPMarkingKindText, context) != 0 || object == nullptr) return 0;
+  CPSetMarkingObjectString(object, block);
+  CPSetMarkingObjectState(object, &context->currentState);
+  CPSetMarkingObjectCTM(object, &context->currentState.ctm);
+  return CPAppendMarkingObject(object, context) == 0 ? 1 : 0;
+}
+
+void AppendToScratch(CPParseContext context, uint32_t* used, const unsigned char* bytes,
+                     uint32_t count) {
+  uint32_t room = static_cast<uint32_t>(kCPStringScratchSize) - *used;
+  // A full scratch takes nothing more: the joined text is cut there.
+  if (count > room) count = room;
+  if (count == 0) return;
+  std::memcpy(context->stringScratch + *used, bytes, count);
+  *used += count;
+}
+
+}  // namespace
+
+int32_t CPMarkingObjectSize(int32_t kind) {
+  return kind == CPMarkingKindText ? static_cast<int32_t>(sizeof(CPMarkingObject)) : 0;
+}
+
+ErrorNumber CPNewMarkingObject(CPMarkingObject** objectOut, int32_t kind, CPParseContext context) {
+  if (objectOut != nullptr) *objectOut = nullptr;
+  if (context == nullptr || objectOut == nullptr) {
+    REPORT_WARNING(kErrNullParameter);
+    return kErrNullParameter;
+  }
+  int32_t size = CPMarkingObjectSize(kind);
+  void* block = nullptr;
+  ErrorNumber err = CPAllocate(context, size, &block);
+  if (err != 0) return err;
+  if (block == nullptr) return 0;
+  std::memset(block, 0, static_cast<size_t>(size));
+  auto* object = static_cast<CPMarkingObject*>(block);
+  object->kind = kind;
+  *objectOut = object;
+  return 0;
+}
+
+ErrorNumber CPAppendMarkingObject(CPMarkingObject* object, CPParseContext context) {
+  if (object == nullptr || context == nullptr) {
+    REPORT_WARNING(kErrNullParameter);
+    return kErrNullParameter;
+  }
+  void* element = nullptr;
+  ErrorNumber err = MMBlockArrayAppend(context->markingObjects, &element);
+  if (err != 0) return err;
+  if (element == nullptr) return kErrNoMemArray;
+  *static_cast<CPMarkingObject**>(element) = object;
+  return 0;
+}
+
+ErrorNumber CPSetMarkingObjectString(CPMarkingObject* object, unsigned char* stringBlock) {
+  if (object != nullptr) object->text = stringBlock;
+  return 0;
+}
+
+ErrorNumber CPSetMarkingObjectState(CPMarkingObject* object, const CPGraphicsState* state) {
+  if (object == nullptr || state == nullptr) return 0;
+  CPMarkingState& copy = object->state;
+  std::memcpy(copy.reserved1, state->reserved1, sizeof copy.reserved1);
+  copy.leading = state->leading;
+  copy.reserved2 = state->reserved2;
+  copy.textMatrix = state->textMatrix;
+  std::memcpy(copy.reserved3, state->reserved3, sizeof copy.reserved3);
+  copy.textLineMatrix = state->textLineMatrix;
+  copy.reservedMatrix = state->reservedMatrix;
+  copy.clearedWords[0] = state->clearedWords[0];
+  copy.clearedWords[1] = state->clearedWords[1];
+  return 0;
+}
+
+ErrorNumber CPSetMarkingObjectCTM(CPMarkingObject* object, const FixedMatrix* matrix) {
+  if (object != nullptr && matrix != nullptr) object->ctm = *matrix;
+  return 0;
+}
+
+ErrorNumber CPSetMarkingObjectTextMatrix(CPMarkingObject* object, const FixedMatrix* matrix) {
+  if (object != nullptr && matrix != nullptr) object->state.textLineMatrix = *matrix;
+  return 0;
+}
+
+ErrorNumber CPGetMarkingObjectTextMatrix(const CPMarkingObject* object, FixedMatrix* matrixOut) {
+  if (object != nullptr && matrixOut != nullptr) *matrixOut = object->state.textLineMatrix;
+  return 0;
+}
+
+ErrorNumber CPGetMarkingObjectCTM(const CPMarkingObject* object, FixedMatrix* matrixOut) {
+  if (object != nullptr && matrixOut != nullptr) *matrixOut = object->ctm;
+  return 0;
+}
+
+int CPShowText(CPParseContext context) {
+  if (context == nullptr) return 0;
+  void* block = nullptr;
+  if (CPPopString(&block, context) != 0 || block == nullptr) return 0;
+  auto* bytes = static_cast<unsigned char*>(block);
+  MapStringBlock(context, bytes);
+  return MakeTextItem(context, bytes);
+}
+
+int CPShowTextArray(CPParseContext context) {
+  if (context == nullptr) return 0;
+  uintptr_t value = 0;
+  int32_t kind = kCPTokenEmpty;
+  if (!CPPopToken(&value, &kind, context)) return 0;
+  if (kind == kCPTokenString) {
+    if (!CPPushToken(value, kind, context)) return 0;
+    return CPShowText(context);
+  }
+
+  int32_t count = CPGetTokenCount(context);
+  int32_t start = -1;
+  for (int32_t i = count - 1; i >= 0; --i) {
+    int32_t entryKind = kCPTokenEmpty;
+    CPGetTokenKind(i, &entryKind, context);
+    if (entryKind == kCPTokenArrayStart) {
+      start = i;
+      break;
+    }
+  }
+  if (start < 0) return 0;
+
+  uint32_t used = 0;
+  for (int32_t i = start + 1; i < count; ++i) {
+    int32_t entryKind = kCPTokenEmpty;
+    uintptr_t entryValue = 0;
+    CPGetTokenKind(i, &entryKind, context);
+    CPGetTokenValue(i, &entryValue, context);
+    if (entryValue == 0) continue;
+    if (entryKind == kCPTokenString) {
+      const void* string = reinterpret_cast<const void*>(entryValue);
+      AppendToScratch(context, &used, CPStringBytes(string), CPStringLength(string));
+    } else if (entryKind == kCPTokenNumber) {
+      Fixed number = *reinterpret_cast<const Fixed*>(entryValue);
+      if (number < kTJSpaceThreshold) {
+        static const unsigned char kSpace[2] = {0x20, 0x00};
+        AppendToScratch(context, &used, kSpace, 2);
+      }
+    }
+  }
+  CPSetTokenCount(context, start);
+
+  void* joined = nullptr;
+  ErrorNumber err = CPAllocate(context, CPStringBlockSize(static_cast<int32_t>(used)), &joined);
+  if (err != 0 || joined == nullptr) return 0;
+  auto* bytes = static_cast<unsigned char*>(joined);
+  std::memcpy(bytes, &used, sizeof used);
+  if (used > 0) std::memcpy(bytes + 4, context->stringScratch, used);
+  MapStringBlock(context, bytes);
+  return MakeTextItem(context, bytes);
+}
+
+ErrorNumber CPGetMarkingObjectCount(CPParseContext context, int32_t* countOut) {
+  if (countOut != nullptr) *countOut = 0;
+  if (context == nullptr || countOut == nullptr) {
+    REPORT_WARNING(kErrNullParameter);
+    return kErrNullParameter;
+  }
+  if (context->markingObjects == nullptr) return 0;
+  return MMBlockArrayCount(context->markingObjects, countOut);
+}
+
+ErrorNumber CPGetMarkingObject(CPParseContext context, int32_t index, CPMarkingObject** objectOut) {
+  if (objectOut != nullptr) *objectOut = nullptr;
+  if (context == nullptr || objectOut == nullptr) {
+    REPORT_WARNING(kErrNullParameter);
+    return kErrNullParameter;
+  }
+  int32_t count = 0;
+  ErrorNumber err = CPGetMarkingObjectCount(context, &count);
+  if (err != 0) return err;
+  // Reading never grows the array.
+  if (index < 0 || index >= count) {
+    REPORT_WARNING(kErrBadParameter);
+    return kErrBadParameter;
+  }
+  void* element = nullptr;
+  err = MMBlockArrayElement(context->markingObjects, index, &element, SRC_LINE_FILE);
+  if (err != 0) return err;
+  if (element != nullptr) *objectOut = *static_cast<CPMarkingObject**>(element);
+  return 0;
+}
+
+ErrorNumber CPGetMarkingObjectAt(CPParseContext context, int32_t index,
+                                 CPMarkingObject** objectOut) {
+  return CPGetMarkingObject(context, index, objectOut);
+}
+
+ErrorNumber CPGetPageMarkingObjectCount(dsPage page, int32_t* countOut) {
+  if (countOut != nullptr) *countOut = 0;
+  CPParseContext context = nullptr;
+  ErrorNumber err = DSGetPageParse(page, &context);
+  if (err != 0) return err;
+  if (context == nullptr) return kErrParseContents;
+  return CPGetMarkingObjectCount(context, countOut);
+}
+
+ErrorNumber CPGetPageMarkingObject(dsPage page, int32_t index, CPMarkingObject** objectOut) {
+  if (objectOut != nullptr) *objectOut = nullptr;
+  CPParseContext context = nullptr;
+  ErrorNumber err = DSGetPageParse(page, &context);
+  if (err != 0) return err;
+  if (context == nullptr) return kErrParseContents;
+  return CPGetMarkingObject(context, index, objectOut);
+}
+
+uint32_t CPMarkingObjectTextBytes(const CPMarkingObject* object) {
+  if (object == nullptr || object->text == nullptr) return 0;
+  return CPStringLength(object->text);
+}
+
+uint32_t CPMarkingObjectTextUnits(const CPMarkingObject* object) {
+  return CPMarkingObjectTextBytes(object) / 2;
+}
+
+char16_t CPMarkingObjectTextUnit(const CPMarkingObject* object, uint32_t index) {
+  if (index >= CPMarkingObjectTextUnits(object)) return 0;
+  const unsigned char* bytes = CPStringBytes(object->text);
+  return static_cast<char16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
+}
+
+uint32_t CPCopyMarkingObjectText(const CPMarkingObject* object, char16_t* unitsOut,
+                                 uint32_t capacity) {
+  if (unitsOut == nullptr) return 0;
+  uint32_t units = CPMarkingObjectTextUnits(object);
+  if (units > capacity) units = capacity;
+  for (uint32_t i = 0; i < units; ++i) unitsOut[i] = CPMarkingObjectTextUnit(object, i);
+  return units;
+}
+
+void CPGetMarkingObjectPosition(const CPMarkingObject* object, Fixed* xOut, Fixed* yOut) {
+  Fixed x = 0;
+  Fixed y = 0;
+  if (object != nullptr) {
+    FixedMatrix position;
+    ConcatFixedMatrix(&object->state.textLineMatrix, &object->ctm, &position);
+    x = position.e;
+    y = position.f;
+  }
+  if (xOut != nullptr) *xOut = x;
+  if (yOut != nullptr) *yOut = y;
+}

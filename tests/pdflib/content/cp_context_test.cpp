@@ -1,0 +1,87 @@
+// The parse context's allocations and its lifetime.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "pdflib/content/cp_context.h"
+#include "tests/pdflib/content/text_source_fixture.h"
+
+namespace {
+
+using cptest::QuietReports;
+
+// A context with a heap, as a page parse makes it.
+class HeapContext {
+ public:
+  HeapContext() : context_(CPNewParseContext()) {
+    EXPECT_EQ(MMCreateHeap(&context_->heap, kCPHeapBlockSize, SRC_LINE_FILE, 1), 0u);
+  }
+  ~HeapContext() { CPDestroyParseContext(context_); }
+  HeapContext(const HeapContext&) = delete;
+  HeapContext& operator=(const HeapContext&) = delete;
+  CPParseContext get() const { return context_; }
+
+ private:
+  CPParseContext context_;
+};
+
+TEST(ContentAllocation, BlocksAreAlignedDistinctAndWritable) {
+  HeapContext context;
+  std::set<uintptr_t> seen;
+  for (int32_t size : {1, 4, 7, 8, 100, 15999, 16000, 16001, 70000, 3, 262146}) {
+    SCOPED_TRACE(size);
+    void* block = nullptr;
+    ASSERT_EQ(CPAllocate(context.get(), size, &block), 0u);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 8, 0u);
+    std::memset(block, 0xAB, static_cast<size_t>(size));  // ASan shows a short block
+    EXPECT_TRUE(seen.insert(reinterpret_cast<uintptr_t>(block)).second);
+  }
+  void* none = &context;
+  EXPECT_EQ(CPAllocate(context.get(), 0, &none), 0u);
+  EXPECT_EQ(none, nullptr);
+}
+
+TEST(ContentAllocation, AnInterpretationStopsAtItsBudget) {
+  QuietReports quiet;
+  HeapContext context;
+  // As if the page had already used nearly all of its share.
+  context.get()->heapBytesOwn = kCPMaxHeapBytes - kCPHeapBlockSize - 100;
+  void* block = nullptr;
+  ASSERT_EQ(CPAllocate(context.get(), 8, &block), 0u);  // takes one more chunk
+  for (int i = 0; i < 7999; ++i) ASSERT_EQ(CPAllocate(context.get(), 8, &block), 0u);
+  EXPECT_EQ(CPAllocate(context.get(), 8, &block), kErrNoMemHeap);  // the next chunk is refused
+  EXPECT_EQ(block, nullptr);
+  EXPECT_EQ(CPAllocate(context.get(), 100000, &block), kErrNoMemHeap);
+  EXPECT_LE(context.get()->heapBytesOwn, kCPMaxHeapBytes);
+}
+
+TEST(ContentAllocation, BadArguments) {
+  QuietReports quiet;
+  void* block = nullptr;
+  EXPECT_EQ(CPAllocate(nullptr, 8, &block), kErrNullParameter);
+  CPParseContext context = CPNewParseContext();
+  EXPECT_EQ(CPAllocate(context, 8, &block), kErrNullParameter);  // no heap
+  EXPECT_EQ(CPAllocate(context, 8, nullptr), kErrNullParameter);
+  CPDestroyParseContext(context);
+  EXPECT_EQ(CPDestroyParseContext(nullptr), kErrNullParameter);
+}
+
+TEST(ContentAllocation, DestroyFreesEverythingTheContextOwns) {
+  const int32_t blocks = MMGetBlockCount();
+  const int32_t heaps = MMGetHeapCount();
+  cptest::MemoryPage page;
+  page.AddForm("Fm", "BT (in the form) Tj ET");
+  {
+    cptest::Parsed parsed;
+    page.Parse("BT (a) Tj [(b) -500 (c)] TJ ET /Fm Do " + std::string(40000, ' ') + "(x) Tj",
+               &parsed);
+    ASSERT_EQ(parsed.error, 0u);
+    EXPECT_EQ(parsed.Items().size(), 4u);
+  }
+  EXPECT_EQ(MMGetBlockCount(), blocks);
+  EXPECT_EQ(MMGetHeapCount(), heaps);
+}
+
+}  // namespace
