@@ -28,18 +28,6 @@ size_t TextBytes(const void* text, int wide) {
   return wide ? (Length(static_cast<const char16_t*>(text)) + 1) * sizeof(char16_t)
               : Length(static_cast<const char*>(text)) + 1;
 }
-
-std::string SystemPath(const void* path, int wide) {
-  std::string text =
-      wide ? PlatformUtf16ToUtf8(std::u16string_view(static_cast<const char16_t*>(path),
-                                                     Length(static_cast<const char16_t*>(path))))
-           : std::string(static_cast<const char*>(path));
-  for (char& ch : text) {
-    if (ch == '\\') ch = '/';
-  }
-  return text;
-}
-
 void ReportOnPath(ErrorNumber code, const char* text, const void* path, int wide) {
   ReportErrorDetailed(code, nullptr, SRC_LINE_FILE, text, path, nullptr, nullptr, nullptr,
                       nullptr, wide);
@@ -79,7 +67,7 @@ Candidate Examine(const FragmentTarget& target, const FragmentRun* run) {
   const int wide = target.wide;
   const bool held = run != nullptr && run->held != nullptr &&
                     DobDocHeldListFind(run->held, target.path, static_cast<uint32_t>(wide));
-  const std::string system = SystemPath(target.path, wide);
+  const std::string system = PFSystemPath(target.path, wide);
   struct stat info {};
   if (::lstat(system.c_str(), &info) != 0) {
     if (errno != ENOENT) {
@@ -176,7 +164,7 @@ ErrorNumber FragmentPublish(FragmentTarget* target, const FragmentRun* run,
     return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   }
   for (;;) {
-    const std::string final = SystemPath(target->path, target->wide);
+    const std::string final = PFSystemPath(target->path, target->wide);
     int error = 0;
     if (target->replace) {
       // The file may have changed since the name was chosen; the source is never replaced.

@@ -11,23 +11,6 @@
 #include "platform/text/utf8.h"
 
 namespace {
-
-std::string SystemPath(const void* path, int wide) {
-  std::string text;
-  if (wide) {
-    const auto* units = static_cast<const char16_t*>(path);
-    size_t length = 0;
-    while (units[length] != 0) ++length;
-    text = PlatformUtf16ToUtf8(std::u16string_view(units, length));
-  } else {
-    text = static_cast<const char*>(path);
-  }
-  for (char& ch : text) {
-    if (ch == '\\') ch = '/';
-  }
-  return text;
-}
-
 bool SameFile(const FragmentFileId& id, const struct stat& info) {
   return id.device == static_cast<uint64_t>(info.st_dev) &&
          id.inode == static_cast<uint64_t>(info.st_ino);
@@ -70,7 +53,7 @@ ErrorNumber FragmentRunBegin(FragmentRun* run, const SplitJob* job) {
 void FragmentRunProtect(FragmentRun* run, const void* path, int wide) {
   if (run == nullptr || path == nullptr) return;
   if (run->protectedCount >= kFragmentProtectedFiles) return;
-  const std::string systemPath = SystemPath(path, wide);
+  const std::string systemPath = PFSystemPath(path, wide);
   struct stat info {};
   if (systemPath.empty() || ::stat(systemPath.c_str(), &info) != 0) return;
   FragmentFileId& id = run->protectedFiles[run->protectedCount++];
@@ -80,7 +63,7 @@ void FragmentRunProtect(FragmentRun* run, const void* path, int wide) {
 
 int FragmentRunIsProtected(const FragmentRun* run, const void* path, int wide) {
   if (run == nullptr || path == nullptr || run->protectedCount == 0) return 0;
-  const std::string systemPath = SystemPath(path, wide);
+  const std::string systemPath = PFSystemPath(path, wide);
   // The name itself (a hard link counts) and, for a symbolic link, the file it leads to.
   struct stat own {};
   struct stat followed {};

@@ -26,27 +26,11 @@ size_t Length(const Char* text) {
   while (text[n] != 0) ++n;
   return n;
 }
-
-std::string Narrow(const void* text, int wide) {
-  if (text == nullptr) return {};
-  if (!wide) return static_cast<const char*>(text);
-  const auto* units = static_cast<const char16_t*>(text);
-  return PlatformUtf16ToUtf8(std::u16string_view(units, Length(units)));
-}
-
-std::string SystemPath(const void* path, int wide) {
-  std::string text = Narrow(path, wide);
-  for (char& ch : text) {
-    if (ch == '\\') ch = '/';
-  }
-  return text;
-}
-
 // A new empty file at path; one left there is deleted first.
 ErrorNumber CreateFreshTemp(PFPath path, int wide) {
   ErrorNumber err = PFCreateFileFromPath(path, 1, wide);
   if (err != kErrFileExists) return err;
-  if (::unlink(SystemPath(path, wide).c_str()) != 0) {
+  if (::unlink(PFSystemPath(path, wide).c_str()) != 0) {
     ReportErrorDetailed(kErrIO, nullptr, SRC_LINE_FILE, kTextAccessDenied, path, nullptr, nullptr,
                         nullptr, nullptr, wide);
     return kErrIO;
@@ -56,10 +40,10 @@ ErrorNumber CreateFreshTemp(PFPath path, int wide) {
 
 void LogOpenFailure(const FragmentTarget& target, const FragmentSaveTexts& texts) {
   LogWriteString("error info\r\n");
-  LogPrintf("destFullPath = %s\r\n", Narrow(target.path, target.wide).c_str());
+  LogPrintf("destFullPath = %s\r\n", PFPathText(target.path, target.wide).c_str());
   LogPrintf("destFolderPath = %s\r\n", texts.folder != nullptr ? texts.folder : "");
   if (texts.nameLabel != nullptr) {
-    LogPrintf("%s = %s\r\n", texts.nameLabel, Narrow(texts.name, target.wide).c_str());
+    LogPrintf("%s = %s\r\n", texts.nameLabel, PFPathText(texts.name, target.wide).c_str());
   }
 }
 
@@ -145,7 +129,7 @@ ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc 
     }
   }
   if (heldPath != nullptr) {
-    if (!keepHeldFile) ::unlink(SystemPath(heldPath, wide).c_str());
+    if (!keepHeldFile) ::unlink(PFSystemPath(heldPath, wide).c_str());
     PFDestroyPath(heldPath);
   }
   SaveTargetRelease(&beside);

@@ -24,15 +24,6 @@ namespace {
 ErrorNumber RunWithJobPath(DobDoc source, SplitJob* job) {
   return ExtractPageRangeRun(source, job->outputPath, job);
 }
-
-std::string SystemPath(const char* path) {
-  std::string text = path;
-  for (char& ch : text) {
-    if (ch == '\\') ch = '/';
-  }
-  return text;
-}
-
 void ReportPath(ErrorNumber code, const char* text, const char* path) {
   ReportErrorDetailedAnsi(code, nullptr, SRC_LINE_FILE, text, path, nullptr, nullptr, nullptr,
                           nullptr);
@@ -52,7 +43,7 @@ ErrorNumber CheckRange(const SplitJob* job, int32_t pageCount) {
 // finished fragment, unless it is the file being split.
 ErrorNumber ChooseTarget(FragmentTarget* target, const FragmentRun* run, const SplitJob* job) {
   struct stat info {};
-  const bool exists = ::lstat(SystemPath(reinterpret_cast<const char*>(target->path)).c_str(),
+  const bool exists = ::lstat(PFSystemPath(target->path, 0).c_str(),
                               &info) == 0;
   if (!exists) return 0;
   const char* path = reinterpret_cast<const char*>(target->path);

@@ -5,8 +5,6 @@
 
 #include "pdflib/core/types.h"
 
-// The path as the system takes it: UTF-8, '\' turned into '/'.
-std::string HeldSystemPath(const void* path, uint32_t wide);
 
 // Puts the file at tempPath under finalPath as it is: the final name appears only once the
 // file is complete there (a rename, or a copy beside the target then a rename when the two lie

@@ -75,7 +75,7 @@ bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
 
 // Deletes the temporary file and removes its folder, which succeeds only once it is empty.
 void RemoveTempFile(const DDHeldFragment& entry) {
-  const std::string file = HeldSystemPath(entry.tempPath, entry.wide);
+  const std::string file = PFSystemPath(entry.tempPath, static_cast<int>(entry.wide));
   ::unlink(file.c_str());
   const size_t cut = file.find_last_of('/');
   if (cut == std::string::npos || cut == 0) return;

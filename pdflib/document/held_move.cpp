@@ -56,28 +56,11 @@ int CopyFileBytes(const std::string& from, const std::string& to) {
 }
 
 }  // namespace
-
-std::string HeldSystemPath(const void* path, uint32_t wide) {
-  std::string text;
-  if (wide) {
-    const auto* units = static_cast<const char16_t*>(path);
-    size_t length = 0;
-    while (units[length] != 0) ++length;
-    text = PlatformUtf16ToUtf8(std::u16string_view(units, length));
-  } else {
-    text = static_cast<const char*>(path);
-  }
-  for (char& ch : text) {
-    if (ch == '\\') ch = '/';
-  }
-  return text;
-}
-
 ErrorNumber HeldMoveToFinal(const void* tempPath, const void* finalPath, uint32_t wide) {
   if (tempPath == nullptr || finalPath == nullptr) {
     return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   }
-  const std::string held = HeldSystemPath(tempPath, wide);
+  const std::string held = PFSystemPath(tempPath, static_cast<int>(wide));
   // A missing folder is made, as a save makes it; when that fails the preparation reports why.
   CreateFolderPath(finalPath, static_cast<int>(wide));
   SaveTarget target;

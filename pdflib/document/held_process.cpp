@@ -140,7 +140,7 @@ ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLin
       if (err != 0 && first == 0 && err != kErrUserCancel) first = err;
     }
     if (saved) {
-      ::unlink(HeldSystemPath(entry.tempPath, entry.wide).c_str());
+      ::unlink(PFSystemPath(entry.tempPath, static_cast<int>(entry.wide)).c_str());
       continue;
     }
     const ErrorNumber moveErr = KeepWithoutUpdate(&entry);

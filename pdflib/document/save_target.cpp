@@ -25,18 +25,6 @@ size_t Length(const Char* text) {
   return n;
 }
 
-// UTF-8 with '/' separators, as the system takes it.
-std::string SystemPath(const void* path, int wide) {
-  std::string text =
-      wide ? PlatformUtf16ToUtf8(std::u16string_view(static_cast<const char16_t*>(path),
-                                                     Length(static_cast<const char16_t*>(path))))
-           : std::string(static_cast<const char*>(path));
-  for (char& ch : text) {
-    if (ch == '\\') ch = '/';
-  }
-  return text;
-}
-
 // The target's folder (with its separator) followed by a short hidden name of our own.
 template <typename Char>
 std::basic_string<Char> TempName(const Char* path, uint32_t serial) {
@@ -81,7 +69,7 @@ ErrorNumber CreateTempFile(SaveTarget* target) {
     const ErrorNumber err = PFCreateFileFromPath(path, 1, target->wide);
     if (err == 0) {
       target->tempPath = path;
-      target->tempSystemPath = SystemPath(path, target->wide);
+      target->tempSystemPath = PFSystemPath(path, target->wide);
       return 0;
     }
     PFDestroyPath(path);
@@ -98,7 +86,7 @@ ErrorNumber CreateTempFile(SaveTarget* target) {
 ErrorNumber SaveTargetPrepare(SaveTarget* target, const void* path, int wide) {
   target->path = path;
   target->wide = wide;
-  target->finalSystemPath = SystemPath(path, wide);
+  target->finalSystemPath = PFSystemPath(path, wide);
   ErrorNumber err = CheckExistingTarget(target);
   if (err == 0) err = CreateTempFile(target);
   return err;

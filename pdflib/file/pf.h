@@ -3,6 +3,8 @@
 // wide flag says; '\' and '/' are both separators.
 #pragma once
 
+#include <string>
+
 #include "pdflib/core/types.h"
 
 // A path block of 4300 bytes; the handle is the text itself (char* or char16_t*).
@@ -82,3 +84,8 @@ void PFWideToUnicodeText(const char16_t* wide, unsigned char* bytesOut, int32_t*
 constexpr int32_t kPFRelativePathUnits = 1024;
 void PFMakeRelativePath(char16_t* wideOut, const void* target, const void* base, int targetWide,
                         int baseWide);
+
+// A path as UTF-8 text (UTF-16 paths converted); empty for null.
+std::string PFPathText(const void* path, int wide);
+// The same with every '\' turned into '/', as the system takes it.
+std::string PFSystemPath(const void* path, int wide);

@@ -15,9 +15,5 @@ struct PFFileRec {
 // system fails or stops making progress.
 ErrorNumber PFWriteUnreported(PFFile file, int32_t count, const void* buffer);
 
-// A path as the system takes it: UTF-8, every '\' turned into '/'.
-std::string PFSystemPath(const void* path, int wide);
-// A path as written to logs and reports: UTF-8, separators as given.
-std::string PFPathText(const void* path, int wide);
 // The system's message for an errno value, at most maxChars bytes.
 std::string PFSystemMessage(int error, size_t maxChars);

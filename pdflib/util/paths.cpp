@@ -5,21 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "pdflib/file/pf.h"
 #include "pdflib/util/util.h"
-#include "platform/text/utf8.h"
 
 namespace {
 bool IsSeparator(char16_t ch) { return ch == '\\' || ch == '/'; }
-
-// The path as narrow text for a system call, with '\' turned into '/'.
-std::string SystemPath(const void* path, int wide) {
-  std::string text = wide ? PlatformUtf16ToUtf8(static_cast<const char16_t*>(path))
-                          : std::string(static_cast<const char*>(path));
-  for (char& ch : text) {
-    if (ch == '\\') ch = '/';
-  }
-  return text;
-}
 
 template <typename Char>
 size_t Length(const Char* text) {
@@ -91,7 +81,7 @@ int CreateFolderPath(const void* path, int wide) {
   std::u16string buffer(units + 2, u'\0');
   void* folder = buffer.data();
   if (!GetParentFolder(path, folder, wide)) return 0;
-  std::string target = SystemPath(folder, wide);
+  std::string target = PFSystemPath(folder, wide);
   if (::mkdir(target.c_str(), 0777) == 0 || errno == EEXIST) return 1;
   if (!CreateFolderPath(folder, wide)) return 0;
   return (::mkdir(target.c_str(), 0777) == 0 || errno == EEXIST) ? 1 : 0;
