@@ -1,7 +1,9 @@
 // Finding a page by its 0-based index: a walk from the pages root that collects what each node
 // on the way passes on, resumed where the previous lookup found its page when that was the one
 // just before. The walk remembers the nodes it met, so a tree that contains itself ends in
-// 11001 instead of a loop.
+// 11001 instead of a loop. After a purge of the Pages heap the resume point is found again by
+// the kid positions that lead to it, so a long split does not load every page before the
+// current one after each purge.
 #include "pdflib/docstruct/page_tree.h"
 
 #include <new>
@@ -97,6 +99,8 @@ class PageLookup {
     page_->cropBox = point.cropBox;
     page_->rotation = point.rotation;
     page_->resources = point.resources;
+    routeKnown_ = point.routeKnown != 0;
+    for (int32_t i = 0; routeKnown_ && i < point.depth; ++i) route_[i] = point.route[i];
     WalkState state;
     state.kids = point.kids;
     state.position = point.position;
@@ -111,6 +115,54 @@ class PageLookup {
     err = Descend(state, kid);
     if (err != 0) return err;
     return Walk(kid, state.depth + 1, state.running);
+  }
+
+  // Goes down the route of a resume point whose pointers were forgotten (the Pages heap was
+  // purged), loading only the nodes on it and collecting what they pass on as the walk did,
+  // and makes it a resume point again. false in *ready when the tree no longer has that route
+  // (the caller then walks from the root). The record must hold the root's attributes.
+  ErrorNumber Reenter(DobObject* root, bool* ready) {
+    *ready = false;
+    DSPageResumePoint point = cache_->resume;
+    if (point.depth < 0 || point.depth > kDSResumeRouteDepth) return 0;
+    DobObject* node = root;
+    for (int32_t level = 0;; ++level) {
+      DobObject* resolved = nullptr;
+      if (DobResolve(node, &resolved, heap_, document_) != 0 ||
+          DobGetRawType(resolved) != DobDict) {
+        return 0;
+      }
+      DobObject* kidsValue = nullptr;
+      ErrorNumber err = DobDictGet(node, atoms_.kids, &kidsValue, heap_, document_);
+      if (err != 0) return err;
+      DobObject* kids = nullptr;
+      int32_t length = 0;
+      if (kidsValue == nullptr || DobResolve(kidsValue, &kids, heap_, document_) != 0 ||
+          DobGetRawType(kids) != DobArray || DobArrayGetLengthDirect(kids, &length) != 0) {
+        return 0;
+      }
+      if (level == point.depth) {
+        if (point.position < 0 || point.position >= length) return 0;
+        point.kids = kids;
+        break;
+      }
+      DobObject* kid = nullptr;
+      if (point.route[level] < 0 || point.route[level] >= length ||
+          DobArrayGetDirect(kids, point.route[level], &kid) != 0 ||
+          DobGetType(kid, heap_, document_) != DobDict) {
+        return 0;
+      }
+      err = CollectInherited(kid, page_, atoms_, heap_, document_, false);
+      if (err != 0) return err;
+      node = kid;
+    }
+    point.mediaBox = page_->mediaBox;
+    point.cropBox = page_->cropBox;
+    point.rotation = page_->rotation;
+    point.resources = page_->resources;
+    cache_->resume = point;
+    *ready = true;
+    return 0;
   }
 
  private:
@@ -194,11 +246,22 @@ class PageLookup {
 
   // Takes what the kid passes on and moves the resume point and the cursor to it.
   ErrorNumber Descend(const WalkState& state, DobObject* kid) {
-    const DSPageResumePoint above{state.kids,      state.position,
-                                  static_cast<int32_t>(state.running),
-                                  state.depth,     page_->mediaBox,
-                                  page_->cropBox,  page_->rotation,
-                                  page_->resources};
+    DSPageResumePoint above{state.kids,      state.position,
+                            static_cast<int32_t>(state.running),
+                            state.depth,     page_->mediaBox,
+                            page_->cropBox,  page_->rotation,
+                            page_->resources, {},
+                            0};
+    if (routeKnown_ && state.depth <= kDSResumeRouteDepth) {
+      for (int32_t i = 0; i < state.depth; ++i) above.route[i] = route_[i];
+      above.routeKnown = 1;
+    }
+    // The kid taken here extends the route of every array below it.
+    if (state.depth < kDSResumeRouteDepth) {
+      route_[state.depth] = state.position;
+    } else {
+      routeKnown_ = false;
+    }
     ErrorNumber err = CollectInherited(kid, page_, atoms_, heap_, document_, false);
     if (err != 0) return err;
     if (cache_->cursorUsable == 0) return 0;
@@ -225,6 +288,9 @@ class PageLookup {
   MMHeap heap_;
   const TreeAtoms& atoms_;
   DSPageCache* cache_;
+  // The kid taken at each level of this lookup so far, from the root down.
+  int32_t route_[kDSResumeRouteDepth] = {};
+  bool routeKnown_ = true;
 };
 
 // Finds key in a dictionary without loading anything.
@@ -298,7 +364,18 @@ ErrorNumber DSAcquirePage(DobDoc document, int32_t index, dsPage* pageOut) {
 
   PageLookup lookup(document, index, page, heap, atoms);
   DSPageCache* cache = &document->pageCache;
-  if (cache->resume.kids != nullptr && int64_t{cache->resume.base} == int64_t{index} - 1) {
+  const bool next = int64_t{cache->resume.base} == int64_t{index} - 1;
+  if (cache->resume.kids == nullptr && cache->resume.routeKnown != 0 && next) {
+    bool ready = false;
+    err = lookup.Reenter(root, &ready);
+    if (err != 0) return err;
+    if (!ready) {
+      page->mediaBox = page->cropBox = page->rotation = page->resources = nullptr;
+      err = CollectInherited(root, page, atoms, heap, document, true);
+      if (err != 0) return err;
+    }
+  }
+  if (cache->resume.kids != nullptr && next) {
     bool found = false;
     err = lookup.FromResumePoint(&found);
     if (err != 0 || found) return err;

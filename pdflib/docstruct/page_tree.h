@@ -57,6 +57,9 @@ ErrorNumber DSCountPagesUnder(const DobObject* node, MMHeap heap, DobDoc documen
                               int32_t* countOut);
 
 void DSEnablePageCursor();
+// Forgets the cursor and every pointer the lookup kept (the purge calls it before the Pages
+// heap goes). Where the last page was found is kept as kid positions, so that a lookup of the
+// next page goes down to it again without loading the pages before it.
 ErrorNumber DSResetPageCache(DobDoc document);
 
 // Internal operations, exposed for the tests.

@@ -22,7 +22,11 @@ ErrorNumber DSReleasePageCache(DSPageCache* cache) {
 
 ErrorNumber DSResetPageCache(DobDoc document) {
   if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
-  document->pageCache.cursorKids = nullptr;
-  document->pageCache.resume = DSPageResumePoint{};
+  DSPageCache& cache = document->pageCache;
+  cache.cursorKids = nullptr;
+  // Every pointer goes (they point into the Pages heap); the route to the resume point stays.
+  DSPageResumePoint& resume = cache.resume;
+  resume.kids = nullptr;
+  resume.mediaBox = resume.cropBox = resume.rotation = resume.resources = nullptr;
   return 0;
 }

@@ -7,6 +7,9 @@
 #include "pdflib/core/types.h"
 #include "pdflib/object/dob_object.h"
 
+// Deepest owner of a resume point whose route is kept (real trees are far shallower).
+inline constexpr int32_t kDSResumeRouteDepth = 32;
+
 // Where a lookup can resume: the /Kids array that holds the page found last, the page's place
 // in it, and what the nodes from the root down to the array's owner pass on, so that a resumed
 // lookup gives the same record as a walk from the root.
@@ -19,6 +22,12 @@ struct DSPageResumePoint {
   DobObject* cropBox;
   DobObject* rotation;
   DobObject* resources;
+  // The same place without pointers: the kid taken at each level from the root down to the
+  // array's owner (depth entries). It outlives a purge of the Pages heap, so that the lookup
+  // after it goes straight down to the array again instead of loading every page before it.
+  // routeKnown is 0 when the owner lies deeper than kDSResumeRouteDepth.
+  int32_t route[kDSResumeRouteDepth];
+  uint32_t routeKnown;
 };
 
 struct DSPageCache {

@@ -9,11 +9,13 @@
 // Block size of the heaps made anew.
 constexpr uint32_t kDobDocPurgeHeapSize = 100000;
 
-// Purges both heaps and clears the page cursor, which points into the Pages heap. Progress
-// texts go to the window's items (nothing is shown without a window): "Killing pages heap" and
-// "Instantiating pages heap" in the status item, the share of the cross-reference table done
-// ("%ld%%") in the percent item every 100 entries, and both emptied at the end. No pointer taken
-// from the document's Pages or object heap before the call may be used after it.
+// Purges both heaps and clears the page cursor, which points into the Pages heap (where the
+// last page was found stays known as kid positions, so the next page is found without loading
+// the pages before it again). Progress texts go to the window's items (nothing is shown without
+// a window): "Killing pages heap" and "Instantiating pages heap" in the status item, the share
+// of the cross-reference table done ("%ld%%") in the percent item every 100 entries, and both
+// emptied at the end. No pointer taken from the document's Pages or object heap before the call
+// may be used after it.
 ErrorNumber DobDocPurgeHeaps(DobDoc document, UIWindow progressWindow, int32_t percentItem,
                              int32_t statusItem);
 // The Pages heap alone (with the page cursor), without progress.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pdflib/document/purge.h"
+#include "pdflib/xref/xref.h"
 #include "tests/pdflib/docstruct/doc_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
@@ -598,6 +600,84 @@ TEST(PageCursor, ResumedArrayWithoutThePageWalksFromTheRoot) {
   PageFacts facts = Facts(file.doc(), 2);
   EXPECT_EQ(facts.pageNumber, 20u);
   EXPECT_EQ(facts.rotation, 0);  // node 3's rotation is not carried over
+}
+
+// Catalog 1 and a chain of levels /Pages nodes from 2 down, the last holding pages 100-102; a
+// node halfway down carries /Rotate 90, the last one a box.
+PdfText ChainTree(int levels) {
+  PdfText text;
+  text.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  for (int i = 0; i < levels; ++i) {
+    const int number = 2 + i;
+    const bool last = i == levels - 1;
+    const std::string kids = last ? "[100 0 R 101 0 R 102 0 R]"
+                                  : "[" + std::to_string(number + 1) + " 0 R]";
+    std::string extra = i == levels / 2 ? " /Rotate 90" : "";
+    if (last) extra += " /MediaBox [0 0 70 80]";
+    text.Object(number, "<< /Type /Pages /Kids " + kids + " /Count 3" + extra + " >>");
+  }
+  for (int i = 0; i < 3; ++i) text.Object(100 + i, "<< /Type /Page >>");
+  return text;
+}
+
+TEST(PageCursor, LookupsAcrossPurgesGiveTheSameRecords) {
+  struct Case {
+    const char* name;
+    PdfText text;
+    int32_t pages;
+  };
+  const Case cases[] = {
+      {"mixed", MixedTree(), 9},
+      {"flat", FlatTree(6, "/MediaBox [0 0 50 60] /Rotate 180"), 6},
+      {"deeper than the route kept", ChainTree(kDSResumeRouteDepth + 8), 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<PageFacts> walked(static_cast<size_t>(c.pages));
+    {
+      OpenedDoc file(c.text);
+      ASSERT_EQ(file.openResult(), 0u) << c.name;
+      for (int32_t i = c.pages - 1; i >= 0; --i) {
+        walked[static_cast<size_t>(i)] = Facts(file.doc(), i);
+      }
+    }
+    for (uint32_t enabled : {0u, 1u}) {
+      PageCursorScope cursor(enabled);
+      OpenedDoc file(c.text);
+      ASSERT_EQ(file.openResult(), 0u) << c.name;
+      for (int32_t i = 0; i < c.pages; ++i) {
+        SCOPED_TRACE(std::string(c.name) + " page " + std::to_string(i) +
+                     (enabled ? " with the cursor" : ""));
+        // Two purges in a row: the second must not lose where the last page was found.
+        ASSERT_EQ(DobDocPurgeHeaps(file.doc(), nullptr, 0, 0), 0u);
+        ASSERT_EQ(DobDocPurgePagesHeap(file.doc()), 0u);
+        const PageFacts facts = Facts(file.doc(), i);
+        EXPECT_EQ(facts.result, 0u);
+        EXPECT_TRUE(SameFacts(facts, walked[static_cast<size_t>(i)]));
+      }
+    }
+  }
+}
+
+TEST(PageCursor, LookupAfterAPurgeLoadsNoPageBeforeTheLastOne) {
+  // A long split purges the source's Pages heap every thousand pages. Were the page after a
+  // purge found by a walk from the root, every page before it would be loaded again and what
+  // each purge frees would grow with the pages already split.
+  constexpr int32_t kPages = 40;
+  OpenedDoc file(FlatTree(kPages));
+  ASSERT_EQ(file.openResult(), 0u);
+  XRTable table = DobDocGetXRefTable(file.doc());
+  for (int32_t i = 0; i < kPages; ++i) {
+    ASSERT_EQ(DobDocPurgeHeaps(file.doc(), nullptr, 0, 0), 0u);
+    EXPECT_EQ(Facts(file.doc(), i).pageNumber, static_cast<uint32_t>(10 + i));
+    int32_t loaded = 0;
+    for (int32_t page = 0; page < kPages; ++page) {
+      const XREntry* entry = XRGetEntryAddress(table, static_cast<uint32_t>(10 + page));
+      ASSERT_NE(entry, nullptr);
+      if (entry->loaded != nullptr) ++loaded;
+    }
+    // The page found and the one before it, where the lookup resumed.
+    EXPECT_LE(loaded, 2) << "page " << i;
+  }
 }
 
 TEST(PageCursor, NewDocumentsKeepNoCursor) {
