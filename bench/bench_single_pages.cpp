@@ -7,64 +7,21 @@
 //
 // usage: bench_single_pages [BIG.pdf]
 //        bench_single_pages --engine INPUT.pdf OUTPUT-FOLDER   (one split, used by the above)
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/split/split_pages.h"
 #include "engine/worker/job_worker.h"
-#include "pdflib/errors/report.h"
-#include "pdflib/memory/mm.h"
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-fs::path RepositoryRoot() { return fs::path(__FILE__).parent_path().parent_path(); }
-
-struct Measured {
-  int status = -1;  // exit status, -1 when the program did not run or end normally
-  double seconds = 0;
-  long peakKb = 0;  // the child's peak resident memory
-};
-
-// Runs the program with its arguments as a child, without a shell.
-Measured RunMeasured(const std::vector<std::string>& arguments, bool quiet) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  Measured measured;
-  std::fflush(nullptr);  // the child must not write our buffered output again
-  const Clock::time_point start = Clock::now();
-  const pid_t child = ::fork();
-  if (child < 0) return measured;
-  if (child == 0) {
-    if (quiet) {
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-    }
-    ::execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (::wait4(child, &status, 0, &usage) != child) return measured;
-  measured.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  measured.peakKb = usage.ru_maxrss;
-  measured.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return measured;
-}
+using bench::Measured;
+using bench::RunMeasured;
+namespace fs = std::filesystem;
 
 size_t CountFiles(const fs::path& folder) {
   size_t count = 0;
@@ -74,22 +31,13 @@ size_t CountFiles(const fs::path& folder) {
 
 // Child mode: one single-page split through the engine's start, which waits for its worker.
 int RunEngine(const char* input, const char* folder) {
-  MMLeakInit();
-  gSilentMode = 1;
+  bench::InitLibrary();
   SplitJobSetStartsWait(1);
   const std::string prefix = std::string(folder) + "/page.pdf";
   const ErrorNumber result =
       SplitIntoPagesStart(nullptr, nullptr, prefix.c_str(), input, 0, 4, 1, 1, 0, 0);
   if (result != 0) std::fprintf(stderr, "split failed: %lu\n", static_cast<unsigned long>(result));
   return result == 0 ? 0 : 1;
-}
-
-// copies joined copies of the 117-page corpus file.
-bool MakeBig(const fs::path& out, int copies) {
-  const fs::path tool = RepositoryRoot() / ".." / "shared" / "tools" / "make-big-pdf.py";
-  return RunMeasured({"/usr/bin/python3", tool.string(), out.string(), std::to_string(copies)},
-                     false)
-             .status == 0;
 }
 
 // Our split of input into a fresh folder; it must give one file per page.
@@ -130,20 +78,18 @@ void Line(const std::string& what, const Measured& measured, size_t pages) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--engine") == 0) return RunEngine(argv[2], argv[3]);
 
-  char folderTemplate[] = "/tmp/bench_single_pages-XXXXXX";
-  if (::mkdtemp(folderTemplate) == nullptr) return 1;
-  const fs::path folder = folderTemplate;
+  const fs::path folder = bench::MakeTempFolder("bench_single_pages");
+  if (folder.empty()) return 1;
   // The jobs' private folders go below the benchmark's folder.
   ::setenv("TMPDIR", folder.c_str(), 1);
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const fs::path corpusFile =
-      RepositoryRoot() / ".." / "shared" / "corpus" / "geotopo-117-pages-outlines.pdf";
+  const fs::path corpusFile = bench::CorpusSourceFile();
 
   fs::path big = folder / "big.pdf";
   const size_t bigPages = 2340;
   if (argc > 1) {
     big = argv[1];
-  } else if (!MakeBig(big, 20)) {
+  } else if (!bench::MakeBigPdf(big, 20)) {
     std::fprintf(stderr, "cannot build the large PDF\n");
     return 1;
   }
@@ -182,7 +128,7 @@ int main(int argc, char** argv) {
       fs::path input = corpusFile;
       if (copies > 1) {
         input = folder / "copies.pdf";
-        if (!MakeBig(input, copies)) return 1;
+        if (!bench::MakeBigPdf(input, copies)) return 1;
       }
       measured = Ours(self, input, folder / "sized", pages);
       if (copies > 1) fs::remove(input);

@@ -3,61 +3,20 @@
 // saved into a temporary folder. The same file is then split by qpdf for comparison.
 //
 // usage: bench_split_pages [FILE.pdf]
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "pdflib/docstruct/page_moving.h"
 #include "pdflib/document/doc.h"
 #include "pdflib/document/funnel.h"
-#include "pdflib/errors/report.h"
-#include "pdflib/memory/mm.h"
-#include "pdflib/stream/sb.h"
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// The repository's root, from where this source lies.
-fs::path RepositoryRoot() { return fs::path(__FILE__).parent_path().parent_path(); }
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-// Resident memory in kilobytes, now and at its peak.
-long StatusKilobytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
-  }
-  return -1;
-}
-
-double Seconds(Clock::duration duration) {
-  return std::chrono::duration<double>(duration).count();
-}
-
-bool OpenSource(const std::string& path, DobDoc* documentOut) {
-  PFFile file = nullptr;
-  SBStream stream = nullptr;
-  if (PFOpenFile(path.c_str(), &file, kPFRead, 0) != 0) return false;
-  if (SBOpenStream(file, &stream) != 0) {
-    PFCloseFile(file);
-    return false;
-  }
-  if (DobDocOpen(stream, documentOut, nullptr, 0, nullptr) != 0) {
-    SBCloseStream(stream);
-    return false;
-  }
-  return true;
-}
+using bench::Clock;
+using bench::Seconds;
+using bench::StatusKilobytes;
+namespace fs = std::filesystem;
 
 // One page into a new document saved at path, as the fragment writer does it.
 ErrorNumber WritePage(DobDoc source, int32_t index, const std::string& path) {
@@ -82,22 +41,17 @@ ErrorNumber WritePage(DobDoc source, int32_t index, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  MMLeakInit();
-  gSilentMode = 1;
-  char folderTemplate[] = "/tmp/bench_split_pages-XXXXXX";
-  if (mkdtemp(folderTemplate) == nullptr) return 1;
-  const fs::path folder = folderTemplate;
+  bench::InitLibrary();
+  const fs::path folder = bench::MakeTempFolder("bench_split_pages");
+  if (folder.empty()) return 1;
 
   std::string input;
   if (argc > 1) {
     input = argv[1];
   } else {
     input = (folder / "big.pdf").string();
-    const fs::path tool = RepositoryRoot() / ".." / "shared" / "tools" / "make-big-pdf.py";
     std::printf("building %s ...\n", input.c_str());
-    std::fflush(stdout);
-    if (std::system(("/usr/bin/python3 " + Quoted(tool.string()) + " " + Quoted(input)).c_str()) !=
-        0) {
+    if (!bench::MakeBigPdf(input, 20)) {
       std::fprintf(stderr, "cannot build the large PDF\n");
       return 1;
     }
@@ -106,7 +60,7 @@ int main(int argc, char** argv) {
   const long rssBefore = StatusKilobytes("VmRSS:");
   const Clock::time_point start = Clock::now();
   DobDoc source = nullptr;
-  if (!OpenSource(input, &source)) {
+  if (!bench::OpenSource(input, &source)) {
     std::fprintf(stderr, "cannot open %s\n", input.c_str());
     return 1;
   }
@@ -126,11 +80,10 @@ int main(int argc, char** argv) {
 
   const fs::path theirs = folder / "qpdf";
   fs::create_directory(theirs);
-  const Clock::time_point qpdfStart = Clock::now();
-  const int qpdfStatus = std::system(("qpdf --split-pages " + Quoted(input) + " " +
-                                      Quoted((theirs / "page.pdf").string()))
-                                         .c_str());
-  const double qpdfSeconds = Seconds(Clock::now() - qpdfStart);
+  const bench::Measured qpdf =
+      bench::RunMeasured({"qpdf", "--split-pages", input, (theirs / "page.pdf").string()}, false);
+  const int qpdfStatus = qpdf.status;
+  const double qpdfSeconds = qpdf.seconds;
 
   const double ourRate = ourSeconds > 0 ? pages / ourSeconds : 0;
   const double qpdfRate = qpdfSeconds > 0 ? pages / qpdfSeconds : 0;

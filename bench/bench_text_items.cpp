@@ -3,61 +3,20 @@
 // counted, released). pdftotext extracts the text of the same files for comparison.
 //
 // usage: bench_text_items [FILE.pdf ...]   (default: the two files above)
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "pdflib/content/cp_context.h"
 #include "pdflib/content/text_items.h"
 #include "pdflib/document/doc.h"
-#include "pdflib/errors/report.h"
-#include "pdflib/memory/mm.h"
-#include "pdflib/stream/sb.h"
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// The repository's root, from where this source lies.
-fs::path RepositoryRoot() { return fs::path(__FILE__).parent_path().parent_path(); }
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-long StatusKilobytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
-  }
-  return -1;
-}
-
-double Seconds(Clock::duration duration) {
-  return std::chrono::duration<double>(duration).count();
-}
-
-bool OpenSource(const std::string& path, DobDoc* documentOut) {
-  PFFile file = nullptr;
-  SBStream stream = nullptr;
-  if (PFOpenFile(path.c_str(), &file, kPFRead, 0) != 0) return false;
-  if (SBOpenStream(file, &stream) != 0) {
-    PFCloseFile(file);
-    return false;
-  }
-  if (DobDocOpen(stream, documentOut, nullptr, 0, nullptr) != 0) {
-    SBCloseStream(stream);
-    return false;
-  }
-  return true;
-}
+using bench::Clock;
+using bench::Seconds;
+namespace fs = std::filesystem;
 
 struct Result {
   int32_t pages = 0;
@@ -72,7 +31,7 @@ Result ParseAllPages(const std::string& path) {
   Result result;
   const Clock::time_point start = Clock::now();
   DobDoc document = nullptr;
-  if (!OpenSource(path, &document)) {
+  if (!bench::OpenSource(path, &document)) {
     result.failed = -1;
     return result;
   }
@@ -101,33 +60,25 @@ Result ParseAllPages(const std::string& path) {
 
 // pdftotext over the whole file into a file of the temporary folder; negative when it failed.
 double Pdftotext(const std::string& path, const fs::path& output) {
-  const Clock::time_point start = Clock::now();
-  const int status = std::system(
-      ("pdftotext -q " + Quoted(path) + " " + Quoted(output.string()) + " 2>/dev/null").c_str());
-  const double seconds = Seconds(Clock::now() - start);
-  return status == 0 ? seconds : -1.0;
+  const bench::Measured measured =
+      bench::RunMeasured({"pdftotext", "-q", path, output.string()}, true);
+  return measured.status == 0 ? measured.seconds : -1.0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  MMLeakInit();
-  gSilentMode = 1;
-  char folderTemplate[] = "/tmp/bench_text_items-XXXXXX";
-  if (mkdtemp(folderTemplate) == nullptr) return 1;
-  const fs::path folder = folderTemplate;
+  bench::InitLibrary();
+  const fs::path folder = bench::MakeTempFolder("bench_text_items");
+  if (folder.empty()) return 1;
 
   std::vector<std::string> inputs;
   for (int i = 1; i < argc; ++i) inputs.push_back(argv[i]);
   if (inputs.empty()) {
-    const fs::path shared = RepositoryRoot() / ".." / "shared";
-    inputs.push_back((shared / "corpus" / "geotopo-117-pages-outlines.pdf").string());
+    inputs.push_back(bench::CorpusSourceFile().string());
     const std::string big = (folder / "big.pdf").string();
-    const fs::path tool = shared / "tools" / "make-big-pdf.py";
     std::printf("building %s ...\n", big.c_str());
-    std::fflush(stdout);
-    if (std::system(("/usr/bin/python3 " + Quoted(tool.string()) + " " + Quoted(big)).c_str()) !=
-        0) {
+    if (!bench::MakeBigPdf(big, 20)) {
       std::fprintf(stderr, "cannot build the large PDF\n");
       fs::remove_all(folder);
       return 1;
@@ -160,7 +111,7 @@ int main(int argc, char** argv) {
       std::printf("  pdftotext failed or is missing\n");
     }
   }
-  std::printf("memory: %ld kB peak resident\n", StatusKilobytes("VmHWM:"));
+  std::printf("memory: %ld kB peak resident\n", bench::StatusKilobytes("VmHWM:"));
   fs::remove_all(folder);
   return status;
 }

@@ -6,14 +6,14 @@
 // Nothing may crash, hang or leave tracked memory behind.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "pdflib/content/cp_context.h"
 #include "pdflib/content/text_items.h"
-#include "pdflib/errors/report.h"
+#include "pdflib/errors/error_numbers.h"
 #include "pdflib/memory/mm.h"
 
 namespace {
@@ -131,12 +131,7 @@ uint32_t ReadItems(CPParseContext context) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool initialised = [] {
-    MMLeakInit();
-    gSilentMode = 1;  // reports go nowhere: no dialog, no status log
-    return true;
-  }();
-  (void)initialised;
+  FuzzInitOnce();
   const std::string input(reinterpret_cast<const char*>(data), size);
   const int32_t blocksBefore = MMGetBlockCount();
   const bool asArray = size > 2 && (data[0] & 1) != 0;
@@ -148,7 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)sink;
     CPDestroyParseContext(context);
   }
-  // Tracked memory left behind is a leak of the code under test.
-  if (MMGetBlockCount() != blocksBefore) std::abort();
+  FuzzAbortOnLeak(blocksBefore);
   return 0;
 }

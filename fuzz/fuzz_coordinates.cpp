@@ -5,9 +5,6 @@
 // and on a second one where each record's found text is its parameter reversed. Nothing may
 // crash, hang, write past a buffer or leave tracked memory behind. The list-file option is left
 // off: it would open whatever path the input names.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -19,8 +16,8 @@
 #include "pdflib/content/text_items.h"
 #include "pdflib/coord/coord_rect.h"
 #include "pdflib/coord/rect_text.h"
+#include "fuzz/fuzz_support.h"
 #include "pdflib/coord/rule_eval.h"
-#include "pdflib/errors/report.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/stream/sb.h"
 
@@ -30,32 +27,8 @@ namespace {
 constexpr int32_t kMaximum = 40;
 
 const std::string& InputPath() {
-  static const std::string path = [] {
-    const char* folder = std::getenv("TMPDIR");
-    std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
-                       "/fuzz_coordinates-XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) std::abort();
-    close(fd);
-    static std::string removeAtExit;
-    removeAtExit = name;
-    std::atexit([] { unlink(removeAtExit.c_str()); });
-    return name;
-  }();
+  static const std::string path = FuzzMakeTempFile("fuzz_coordinates");
   return path;
-}
-
-bool WriteInput(const uint8_t* data, size_t size) {
-  const int fd = open(InputPath().c_str(), O_WRONLY | O_TRUNC);
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < size) {
-    const ssize_t n = write(fd, data + written, size - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  close(fd);
-  return written == size;
 }
 
 void SetFound(CPCoordinateRect* record, bool reversed, int32_t found) {
@@ -125,21 +98,10 @@ void Evaluate(std::vector<CPCoordinateRect>* records, int32_t count) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool initialised = [] {
-    MMLeakInit();
-    gSilentMode = 1;  // warnings go nowhere: no dialog, no status log
-    return true;
-  }();
-  (void)initialised;
-  if (!WriteInput(data, size)) return 0;
+  FuzzInitOnce();
   const int32_t blocksBefore = MMGetBlockCount();
-  PFFile file = nullptr;
-  if (PFOpenFile(InputPath().c_str(), &file, kPFRead, 0) != 0) return 0;
-  SBStream stream = nullptr;
-  if (SBOpenStream(file, &stream) != 0) {
-    PFCloseFile(file);
-    return 0;
-  }
+  SBStream stream = FuzzStreamOfInput(InputPath(), data, size);
+  if (stream == nullptr) return 0;
   // Exactly kMaximum records: a write past the maximum shows as a heap overflow. The reader
   // prepares every record it fills, so the array is reused from run to run.
   static std::vector<CPCoordinateRect> records(kMaximum);
@@ -151,6 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SBCloseStream(stream);
   if (count < 0 || count > kMaximum) std::abort();
   Evaluate(&records, count);
-  if (MMGetBlockCount() != blocksBefore) std::abort();
+  FuzzAbortOnLeak(blocksBefore);
   return 0;
 }

@@ -2,18 +2,17 @@
 // (up to three) are appended with their links into a new document, the destinations of their
 // link annotations are resolved, and the new document is saved to a file. Nothing may crash,
 // hang or leave tracked memory behind.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "pdflib/actions/destinations.h"
 #include "pdflib/docstruct/page_moving.h"
 #include "pdflib/document/doc.h"
 #include "pdflib/document/funnel.h"
-#include "pdflib/errors/report.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob.h"
 #include "pdflib/stream/sb.h"
@@ -23,44 +22,14 @@ namespace {
 constexpr int32_t kMaxPages = 3;
 
 // One temporary file per process and purpose, rewritten for every run.
-std::string MakeTempPath(const char* purpose) {
-  const char* folder = std::getenv("TMPDIR");
-  std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/" +
-                     purpose + "-XXXXXX";
-  const int fd = mkstemp(name.data());
-  if (fd < 0) std::abort();
-  close(fd);
-  return name;
-}
-
 struct TempPaths {
-  std::string input = MakeTempPath("fuzz_documents_in");
-  std::string output = MakeTempPath("fuzz_documents_out");
+  std::string input = FuzzMakeTempFile("fuzz_documents_in");
+  std::string output = FuzzMakeTempFile("fuzz_documents_out");
 };
 
 const TempPaths& Paths() {
-  static const TempPaths* paths = [] {
-    static TempPaths made;
-    std::atexit([] {
-      unlink(Paths().input.c_str());
-      unlink(Paths().output.c_str());
-    });
-    return &made;
-  }();
-  return *paths;
-}
-
-bool WriteInput(const uint8_t* data, size_t size) {
-  const int fd = open(Paths().input.c_str(), O_WRONLY | O_TRUNC);
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < size) {
-    const ssize_t n = write(fd, data + written, size - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  close(fd);
-  return written == size;
+  static const TempPaths paths;
+  return paths;
 }
 
 SBAtom Atom(DobDoc document, const char* text) {
@@ -143,21 +112,10 @@ void RunOnce(DobDoc source) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool initialised = [] {
-    MMLeakInit();
-    gSilentMode = 1;  // reports go nowhere: no dialog, no status log
-    return true;
-  }();
-  (void)initialised;
-  if (!WriteInput(data, size)) return 0;
+  FuzzInitOnce();
   const int32_t blocksBefore = MMGetBlockCount();
-  PFFile file = nullptr;
-  if (PFOpenFile(Paths().input.c_str(), &file, kPFRead, 0) != 0) return 0;
-  SBStream stream = nullptr;
-  if (SBOpenStream(file, &stream) != 0) {
-    PFCloseFile(file);
-    return 0;
-  }
+  SBStream stream = FuzzStreamOfInput(Paths().input, data, size);
+  if (stream == nullptr) return 0;
   DobDoc source = nullptr;
   if (DobDocOpen(stream, &source, nullptr, 0, nullptr) == 0) {
     RunOnce(source);
@@ -165,7 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     SBCloseStream(stream);
   }
-  // Tracked memory left behind is a leak of the code under test.
-  if (MMGetBlockCount() != blocksBefore) std::abort();
+  FuzzAbortOnLeak(blocksBefore);
   return 0;
 }

@@ -2,15 +2,12 @@
 // PDF file, its trailer chain is read and every object the table lists is resolved; then the
 // input is parsed as a sequence of objects from its first byte. Nothing may crash, hang or
 // leave tracked memory behind.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "pdflib/document/doc_record.h"
-#include "pdflib/errors/report.h"
+#include "pdflib/errors/error_numbers.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob.h"
 #include "pdflib/parser/parser.h"
@@ -25,32 +22,8 @@ constexpr int kMaxSequentialObjects = 100000;
 
 // The input goes to one temporary file per process, rewritten for every run.
 const std::string& InputPath() {
-  static const std::string path = [] {
-    const char* folder = std::getenv("TMPDIR");
-    std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
-                       "/fuzz_objects-XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) std::abort();
-    close(fd);
-    static std::string removeAtExit;
-    removeAtExit = name;
-    std::atexit([] { unlink(removeAtExit.c_str()); });
-    return name;
-  }();
+  static const std::string path = FuzzMakeTempFile("fuzz_objects");
   return path;
-}
-
-bool WriteInput(const uint8_t* data, size_t size) {
-  const int fd = open(InputPath().c_str(), O_WRONLY | O_TRUNC);
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < size) {
-    const ssize_t n = write(fd, data + written, size - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  close(fd);
-  return written == size;
 }
 
 void ResolveEveryEntry(SBStream stream, XRTable table, MMHeap heap) {
@@ -106,24 +79,12 @@ void RunOnce(SBStream stream) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool initialised = [] {
-    MMLeakInit();
-    gSilentMode = 1;  // reports go nowhere: no dialog, no status log
-    return true;
-  }();
-  (void)initialised;
-  if (!WriteInput(data, size)) return 0;
+  FuzzInitOnce();
   const int32_t blocksBefore = MMGetBlockCount();
-  PFFile file = nullptr;
-  if (PFOpenFile(InputPath().c_str(), &file, kPFRead, 0) != 0) return 0;
-  SBStream stream = nullptr;
-  if (SBOpenStream(file, &stream) != 0) {
-    PFCloseFile(file);
-    return 0;
-  }
+  SBStream stream = FuzzStreamOfInput(InputPath(), data, size);
+  if (stream == nullptr) return 0;
   RunOnce(stream);
   SBCloseStream(stream);
-  // Tracked memory left behind is a leak of the code under test.
-  if (MMGetBlockCount() != blocksBefore) std::abort();
+  FuzzAbortOnLeak(blocksBefore);
   return 0;
 }

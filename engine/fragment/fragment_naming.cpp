@@ -13,20 +13,14 @@
 
 #include "pdflib/errors/report.h"
 #include "pdflib/file/pf.h"
+#include "pdflib/util/util.h"
 #include "platform/text/utf8.h"
 
 namespace {
 
-template <typename Char>
-size_t Length(const Char* text) {
-  size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
 size_t TextBytes(const void* text, int wide) {
-  return wide ? (Length(static_cast<const char16_t*>(text)) + 1) * sizeof(char16_t)
-              : Length(static_cast<const char*>(text)) + 1;
+  return wide ? (WideLength(static_cast<const char16_t*>(text)) + 1) * sizeof(char16_t)
+              : std::strlen(static_cast<const char*>(text)) + 1;
 }
 void ReportOnPath(ErrorNumber code, const char* text, const void* path, int wide) {
   ReportErrorDetailed(code, nullptr, SRC_LINE_FILE, text, path, nullptr, nullptr, nullptr,

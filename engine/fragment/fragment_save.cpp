@@ -11,6 +11,8 @@
 #include "pdflib/docstruct/catalog_view.h"
 #include "pdflib/docstruct/named_dest_copy.h"
 #include "pdflib/docstruct/outline_copy.h"
+#include "pdflib/docstruct/page_moving.h"
+#include "pdflib/docstruct/page_tree.h"
 #include "pdflib/document/doc.h"
 #include "pdflib/document/funnel.h"
 #include "pdflib/document/save_target.h"
@@ -20,12 +22,6 @@
 
 namespace {
 
-template <typename Char>
-size_t Length(const Char* text) {
-  size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
 // A new empty file at path; one left there is deleted first.
 ErrorNumber CreateFreshTemp(PFPath path, int wide) {
   ErrorNumber err = PFCreateFileFromPath(path, 1, wide);
@@ -75,6 +71,28 @@ ErrorNumber FragmentCopyNavigation(DobDoc source, DobDoc fragment, SplitJob* job
     if (ErrorNumber err = DSCopyOutlines(source, fragment)) return err;
   }
   return DSCopyCatalogView(source, fragment);
+}
+
+ErrorNumber FragmentFillPages(DobDoc fragment, DobDoc source, int32_t firstPage,
+                              int32_t pageCount, SplitJob* job, FragmentRun* run,
+                              int32_t* sinceFlush) {
+  ErrorNumber err = DobDocConnectFunnel(source, fragment);
+  if (err != 0) return err;
+  JobProgressShowStatus(job, kTextCopyingPage);
+  err = DSAppendPages(fragment, kDSAppendAtEnd, source, firstPage, pageCount, job->dialog.load(),
+                      kJobPageItem, kJobDetailItem, job->appendFlag, job->updateMode, run->map);
+  if (err != 0) return err;
+  // Pages past the source's end are skipped by the copy: the counters take what was written.
+  int32_t copied = 0;
+  err = DSGetPageCount(fragment, &copied);
+  if (err != 0) return err;
+  SplitJobCountPages(job, copied, sinceFlush);
+  return FragmentCopyNavigation(source, fragment, job);
+}
+
+void FragmentDiscard(DobDoc source, DobDoc fragment) {
+  DobDocDisconnectFunnel(source, fragment);
+  DobDocClose(fragment, 1);
 }
 
 ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc fragment,

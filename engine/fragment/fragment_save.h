@@ -38,6 +38,17 @@ inline constexpr const char* kTextCopyingBookmarks = "Copying bookmarks";
 // bookmarks", the outlines; always the viewer settings.
 ErrorNumber FragmentCopyNavigation(DobDoc source, DobDoc fragment, SplitJob* job);
 
+// Everything a new fragment holds before it is named: connected to source through the funnel,
+// pageCount pages from firstPage (0-based) appended with the job's settings after "Copying
+// page", the pages it then holds counted to the job (and to *sinceFlush when given), then its
+// navigation. On failure the caller discards it (FragmentDiscard).
+ErrorNumber FragmentFillPages(DobDoc fragment, DobDoc source, int32_t firstPage,
+                              int32_t pageCount, SplitJob* job, FragmentRun* run,
+                              int32_t* sinceFlush);
+
+// A fragment given up before it is saved: disconnected from the source and closed.
+void FragmentDiscard(DobDoc source, DobDoc fragment);
+
 // Writes fragment (connected to source through the funnel) to target's chosen path. Update
 // mode: a new temporary file in the job's temporary folder (an existing one is deleted; 403,
 // "Access denied on file", when that fails), the fragment closed in the page link map under

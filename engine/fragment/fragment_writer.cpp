@@ -21,22 +21,8 @@
 #include "pdflib/object/dob.h"
 #include "pdflib/stream/sb.h"
 #include "pdflib/util/trace_log.h"
-#include "platform/text/utf8.h"
 
 namespace {
-
-template <typename Char>
-size_t Length(const Char* text) {
-  size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
-std::string Narrow(const void* text, int wide) {
-  if (!wide) return static_cast<const char*>(text);
-  const auto* units = static_cast<const char16_t*>(text);
-  return PlatformUtf16ToUtf8(std::u16string_view(units, Length(units)));
-}
 
 // The text of a string slot, never past its room.
 std::u16string_view Slot(const char16_t* slot) {
@@ -136,7 +122,7 @@ ErrorNumber SplitByCoordinateFileWriteFragment(DobDoc source, void* name, const 
   if (name == nullptr || job == nullptr || run == nullptr) {
     return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   }
-  const std::string nameText = Narrow(name, wide);
+  const std::string nameText = PFPathText(name, wide);
   LogPrintf("%ld-%ld %s\r\n", static_cast<long>(firstPage), static_cast<long>(lastPage),
             nameText.c_str());
   JobProgressShowStatus(job, "Break found");
@@ -162,8 +148,7 @@ ErrorNumber SplitByCoordinateFileWriteFragment(DobDoc source, void* name, const 
   }
   if (err == 0) err = FragmentChooseName(&target, run, 0);
   if (err != 0) {
-    DobDocDisconnectFunnel(source, fragment);
-    DobDocClose(fragment, 1);
+    FragmentDiscard(source, fragment);
     return err;
   }
   if (pageMark != nullptr && pageMark->text[0] != '\0') {

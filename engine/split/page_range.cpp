@@ -13,10 +13,8 @@
 #include "engine/worker/job_control.h"
 #include "engine/worker/job_progress.h"
 #include "engine/worker/job_worker.h"
-#include "pdflib/docstruct/page_moving.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/document/doc.h"
-#include "pdflib/document/funnel.h"
 #include "pdflib/errors/report.h"
 
 namespace {
@@ -79,26 +77,13 @@ ErrorNumber WriteRange(DobDoc source, const char* outputPath, SplitJob* job, Fra
   DobDoc fragment = nullptr;
   err = DobDocNew(&fragment);
   if (err != 0) return err;
-  err = DobDocConnectFunnel(source, fragment);
-  if (err == 0) {
-    JobProgressShowStatus(job, kTextCopyingPage);
-    err = DSAppendPages(fragment, kDSAppendAtEnd, source, job->firstPage, job->pageCount,
-                        job->dialog.load(), kJobPageItem, kJobDetailItem, job->appendFlag,
-                        job->updateMode, run->map);
-  }
-  int32_t copied = 0;
-  if (err == 0) err = DSGetPageCount(fragment, &copied);
-  if (err == 0) {
-    SplitJobCountPages(job, copied, nullptr);
-    err = FragmentCopyNavigation(source, fragment, job);
-  }
+  err = FragmentFillPages(fragment, source, job->firstPage, job->pageCount, job, run, nullptr);
   if (err == 0) {
     JobProgressShowStatus(job, kTextCreatingNewFragment);
     if (job->updateMode != 1) err = ChooseTarget(&target, run, job);
   }
   if (err != 0) {
-    DobDocDisconnectFunnel(source, fragment);
-    DobDocClose(fragment, 1);
+    FragmentDiscard(source, fragment);
     return err;
   }
   const FragmentSaveTexts texts{kTextOpeningNewFragment, kTextHoldingFragment, nullptr,

@@ -14,10 +14,8 @@
 #include "engine/worker/job_control.h"
 #include "engine/worker/job_progress.h"
 #include "engine/worker/job_worker.h"
-#include "pdflib/docstruct/page_moving.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/document/doc.h"
-#include "pdflib/document/funnel.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/file/pf.h"
 #include "platform/ui/ui.h"
@@ -60,28 +58,16 @@ ErrorNumber WritePage(DobDoc source, SplitJob* job, FragmentRun* run, const char
   DobDoc fragment = nullptr;
   ErrorNumber err = DobDocNew(&fragment);
   if (err != 0) return err;
-  err = DobDocConnectFunnel(source, fragment);
-  if (err == 0) {
-    JobProgressShowStatus(job, kTextCopyingPage);
-    err = DSAppendPages(fragment, kDSAppendAtEnd, source, job->currentPage, 1, job->dialog.load(),
-                        kJobPageItem, kJobDetailItem, job->appendFlag, job->updateMode, run->map);
-  }
-  int32_t copied = 0;
-  if (err == 0) err = DSGetPageCount(fragment, &copied);
-  if (err == 0) {
-    SplitJobCountPages(job, copied, &job->pagesSinceFlush);
-    job->currentPage += 1;
-    err = FragmentCopyNavigation(source, fragment, job);
-  }
+  err = FragmentFillPages(fragment, source, job->currentPage, 1, job, run, &job->pagesSinceFlush);
   FragmentTarget target{};
   if (err == 0) {
+    job->currentPage += 1;
     JobProgressShowStatus(job, kTextCreatingNewFragment);
     err = FragmentTargetInit(&target, name, 0, job->namingType);
   }
   if (err == 0) err = FragmentChooseName(&target, run, 0);
   if (err != 0) {
-    DobDocDisconnectFunnel(source, fragment);
-    DobDocClose(fragment, 1);
+    FragmentDiscard(source, fragment);
     return err;
   }
   const FragmentSaveTexts texts{kTextOpeningNewFragment, kTextHoldingFragment, nullptr, name,

@@ -5,6 +5,7 @@
 #include "pdflib/actions/da_support.h"
 #include "pdflib/docstruct/nav_value_copy.h"
 #include "pdflib/document/copy.h"
+#include "pdflib/document/doc_open.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/object/dob.h"
 
@@ -76,20 +77,8 @@ ErrorNumber CopyActionValue(const DobObject* value, DobObject* out, const Copy& 
   if (err != 0) return err;
   const MMHeap sh = copy.sourceHeap;
   const MMHeap dh = copy.destinationHeap;
-  switch (DobGetRawType(resolved)) {
-    case DobNull:
-      DobSetNull(out);
-      return 0;
-    case DobInt:
-      return DobDocCopyInt(resolved, out, sh, dh, copy.source, copy.destination);
-    case DobFixed:
-      return DobDocCopyFixed(resolved, out, sh, dh, copy.source, copy.destination);
-    case DobBoolean:
-      return DobDocCopyBoolean(resolved, out, sh, dh, copy.source, copy.destination);
-    case DobName:
-      return DobDocCopyName(resolved, out, sh, dh, copy.source, copy.destination);
-    case DobString:
-      return DobDocCopyString(resolved, out, sh, dh, copy.source, copy.destination);
+  const uint32_t type = DobGetRawType(resolved);
+  switch (type) {
     // Deep, so that no reference keeps a source object number in the fragment; a page at
     // element 0 of a destination stays for the navigation update.
     case DobDict:
@@ -100,7 +89,7 @@ ErrorNumber CopyActionValue(const DobObject* value, DobObject* out, const Copy& 
       return DSCopyNavValue(value, out, sh, dh, copy.source, copy.destination,
                             kDSNavKeepPageRefs);
     default:
-      return REPORT_ERROR(kErrNotImplemented), kErrNotImplemented;
+      return DobDocCopyScalar(resolved, type, out, sh, dh, copy.source, copy.destination);
   }
 }
 
@@ -221,10 +210,8 @@ ErrorNumber DACopyAction(const DobObject* sourceItem, DobObject* destinationItem
   if (err != 0) return err;
 
   DobObject* action = nullptr;
-  err = DobDictGet(sourceItem, sourceAtoms.a, &action, sourceHeap, source);
+  err = DADictLookup(sourceItem, sourceAtoms.a, sourceHeap, source, &action);
   if (err != 0) return err;
-  // An action or destination that names a missing object counts as absent.
-  if (action != nullptr && DobGetType(action, sourceHeap, source) == DobNull) action = nullptr;
   DobObject last = DobNullValue();  // the newest action of the copied chain
   DAVisitedRefs visited;
   int chainLength = 0;
@@ -255,11 +242,22 @@ ErrorNumber DACopyAction(const DobObject* sourceItem, DobObject* destinationItem
   }
 
   DobObject* dest = nullptr;
-  err = DobDictGet(sourceItem, sourceAtoms.dest, &dest, sourceHeap, source);
-  if (err != 0 || dest == nullptr || DobGetType(dest, sourceHeap, source) == DobNull) return err;
+  err = DADictLookup(sourceItem, sourceAtoms.dest, sourceHeap, source, &dest);
+  if (err != 0 || dest == nullptr) return err;
   DobObject goToR = DobNullValue();
   err = DANewGoToRAction(dest, &goToR, sourceHeap, destinationHeap, source, destination);
   if (err != 0) return err;
   return last.type == DobNull ? Put(destinationItem, atoms.a, goToR, copy)
                               : Put(&last, atoms.next, goToR, copy);
+}
+
+ErrorNumber DACopyActionInPagesHeaps(const DobObject* sourceItem, DobObject* destinationItem,
+                                     DobDoc source, DobDoc destination) {
+  MMHeap sourceHeap = nullptr;
+  MMHeap destinationHeap = nullptr;
+  ErrorNumber err = DobDocGetPagesHeap(source, &sourceHeap);
+  if (err == 0) err = DobDocGetPagesHeap(destination, &destinationHeap);
+  if (err != 0) return err;
+  return DACopyAction(sourceItem, destinationItem, sourceHeap, destinationHeap, source,
+                      destination);
 }

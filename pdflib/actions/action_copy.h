@@ -14,6 +14,9 @@ constexpr int kDAMaxActionChain = 4096;
 ErrorNumber DACopyAction(const DobObject* sourceItem, DobObject* destinationItem,
                          MMHeap sourceHeap, MMHeap destinationHeap, DobDoc source,
                          DobDoc destination);
+// DACopyAction with each document's pages heap, as links and outline items are copied.
+ErrorNumber DACopyActionInPagesHeaps(const DobObject* sourceItem, DobObject* destinationItem,
+                                     DobDoc source, DobDoc destination);
 // A name, string or array destination copied by value (references keep their numbers); 101
 // for any other kind.
 ErrorNumber DACopyDestination(const DobObject* sourceDestination, DobObject* copyOut,

@@ -50,23 +50,31 @@ ErrorNumber Put(const TreeCopy& copy, DobObject* dictionary, SBAtom key, const D
                     copy.destination);
 }
 
-// The value of key, loaded; null when absent or when it names no object.
+// The value of key in a source dictionary, loaded; null when absent or naming no object.
 ErrorNumber Lookup(const TreeCopy& copy, const DobObject* dictionary, SBAtom key,
                    DobObject** valueOut) {
-  ErrorNumber err = DobDictGet(dictionary, key, valueOut, copy.sourceHeap, copy.source);
-  if (err != 0) return err;
-  if (*valueOut != nullptr && DobGetType(*valueOut, copy.sourceHeap, copy.source) == DobNull) {
-    *valueOut = nullptr;
-  }
-  return 0;
+  return DADictLookup(dictionary, key, copy.sourceHeap, copy.source, valueOut);
 }
 
-// A new indirect array as long as the source array.
-ErrorNumber NewArrayLike(const TreeCopy& copy, const DobObject* sourceArray, DobObject* arrayOut,
-                         int32_t* lengthOut) {
-  ErrorNumber err = DobArrayGetLength(sourceArray, lengthOut, copy.sourceHeap, copy.source);
-  if (err != 0) return err;
-  return DobNewArray(arrayOut, *lengthOut, 0, 1, copy.destinationHeap, copy.destination);
+// How one element of a /Kids or /Names array is copied; index is its place in the array.
+using ElementCopy = ErrorNumber (*)(TreeCopy& copy, int32_t index, const DobObject* element,
+                                    DobObject* elementOut);
+
+// A new indirect array as long as the source array, each element copied by copyElement.
+ErrorNumber CopyElements(TreeCopy& copy, const DobObject* sourceArray, ElementCopy copyElement,
+                         DobObject* arrayOut) {
+  int32_t length = 0;
+  ErrorNumber err = DobArrayGetLength(sourceArray, &length, copy.sourceHeap, copy.source);
+  if (err == 0) err = DobNewArray(arrayOut, length, 0, 1, copy.destinationHeap, copy.destination);
+  for (int32_t i = 0; err == 0 && i < length; ++i) {
+    DobObject* element = nullptr;
+    err = DobArrayGet(sourceArray, i, &element, copy.sourceHeap, copy.source);
+    if (err != 0) break;
+    DobObject member = DobNullValue();
+    err = copyElement(copy, i, element, &member);
+    if (err == 0) err = DobArrayPut(arrayOut, &member, i, copy.destinationHeap, copy.destination);
+  }
+  return err;
 }
 
 // The value of a name: an explicit destination, or a dictionary reduced to its /D.
@@ -91,28 +99,43 @@ ErrorNumber CopyNamedValue(const TreeCopy& copy, const DobObject* value, DobObje
   return err != 0 ? err : Put(copy, out, copy.to.d, targetCopy);
 }
 
+// Keys and values alternate: a key string, then what it names.
+ErrorNumber CopyNamesElement(TreeCopy& copy, int32_t index, const DobObject* element,
+                             DobObject* elementOut) {
+  if (index % 2 == 0) {
+    const ErrorNumber err = DobDocCopyString(element, elementOut, copy.sourceHeap,
+                                             copy.destinationHeap, copy.source, copy.destination);
+    return err == kErrNullParameter ? kErrStringExpected : err;
+  }
+  return element != nullptr ? CopyNamedValue(copy, element, elementOut) : 0;
+}
+
 ErrorNumber CopyNames(TreeCopy& copy, const DobObject* sourceArray, DobObject* arrayOut) {
   if (!copy.visited.Enter(sourceArray)) return Malformed();
-  int32_t length = 0;
-  ErrorNumber err = NewArrayLike(copy, sourceArray, arrayOut, &length);
-  for (int32_t i = 0; err == 0 && i < length; ++i) {
-    DobObject* element = nullptr;
-    err = DobArrayGet(sourceArray, i, &element, copy.sourceHeap, copy.source);
-    if (err != 0) break;
-    DobObject member = DobNullValue();
-    if (i % 2 == 0) {
-      err = DobDocCopyString(element, &member, copy.sourceHeap, copy.destinationHeap,
-                             copy.source, copy.destination);
-      if (err == kErrNullParameter) err = kErrStringExpected;
-    } else if (element != nullptr) {
-      err = CopyNamedValue(copy, element, &member);
-    }
-    if (err == 0) err = DobArrayPut(arrayOut, &member, i, copy.destinationHeap, copy.destination);
-  }
-  return err;
+  return CopyElements(copy, sourceArray, CopyNamesElement, arrayOut);
 }
 
 ErrorNumber CopyKids(TreeCopy& copy, const DobObject* sourceArray, DobObject* arrayOut);
+
+ErrorNumber CopyLimits(TreeCopy& copy, const DobObject* limits, DobObject* limitsOut) {
+  return DSCopyNavValue(limits, limitsOut, copy.sourceHeap, copy.destinationHeap, copy.source,
+                        copy.destination, kDSNavKeepPageRefs);
+}
+
+// How one entry of a node (/Kids, /Names or /Limits) is copied.
+using EntryCopy = ErrorNumber (*)(TreeCopy& copy, const DobObject* value, DobObject* valueOut);
+
+// The value under fromKey in node, copied by copyValue into nodeOut under toKey; nothing
+// happens when node has no such value.
+ErrorNumber CopyEntry(TreeCopy& copy, const DobObject* node, SBAtom fromKey, SBAtom toKey,
+                      EntryCopy copyValue, DobObject* nodeOut) {
+  DobObject* value = nullptr;
+  ErrorNumber err = Lookup(copy, node, fromKey, &value);
+  if (err != 0 || value == nullptr) return err;
+  DobObject valueCopy = DobNullValue();
+  err = copyValue(copy, value, &valueCopy);
+  return err != 0 ? err : Put(copy, nodeOut, toKey, valueCopy);
+}
 
 // One node under /Kids: its /Kids, /Names and /Limits, in that order.
 ErrorNumber CopyNode(TreeCopy& copy, const DobObject* node, DobObject* nodeOut) {
@@ -121,42 +144,23 @@ ErrorNumber CopyNode(TreeCopy& copy, const DobObject* node, DobObject* nodeOut) 
     return REPORT_WARNING(kErrDictExpected), kErrDictExpected;
   }
   ErrorNumber err = DobNewDict(nodeOut, 3, 1, copy.destinationHeap, copy.destination);
-  DobObject* value = nullptr;
-  if (err == 0) err = Lookup(copy, node, copy.from.kids, &value);
-  if (err == 0 && value != nullptr) {
-    DobObject kids = DobNullValue();
-    err = CopyKids(copy, value, &kids);
-    if (err == 0) err = Put(copy, nodeOut, copy.to.kids, kids);
-  }
-  if (err == 0) err = Lookup(copy, node, copy.from.names, &value);
-  if (err == 0 && value != nullptr) {
-    DobObject names = DobNullValue();
-    err = CopyNames(copy, value, &names);
-    if (err == 0) err = Put(copy, nodeOut, copy.to.names, names);
-  }
-  if (err == 0) err = Lookup(copy, node, copy.from.limits, &value);
-  if (err == 0 && value != nullptr) {
-    DobObject limits = DobNullValue();
-    err = DSCopyNavValue(value, &limits, copy.sourceHeap, copy.destinationHeap, copy.source,
-                         copy.destination, kDSNavKeepPageRefs);
-    if (err == 0) err = Put(copy, nodeOut, copy.to.limits, limits);
+  if (err == 0) err = CopyEntry(copy, node, copy.from.kids, copy.to.kids, CopyKids, nodeOut);
+  if (err == 0) err = CopyEntry(copy, node, copy.from.names, copy.to.names, CopyNames, nodeOut);
+  if (err == 0) {
+    err = CopyEntry(copy, node, copy.from.limits, copy.to.limits, CopyLimits, nodeOut);
   }
   return err;
+}
+
+ErrorNumber CopyKid(TreeCopy& copy, int32_t /*index*/, const DobObject* element,
+                    DobObject* elementOut) {
+  return CopyNode(copy, element, elementOut);
 }
 
 ErrorNumber CopyKids(TreeCopy& copy, const DobObject* sourceArray, DobObject* arrayOut) {
   if (!copy.visited.Enter(sourceArray) || copy.depth >= kDSMaxNameTreeDepth) return Malformed();
   ++copy.depth;
-  int32_t length = 0;
-  ErrorNumber err = NewArrayLike(copy, sourceArray, arrayOut, &length);
-  for (int32_t i = 0; err == 0 && i < length; ++i) {
-    DobObject* element = nullptr;
-    err = DobArrayGet(sourceArray, i, &element, copy.sourceHeap, copy.source);
-    if (err != 0) break;
-    DobObject node = DobNullValue();
-    err = CopyNode(copy, element, &node);
-    if (err == 0) err = DobArrayPut(arrayOut, &node, i, copy.destinationHeap, copy.destination);
-  }
+  const ErrorNumber err = CopyElements(copy, sourceArray, CopyKid, arrayOut);
   --copy.depth;
   return err;
 }
@@ -204,20 +208,25 @@ ErrorNumber CopyTree(DobDoc source, DobDoc destination, TreeCopy& copy) {
   err = DobNewDict(&root, 2, 1, destinationHeap, destination);
   if (err == 0) err = Put(copy, &names, destinationDests, root);
   if (err == 0 && !copy.visited.Enter(sourceRoot)) err = Malformed();
-  DobObject* value = nullptr;
-  if (err == 0) err = Lookup(copy, sourceRoot, copy.from.kids, &value);
-  if (err == 0 && value != nullptr) {
-    DobObject kids = DobNullValue();
-    err = CopyKids(copy, value, &kids);
-    if (err == 0) err = Put(copy, &root, copy.to.kids, kids);
-  }
-  if (err == 0) err = Lookup(copy, sourceRoot, copy.from.names, &value);
-  if (err == 0 && value != nullptr) {
-    DobObject pairs = DobNullValue();
-    err = CopyNames(copy, value, &pairs);
-    if (err == 0) err = Put(copy, &root, copy.to.names, pairs);
+  if (err == 0) err = CopyEntry(copy, sourceRoot, copy.from.kids, copy.to.kids, CopyKids, &root);
+  if (err == 0) {
+    err = CopyEntry(copy, sourceRoot, copy.from.names, copy.to.names, CopyNames, &root);
   }
   return err;
+}
+
+// One /Kids or /Names array copied on its own, by copyArray.
+ErrorNumber CopyArrayAlone(EntryCopy copyArray, const DobObject* sourceArray,
+                           DobObject* arrayOut, MMHeap sourceHeap, MMHeap destinationHeap,
+                           DobDoc source, DobDoc destination) {
+  if (sourceArray == nullptr || arrayOut == nullptr) return kErrNullParameter;
+  try {
+    TreeCopy copy;
+    ErrorNumber err = PrepareCopy(source, destination, sourceHeap, destinationHeap, copy);
+    return err != 0 ? err : copyArray(copy, sourceArray, arrayOut);
+  } catch (const std::bad_alloc&) {
+    return REPORT_ERROR(kErrNoMem), kErrNoMem;
+  }
 }
 
 }  // namespace
@@ -234,25 +243,13 @@ ErrorNumber DSCopyNamedDests(DobDoc source, DobDoc destination) {
 ErrorNumber DSCopyNameTreeKids(const DobObject* sourceArray, DobObject* arrayOut,
                                MMHeap sourceHeap, MMHeap destinationHeap, DobDoc source,
                                DobDoc destination) {
-  if (sourceArray == nullptr || arrayOut == nullptr) return kErrNullParameter;
-  try {
-    TreeCopy copy;
-    ErrorNumber err = PrepareCopy(source, destination, sourceHeap, destinationHeap, copy);
-    return err != 0 ? err : CopyKids(copy, sourceArray, arrayOut);
-  } catch (const std::bad_alloc&) {
-    return REPORT_ERROR(kErrNoMem), kErrNoMem;
-  }
+  return CopyArrayAlone(CopyKids, sourceArray, arrayOut, sourceHeap, destinationHeap, source,
+                        destination);
 }
 
 ErrorNumber DSCopyNameTreeNames(const DobObject* sourceArray, DobObject* arrayOut,
                                 MMHeap sourceHeap, MMHeap destinationHeap, DobDoc source,
                                 DobDoc destination) {
-  if (sourceArray == nullptr || arrayOut == nullptr) return kErrNullParameter;
-  try {
-    TreeCopy copy;
-    ErrorNumber err = PrepareCopy(source, destination, sourceHeap, destinationHeap, copy);
-    return err != 0 ? err : CopyNames(copy, sourceArray, arrayOut);
-  } catch (const std::bad_alloc&) {
-    return REPORT_ERROR(kErrNoMem), kErrNoMem;
-  }
+  return CopyArrayAlone(CopyNames, sourceArray, arrayOut, sourceHeap, destinationHeap, source,
+                        destination);
 }

@@ -29,19 +29,7 @@ struct NavCopy {
   // Source object number -> number of its copy. A stream is entered with 0 while its dictionary
   // is copied; a reference back to it from there becomes null.
   std::unordered_map<uint32_t, uint32_t> copied;
-  int depth = 0;
-  int64_t values = 0;
-};
-
-class DepthStep {
- public:
-  explicit DepthStep(int* depth) : depth_(depth) { ++*depth_; }
-  ~DepthStep() { --*depth_; }
-  DepthStep(const DepthStep&) = delete;
-  DepthStep& operator=(const DepthStep&) = delete;
-
- private:
-  int* depth_;
+  DobCopyCounts counts;
 };
 
 ErrorNumber Malformed() {
@@ -99,21 +87,17 @@ ErrorNumber CopyArrayMembers(NavCopy& copy, const DobObject* array, DobObject* o
   return err;
 }
 
+// Anything but an integer, real, boolean, name or string (null, a missing object) is null.
 ErrorNumber CopyScalar(const NavCopy& copy, const DobObject* value, uint32_t type,
                        DobObject* out) {
-  const MMHeap sh = copy.sourceHeap;
-  const MMHeap dh = copy.destinationHeap;
   switch (type) {
     case DobInt:
-      return DobDocCopyInt(value, out, sh, dh, copy.source, copy.destination);
     case DobFixed:
-      return DobDocCopyFixed(value, out, sh, dh, copy.source, copy.destination);
     case DobBoolean:
-      return DobDocCopyBoolean(value, out, sh, dh, copy.source, copy.destination);
     case DobName:
-      return DobDocCopyName(value, out, sh, dh, copy.source, copy.destination);
     case DobString:
-      return DobDocCopyString(value, out, sh, dh, copy.source, copy.destination);
+      return DobDocCopyScalar(value, type, out, copy.sourceHeap, copy.destinationHeap,
+                              copy.source, copy.destination);
     default:
       DobSetNull(out);
       return 0;
@@ -217,8 +201,8 @@ ErrorNumber CopyReferenced(NavCopy& copy, const DobObject* reference, DobObject*
 
 ErrorNumber CopyValue(NavCopy& copy, const DobObject* value, DobObject* out, bool firstElement) {
   DobSetNull(out);
-  DepthStep step(&copy.depth);
-  if (copy.depth > kDobCopyMaxDepth || ++copy.values > kDobCopyMaxValues) return Malformed();
+  const DobCopyStep step(&copy.counts);
+  if (!step.WithinLimits()) return Malformed();
   if (value == nullptr) return 0;
   if (DobGetRawType(value) == DobRef) return CopyReferenced(copy, value, out, firstElement);
   return CopyDirect(copy, value, out);

@@ -49,17 +49,6 @@ ErrorNumber Put(DobObject* dictionary, SBAtom key, const DobObject& value, MMHea
   return DobDictPut(dictionary, key, value.type, value.value, heap, document);
 }
 
-// The value of key, loaded; null when absent or when it names no object.
-ErrorNumber Lookup(const DobObject* dictionary, SBAtom key, MMHeap heap, DobDoc document,
-                   DobObject** valueOut) {
-  ErrorNumber err = DobDictGet(dictionary, key, valueOut, heap, document);
-  if (err != 0) return err;
-  if (*valueOut != nullptr && DobGetType(*valueOut, heap, document) == DobNull) {
-    *valueOut = nullptr;
-  }
-  return 0;
-}
-
 ErrorNumber CopyLevel(OutlineCopy& copy, const DobObject* sourceParent,
                       DobObject* destinationParent);
 
@@ -79,7 +68,8 @@ ErrorNumber NewItem(OutlineCopy& copy, const DobObject* sourceItem, DobObject* d
 ErrorNumber CopyLevel(OutlineCopy& copy, const DobObject* sourceParent,
                       DobObject* destinationParent) {
   DobObject* item = nullptr;
-  ErrorNumber err = Lookup(sourceParent, copy.from.first, copy.sourceHeap, copy.source, &item);
+  ErrorNumber err =
+      DADictLookup(sourceParent, copy.from.first, copy.sourceHeap, copy.source, &item);
   if (err != 0 || item == nullptr) return err;
   if (++copy.depth > kDSMaxOutlineDepth) return Malformed();
 
@@ -102,7 +92,7 @@ ErrorNumber CopyLevel(OutlineCopy& copy, const DobObject* sourceParent,
     if (err == 0) err = DSCopyOutlineCount(item, &newItem, copy.source, copy.destination);
     if (err != 0) return err;
     previous = newItem;
-    err = Lookup(item, copy.from.next, copy.sourceHeap, copy.source, &item);
+    err = DADictLookup(item, copy.from.next, copy.sourceHeap, copy.source, &item);
     if (err != 0) return err;
   }
   --copy.depth;
@@ -138,7 +128,9 @@ ErrorNumber DSCopyOutlines(DobDoc source, DobDoc destination) {
   if (err == 0) err = DobDocGetCatalog(source, &sourceCatalog);
   if (err == 0) err = DobDocGetCatalog(destination, &catalog);
   DobObject* sourceRoot = nullptr;
-  if (err == 0) err = Lookup(sourceCatalog, sourceOutlines, copy.sourceHeap, source, &sourceRoot);
+  if (err == 0) {
+    err = DADictLookup(sourceCatalog, sourceOutlines, copy.sourceHeap, source, &sourceRoot);
+  }
   if (err != 0 || sourceRoot == nullptr) return err;
 
   DobObject root = DobNullValue();
@@ -195,13 +187,7 @@ ErrorNumber DSCopyOutlineTitle(const DobObject* sourceItem, DobObject* destinati
 
 ErrorNumber DSCopyOutlineAction(const DobObject* sourceItem, DobObject* destinationItem,
                                 DobDoc source, DobDoc destination) {
-  MMHeap sourceHeap = nullptr;
-  MMHeap destinationHeap = nullptr;
-  ErrorNumber err = DobDocGetPagesHeap(source, &sourceHeap);
-  if (err == 0) err = DobDocGetPagesHeap(destination, &destinationHeap);
-  if (err != 0) return err;
-  return DACopyAction(sourceItem, destinationItem, sourceHeap, destinationHeap, source,
-                      destination);
+  return DACopyActionInPagesHeaps(sourceItem, destinationItem, source, destination);
 }
 
 ErrorNumber DSCopyOutlineCount(const DobObject* sourceItem, DobObject* destinationItem,

@@ -22,10 +22,9 @@ ErrorNumber DSCopyAnnots(dsPage sourcePage, DobObject* newPage, MMHeap sourceHea
   err = DSGetPageDict(sourcePage, &pageEntry);
   if (err != 0) return err;
   DobObject* annots = nullptr;
-  err = DobDictGet(pageEntry, sourceKey, &annots, sourceHeap, source);
-  if (err != 0) return err;
+  err = DADictLookup(pageEntry, sourceKey, sourceHeap, source, &annots);
   // A missing object in place of the array holds no annotations.
-  if (annots == nullptr || DobGetType(annots, sourceHeap, source) == DobNull) return 0;
+  if (err != 0 || annots == nullptr) return err;
   int32_t length = 0;
   err = DobArrayGetLength(annots, &length, sourceHeap, source);
   if (err != 0) return err;
@@ -100,11 +99,5 @@ ErrorNumber DSCopyLinkAnnot(const DobObject* sourceAnnot, DobObject* destination
 
 ErrorNumber DSCopyLinkAction(const DobObject* sourceAnnot, DobObject* destinationAnnot,
                              DobDoc source, DobDoc destination) {
-  MMHeap sourceHeap = nullptr;
-  MMHeap destinationHeap = nullptr;
-  ErrorNumber err = DobDocGetPagesHeap(source, &sourceHeap);
-  if (err == 0) err = DobDocGetPagesHeap(destination, &destinationHeap);
-  if (err != 0) return err;
-  return DACopyAction(sourceAnnot, destinationAnnot, sourceHeap, destinationHeap, source,
-                      destination);
+  return DACopyActionInPagesHeaps(sourceAnnot, destinationAnnot, source, destination);
 }

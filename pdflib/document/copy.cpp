@@ -25,19 +25,7 @@ struct CopyContext {
   // stream gets its number only after its dictionary; until then its entry is 0, and a reference
   // back to it reserves the number.
   std::unordered_map<uint32_t, uint32_t> active;
-  int depth = 0;
-  int64_t values = 0;
-};
-
-class DepthStep {
- public:
-  explicit DepthStep(int* depth) : depth_(depth) { ++*depth_; }
-  ~DepthStep() { --*depth_; }
-  DepthStep(const DepthStep&) = delete;
-  DepthStep& operator=(const DepthStep&) = delete;
-
- private:
-  int* depth_;
+  DobCopyCounts counts;
 };
 
 // Removes a source object from the active map when its copy ends, on every path.
@@ -223,10 +211,8 @@ ErrorNumber CopyByType(CopyContext* context, const DobObject* resolved, uint32_t
 ErrorNumber CopyDeep(CopyContext* context, const DobObject* sourceObject, DobObject* out,
                      int useFunnel) {
   DobSetNull(out);
-  DepthStep step(&context->depth);
-  if (context->depth > kDobCopyMaxDepth || ++context->values > kDobCopyMaxValues) {
-    return REPORT_ERROR(kErrMalformedObject), kErrMalformedObject;
-  }
+  const DobCopyStep step(&context->counts);
+  if (!step.WithinLimits()) return REPORT_ERROR(kErrMalformedObject), kErrMalformedObject;
   const bool isRef = DobGetRawType(sourceObject) == DobRef;
   const uint32_t sourceNumber = isRef ? static_cast<uint32_t>(sourceObject->value) : 0;
   DobObject* resolved = nullptr;
@@ -285,7 +271,7 @@ ErrorNumber DobDocCopyObject(DobDoc source, DobDoc destination, MMHeap sourceHea
     return REPORT_ERROR(kErrDocNull), kErrDocNull;
   }
   try {
-    CopyContext context{source, destination, sourceHeap, destinationHeap, {}, 0, 0};
+    CopyContext context{source, destination, sourceHeap, destinationHeap, {}, {}};
     return CopyDeep(&context, sourceObject, destinationOut, useFunnel);
   } catch (const std::bad_alloc&) {
     return REPORT_ERROR(kErrNoMem), kErrNoMem;

@@ -12,6 +12,31 @@ constexpr int kDobCopyMaxDepth = 512;
 // copied twice, so a small file can describe an exponential copy; beyond this it gives 702.
 constexpr int64_t kDobCopyMaxValues = int64_t{1} << 20;
 
+// How deep a deep copy is at the moment and how many values it has visited so far.
+struct DobCopyCounts {
+  int depth = 0;
+  int64_t values = 0;
+};
+
+// One value entered by a deep copy: a level deeper for the step's scope and one value more
+// (the count is not raised once the depth is past its limit). WithinLimits is false when the
+// copy has gone past kDobCopyMaxDepth or kDobCopyMaxValues.
+class DobCopyStep {
+ public:
+  explicit DobCopyStep(DobCopyCounts* counts) : counts_(counts) {
+    ++counts_->depth;
+    withinLimits_ = counts_->depth <= kDobCopyMaxDepth && ++counts_->values <= kDobCopyMaxValues;
+  }
+  ~DobCopyStep() { --counts_->depth; }
+  DobCopyStep(const DobCopyStep&) = delete;
+  DobCopyStep& operator=(const DobCopyStep&) = delete;
+  bool WithinLimits() const { return withinLimits_; }
+
+ private:
+  DobCopyCounts* counts_;
+  bool withinLimits_;
+};
+
 // Deep copy. With useFunnel set, each indirect source object is copied at most once into the
 // destination the source's funnel is connected to.
 ErrorNumber DobDocCopyObject(DobDoc source, DobDoc destination, MMHeap sourceHeap,
@@ -41,3 +66,9 @@ ErrorNumber DobDocCopyDict(const DobObject* sourceObject, DobObject* destination
 ErrorNumber DobDocCopyArray(const DobObject* sourceObject, DobObject* destinationOut,
                             MMHeap sourceHeap, MMHeap destinationHeap, DobDoc source,
                             DobDoc destination);
+// The copy by value of sourceObject (direct or a reference) whose resolved type the caller
+// found to be type: null stays null, an integer, real, boolean, name or string goes through
+// its copy above. 103 for any other type.
+ErrorNumber DobDocCopyScalar(const DobObject* sourceObject, uint32_t type,
+                             DobObject* destinationOut, MMHeap sourceHeap,
+                             MMHeap destinationHeap, DobDoc source, DobDoc destination);

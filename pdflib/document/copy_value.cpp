@@ -50,22 +50,13 @@ ErrorNumber CopyMember(ValueCopy* copy, const DobObject* value, DobObject* out) 
   const bool isRef = DobIsRef(value) != 0;
   switch (type) {
     case DobNull:
-      return 0;
     case DobInt:
-      return DobDocCopyInt(value, out, copy->sourceHeap, copy->destinationHeap, copy->source,
-                           copy->destination);
     case DobFixed:
-      return DobDocCopyFixed(value, out, copy->sourceHeap, copy->destinationHeap, copy->source,
-                             copy->destination);
     case DobBoolean:
-      return DobDocCopyBoolean(value, out, copy->sourceHeap, copy->destinationHeap, copy->source,
-                               copy->destination);
     case DobName:
-      return DobDocCopyName(value, out, copy->sourceHeap, copy->destinationHeap, copy->source,
-                            copy->destination);
     case DobString:
-      return DobDocCopyString(value, out, copy->sourceHeap, copy->destinationHeap, copy->source,
-                              copy->destination);
+      return DobDocCopyScalar(value, type, out, copy->sourceHeap, copy->destinationHeap,
+                              copy->source, copy->destination);
     case DobDict:
       return isRef ? DobInitRef(out, static_cast<uint32_t>(value->value))
                    : CopyDict(copy, value, out);
@@ -195,4 +186,32 @@ ErrorNumber DobDocCopyArray(const DobObject* sourceObject, DobObject* destinatio
   if (MissingArgument(sourceObject, destinationOut)) return kErrNullParameter;
   ValueCopy copy{sourceHeap, destinationHeap, source, destination, 0};
   return CopyArray(&copy, sourceObject, destinationOut);
+}
+
+ErrorNumber DobDocCopyScalar(const DobObject* sourceObject, uint32_t type,
+                             DobObject* destinationOut, MMHeap sourceHeap,
+                             MMHeap destinationHeap, DobDoc source, DobDoc destination) {
+  switch (type) {
+    case DobNull:
+      if (destinationOut == nullptr) return kErrNullParameter;
+      DobSetNull(destinationOut);
+      return 0;
+    case DobInt:
+      return DobDocCopyInt(sourceObject, destinationOut, sourceHeap, destinationHeap, source,
+                           destination);
+    case DobFixed:
+      return DobDocCopyFixed(sourceObject, destinationOut, sourceHeap, destinationHeap, source,
+                             destination);
+    case DobBoolean:
+      return DobDocCopyBoolean(sourceObject, destinationOut, sourceHeap, destinationHeap, source,
+                               destination);
+    case DobName:
+      return DobDocCopyName(sourceObject, destinationOut, sourceHeap, destinationHeap, source,
+                            destination);
+    case DobString:
+      return DobDocCopyString(sourceObject, destinationOut, sourceHeap, destinationHeap, source,
+                              destination);
+    default:
+      return REPORT_ERROR(kErrNotImplemented), kErrNotImplemented;
+  }
 }

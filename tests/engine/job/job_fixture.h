@@ -18,29 +18,10 @@
 #include "platform/ui/ui_headless.h"
 #include "tests/pdflib/errors/status_log_capture.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/scopes.h"
 
 namespace jobtest {
-
-class EnvScope {
- public:
-  EnvScope(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvScope() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  EnvScope(const EnvScope&) = delete;
-  EnvScope& operator=(const EnvScope&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testsupport::EnvScope;
 
 struct ShownBox {
   UIWindow owner;

@@ -323,13 +323,7 @@ TEST_F(ControlFileTest, StopKeepsTheFragmentsWritten) {
     splittest::ProgressWindow window;
     job_->dialog.store(window.get());
     UISetWindowUserData(window.get(), reinterpret_cast<intptr_t>(job_));
-    auto previous = UISetBackend(std::make_shared<splittest::WatchingBackend>(
-        [&](UIWindow changed, int32_t item) {
-          if (changed == window.get() && item == kJobItemFilesDone &&
-              UIItemText(changed, item) == "2") {
-            UIPressButton(changed, kJobItemStop);
-          }
-        }));
+    auto previous = UISetBackend(splittest::StopWhenFilesDone(window.get(), "2"));
     WriteControl({"1\tone.pdf", "2\ttwo.pdf", "3\tthree.pdf", "4\tfour.pdf"});
     const ErrorNumber result = Run(source, Out());
     UISetBackend(previous);

@@ -19,6 +19,8 @@
 #include "tests/pdflib/docstruct/doc_fixture.h"
 #include "tests/pdflib/document/doc_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
+#include "tests/support/external_tools.h"
+#include "tests/support/item_watcher.h"
 
 namespace splittest {
 
@@ -70,24 +72,8 @@ inline std::string BrokenSecondPagePdf() {
   return pdf.Build();
 }
 
-inline std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-// The text pdftotext gives for each page, in content order.
-inline std::vector<std::string> PageTexts(const std::string& path) {
-  std::string output;
-  EXPECT_EQ(doctest::RunCommand("pdftotext -raw -enc UTF-8 " + Quoted(path) + " - 2>/dev/null",
-                                &output),
-            0)
-      << path;
-  std::vector<std::string> pages;
-  size_t start = 0;
-  for (size_t end = output.find('\f'); end != std::string::npos;
-       end = output.find('\f', start)) {
-    pages.push_back(output.substr(start, end - start));
-    start = end + 1;
-  }
-  return pages;
-}
+using testsupport::PageTexts;
+using testsupport::Quoted;
 
 // "Page k" lines of each page of the file, joined; what the fragments must show.
 inline std::string Text(const std::string& path) {
@@ -113,20 +99,16 @@ inline std::vector<std::string> FilesIn(const std::string& folder) {
 }
 
 // A back end that shows nothing and tells the test about every changed item.
-class WatchingBackend : public UIBackend {
- public:
-  explicit WatchingBackend(std::function<void(UIWindow, int32_t)> changed)
-      : changed_(std::move(changed)) {}
-  intptr_t RunModalDialog(UIWindow, intptr_t) override { return -1; }
-  int ShowMessageBox(UIWindow, const std::string&, const std::string&, uint32_t) override {
-    return 0;
-  }
-  std::optional<std::string> ChooseFile(const UIFileDialog&) override { return std::nullopt; }
-  void ItemChanged(UIWindow window, int32_t itemId) override { changed_(window, itemId); }
+using WatchingBackend = testsupport::ItemWatchingBackend;
 
- private:
-  std::function<void(UIWindow, int32_t)> changed_;
-};
+// A back end that presses the Stop button of window as soon as its files-done item shows files.
+inline std::shared_ptr<UIBackend> StopWhenFilesDone(UIWindow window, const std::string& files) {
+  return std::make_shared<WatchingBackend>([window, files](UIWindow changed, int32_t item) {
+    if (changed == window && item == kJobItemFilesDone && UIItemText(changed, item) == files) {
+      UIPressButton(changed, kJobItemStop);
+    }
+  });
+}
 
 // A progress window of our own (template 136) for a job that runs on the test's thread.
 class ProgressWindow {

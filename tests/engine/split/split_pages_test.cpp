@@ -148,13 +148,7 @@ TEST_F(SplitIntoPagesTest, AStopAfterTwoPagesLeavesExactlyTwoFragments) {
     job_->dialog.store(window.get());
     UISetWindowUserData(window.get(), reinterpret_cast<intptr_t>(job_));
     // The Stop button is pressed as soon as the second fragment is counted.
-    auto previous = UISetBackend(std::make_shared<splittest::WatchingBackend>(
-        [&](UIWindow changed, int32_t item) {
-          if (changed == window.get() && item == kJobItemFilesDone &&
-              UIItemText(changed, item) == "2") {
-            UIPressButton(changed, kJobItemStop);
-          }
-        }));
+    auto previous = UISetBackend(splittest::StopWhenFilesDone(window.get(), "2"));
     const ErrorNumber result = Run(Out() + "/s.pdf");
     UISetBackend(previous);
     job_->dialog.store(nullptr);

@@ -13,6 +13,7 @@
 #include "pdflib/errors/error_numbers.h"
 #include "pdflib/memory/mm.h"
 #include "tests/pdflib/actions/da_fixture.h"
+#include "tests/pdflib/actions/link_map_ptr.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
 namespace {
@@ -30,13 +31,7 @@ PdfText ThreePages() {
   return pdf;
 }
 
-struct MapDeleter {
-  void operator()(DAPageLinkMap* map) const {
-    DAPageLinkMapFree(map);
-    delete map;
-  }
-};
-using MapPtr = std::unique_ptr<DAPageLinkMap, MapDeleter>;
+using datest::MapPtr;
 
 MapPtr NewMap() {
   MapPtr map(new DAPageLinkMap);

@@ -10,8 +10,8 @@
 #include "pdflib/content/cp_interpret.h"
 #include "tests/pdflib/content/text_source_fixture.h"
 #include "pdflib/util/trace_log.h"
-#include "platform/ui/ui_headless.h"
 #include "tests/pdflib/errors/status_log_capture.h"
+#include "tests/support/trace_log_capture.h"
 
 namespace {
 
@@ -238,17 +238,10 @@ TEST(ContentInterpreter, FormsAreFollowedOneLevelAndImagesIgnored) {
 // A failed page writes its token stack, top first, to an open trace log.
 TEST(ContentInterpreter, FailedParseWritesTheTokenStackToTheTraceLog) {
   QuietReports quiet;
-  testsupport::TempDir dir;
-  const std::string path = dir.File("trace.txt");
-  UISetHeadlessScript({{}, {}, [path](const UIFileDialog&) {
-                         return std::optional<std::string>(path);
-                       }});
-  LogOpen("Trace", "trace.txt", nullptr);
+  testsupport::TraceLogCapture trace;
   ASSERT_EQ(LogIsOpen(), 1);
   EXPECT_EQ(Interpret("/Name -1.5 (ab) true % comment").error, kErrBadDrawingToken);
-  LogClose();
-  UIResetHeadlessScript();
-  const std::string log = testsupport::ReadFile(path);
+  const std::string log = trace.Finish();
   const std::string expected = std::string("Length of token stack = 4\r\nunknown type 9\r\n") +
                                "string = a" + std::string(1, '\0') + "b" + std::string(1, '\0') +
                                "\r\nfixed = -1.499985\r\nname = Name\r\n";

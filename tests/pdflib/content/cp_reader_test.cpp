@@ -7,20 +7,12 @@
 
 #include "pdflib/content/cp_context.h"
 #include "pdflib/errors/report.h"
+#include "tests/support/scopes.h"
 
 namespace {
 
 // Error reports go to no dialog while a test runs.
-class QuietReports {
- public:
-  QuietReports() : previous_(gSilentMode.exchange(1)) {}
-  ~QuietReports() { gSilentMode.store(previous_); }
-  QuietReports(const QuietReports&) = delete;
-  QuietReports& operator=(const QuietReports&) = delete;
-
- private:
-  int32_t previous_;
-};
+using QuietReports = testsupport::SilentModeScope;
 
 // Streams in memory that hand out at most maxRead bytes per read; a read of stream failAt
 // fails with 13002.

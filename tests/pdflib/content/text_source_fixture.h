@@ -15,6 +15,7 @@
 #include "pdflib/content/cp_source.h"
 #include "pdflib/content/text_items.h"
 #include "pdflib/errors/report.h"
+#include "tests/support/scopes.h"
 
 namespace cptest {
 
@@ -203,16 +204,7 @@ class Parsed {
 };
 
 // Error reports go to no dialog while a test runs.
-class QuietReports {
- public:
-  QuietReports() : previous_(gSilentMode.exchange(1)) {}
-  ~QuietReports() { gSilentMode.store(previous_); }
-  QuietReports(const QuietReports&) = delete;
-  QuietReports& operator=(const QuietReports&) = delete;
-
- private:
-  int32_t previous_;
-};
+using QuietReports = testsupport::SilentModeScope;
 
 // A page of memory resources whose contents are one stream (or an array of streams).
 class MemoryPage {

@@ -12,22 +12,16 @@
 #include "pdflib/errors/error_numbers.h"
 #include "pdflib/memory/mm.h"
 #include "tests/pdflib/actions/da_fixture.h"
+#include "tests/pdflib/actions/link_map_ptr.h"
 
 namespace {
 
 using datest::Element;
 using datest::Get;
+using datest::MapPtr;
 using datest::OpenedDoc;
 using datest::PdfText;
 using datest::Show;
-
-struct MapDeleter {
-  void operator()(DAPageLinkMap* map) const {
-    DAPageLinkMapFree(map);
-    delete map;
-  }
-};
-using MapPtr = std::unique_ptr<DAPageLinkMap, MapDeleter>;
 
 // Source pages 101-103 went into /out/a.pdf, 104-106 into the second fragment; 199 nowhere.
 MapPtr SplitMap(const std::u16string& second = u"/out/b.pdf") {

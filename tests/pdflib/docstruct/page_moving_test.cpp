@@ -10,9 +10,10 @@
 
 #include "pdflib/document/funnel.h"
 #include "pdflib/errors/error_numbers.h"
-#include "platform/ui/ui_backend.h"
 #include "tests/pdflib/actions/da_fixture.h"
+#include "tests/pdflib/actions/link_map_ptr.h"
 #include "tests/pdflib/stream/stream_helpers.h"
+#include "tests/support/item_watcher.h"
 
 namespace {
 
@@ -44,13 +45,6 @@ PdfText Source() {
   pdf.Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   return pdf;
 }
-
-struct MapDeleter {
-  void operator()(DAPageLinkMap* map) const {
-    DAPageLinkMapFree(map);
-    delete map;
-  }
-};
 
 class PageAppendTest : public ::testing::Test {
  protected:
@@ -92,7 +86,7 @@ class PageAppendTest : public ::testing::Test {
 
   OpenedDoc source_{Source()};
   NewDoc destination_;
-  std::unique_ptr<DAPageLinkMap, MapDeleter> map_{new DAPageLinkMap};
+  datest::MapPtr map_{new DAPageLinkMap};
 };
 
 TEST_F(PageAppendTest, RunsGoAfterThePagesAlreadyThere) {
@@ -251,33 +245,12 @@ TEST(PageAppend, MalformedSources) {
   }
 }
 
-// Records every item text a window receives, in order.
-class RecordingBackend : public UIBackend {
- public:
-  intptr_t RunModalDialog(UIWindow, intptr_t) override { return -1; }
-  int ShowMessageBox(UIWindow, const std::string&, const std::string&, uint32_t) override {
-    return 0;
-  }
-  std::optional<std::string> ChooseFile(const UIFileDialog&) override { return std::nullopt; }
-  void ItemChanged(UIWindow window, int32_t itemId) override {
-    texts.push_back(std::to_string(itemId) + ":" + UIItemText(window, itemId));
-  }
-  std::vector<std::string> texts;
-};
-
 TEST_F(PageAppendTest, ProgressTextsInOrder) {
-  auto backend = std::make_shared<RecordingBackend>();
-  auto previous = UISetBackend(backend);
-  UIDialogTemplate progress;
-  progress.id = 136;
-  progress.items = {{1027, UIItemKind::kStatic, "", 0, 0, 10, 10, true},
-                    {1032, UIItemKind::kStatic, "", 0, 0, 10, 10, true}};
-  UIWindow window = UICreateDialogWindow(nullptr, progress, nullptr, nullptr);
+  const testsupport::RecordedProgressWindow progress;
+  UIWindow window = progress.window();
   ASSERT_NE(window, nullptr);
   const ErrorNumber result =
       DSAppendPages(dst(), kDSAppendAtEnd, src(), 0, 1, window, 1027, 1032, 0, 0, nullptr);
-  UIDestroyWindow(window);
-  UISetBackend(previous);
   ASSERT_EQ(result, 0u);
   const std::vector<std::string> expected = {
       "1032:getting pages heaps",     "1032:getting the streams",
@@ -289,7 +262,7 @@ TEST_F(PageAppendTest, ProgressTextsInOrder) {
       "1032:inserting page into array", "1032:releasing page",
       "1032:updating page count",     "1032:",
   };
-  EXPECT_EQ(backend->texts, expected);
+  EXPECT_EQ(progress.texts(), expected);
 }
 
 }  // namespace

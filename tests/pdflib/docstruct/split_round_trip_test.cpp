@@ -9,43 +9,18 @@
 #include "pdflib/docstruct/page_moving.h"
 #include "pdflib/document/funnel.h"
 #include "tests/pdflib/actions/da_fixture.h"
+#include "tests/pdflib/actions/link_map_ptr.h"
 #include "tests/pdflib/document/doc_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
 namespace {
 
 using datest::Get;
+using datest::MapPtr;
 using datest::OpenedDoc;
 using datest::PagesHeap;
-
-struct MapDeleter {
-  void operator()(DAPageLinkMap* map) const {
-    DAPageLinkMapFree(map);
-    delete map;
-  }
-};
-using MapPtr = std::unique_ptr<DAPageLinkMap, MapDeleter>;
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-// The text pdftotext gives for each page (pages end in a form feed), in content order: the
-// layout mode regroups lines when glyphs move by the rounding of reals to four decimals, which
-// is the written format (a Type3 font matrix of 1/2048 becomes 0.0005).
-std::vector<std::string> PageTexts(const std::string& path) {
-  std::string output;
-  EXPECT_EQ(doctest::RunCommand("(pdftotext -raw -enc UTF-8 " + Quoted(path) + " - 2>/dev/null)",
-                                &output),
-            0)
-      << path;
-  std::vector<std::string> pages;
-  size_t start = 0;
-  for (size_t end = output.find('\f'); end != std::string::npos;
-       end = output.find('\f', start)) {
-    pages.push_back(output.substr(start, end - start));
-    start = end + 1;
-  }
-  return pages;
-}
+using testsupport::PageTexts;
+using testsupport::Quoted;
 
 // The source as a fragment shows it: annotations other than links are left out by the copy, so
 // their appearances (form fields, say) draw no text there.

@@ -118,6 +118,39 @@ TEST(CopyByValue, ScalarsAndNullArguments) {
   }
 }
 
+TEST(CopyByValue, ScalarCopyFollowsTheResolvedType) {
+  CopyPair pair(Values());
+  MMHeap sh = pair.sourceHeap();
+  MMHeap dh = pair.destinationHeap();
+  const struct {
+    uint32_t number;  // the source object, given by reference
+    uint32_t type;    // its resolved type, as the caller found it
+    ErrorNumber result;
+    uint32_t copiedType;
+  } cases[] = {
+      {14, DobInt, 0, DobInt},       {14, DobFixed, 0, DobFixed},
+      {16, DobString, 0, DobString}, {17, DobName, 0, DobName},
+      {99, DobNull, 0, DobNull},     {14, DobBoolean, kErrBooleanExpected, DobNull},
+      {5, DobDict, kErrNotImplemented, DobNull}, {15, DobArray, kErrNotImplemented, DobNull},
+      {8, DobStream, kErrNotImplemented, DobNull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.number << " as type " << c.type);
+    DobObject source = dstest::Ref(c.number);
+    DobObject out = DobNullValue();
+    DobInitInt(&out, 7);  // whatever was there before a copy that succeeds is replaced
+    EXPECT_EQ(DobDocCopyScalar(&source, c.type, &out, sh, dh, pair.source(), pair.destination()),
+              c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(out.type, c.copiedType);
+    }
+  }
+  DobObject source = dstest::Ref(14);
+  EXPECT_EQ(DobDocCopyScalar(&source, DobNull, nullptr, sh, dh, pair.source(),
+                             pair.destination()),
+            kErrNullParameter);
+}
+
 TEST(CopyByValue, DirectStreamStaysDirect) {
   // Built in memory, a dictionary may hold a stream directly; its copy must not become a
   // reference to whatever object carries the pointer's number.

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <map>
 #include <string>
@@ -14,6 +12,7 @@
 #include "pdflib/object/dob.h"
 #include "pdflib/stream/sb.h"
 #include "tests/pdflib/stream/stream_helpers.h"
+#include "tests/support/external_tools.h"
 #include "tests/support/fixtures.h"
 
 namespace doctest {
@@ -132,21 +131,7 @@ inline ErrorNumber SaveAndClose(DobDoc doc, const std::string& path) {
   return saved != 0 ? saved : closed;
 }
 
-// Runs a command line and hands back its exit status; output goes to outputOut.
-inline int RunCommand(const std::string& command, std::string* outputOut = nullptr) {
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  std::string output;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  if (outputOut != nullptr) *outputOut = output;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-inline bool HaveTool(const std::string& name) {
-  return RunCommand("command -v " + name + " >/dev/null") == 0;
-}
+using testsupport::HaveTool;
+using testsupport::RunCommand;
 
 }  // namespace doctest

@@ -16,6 +16,7 @@
 #include "pdflib/document/held.h"
 #include "platform/ui/ui_backend.h"
 #include "tests/pdflib/actions/da_fixture.h"
+#include "tests/pdflib/actions/link_map_ptr.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 #include "tests/support/fixtures.h"
 
@@ -32,13 +33,7 @@ struct ListDeleter {
 };
 using ListPtr = std::unique_ptr<DDHeldFragmentList, ListDeleter>;
 
-struct MapDeleter {
-  void operator()(DAPageLinkMap* map) const {
-    DAPageLinkMapFree(map);
-    delete map;
-  }
-};
-using MapPtr = std::unique_ptr<DAPageLinkMap, MapDeleter>;
+using datest::MapPtr;
 
 // A one-page fragment whose link jumps to source page 105, and a second object that the
 // action's /Next can be pointed at.

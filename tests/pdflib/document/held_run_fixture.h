@@ -21,6 +21,7 @@
 #include "pdflib/document/purge.h"
 #include "pdflib/errors/error_numbers.h"
 #include "pdflib/util/util.h"
+#include "tests/pdflib/actions/link_map_ptr.h"
 
 namespace heldtest {
 
@@ -44,12 +45,6 @@ struct RunResult {
   int32_t purges = 0;
 };
 
-struct MapDeleter {
-  void operator()(DAPageLinkMap* map) const {
-    DAPageLinkMapFree(map);
-    delete map;
-  }
-};
 struct ListDeleter {
   void operator()(DDHeldFragmentList* list) const {
     DobDocHeldListFree(list);
@@ -104,7 +99,7 @@ inline ErrorNumber WriteFragment(DobDoc source, const FragmentPlan& plan, bool u
 inline RunResult RunSplit(DobDoc source, const std::vector<FragmentPlan>& plans,
                           const std::string& jobFolder, const RunOptions& options = {}) {
   RunResult result;
-  std::unique_ptr<DAPageLinkMap, MapDeleter> map(new DAPageLinkMap);
+  datest::MapPtr map(new DAPageLinkMap);
   std::unique_ptr<DDHeldFragmentList, ListDeleter> list(new DDHeldFragmentList);
   DAPageLinkMapInit(map.get());
   DobDocHeldListInit(list.get());

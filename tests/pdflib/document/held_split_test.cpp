@@ -18,8 +18,7 @@ using datest::Get;
 using datest::OpenedDoc;
 using datest::PdfText;
 using datest::Show;
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+using testsupport::Quoted;
 
 // Seven pages; page 5 goes into no fragment. Links on pages 0 and 4, a two-level outline and a
 // name tree, jumps given as arrays, as names and as /Dest entries.

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "pdflib/docstruct/page_tree.h"
-#include "platform/ui/ui_backend.h"
 #include "tests/pdflib/actions/da_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
+#include "tests/support/item_watcher.h"
 
 namespace {
 
@@ -133,41 +133,20 @@ TEST(HeapPurge, SourceWithoutPagesFailsWith502) {
   EXPECT_TRUE(capture.Reported(kErrNoMemHeap));
 }
 
-// Records every item text a window receives, in order.
-class RecordingBackend : public UIBackend {
- public:
-  intptr_t RunModalDialog(UIWindow, intptr_t) override { return -1; }
-  int ShowMessageBox(UIWindow, const std::string&, const std::string&, uint32_t) override {
-    return 0;
-  }
-  std::optional<std::string> ChooseFile(const UIFileDialog&) override { return std::nullopt; }
-  void ItemChanged(UIWindow window, int32_t itemId) override {
-    texts.push_back(std::to_string(itemId) + ":" + UIItemText(window, itemId));
-  }
-  std::vector<std::string> texts;
-};
-
 TEST(HeapPurge, ProgressShowsTheShareOfTheTableEveryHundredEntries) {
   OpenedDoc source(SourceText(250));
   ASSERT_EQ(source.openResult(), 0u);
   ASSERT_EQ(XRGetCount(DobDocGetXRefTable(source.doc())), 250);
-  auto backend = std::make_shared<RecordingBackend>();
-  auto previous = UISetBackend(backend);
-  UIDialogTemplate progress;
-  progress.id = 136;
-  progress.items = {{1027, UIItemKind::kStatic, "", 0, 0, 10, 10, true},
-                    {1032, UIItemKind::kStatic, "", 0, 0, 10, 10, true}};
-  UIWindow window = UICreateDialogWindow(nullptr, progress, nullptr, nullptr);
+  const testsupport::RecordedProgressWindow progress;
+  UIWindow window = progress.window();
   ASSERT_NE(window, nullptr);
   const ErrorNumber result = DobDocPurgeHeaps(source.doc(), window, 1027, 1032);
-  UIDestroyWindow(window);
-  UISetBackend(previous);
   ASSERT_EQ(result, 0u);
   const std::vector<std::string> expected = {
       "1032:Killing pages heap", "1032:Instantiating pages heap",
       "1027:0%", "1027:40%", "1027:80%", "1027:", "1032:",
   };
-  EXPECT_EQ(backend->texts, expected);
+  EXPECT_EQ(progress.texts(), expected);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "pdflib/errors/report.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/scopes.h"
 
 class StatusLogCapture {
  public:
@@ -26,13 +27,4 @@ class StatusLogCapture {
   std::string path_;
 };
 
-class SilentModeScope {
- public:
-  explicit SilentModeScope(int32_t silent) : previous_(gSilentMode.exchange(silent)) {}
-  ~SilentModeScope() { gSilentMode.store(previous_); }
-  SilentModeScope(const SilentModeScope&) = delete;
-  SilentModeScope& operator=(const SilentModeScope&) = delete;
-
- private:
-  int32_t previous_;
-};
+using testsupport::SilentModeScope;

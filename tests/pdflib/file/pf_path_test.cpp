@@ -6,34 +6,13 @@
 
 #include "pdflib/file/pf.h"
 #include "tests/pdflib/errors/status_log_capture.h"
+#include "tests/support/scopes.h"
 
 namespace {
 
 std::u16string WideOf(PFPath path) { return reinterpret_cast<const char16_t*>(path); }
 
-// Sets an environment variable for one scope.
-class EnvScope {
- public:
-  EnvScope(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~EnvScope() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testsupport::EnvScope;
 
 TEST(PFPathTest, HoldsTextUpToTheBlockAndRefusesLonger) {
   SilentModeScope silent(1);

@@ -8,8 +8,9 @@
 
 #include "pdflib/errors/report.h"
 #include "pdflib/util/trace_log.h"
-#include "platform/ui/ui_headless.h"
 #include "tests/pdflib/docstruct/doc_fixture.h"
+#include "tests/support/scopes.h"
+#include "tests/support/trace_log_capture.h"
 
 namespace {
 
@@ -18,16 +19,7 @@ using dstest::PdfText;
 using dstest::Ref;
 
 // Error reports go to no dialog while a test runs.
-class QuietReports {
- public:
-  QuietReports() : previous_(gSilentMode.exchange(1)) {}
-  ~QuietReports() { gSilentMode.store(previous_); }
-  QuietReports(const QuietReports&) = delete;
-  QuietReports& operator=(const QuietReports&) = delete;
-
- private:
-  int32_t previous_;
-};
+using QuietReports = testsupport::SilentModeScope;
 
 std::string Deflate(const std::string& data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
@@ -250,18 +242,11 @@ TEST(FilterErrors, ZlibResultsMapToErrorNumbers) {
 
 // The trace log gets the zlib result of damaged data.
 TEST_F(FilterTest, DamagedDataIsWrittenToTheTraceLog) {
-  testsupport::TempDir dir;
-  const std::string path = dir.File("trace.txt");
-  UISetHeadlessScript({{}, {}, [path](const UIFileDialog&) {
-                         return std::optional<std::string>(path);
-                       }});
-  LogOpen("Trace", "trace.txt", nullptr);
+  testsupport::TraceLogCapture trace;
   ASSERT_EQ(LogIsOpen(), 1);
   Result result = ReadAll(8, 16000);
-  LogClose();
-  UIResetHeadlessScript();
+  const std::string log = trace.Finish();
   EXPECT_EQ(result.error, kErrZlib);
-  const std::string log = testsupport::ReadFile(path);
   EXPECT_NE(log.find("\r\nError in flate coding.\r\n\r\n\r\nerror number  -3\r\n"),
             std::string::npos)
       << log;

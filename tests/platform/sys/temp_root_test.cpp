@@ -12,36 +12,13 @@
 #include <vector>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/scopes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Sets or clears an environment variable for one scope.
-class EnvScope {
- public:
-  EnvScope(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~EnvScope() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  EnvScope(const EnvScope&) = delete;
-  EnvScope& operator=(const EnvScope&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testsupport::EnvScope;
 
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
