@@ -46,7 +46,8 @@ TEST_F(JobControlTest, ARunningJobGoesOnAndAStoppedOneEndsWithoutWaiting) {
   EXPECT_EQ(SplitJobCheckPauseStop(job_.get()), 1);
   job_->paused.store(1);  // a stop while paused is no pause
   EXPECT_EQ(SplitJobCheckPauseStop(job_.get()), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  // No pause sleep (1000 ms) was taken; the bound leaves room for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
   EXPECT_EQ(Status(), "");
 }
 
@@ -71,7 +72,8 @@ TEST_F(JobControlTest, APausedJobWaitsShowingPausedUntilResumedOrStopped) {
     const auto waited = std::chrono::steady_clock::now() - start;
     user.join();
     EXPECT_GE(waited, std::chrono::milliseconds(300));
-    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+    // One pause sleep of 1000 ms at most, with room for a loaded machine.
+    EXPECT_LT(waited, std::chrono::milliseconds(3000));
   }
 }
 

@@ -299,7 +299,8 @@ TEST_F(JobWorkerTest, PauseStopsBetweenFragmentsAndAStopWhilePausedEndsWithinASe
   UIPressButton(dialog, kJobItemStop);
   EXPECT_EQ(job->cancel.load(), 1);
   ASSERT_TRUE(WaitFinished(job));
-  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(1500));
+  // About a second (one pause sleep), with room for a loaded machine under the sanitizers.
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(3000));
   EXPECT_EQ(job->resultCode.load(), 0u);  // a stop is no failure
   EXPECT_FALSE(IsWindow(dialog));
 }

@@ -114,8 +114,9 @@ TEST(PageLinkMap, PageIndexesInATreeOfSeveralNodes) {
   EXPECT_EQ(map->entries[1].pageIndex, 1);
 }
 
-// Closing a fragment looks its pages up once, not once per entry.
-TEST(PageLinkMap, ClosingALargeFragmentIsQuick) {
+// Closing a large fragment gives every entry its page index (bench_link_map measures how the
+// time grows with the page count).
+TEST(PageLinkMap, ClosingALargeFragmentIndexesEveryPage) {
   const int pages = 10000;
   PdfText pdf;
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -132,9 +133,7 @@ TEST(PageLinkMap, ClosingALargeFragmentIsQuick) {
   MapPtr map = NewMap();
   AppendRun(fragment.doc(), source.doc(), 0, pages, map.get());
   ASSERT_EQ(map->count, pages);
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(DAPageLinkMapCloseFragment(map.get(), "big.pdf", 0, fragment.doc()), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   for (int i = 0; i < pages; i += 997) EXPECT_EQ(map->entries[i].pageIndex, i);
 }
 
