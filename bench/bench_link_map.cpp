@@ -22,14 +22,8 @@ int main(int argc, char** argv) {
   bench::InitLibrary();
   const fs::path folder = bench::MakeTempFolder("bench_link_map");
   if (folder.empty()) return 1;
-  std::string input = argc > 1 ? argv[1] : (folder / "big.pdf").string();
-  if (argc <= 1) {
-    std::printf("building %s ...\n", input.c_str());
-    if (!bench::MakeBigPdf(input, 20)) {
-      std::fprintf(stderr, "cannot build the large PDF\n");
-      return 1;
-    }
-  }
+  const std::string input = bench::InputOrBigPdf(argc, argv, folder);
+  if (input.empty()) return 1;
   DobDoc source = nullptr;
   if (!bench::OpenSource(input, &source)) {
     std::fprintf(stderr, "cannot open %s\n", input.c_str());

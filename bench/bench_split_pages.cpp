@@ -45,17 +45,8 @@ int main(int argc, char** argv) {
   const fs::path folder = bench::MakeTempFolder("bench_split_pages");
   if (folder.empty()) return 1;
 
-  std::string input;
-  if (argc > 1) {
-    input = argv[1];
-  } else {
-    input = (folder / "big.pdf").string();
-    std::printf("building %s ...\n", input.c_str());
-    if (!bench::MakeBigPdf(input, 20)) {
-      std::fprintf(stderr, "cannot build the large PDF\n");
-      return 1;
-    }
-  }
+  const std::string input = bench::InputOrBigPdf(argc, argv, folder);
+  if (input.empty()) return 1;
 
   const long rssBefore = StatusKilobytes("VmRSS:");
   const Clock::time_point start = Clock::now();

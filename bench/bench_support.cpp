@@ -97,4 +97,13 @@ bool OpenSource(const std::string& path, DobDoc* documentOut) {
   return true;
 }
 
+std::string InputOrBigPdf(int argc, char** argv, const fs::path& folder) {
+  if (argc > 1) return argv[1];
+  const std::string input = (folder / "big.pdf").string();
+  std::printf("building %s ...\n", input.c_str());
+  if (MakeBigPdf(input, 20)) return input;
+  std::fprintf(stderr, "cannot build the large PDF\n");
+  return {};
+}
+
 }  // namespace bench

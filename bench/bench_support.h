@@ -47,6 +47,10 @@ Measured RunMeasured(const std::vector<std::string>& arguments, bool quiet);
 // Builds out from copies joined copies of the corpus file, with make-big-pdf.py.
 bool MakeBigPdf(const fs::path& out, int copies);
 
+// The file a benchmark works on: argv[1] when given, else the large PDF built into folder
+// (empty, after a message, when it cannot be built).
+std::string InputOrBigPdf(int argc, char** argv, const fs::path& folder);
+
 // The document of the file at path, opened as the library opens any source; false when it
 // cannot be.
 bool OpenSource(const std::string& path, DobDoc* documentOut);

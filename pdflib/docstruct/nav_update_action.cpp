@@ -9,6 +9,7 @@
 #include "pdflib/docstruct/nav_update_internal.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/object/dob.h"
+#include "pdflib/util/util.h"
 #include "platform/text/utf8.h"
 
 namespace {
@@ -40,18 +41,11 @@ struct Context {
 constexpr size_t kRelativeNarrowLimit = 659;
 constexpr size_t kRelativeWideLimit = kPFRelativePathUnits - 1;
 
-template <typename Char>
-size_t Length(const Char* text) {
-  size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
 // The target's path relative to this fragment's final path, as UTF-8 (no character is lost).
 // Empty when a path is longer than the relative-path maker takes whole.
 std::string RelativeFileName(const std::u16string& target, const Context& context) {
   const size_t ownLength =
-      context.wide ? Length(static_cast<const char16_t*>(context.ownPath))
+      context.wide ? TextLength(static_cast<const char16_t*>(context.ownPath))
                    : std::strlen(static_cast<const char*>(context.ownPath));
   if (ownLength > (context.wide ? kRelativeWideLimit : kRelativeNarrowLimit) ||
       target.size() > kRelativeWideLimit) {
@@ -60,7 +54,7 @@ std::string RelativeFileName(const std::u16string& target, const Context& contex
   char16_t relative[kPFRelativePathUnits] = {};
   PFMakeRelativePath(relative, target.c_str(), context.ownPath, 1,
                      static_cast<int>(context.wide));
-  const size_t length = Length(relative);
+  const size_t length = TextLength(relative);
   // A result that fills the buffer may have been cut: no path is better than a wrong one.
   if (length >= kRelativeWideLimit) return std::string();
   return PlatformUtf16ToUtf8(std::u16string_view(relative, length));

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "pdflib/errors/report.h"
+#include "pdflib/util/util.h"
 #include "platform/text/utf8.h"
 
 namespace {
@@ -18,17 +19,10 @@ namespace {
 constexpr int kTempNameTries = 100;
 std::atomic<uint32_t> gTempCounter{0};
 
-template <typename Char>
-size_t Length(const Char* text) {
-  size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
 // The target's folder (with its separator) followed by a short hidden name of our own.
 template <typename Char>
 std::basic_string<Char> TempName(const Char* path, uint32_t serial) {
-  std::basic_string<Char> text(path, Length(path));
+  std::basic_string<Char> text(path, TextLength(path));
   const size_t cut = text.find_last_of(std::basic_string<Char>{Char('/'), Char('\\')});
   text.resize(cut == std::basic_string<Char>::npos ? 0 : cut + 1);
   const std::string name = ".quorvex-" + std::to_string(::getpid()) + "-" +

@@ -12,15 +12,8 @@ namespace {
 bool IsSeparator(char16_t ch) { return ch == '\\' || ch == '/'; }
 
 template <typename Char>
-size_t Length(const Char* text) {
-  size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
-template <typename Char>
 int ParentFolder(const Char* path, Char* folderOut) {
-  size_t length = Length(path);
+  size_t length = TextLength(path);
   if (length == 0) return 0;
   // The last character does not count, so that a trailing separator is skipped.
   size_t end = length - 1;
@@ -57,7 +50,7 @@ const char16_t* GetBaseNameWide(const char16_t* path) {
 void AppendPathSeparator(void* path, int wide) {
   if (wide) {
     auto* text = static_cast<char16_t*>(path);
-    size_t n = Length(text);
+    size_t n = TextLength(text);
     if (n > 0 && IsSeparator(text[n - 1])) return;
     text[n] = u'\\';
     text[n + 1] = 0;
@@ -76,7 +69,7 @@ int GetParentFolder(const void* path, void* folderOut, int wide) {
 }
 
 int CreateFolderPath(const void* path, int wide) {
-  size_t units = wide ? Length(static_cast<const char16_t*>(path)) : std::strlen(static_cast<const char*>(path));
+  size_t units = wide ? TextLength(static_cast<const char16_t*>(path)) : std::strlen(static_cast<const char*>(path));
   // Room for the parent folder in either width.
   std::u16string buffer(units + 2, u'\0');
   void* folder = buffer.data();
@@ -101,18 +94,18 @@ void CutToParentFolder(char* path) {
   if (last != nullptr) last[1] = '\0';
 }
 
-size_t WideLength(const char16_t* text) { return Length(text); }
+size_t WideLength(const char16_t* text) { return TextLength(text); }
 
-size_t WideByteLength(const char16_t* text) { return 2 * Length(text); }
+size_t WideByteLength(const char16_t* text) { return 2 * TextLength(text); }
 
 char16_t* WideCopy(char16_t* destination, const char16_t* source) {
-  size_t n = Length(source);
+  size_t n = TextLength(source);
   std::memmove(destination, source, (n + 1) * sizeof(char16_t));
   return destination;
 }
 
 char16_t* WideAppend(char16_t* destination, const char16_t* source) {
-  WideCopy(destination + Length(destination), source);
+  WideCopy(destination + TextLength(destination), source);
   return destination;
 }
 
@@ -124,7 +117,7 @@ int WideCompare(const char16_t* a, const char16_t* b) {
 }
 
 const char16_t* WideFindString(const char16_t* text, const char16_t* pattern) {
-  size_t n = Length(pattern);
+  size_t n = TextLength(pattern);
   for (const char16_t* p = text;; ++p) {
     size_t i = 0;
     while (i < n && p[i] == pattern[i]) ++i;

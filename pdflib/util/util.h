@@ -2,6 +2,8 @@
 // length-prefixed strings, and the command-line splitter.
 #pragma once
 
+#include <string>
+
 #include "pdflib/core/types.h"
 
 // Character classes of the PDF tokenizers (1 or 0).
@@ -32,6 +34,12 @@ int GetParentFolder(const void* path, void* folderOut, int wide);
 int CreateFolderPath(const void* path, int wide);
 void StripTrailingSeparator(char* path);
 void CutToParentFolder(char* path);
+
+// Length of a zero-terminated text of either width, in characters.
+template <typename Char>
+size_t TextLength(const Char* text) {
+  return std::char_traits<Char>::length(text);
+}
 
 // UTF-16 strings.
 size_t WideLength(const char16_t* text);
