@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "pdflib/content/cp_context.h"
 #include "pdflib/content/text_items.h"
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "pdflib/memory/mm.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "pdflib/document/doc_record.h"
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob.h"
 #include "pdflib/parser/parser.h"

@@ -7,7 +7,7 @@
 #include "engine/fragment/fragment_run.h"
 #include "engine/fragment/fragment_target.h"
 #include "engine/job/job_kinds.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 // Most suffix numbers tried for one fragment before the naming gives up (419).
 inline constexpr uint32_t kFragmentMaxSuffix = 100000;

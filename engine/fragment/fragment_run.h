@@ -6,7 +6,7 @@
 
 #include "engine/job/split_job.h"
 #include "pdflib/actions/page_link_map.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/document/held.h"
 
 struct FragmentFileId {

@@ -9,7 +9,7 @@
 #include "engine/fragment/fragment_naming.h"
 #include "engine/fragment/fragment_run.h"
 #include "engine/job/split_job.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/object/dob_object.h"
 
 // The step texts and the library-log label in which the loops differ.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/document/held.h"
 
 // Room of a target path with its terminator: what the held list keeps (1023 narrow bytes or

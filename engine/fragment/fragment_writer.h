@@ -6,7 +6,7 @@
 
 #include "engine/fragment/fragment_run.h"
 #include "engine/job/split_job.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/object/dob_object.h"
 
 // Units of one information string (key or value), terminator included.

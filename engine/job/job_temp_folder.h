@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "pdflib/core/types.h"
-#include "pdflib/errors/error_numbers.h"
+#include "core/types.h"
+#include "core/error_numbers.h"
 
 // Names tried before creation gives up. A creation reseeds with the current second, so the n-th
 // job of one second tries n names; this leaves room for far more jobs a second than the table.

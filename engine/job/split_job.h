@@ -11,7 +11,7 @@
 
 #include "engine/job/job_kinds.h"
 #include "engine/job/watched_folder_settings.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "platform/sys/thread.h"
 
 inline constexpr size_t kSplitJobTextSize = 260;  // text fields, with the terminator

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/job/split_job.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 inline constexpr int32_t kSplitJobTableSize = 1000;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/job/split_job.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/file/pf.h"
 #include "pdflib/object/dob_object.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 // Longest line of a control file, and the room its reader allocates.
 inline constexpr int32_t kControlFileLineChars = 799998;

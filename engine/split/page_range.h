@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/job/split_job.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/object/dob_object.h"
 
 // Starts the extraction on a worker thread and never waits. firstPage is 0-based. Returns 0

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/job/split_job.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/object/dob_object.h"
 
 // Widest fragment number: a 32-bit number has at most 10 digits, more would only be zeros.

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/job/split_job.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 // 1 when text (null counts as empty) fits a job text field with its terminator; otherwise the
 // path is reported (404) and 0 returned.

@@ -2,7 +2,7 @@
 // the source becomes a GoToR action whose file specification is filled in later.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"
 

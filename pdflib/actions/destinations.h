@@ -2,7 +2,7 @@
 // their kind, and turning them into a 0-based page index.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"
 

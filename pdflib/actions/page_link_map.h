@@ -2,7 +2,7 @@
 // which index, so that links and bookmarks can later be pointed at that fragment's file.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/object/dob_object.h"
 
 constexpr int32_t kDAPageLinkMapEntries = 65536;

@@ -9,7 +9,7 @@
 #include "pdflib/content/page_fonts.h"
 #include "pdflib/content/text_state.h"
 #include "pdflib/content/unicode_map.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/memory/mm.h"
 

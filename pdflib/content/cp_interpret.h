@@ -3,7 +3,7 @@
 // form XObjects); every other operator is recognised and its operands dropped.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/util/util.h"
 

@@ -4,7 +4,7 @@
 // object layer. Both hand the interpreter the same bytes, so both find the same text.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"

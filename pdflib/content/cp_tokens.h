@@ -1,7 +1,7 @@
 // Content tokens: the operand readers of the content interpreter and its token stack.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 struct CPParseContextRec;
 using CPParseContext = CPParseContextRec*;

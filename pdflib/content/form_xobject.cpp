@@ -3,7 +3,7 @@
 #include "pdflib/content/form_xobject.h"
 
 #include "pdflib/content/cp_context.h"
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "pdflib/util/trace_log.h"
 
 namespace {

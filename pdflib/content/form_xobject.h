@@ -3,7 +3,7 @@
 #pragma once
 
 #include "pdflib/content/cp_source.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/util/util.h"
 

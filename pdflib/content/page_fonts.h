@@ -2,7 +2,7 @@
 // resource name and its CUnicodeMap. Tf selects a slot; text shown afterwards is mapped by it.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/docstruct/page_tree.h"
 
 // Font slots of a parse context.

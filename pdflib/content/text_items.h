@@ -3,7 +3,7 @@
 #pragma once
 
 #include "pdflib/content/text_state.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/util/util.h"
 

@@ -1,7 +1,7 @@
 // The graphics and text state of a content interpretation and the text-positioning steps.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/util/util.h"
 

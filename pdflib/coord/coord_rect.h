@@ -2,7 +2,7 @@
 // parameter. The reader turns a file into an array of command records plus four options.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/file/pf.h"
 
 // Room of the three texts of a record, in UTF-16 units with the terminator.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "pdflib/coord/coord_rect.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/docstruct/page_tree.h"
 
 // Every text item counts as this high (7 points), whatever its font size.

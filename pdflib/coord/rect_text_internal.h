@@ -2,7 +2,7 @@
 #pragma once
 
 #include "pdflib/content/text_items.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 struct CPRectItem {
   const CPMarkingObject* item;  // null for an item that is not text

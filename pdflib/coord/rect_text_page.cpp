@@ -3,7 +3,7 @@
 #include "pdflib/content/text_items.h"
 #include "pdflib/coord/rect_text.h"
 #include "pdflib/docstruct/page_tree.h"
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "pdflib/coord/coord_rect.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 // Document-information entries: slots of kCPInfoSlotUnits UTF-16 units, key and value
 // alternating; at most kCPInfoSlots slots (10 pairs).

@@ -2,7 +2,7 @@
 // /PageMode and /OpenAction, the open action pointed at the fragment's own first page.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/object/dob_object.h"
 
 // Each key is put into the destination catalog only when the source catalog has it. An open

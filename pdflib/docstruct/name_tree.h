@@ -3,7 +3,7 @@
 // a name points at.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"
 

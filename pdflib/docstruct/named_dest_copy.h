@@ -2,7 +2,7 @@
 // (by its object number) in element 0 until the navigation update rewrites it.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"
 

@@ -3,7 +3,7 @@
 // where a destination names its page: that one is rewritten later through the page link map.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"
 

@@ -2,7 +2,7 @@
 // GoToR whose file is filled in by the navigation update of held fragments.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/object/dob_object.h"
 
 // Most outline items one copy makes, and the deepest level it follows; an outline beyond

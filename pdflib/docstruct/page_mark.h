@@ -2,7 +2,7 @@
 // each page and the Type1 font it uses.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/object/dob_object.h"
 
 // Formats the mark (text at x, y in points as 16.16, black, 18 points) and adds it to every

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "pdflib/actions/page_link_map.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"

@@ -2,7 +2,7 @@
 // and the index of a page object.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/docstruct/page_tree_cache.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/object/dob_object.h"
 
 // Deepest owner of a resume point whose route is kept (real trees are far shallower).

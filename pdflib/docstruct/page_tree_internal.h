@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"
 

@@ -2,7 +2,7 @@
 // makes new indirect objects, and the copies by value, which keep references as they are.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"
 

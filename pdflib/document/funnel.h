@@ -2,7 +2,7 @@
 // and which object numbers their copies received, so shared resources are copied once.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/object/dob_object.h"
 
 struct DDFunnelRec;

@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "pdflib/actions/page_link_map.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/file/pf.h"
 
 constexpr int32_t kDDHeldFragmentEntries = 65536;

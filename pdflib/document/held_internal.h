@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 
 // Puts the file at tempPath under finalPath as it is: the final name appears only once the

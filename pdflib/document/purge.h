@@ -3,7 +3,7 @@
 // from the file when it is next resolved.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/object/dob_object.h"
 
 // Block size of the heaps made anew.

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/ui/ui.h"
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 constexpr int32_t kErrorReportDialogId = 137;
 

@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "pdflib/core/types.h"
-#include "pdflib/errors/error_numbers.h"
+#include "core/types.h"
+#include "core/error_numbers.h"
 
 // Process-wide values. Several threads read and write them, so they are atomic.
 extern std::atomic<uint32_t> gFirstErrorCode;  // first non-zero reported number; set once

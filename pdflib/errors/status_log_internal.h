@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 // Writes the pieces one after the other while holding the log, so that no other thread's write
 // lands between them. Returns 0 while the log is closed. A failed write is reported (403), but

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 // A path block of 4300 bytes; the handle is the text itself (char* or char16_t*).
 using PFPath = char*;

@@ -1,7 +1,7 @@
 // The open and save choosers for PDF files.
 #include <string>
 
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "pdflib/file/pf.h"
 #include "platform/ui/ui.h"
 

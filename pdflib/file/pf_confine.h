@@ -2,7 +2,7 @@
 // watched folder: such a name must stay inside the folder it is put into.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 // 1 when name (narrow, or UTF-16 when wide is 1), split at '\' and '/', has only components
 // that stay inside the folder: no empty component (so no leading, trailing or doubled

@@ -2,7 +2,7 @@
 // FlateDecode is inflated with zlib; every other stream is read as its raw bytes.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 #include "pdflib/file/pf.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"

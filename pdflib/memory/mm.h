@@ -1,7 +1,7 @@
 // Tracked memory, small blocks, arena heaps and block arrays.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 // One block of an arena heap; the first block of a chain is the heap's handle.
 struct MMHeapBlock;

@@ -1,7 +1,7 @@
 // The value type of every PDF object the library reads, builds or writes.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 // Number of a name in its stream's atom table; 0 means no atom.
 using SBAtom = uint32_t;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 // White space as the C library's scanners skip it in the "C" locale.
 int OPIsScanSpace(int ch);

@@ -3,7 +3,7 @@
 
 #include <cstdarg>
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 void LogOpenDefault();
 void LogOpen(const char* title, const char* defaultName, const char* filter);

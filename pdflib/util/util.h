@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 // Character classes of the PDF tokenizers (1 or 0).
 int IsEndOfLineChar(int ch);

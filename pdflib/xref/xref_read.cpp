@@ -1,6 +1,6 @@
 #include "pdflib/xref/xref_read.h"
 
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "pdflib/stream/sb.h"
 
 ErrorNumber XRReadBytes(SBStream stream, void* buffer, int32_t count, int32_t* gotOut) {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 
 namespace {
 

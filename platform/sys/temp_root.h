@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "pdflib/core/types.h"
-#include "pdflib/errors/error_numbers.h"
+#include "core/types.h"
+#include "core/error_numbers.h"
 
 inline constexpr const char* kTempRootName = "VORN PDF Quorvex";
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 // Messages of dialog procedures.
 enum : uint32_t {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 // Calls the window's procedure on the calling thread (a close left unhandled becomes Cancel).
 intptr_t UICallProcedure(UIWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam);

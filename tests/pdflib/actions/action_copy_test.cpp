@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "tests/pdflib/actions/da_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "tests/pdflib/actions/da_fixture.h"
 
 namespace {

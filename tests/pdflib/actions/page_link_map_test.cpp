@@ -10,7 +10,7 @@
 
 #include "pdflib/docstruct/page_moving.h"
 #include "pdflib/document/funnel.h"
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "pdflib/memory/mm.h"
 #include "tests/pdflib/actions/da_fixture.h"
 #include "tests/pdflib/actions/link_map_ptr.h"

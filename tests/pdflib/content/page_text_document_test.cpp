@@ -10,7 +10,7 @@
 
 #include "pdflib/content/cp_context.h"
 #include "pdflib/content/text_items.h"
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "tests/pdflib/docstruct/doc_fixture.h"
 #include "tests/support/fixtures.h"

@@ -8,7 +8,7 @@
 #include "pdflib/actions/destinations.h"
 #include "pdflib/docstruct/page_moving.h"
 #include "pdflib/document/funnel.h"
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "pdflib/memory/mm.h"
 #include "tests/pdflib/actions/da_fixture.h"
 #include "tests/pdflib/document/doc_fixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "pdflib/docstruct/name_tree.h"
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "tests/pdflib/docstruct/nav_copy_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 

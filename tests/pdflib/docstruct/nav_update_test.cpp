@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "pdflib/memory/mm.h"
 #include "tests/pdflib/actions/da_fixture.h"
 #include "tests/pdflib/actions/link_map_ptr.h"

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "tests/pdflib/docstruct/nav_copy_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 

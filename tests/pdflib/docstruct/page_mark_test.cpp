@@ -11,7 +11,7 @@
 #include "pdflib/docstruct/page_moving.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/document/funnel.h"
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "tests/pdflib/docstruct/nav_copy_fixture.h"
 #include "tests/pdflib/document/doc_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pdflib/document/funnel.h"
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "tests/pdflib/actions/da_fixture.h"
 #include "tests/pdflib/actions/link_map_ptr.h"
 #include "tests/pdflib/stream/stream_helpers.h"

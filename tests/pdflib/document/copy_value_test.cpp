@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pdflib/document/copy.h"
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "pdflib/stream/sb.h"
 #include "tests/pdflib/document/copy_fixture.h"
 

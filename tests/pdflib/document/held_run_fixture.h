@@ -19,7 +19,7 @@
 #include "pdflib/document/funnel.h"
 #include "pdflib/document/held.h"
 #include "pdflib/document/purge.h"
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "pdflib/util/util.h"
 #include "tests/pdflib/actions/link_map_ptr.h"
 

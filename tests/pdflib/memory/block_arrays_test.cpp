@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "pdflib/memory/mm.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "pdflib/memory/mm.h"
 
 namespace {

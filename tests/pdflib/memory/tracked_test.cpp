@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "pdflib/errors/error_numbers.h"
+#include "core/error_numbers.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/memory/mm.h"
 

@@ -1,7 +1,7 @@
-// The error numbers of the library and the engine. The texts live in error_text.cpp.
+// The error numbers of the library and the engine. The texts live in pdflib/errors/error_text.cpp.
 #pragma once
 
-#include "pdflib/core/types.h"
+#include "core/types.h"
 
 enum : ErrorNumber {
   kErrNone = 0,

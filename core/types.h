@@ -1,4 +1,4 @@
-// Basic value types shared by the whole PDF library and the splitting engine.
+// Basic value types shared by every layer (platform, PDF library, engine, front ends).
 #pragma once
 
 #include <cstddef>
