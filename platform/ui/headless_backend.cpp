@@ -47,6 +47,11 @@ class HeadlessBackend : public UIBackend {
     if (!script || !script->chooseFile) return std::nullopt;
     return script->chooseFile(request);
   }
+
+  void Beep(uint32_t frequencyHz, uint32_t durationMs) override {
+    auto script = CurrentScript();
+    if (script && script->beep) script->beep(frequencyHz, durationMs);
+  }
 };
 
 }  // namespace

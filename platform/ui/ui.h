@@ -134,6 +134,9 @@ int UIHasItem(UIWindow window, int32_t itemId);
 // Message box: the pressed button's id, or 0 when it cannot be shown.
 int UIMessageBox(UIWindow owner, const char* text, const char* caption, uint32_t flags);
 
+// A short tone (the system's beep); the headless back end hands it to the script.
+void UIBeep(uint32_t frequencyHz, uint32_t durationMs);
+
 // File choosers.
 struct UIFileDialog {
   bool save = false;

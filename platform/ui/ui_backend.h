@@ -23,6 +23,7 @@ class UIBackend {
                              uint32_t flags) = 0;
   // The chosen path, or nothing on cancel.
   virtual std::optional<std::string> ChooseFile(const UIFileDialog& request) = 0;
+  virtual void Beep(uint32_t /*frequencyHz*/, uint32_t /*durationMs*/) {}
 
   // Shows a modeless dialog whose window the layer has just created from its template: the back
   // end initialises it (UIInitDialogWindow) and returns true, or returns false without

@@ -41,6 +41,10 @@ int UIMessageBox(UIWindow owner, const char* text, const char* caption, uint32_t
                                             caption != nullptr ? caption : "", flags);
 }
 
+void UIBeep(uint32_t frequencyHz, uint32_t durationMs) {
+  UICurrentBackend()->Beep(frequencyHz, durationMs);
+}
+
 int UIChooseFile(const UIFileDialog& request, std::string* pathOut) {
   auto chosen = UICurrentBackend()->ChooseFile(request);
   if (!chosen || chosen->empty()) return 0;

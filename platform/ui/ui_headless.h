@@ -25,6 +25,8 @@ struct UIHeadlessScript {
   // it is destroyed), false refuses it. Without this callback no modeless dialog is created.
   // The test keeps the window and plays the user from its own thread, which owns the dialog.
   std::function<bool(UIWindow window, UIModule module, int32_t templateId)> modeless = {};
+  // A beep was asked for (tests record it).
+  std::function<void(uint32_t frequencyHz, uint32_t durationMs)> beep = {};
 };
 
 // Thread-safe; a call already running keeps the script it started with.

@@ -97,3 +97,19 @@ TEST(UIHeadlessScriptTest, SettingAndResettingWhileOthersCallIsSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UIBeepTest, HeadlessScriptRecordsTheToneAndNoScriptIgnoresIt) {
+  UIResetHeadlessScript();
+  UIBeep(400, 600);  // nothing to hear headless, nothing to fail
+  std::vector<std::pair<uint32_t, uint32_t>> tones;
+  UIHeadlessScript s;
+  s.beep = [&](uint32_t hz, uint32_t ms) { tones.emplace_back(hz, ms); };
+  UIScopedHeadlessScript script(std::move(s));
+  UIBeep(400, 600);
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_EQ(tones[0], std::make_pair(400u, 600u));
+}
+
+}  // namespace
