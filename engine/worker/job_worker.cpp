@@ -80,10 +80,14 @@ ErrorNumber SplitJobRunWorker(SplitJob* job, const SplitWorkerMode& mode) {
   // Everything the ending needs is read now: once the job is marked finished any sweep may
   // free it.
   const UIWindow parent = job->parentWindow;
+  ErrorNumber lastFailure = 0;
   auto keep = [&](ErrorNumber error) {
-    if (error != 0 && mode.keepResult) job->resultCode.store(error);
+    if (error == 0) return;
+    lastFailure = error;
+    if (mode.keepResult) job->resultCode.store(error);
   };
 
+  ReportedNumbersReset();
   if (mode.startLineFirst) SplitJobWriteTimeLine("start", mode.action);
   WorkerSource source;
   keep(OpenAndRun(job, mode, &source));
@@ -94,6 +98,9 @@ ErrorNumber SplitJobRunWorker(SplitJob* job, const SplitWorkerMode& mode) {
     PFCloseFile(source.file);
   }
   if (source.path != nullptr) PFDestroyPath(source.path);
+  // A failure that travelled up without a report (a warning, a parser signal) still reaches
+  // the status log and the first error code before the done line.
+  REPORT_IF_UNREPORTED(lastFailure);
   SplitJobWriteTimeLine("done", mode.action);
 
   const ErrorNumber result = job->resultCode.load();

@@ -45,7 +45,7 @@ ErrorNumber CopyViewerPreferences(const ViewCopy& copy) {
   ErrorNumber err = SourceValue(copy, "ViewerPreferences", &preferences);
   if (err != 0 || preferences == nullptr) return err;
   if (DobGetRawType(preferences) != DobDict) {
-    return REPORT_WARNING(kErrDictExpected), kErrDictExpected;
+    return REPORT_ERROR(kErrDictExpected), kErrDictExpected;
   }
   DobObject value = DobNullValue();
   err = DSCopyNavValue(preferences, &value, copy.sourceHeap, copy.destinationHeap, copy.source,
@@ -57,6 +57,7 @@ ErrorNumber CopyName(const ViewCopy& copy, const char* key) {
   DobObject* name = nullptr;
   ErrorNumber err = SourceValue(copy, key, &name);
   if (err != 0 || name == nullptr) return err;
+  if (DobGetRawType(name) != DobName) return REPORT_ERROR(kErrNameExpected), kErrNameExpected;
   DobObject value = DobNullValue();
   err = DobDocCopyName(name, &value, copy.sourceHeap, copy.destinationHeap, copy.source,
                        copy.destination);
@@ -125,22 +126,37 @@ ErrorNumber CopyActionDict(const ViewCopy& copy, const DobObject* action, DobObj
   return err;
 }
 
+// The open action only sets where a viewer opens the file: one that cannot be copied is left
+// out with a warning, and the fragment goes on without it.
 ErrorNumber CopyOpenAction(const ViewCopy& copy) {
   DobObject* action = nullptr;
   ErrorNumber err = SourceValue(copy, "OpenAction", &action);
-  if (err != 0 || action == nullptr) return err;
+  if (err == 0 && action == nullptr) return 0;
   DobObject value = DobNullValue();
-  switch (DobGetRawType(action)) {
-    case DobDict:
-      err = CopyActionDict(copy, action, &value);
-      break;
-    case DobArray:
-      err = CopyOpeningDestination(copy, action, &value);
-      break;
-    default:
-      return kErrNotImplemented;
+  if (err == 0) {
+    switch (DobGetRawType(action)) {
+      case DobDict:
+        err = CopyActionDict(copy, action, &value);
+        break;
+      case DobArray:
+        err = CopyOpeningDestination(copy, action, &value);
+        break;
+      case DobName:
+      case DobString:
+        // A named destination, resolved by the viewer in the fragment's own names.
+        err = DSCopyNavValue(action, &value, copy.sourceHeap, copy.destinationHeap, copy.source,
+                             copy.destination, kDSNavPageRefsToFirst);
+        break;
+      default:
+        err = kErrNotImplemented;
+        break;
+    }
   }
-  return err != 0 ? err : PutInCatalog(copy, "OpenAction", value);
+  if (err != 0) {
+    LogWarning("The document's open action could not be copied; the fragment has none.");
+    return 0;
+  }
+  return PutInCatalog(copy, "OpenAction", value);
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ const DobObject* LookUpInTree(const DobObject* node, ByteText text, const TreeAt
 ErrorNumber LookUpOldDests(const DobObject* dests, ByteText text, const DobObject** valueOut,
                            MMHeap heap, DobDoc document) {
   // A name holds no zero byte, so such a text names nothing here.
+  if (text.length <= 0 || text.bytes == nullptr) return 0;
   if (std::memchr(text.bytes, 0, static_cast<size_t>(text.length)) != nullptr) return 0;
   const std::string key(reinterpret_cast<const char*>(text.bytes),
                         static_cast<size_t>(text.length));
@@ -212,6 +213,17 @@ int FirstElementPage(const DobObject* array, SearchState& state, uint32_t* pageN
   return 1;
 }
 
+// The page of a named destination's value: an array, or a dictionary with /D.
+int DestinationPage(const DobObject* value, SearchState& state, uint32_t* pageNumberOut) {
+  const uint32_t type = DobGetType(value, state.heap, state.document);
+  if (type == DobArray) return FirstElementPage(value, state, pageNumberOut);
+  if (type == DobDict) {
+    const DobObject* d = DictValue(value, state.atoms.d, state.heap, state.document);
+    return d == nullptr ? 0 : FirstElementPage(d, state, pageNumberOut);
+  }
+  return 0;
+}
+
 int SearchNames(const DobObject* names, SearchState& state, uint32_t* pageNumberOut) {
   if (!state.visited.Enter(names)) return 0;
   const int32_t length = ArrayLength(names, state.heap, state.document);
@@ -227,13 +239,7 @@ int SearchNames(const DobObject* names, SearchState& state, uint32_t* pageNumber
       continue;
     }
     const DobObject* value = ArrayElement(names, k + 1, state.heap, state.document);
-    const uint32_t type = DobGetType(value, state.heap, state.document);
-    if (type == DobArray) return FirstElementPage(value, state, pageNumberOut);
-    if (type == DobDict) {
-      const DobObject* d = DictValue(value, state.atoms.d, state.heap, state.document);
-      return d == nullptr ? 0 : FirstElementPage(d, state, pageNumberOut);
-    }
-    return 0;
+    return DestinationPage(value, state, pageNumberOut);
   }
   return 0;
 }
@@ -295,11 +301,18 @@ int DSFindNamedDest(DobDoc document, const void* name, int32_t length, uint32_t*
   if (DAMakeAtom(document, "Dests", &dests) != 0) return 0;
   const DobObject* catalog = document->catalog;
   const DobObject* names = DictValue(catalog, state.atoms.names, heap, document);
-  if (names == nullptr) return 0;
-  const DobObject* root = DictValue(names, dests, heap, document);
-  if (root == nullptr) return 0;
-  const DobObject* kids = DictValue(root, state.atoms.kids, heap, document);
-  if (kids != nullptr && SearchKids(kids, state, 0, pageNumberOut) == 1) return 1;
-  const DobObject* pairs = DictValue(root, state.atoms.names, heap, document);
-  return pairs == nullptr ? 0 : SearchNames(pairs, state, pageNumberOut);
+  const DobObject* root = names == nullptr ? nullptr : DictValue(names, dests, heap, document);
+  if (root != nullptr) {
+    const DobObject* kids = DictValue(root, state.atoms.kids, heap, document);
+    if (kids != nullptr && SearchKids(kids, state, 0, pageNumberOut) == 1) return 1;
+    const DobObject* pairs = DictValue(root, state.atoms.names, heap, document);
+    if (pairs != nullptr && SearchNames(pairs, state, pageNumberOut) == 1) return 1;
+  }
+  // The older form, a catalog /Dests dictionary keyed by names.
+  const DobObject* oldDests = DictValue(catalog, dests, heap, document);
+  if (oldDests == nullptr || DobGetType(oldDests, heap, document) != DobDict) return 0;
+  const DobObject* value = nullptr;
+  if (LookUpOldDests(oldDests, state.name, &value, heap, document) != 0 || value == nullptr)
+    return 0;
+  return DestinationPage(value, state, pageNumberOut);
 }

@@ -215,6 +215,56 @@ ErrorNumber CopyTree(DobDoc source, DobDoc destination, TreeCopy& copy) {
   return err;
 }
 
+// The older form of named destinations, a catalog /Dests dictionary keyed by names, carried
+// like the name tree (each value by value, its page still the source's) when the source has
+// no name tree of destinations; the navigation update then finds the names in the fragment.
+ErrorNumber CopyOldDests(DobDoc source, DobDoc destination, TreeCopy& copy) {
+  MMHeap sourceHeap = nullptr;
+  MMHeap destinationHeap = nullptr;
+  ErrorNumber err = DobDocGetOutlinesHeap(source, &sourceHeap);
+  if (err == 0) err = DobDocGetOutlinesHeap(destination, &destinationHeap);
+  if (err == 0) err = PrepareCopy(source, destination, sourceHeap, destinationHeap, copy);
+  SBAtom dests = 0;
+  SBAtom destinationDests = 0;
+  if (err == 0) err = DAMakeAtom(source, "Dests", &dests);
+  if (err == 0) err = DAMakeAtom(destination, "Dests", &destinationDests);
+  DobObject* sourceCatalog = nullptr;
+  DobObject* catalog = nullptr;
+  if (err == 0) err = DobDocGetCatalog(source, &sourceCatalog);
+  if (err == 0) err = DobDocGetCatalog(destination, &catalog);
+  DobObject* oldDests = nullptr;
+  if (err == 0) err = Lookup(copy, sourceCatalog, dests, &oldDests);
+  if (err != 0 || oldDests == nullptr) return err;
+  if (DobGetRawType(oldDests) != DobDict) return 0;
+  DobObject* sourceNames = nullptr;
+  err = Lookup(copy, sourceCatalog, copy.from.names, &sourceNames);
+  if (err != 0) return err;
+  if (sourceNames != nullptr && DobGetRawType(sourceNames) == DobDict &&
+      DobDictHasKey(sourceNames, dests, copy.sourceHeap, source) != 0) {
+    return 0;  // documents with a name tree keep to it, as before
+  }
+  int32_t count = 0;
+  err = DobDictGetCountDirect(oldDests, &count);
+  DobObject copied = DobNullValue();
+  if (err == 0) err = DobNewDict(&copied, count, 1, destinationHeap, destination);
+  for (int32_t i = 0; err == 0 && i < count; ++i) {
+    SBAtom sourceKey = 0;
+    DobObject* value = nullptr;
+    err = DobDictGetEntryDirect(oldDests, i, &sourceKey, &value);
+    if (err != 0 || value == nullptr) break;
+    DobObject member = DobNullValue();
+    err = CopyNamedValue(copy, value, &member);
+    if (err != 0) break;
+    if (DobGetRawType(&member) == DobNull) continue;  // names no destination
+    const char* keyText = SBAtomText(DobDocGetStream(source), sourceKey);
+    if (keyText == nullptr) continue;
+    SBAtom key = 0;
+    err = DAMakeAtom(destination, keyText, &key);
+    if (err == 0) err = Put(copy, &copied, key, member);
+  }
+  return err != 0 ? err : Put(copy, catalog, destinationDests, copied);
+}
+
 // One /Kids or /Names array copied on its own, by copyArray.
 ErrorNumber CopyArrayAlone(EntryCopy copyArray, const DobObject* sourceArray,
                            DobObject* arrayOut, MMHeap sourceHeap, MMHeap destinationHeap,
@@ -234,7 +284,10 @@ ErrorNumber CopyArrayAlone(EntryCopy copyArray, const DobObject* sourceArray,
 ErrorNumber DSCopyNamedDests(DobDoc source, DobDoc destination) {
   try {
     TreeCopy copy;
-    return CopyTree(source, destination, copy);
+    ErrorNumber err = CopyTree(source, destination, copy);
+    if (err != 0) return err;
+    TreeCopy old;
+    return CopyOldDests(source, destination, old);
   } catch (const std::bad_alloc&) {
     return REPORT_ERROR(kErrNoMem), kErrNoMem;
   }

@@ -210,16 +210,31 @@ ErrorNumber DSUpdateNamedDests(DobDoc document, const DAPageLinkMap* map) {
   if (err == 0) err = DAMakeAtom(document, "Dests", &dests);
   DobObject* names = nullptr;
   if (err == 0) err = DobDictGet(document->catalog, walk.names, &names, walk.heap, document);
-  if (err != 0 || names == nullptr) return err;
   DobObject* root = nullptr;
-  err = DobDictGet(names, dests, &root, walk.heap, document);
-  if (err != 0 || root == nullptr) return err;
-  walk.visited.Enter(root);
-  DobObject* kids = nullptr;
-  err = DobDictGet(root, walk.kids, &kids, walk.heap, document);
-  if (err == 0 && kids != nullptr) err = UpdateKids(kids, walk, 0);
-  DobObject* pairs = nullptr;
-  if (err == 0) err = DobDictGet(root, walk.names, &pairs, walk.heap, document);
-  if (err == 0 && pairs != nullptr) err = UpdateNames(pairs, walk);
+  if (err == 0 && names != nullptr) err = DobDictGet(names, dests, &root, walk.heap, document);
+  if (err == 0 && root != nullptr) {
+    walk.visited.Enter(root);
+    DobObject* kids = nullptr;
+    err = DobDictGet(root, walk.kids, &kids, walk.heap, document);
+    if (err == 0 && kids != nullptr) err = UpdateKids(kids, walk, 0);
+    DobObject* pairs = nullptr;
+    if (err == 0) err = DobDictGet(root, walk.names, &pairs, walk.heap, document);
+    if (err == 0 && pairs != nullptr) err = UpdateNames(pairs, walk);
+  }
+  // The older /Dests dictionary that the copy carries for documents without a name tree.
+  DobObject* oldDests = nullptr;
+  if (err == 0) err = DobDictGet(document->catalog, dests, &oldDests, walk.heap, document);
+  if (err != 0 || oldDests == nullptr) return err;
+  DobObject* dictionary = nullptr;
+  err = DobResolve(oldDests, &dictionary, walk.heap, document);
+  if (err != 0 || dictionary == nullptr || DobGetRawType(dictionary) != DobDict) return err;
+  int32_t count = 0;
+  err = DobDictGetCountDirect(dictionary, &count);
+  for (int32_t i = 0; err == 0 && i < count; ++i) {
+    SBAtom key = 0;
+    DobObject* value = nullptr;
+    err = DobDictGetEntryDirect(dictionary, i, &key, &value);
+    if (err == 0 && value != nullptr) err = UpdateDestination(value, walk);
+  }
   return err;
 }

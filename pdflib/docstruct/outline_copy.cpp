@@ -26,11 +26,20 @@ struct OutlineCopy {
   DAVisitedRefs visited;
   int32_t items = 0;
   int depth = 0;
+  bool loopMet = false;  // a chain led back to an item already copied; the copy stopped there
 };
 
 ErrorNumber Malformed() {
-  REPORT_WARNING(kErrMalformedObject);
+  REPORT_ERROR(kErrMalformedObject);
   return kErrMalformedObject;
+}
+
+// The copy keeps the items before a loop and goes on; the status log says so once.
+ErrorNumber EndCopy(const OutlineCopy& copy, ErrorNumber err) {
+  if (err == 0 && copy.loopMet) {
+    LogWarning("The outline leads back to an item already copied; it was copied up to there.");
+  }
+  return err;
 }
 
 ErrorNumber MakeAtoms(DobDoc document, OutlineAtoms* atoms) {
@@ -75,7 +84,14 @@ ErrorNumber CopyLevel(OutlineCopy& copy, const DobObject* sourceParent,
 
   DobObject previous = DobNullValue();
   while (item != nullptr) {
-    if (!copy.visited.Enter(item) || ++copy.items > kDSMaxOutlineItems) return Malformed();
+    if (!copy.visited.Enter(item)) {
+      copy.loopMet = true;
+      break;
+    }
+    if (++copy.items > kDSMaxOutlineItems) return Malformed();
+    if (DobGetType(item, copy.sourceHeap, copy.source) != DobDict) {
+      return REPORT_ERROR(kErrDictExpected), kErrDictExpected;
+    }
     DobObject newItem = DobNullValue();
     err = NewItem(copy, item, destinationParent, &newItem);
     if (err != 0) return err;
@@ -96,6 +112,7 @@ ErrorNumber CopyLevel(OutlineCopy& copy, const DobObject* sourceParent,
     if (err != 0) return err;
   }
   --copy.depth;
+  if (previous.type == DobNull) return 0;  // a level that began with a loop has no items
   return Put(destinationParent, copy.to.last, previous, copy.destinationHeap, copy.destination);
 }
 
@@ -142,7 +159,7 @@ ErrorNumber DSCopyOutlines(DobDoc source, DobDoc destination) {
   if (err != 0) return err;
   try {
     copy.visited.Enter(sourceRoot);  // an item that leads back to the root is a loop too
-    return CopyLevel(copy, sourceRoot, &root);
+    return EndCopy(copy, CopyLevel(copy, sourceRoot, &root));
   } catch (const std::bad_alloc&) {
     return REPORT_ERROR(kErrNoMem), kErrNoMem;
   }
@@ -155,7 +172,7 @@ ErrorNumber DSCopyOutlineItems(const DobObject* sourceParent, DobObject* destina
   ErrorNumber err = PrepareCopy(source, destination, copy);
   if (err != 0) return err;
   try {
-    return CopyLevel(copy, sourceParent, destinationParent);
+    return EndCopy(copy, CopyLevel(copy, sourceParent, destinationParent));
   } catch (const std::bad_alloc&) {
     return REPORT_ERROR(kErrNoMem), kErrNoMem;
   }
@@ -175,7 +192,7 @@ ErrorNumber DSCopyOutlineTitle(const DobObject* sourceItem, DobObject* destinati
   if (err == 0) err = DobDictGet(sourceItem, sourceTitle, &value, sourceHeap, source);
   if (err != 0) return err;
   if (value == nullptr || DobGetType(value, sourceHeap, source) != DobString) {
-    return kErrStringExpected;
+    return REPORT_ERROR(kErrStringExpected), kErrStringExpected;
   }
   const unsigned char* bytes = nullptr;
   int32_t length = 0;
@@ -204,7 +221,9 @@ ErrorNumber DSCopyOutlineCount(const DobObject* sourceItem, DobObject* destinati
   if (err == 0) err = DobDictGet(sourceItem, sourceCount, &value, sourceHeap, source);
   if (err != 0 || value == nullptr) return err;
   // Checked here: the object layer would report a value that is not an integer.
-  if (DobGetType(value, sourceHeap, source) != DobInt) return kErrIntExpected;
+  if (DobGetType(value, sourceHeap, source) != DobInt) {
+    return REPORT_ERROR(kErrIntExpected), kErrIntExpected;
+  }
   int32_t number = 0;
   err = DobGetInt(value, &number, sourceHeap, source);
   DobObject copy = DobNullValue();

@@ -88,6 +88,8 @@ ErrorNumber CopyContents(dsPage page, DobObject* newPage, const Append& append) 
 ErrorNumber CopyResources(dsPage page, DobObject* newPage, const Append& append) {
   DobObject* resources = nullptr;
   ErrorNumber err = DSGetPageResources(page, &resources);
+  // A page may have no resources (nothing on it needs any): its copy has none either.
+  if (err == kErrBadResources && resources == nullptr) return 0;
   if (err != 0) return err;
   DobObject copy = DobNullValue();
   err = DSCopyPageResources(resources, &copy, append.sourceHeap, append.destinationHeap,

@@ -1,7 +1,9 @@
 #include "pdflib/errors/report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pdflib/errors/error_dialog.h"
 #include "pdflib/errors/status_log_internal.h"
@@ -79,6 +81,29 @@ int ReportError(ErrorNumber code, int32_t line, const char* sourcePath) {
 
 void ReportWarning(ErrorNumber, int32_t, const char*) {}
 
+namespace {
+// Numbers reported on this thread since the last ReportedNumbersReset: a worker checks at its
+// end that its result reached the status log.
+thread_local std::vector<ErrorNumber> tReportedNumbers;
+constexpr size_t kReportedNumbersKept = 64;
+}  // namespace
+
+void ReportedNumbersReset() { tReportedNumbers.clear(); }
+
+bool ReportedOnThisThread(ErrorNumber code) {
+  return std::find(tReportedNumbers.begin(), tReportedNumbers.end(), code) !=
+         tReportedNumbers.end();
+}
+
+ErrorNumber ReportIfUnreported(ErrorNumber code, int32_t line, const char* sourcePath) {
+  if (code != 0 && !ReportedOnThisThread(code)) ReportError(code, line, sourcePath);
+  return code;
+}
+
+void LogWarning(const char* text) {
+  WriteStatusLogPieces({"\r\nWarning: ", text != nullptr ? text : "", "\r\n"});
+}
+
 int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const char* sourcePath,
                         const char* text, const void* detail, const char* button1Text,
                         const char* button2Text, const char* button3Text,
@@ -86,6 +111,8 @@ int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const ch
   if (code != 0) {
     uint32_t expected = 0;
     gFirstErrorCode.compare_exchange_strong(expected, code);
+    if (!ReportedOnThisThread(code) && tReportedNumbers.size() < kReportedNumbersKept)
+      tReportedNumbers.push_back(code);
   }
   char message[kMessageBytes];
   GetErrorText(code, message);

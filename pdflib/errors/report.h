@@ -36,6 +36,18 @@ int ShowWarningNoOwner(const char* text);
 
 uint32_t GetFirstErrorCode();
 
+// Which numbers this thread has reported since ReportedNumbersReset, so that a job can make
+// sure the number it ends with was reported (a warning is not a report).
+void ReportedNumbersReset();
+bool ReportedOnThisThread(ErrorNumber code);
+// Reports code unless it is 0 or this thread reported it already; returns code.
+ErrorNumber ReportIfUnreported(ErrorNumber code, int32_t line, const char* sourcePath);
+#define REPORT_IF_UNREPORTED(code) ReportIfUnreported((code), __LINE__, __FILE__)
+
+// A condition the library handled itself (content kept, a value dropped): one line in the
+// status log, no dialog, the first error code untouched.
+void LogWarning(const char* text);
+
 UIModule SetResourceModule(UIModule module);
 UIModule GetResourceModule();
 

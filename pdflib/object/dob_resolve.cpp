@@ -31,12 +31,14 @@ ErrorNumber LoadEntry(XREntry* entry, MMHeap heap, DobDoc document) {
   ErrorNumber err = SBSeek(stream, entry->fileOffset, 1);
   if (err != 0) return err;
   const uint32_t kind = DobReadObjectHeader(stream);
-  if (kind != kOPObjectHeader) return kind;
+  // The number reader's kinds (an integer, a reference...) are no error numbers: an offset
+  // that does not lead to "n g obj" names a malformed object.
+  if (kind != kOPObjectHeader) return REPORT_ERROR(kErrMalformedObject), kErrMalformedObject;
 
   NestedLoad nested;
   entry->loading = 1;
   DobObject value = DobNullValue();
-  err = OPParseObject(stream, heap, &value, document);
+  err = OPParseTopObject(stream, heap, &value, document);
   entry->loading = 0;
   if (err != 0) return err;
   entry->value = value;
@@ -74,7 +76,8 @@ ErrorNumber DobResolve(const DobObject* object, DobObject** resolvedOut, MMHeap 
     return REPORT_ERROR(kErrNoHeapForIndirect), kErrNoHeapForIndirect;
   }
   *resolvedOut = nullptr;
-  if (entry->fileOffset == 0) return 0;  // a free object resolves to nothing
+  // A free object, and one that no section listed (-1), resolve to nothing, as in PDF.
+  if (entry->fileOffset <= 0) return 0;
   ErrorNumber err = LoadEntry(entry, heap, document);
   if (err != 0) return err;
   *resolvedOut = entry->loaded;

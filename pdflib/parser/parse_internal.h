@@ -15,3 +15,13 @@ ErrorNumber OPParseLiteralString(SBStream stream, MMHeap heap, DobObject* valueO
 ErrorNumber OPParseHexString(SBStream stream, unsigned char firstChar, MMHeap heap,
                              DobObject* valueOut, DobDoc document);
 ErrorNumber OPParseName(SBStream stream, DobObject* valueOut);
+
+// Longest search for "endstream" after a stream's data when its /Length cannot be trusted.
+constexpr int64_t kOPMaxStreamScan = 32 * 1024 * 1024;
+
+// Does "endstream" (after at most a few blanks and line ends) follow length bytes of data?
+// Moves the stream.
+bool OPStreamLengthFits(SBStream stream, int64_t dataOffset, int64_t length);
+// The data's length up to the first "endstream" (its line end excluded), searched at most
+// kOPMaxStreamScan bytes; 102 when none is found. Moves the stream.
+ErrorNumber OPScanStreamLength(SBStream stream, int64_t dataOffset, int64_t* lengthOut);

@@ -20,6 +20,13 @@ class NestingLevel {
   NestingLevel& operator=(const NestingLevel&) = delete;
 };
 
+// A keyword that does not continue as it began is malformed input, reported where it is met;
+// the end of the file is left to the caller.
+ErrorNumber KeywordError(ErrorNumber error) {
+  if (error == kErrUnsuccessful) REPORT_ERROR(error);
+  return error;
+}
+
 ErrorNumber RefuseTooDeep(DobObject* valueOut) {
   DobSetNull(valueOut);
   REPORT_ERROR(kErrMalformedObject);
@@ -39,27 +46,38 @@ ErrorNumber SkipToToken(SBStream stream, unsigned char* chOut) {
   }
 }
 
-// Does an integer /Length (references resolved through the document) make the dictionary the
-// head of a stream object?
-bool HasIntegerLength(SBStream stream, const DobObject* dictionary, MMHeap heap, DobDoc document) {
-  SBAtom lengthAtom = 0;
-  if (SBAtomFromName(stream, &lengthAtom, "Length", SRC_LINE_FILE) != 0) return false;
-  DobObject* length = nullptr;
-  if (DobDictGet(dictionary, lengthAtom, &length, heap, document) != 0 || length == nullptr)
-    return false;
+// The dictionary's /Length as an integer (a reference resolved through the document); false
+// when it is missing, not an integer, or cannot be resolved.
+bool IntegerLength(const DobObject* dictionary, SBAtom lengthAtom, MMHeap heap, DobDoc document,
+                   int64_t* lengthOut) {
+  int32_t count = 0;
+  if (DobDictGetCountDirect(dictionary, &count) != 0) return false;
+  const DobObject* length = nullptr;
+  for (int32_t i = count - 1; i >= 0 && length == nullptr; --i) {
+    SBAtom key = 0;
+    DobObject* value = nullptr;
+    if (DobDictGetEntryDirect(dictionary, i, &key, &value) != 0) return false;
+    if (key == lengthAtom) length = value;
+  }
+  if (length == nullptr) return false;
   if (DobIsRef(length)) {
+    // Without a document (a trailer) nothing can be loaded.
+    if (document == nullptr) return false;
     DobObject* resolved = nullptr;
     if (DobResolve(length, &resolved, heap, document) != 0 || resolved == nullptr) return false;
     length = resolved;
   }
-  return DobGetRawType(length) == DobInt;
+  if (DobGetRawType(length) != DobInt) return false;
+  *lengthOut = static_cast<int32_t>(DobGetRawValue(length));
+  return true;
 }
 
-// After ">>" of a dictionary with an integer /Length: "stream" and its line end make the
-// dictionary a stream object whose data starts right after them. Anything else leaves the
-// dictionary as it is; so does the end of the file.
-ErrorNumber MaybeMakeStream(SBStream stream, int64_t afterDictionary, MMHeap heap,
-                            DobObject* valueOut, DobDoc document) {
+// After ">>": does "stream" and its line end follow? dataOffset receives where the data
+// starts. Anything else leaves the stream just after the dictionary; so does the end of the
+// file.
+ErrorNumber FindStreamKeyword(SBStream stream, int64_t afterDictionary, bool* isStreamOut,
+                              int64_t* dataOffsetOut) {
+  *isStreamOut = false;
   ErrorNumber error = 0;
   if ((error = SBSeek(stream, afterDictionary, 1)) != 0) return error;
   unsigned char ch = 0;
@@ -72,8 +90,41 @@ ErrorNumber MaybeMakeStream(SBStream stream, int64_t afterDictionary, MMHeap hea
   if (SBGetChar(stream, &ch) == 0 && !IsEndOfLineChar(ch)) {
     if ((error = SBStepBack(stream)) != 0) return error;
   }
+  if ((error = SBGetPos(stream, dataOffsetOut)) != 0) return error;
+  *isStreamOut = true;
+  return 0;
+}
+
+// A dictionary followed by "stream": a stream object whose data starts after the keyword's
+// line end. A /Length that is missing, not an integer or does not end at "endstream" is
+// replaced by the length found by a bounded search for "endstream"; when none is found the
+// object is refused (reported), never kept without its data.
+ErrorNumber MakeStream(SBStream stream, int64_t afterDictionary, MMHeap heap, DobObject* valueOut,
+                       DobDoc document) {
+  SBAtom lengthAtom = 0;
+  ErrorNumber error = SBAtomFromName(stream, &lengthAtom, "Length", SRC_LINE_FILE);
+  if (error != 0) return error;
+  // Looking up /Length may load other objects and move the stream.
+  int64_t length = 0;
+  const bool hasLength = IntegerLength(valueOut, lengthAtom, heap, document, &length);
+  bool isStream = false;
   int64_t dataOffset = 0;
-  if ((error = SBGetPos(stream, &dataOffset)) != 0) return error;
+  if ((error = FindStreamKeyword(stream, afterDictionary, &isStream, &dataOffset)) != 0)
+    return error;
+  if (!isStream) return 0;
+  if (!hasLength || !OPStreamLengthFits(stream, dataOffset, length)) {
+    int64_t found = 0;
+    error = OPScanStreamLength(stream, dataOffset, &found);
+    if (error == kErrUnsuccessful || (error == 0 && found > INT32_MAX)) {
+      const ErrorNumber refusal = hasLength ? kErrStreamMissingData : kErrStreamMissingLength;
+      return REPORT_ERROR(refusal), refusal;
+    }
+    if (error != 0) return error;
+    error = DobDictPutDirect(valueOut, lengthAtom, DobInt,
+                             static_cast<uint32_t>(static_cast<int32_t>(found)), heap);
+    if (error != 0) return error;
+  }
+  if ((error = SBSeek(stream, dataOffset, 1)) != 0) return error;
   const DobObject dictionary = *valueOut;
   return DobInitStream(valueOut, &dictionary, stream, dataOffset, heap, document);
 }
@@ -92,7 +143,9 @@ ErrorNumber ParseDictionary(SBStream stream, MMHeap heap, DobObject* valueOut, D
       return REPORT_ERROR(kErrDictKeyNotName), kErrDictKeyNotName;
     DobObject value = DobNullValue();
     error = OPParseObject(stream, heap, &value, document);
-    if (error == kErrEndOfDict) return kErrBadDict;
+    // A key without a value, or a stray "]": found here, so reported here.
+    if (error == kErrEndOfDict) return REPORT_ERROR(kErrBadDict), kErrBadDict;
+    if (error == kErrEndOfArray) return REPORT_ERROR(kErrEndOfArray), kErrEndOfArray;
     if (error != 0) return error;
     error = DobDictPutDirect(valueOut, static_cast<SBAtom>(DobGetRawValue(&key)),
                              DobGetRawType(&value), DobGetRawValue(&value), heap);
@@ -100,9 +153,7 @@ ErrorNumber ParseDictionary(SBStream stream, MMHeap heap, DobObject* valueOut, D
   }
   int64_t afterDictionary = 0;
   if ((error = SBGetPos(stream, &afterDictionary)) != 0) return error;
-  // Looking up /Length may load other objects and move the stream.
-  if (!HasIntegerLength(stream, valueOut, heap, document)) return 0;
-  return MaybeMakeStream(stream, afterDictionary, heap, valueOut, document);
+  return MakeStream(stream, afterDictionary, heap, valueOut, document);
 }
 
 ErrorNumber ParseArray(SBStream stream, MMHeap heap, DobObject* valueOut, DobDoc document) {
@@ -114,6 +165,7 @@ ErrorNumber ParseArray(SBStream stream, MMHeap heap, DobObject* valueOut, DobDoc
     DobObject element = DobNullValue();
     ErrorNumber error = OPParseObject(stream, heap, &element, document);
     if (error == kErrEndOfArray) return 0;
+    if (error == kErrEndOfDict) return REPORT_ERROR(kErrEndOfDict), kErrEndOfDict;
     if (error != 0) return error;
     if ((error = DobArrayPutDirect(valueOut, &element, kDobAppend, heap)) != 0) return error;
   }
@@ -128,6 +180,8 @@ ErrorNumber ParseNumberObject(SBStream stream, unsigned char firstByte, DobObjec
     case kOPReal: return DobInitFixed(valueOut, value);
     case kOPReference: return DobInitRef(valueOut, static_cast<uint32_t>(value));
     case kErrEofBeforeData: return kind;  // the end of the file is not reported
+    // "n g obj" where a value belongs: a malformed object (the kind is no error number).
+    case kOPObjectHeader: return REPORT_ERROR(kErrMalformedObject), kErrMalformedObject;
     default: return REPORT_ERROR(kind), kind;
   }
 }
@@ -151,19 +205,20 @@ ErrorNumber OPParseObject(SBStream stream, MMHeap heap, DobObject* valueOut, Dob
       return OPParseHexString(stream, ch, heap, valueOut, document);
     case '>':
       if ((error = SBGetChar(stream, &ch)) != 0) return error;
-      return ch == '>' ? kErrEndOfDict : kErrBadDict;
+      if (ch == '>') return kErrEndOfDict;
+      return REPORT_ERROR(kErrBadDict), kErrBadDict;
     case '[':
       return ParseArray(stream, heap, valueOut, document);
     case ']':
       return kErrEndOfArray;
     case 't':
-      if ((error = SBMatchKeyword(stream, "rue")) != 0) return error;
+      if ((error = SBMatchKeyword(stream, "rue")) != 0) return KeywordError(error);
       return DobInitBoolean(valueOut, 1);
     case 'f':
-      if ((error = SBMatchKeyword(stream, "alse")) != 0) return error;
+      if ((error = SBMatchKeyword(stream, "alse")) != 0) return KeywordError(error);
       return DobInitBoolean(valueOut, 0);
     case 'n':
-      if ((error = SBMatchKeyword(stream, "ull")) != 0) return error;
+      if ((error = SBMatchKeyword(stream, "ull")) != 0) return KeywordError(error);
       DobSetNull(valueOut);
       return 0;
     default:
@@ -172,4 +227,16 @@ ErrorNumber OPParseObject(SBStream stream, MMHeap heap, DobObject* valueOut, Dob
   if (IsNumberChar(ch)) return ParseNumberObject(stream, ch, valueOut);
   REPORT_ERROR(kErrMalformedObject);
   return kErrMalformedObject;
+}
+
+ErrorNumber OPParseTopObject(SBStream stream, MMHeap heap, DobObject* valueOut, DobDoc document) {
+  const ErrorNumber error = OPParseObject(stream, heap, valueOut, document);
+  // The end of a dictionary or an array where one object was asked for is a misplaced
+  // delimiter; the end of the file inside an object is a truncated one. Neither was reported
+  // on the way up.
+  if (error == kErrEndOfDict || error == kErrEndOfArray || error == kErrEofBeforeData ||
+      error == kErrEndOfFile) {
+    REPORT_ERROR(error);
+  }
+  return error;
 }

@@ -17,6 +17,10 @@ enum OPNumberKind : uint32_t {
 constexpr int kOPMaxNesting = 256;
 
 ErrorNumber OPParseObject(SBStream stream, MMHeap heap, DobObject* valueOut, DobDoc document);
+// OPParseObject for a caller that wants exactly one object (an indirect object, a trailer):
+// the end-of-dictionary and end-of-array signals and the end of the file, which the recursion
+// hands up unreported, are reported here.
+ErrorNumber OPParseTopObject(SBStream stream, MMHeap heap, DobObject* valueOut, DobDoc document);
 // valueOut receives the integer, the Fixed, or the object number.
 uint32_t OPParseNumber(SBStream stream, int firstByte, int32_t* valueOut, int32_t* generationOut);
 int OPIsRegularChar(int ch);

@@ -1,12 +1,14 @@
 #include "pdflib/xref/trailer.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "pdflib/errors/report.h"
 #include "pdflib/object/dob.h"
 #include "pdflib/parser/parser.h"
 #include "pdflib/stream/sb.h"
+#include "pdflib/xref/xref_read.h"
 
 namespace {
 
@@ -34,6 +36,31 @@ ErrorNumber RefuseEncrypted(SBStream stream, const DobObject* trailer, MMHeap he
   return kErrNotImplemented;
 }
 
+// The newest section of a PDF 1.5 file may be a cross-reference stream: an object whose
+// dictionary has /Type /XRef. The library reads classic tables only, so such a file is refused
+// with a clear text instead of being called corrupt. The stream is left where it was found.
+ErrorNumber RefuseXRefStream(SBStream stream, int64_t offset) {
+  constexpr int32_t kLook = 4096;
+  ErrorNumber error = SBSeek(stream, offset, 1);
+  if (error != 0) return error;
+  int32_t number = 0;
+  int32_t generation = 0;
+  if (OPParseNumber(stream, ' ', &number, &generation) != kOPObjectHeader)
+    return SBSeek(stream, offset, 1);
+  std::string head(kLook, '\0');
+  int32_t got = 0;
+  error = XRReadBytes(stream, head.data(), kLook, &got);
+  if (error != 0 && error != kErrEofBeforeData) return error;
+  head.resize(static_cast<size_t>(got));
+  const size_t dataStart = head.find("stream");
+  const std::string dictionary = head.substr(0, dataStart);
+  if (dictionary.find("/XRef") == std::string::npos) return SBSeek(stream, offset, 1);
+  ReportErrorDetailedAnsi(kErrNotImplemented, nullptr, SRC_LINE_FILE, "",
+                          "Cross-reference streams are not supported.", nullptr, nullptr, nullptr,
+                          nullptr);
+  return kErrNotImplemented;
+}
+
 bool Cancelled(ErrorNumber readResult, const std::atomic<int32_t>* cancelFlag) {
   return readResult == kErrUserCancel || (cancelFlag != nullptr && cancelFlag->load() != 0);
 }
@@ -43,10 +70,10 @@ ErrorNumber ReadNewestSection(SBStream stream, int64_t offset, MMHeap trailerHea
                               MMHeap objectHeap, XRTable* tableOut, DobObject* trailerOut,
                               UIWindow progressWindow, int32_t progressItem,
                               const std::atomic<int32_t>* cancelFlag) {
-  ErrorNumber error = SBSeek(stream, offset, 1);
+  ErrorNumber error = RefuseXRefStream(stream, offset);
   if (error != 0) return error;
   if ((error = OPSkipXRefSection(stream)) != 0) return error;
-  if ((error = OPParseObject(stream, trailerHeap, trailerOut, nullptr)) != 0) return error;
+  if ((error = OPParseTopObject(stream, trailerHeap, trailerOut, nullptr)) != 0) return error;
   if ((error = RefuseEncrypted(stream, trailerOut, objectHeap)) != 0) return error;
   int32_t size = 0;
   if (!GetIntegerEntry(stream, trailerOut, "Size", objectHeap, &size) || size < 1)

@@ -14,6 +14,9 @@ namespace {
 
 constexpr int32_t kHeaderLineSize = 29;  // at most 28 characters kept
 constexpr int32_t kEntrySize = 20;
+// Entries of other writers: 19 bytes (a one-byte line end) up to a few padding blanks more.
+constexpr int32_t kMinEntrySize = 19;
+constexpr int32_t kMaxEntrySize = 40;
 constexpr int32_t kEntriesPerRead = 50;
 constexpr int32_t kProgressInterval = 300;
 
@@ -92,11 +95,11 @@ ErrorNumber StandAfterTrailer(SBStream stream, const SectionLine& line) {
   return SBSeek(stream, 6, 0);
 }
 
-// "%ld %ld %c" over one entry's 20 bytes, scanned from a terminated copy.
-bool ScanEntry(const unsigned char* bytes, int64_t* offsetOut, char* kindOut) {
-  char text[kEntrySize + 1];
-  std::memcpy(text, bytes, kEntrySize);
-  text[kEntrySize] = '\0';
+// "%ld %ld %c" over one entry's bytes, scanned from a terminated copy.
+bool ScanEntry(const unsigned char* bytes, int32_t size, int64_t* offsetOut, char* kindOut) {
+  char text[kMaxEntrySize + 1];
+  std::memcpy(text, bytes, static_cast<size_t>(size));
+  text[size] = '\0';
   const char* end = text + std::strlen(text);
   const char* p = nullptr;
   int64_t generation = 0;
@@ -132,11 +135,59 @@ ErrorNumber MergeEntry(XRTable table, uint32_t number, int64_t offset, char kind
   return XRSetEntry(table, number, &entry);
 }
 
+bool IsBlank(unsigned char ch) { return ch == ' ' || ch == '\t'; }
+bool IsDigit(unsigned char ch) { return ch >= '0' && ch <= '9'; }
+
+// The byte length of one entry, from the subsection's first entry: blanks, the offset, blanks,
+// the generation, blanks, the kind, blanks, then one line end (CR LF, CR or LF). The standard
+// 20 bytes when the entry does not have that shape, so that the reader fails on it as before.
+int32_t EntrySizeOf(const unsigned char* bytes, int32_t available) {
+  int32_t i = 0;
+  auto skip = [&](bool (*test)(unsigned char)) {
+    const int32_t start = i;
+    while (i < available && test(bytes[i])) ++i;
+    return i - start;
+  };
+  skip(IsBlank);
+  if (skip(IsDigit) == 0 || skip(IsBlank) == 0 || skip(IsDigit) == 0 || skip(IsBlank) == 0)
+    return kEntrySize;
+  if (i >= available || (bytes[i] != 'n' && bytes[i] != 'f')) return kEntrySize;
+  ++i;
+  skip(IsBlank);
+  if (i >= available) return kEntrySize;
+  if (bytes[i] == '\r') {
+    ++i;
+    if (i < available && bytes[i] == '\n') ++i;
+  } else if (bytes[i] == '\n') {
+    ++i;
+  } else {
+    return kEntrySize;
+  }
+  return i >= kMinEntrySize && i <= kMaxEntrySize ? i : kEntrySize;
+}
+
+// Looks at the first entry of a subsection without moving the stream.
+ErrorNumber DetectEntrySize(SBStream stream, int32_t count, int32_t* sizeOut) {
+  *sizeOut = kEntrySize;
+  if (count < 1) return 0;
+  int64_t start = 0;
+  ErrorNumber error = SBGetPos(stream, &start);
+  if (error != 0) return error;
+  unsigned char bytes[kMaxEntrySize];
+  int32_t got = 0;
+  error = XRReadBytes(stream, bytes, kMaxEntrySize, &got);
+  if (error != 0 && error != kErrEofBeforeData) return error;
+  if (error == 0) *sizeOut = EntrySizeOf(bytes, got);
+  return SBSeek(stream, start, 1);
+}
+
 ErrorNumber ReadSubsectionEntries(XRTable table, SBStream stream, const SectionLine& header,
                                   UIWindow progressWindow, int32_t progressItem,
                                   const std::atomic<int32_t>* cancelFlag) {
-  unsigned char batch[kEntriesPerRead * kEntrySize];
-  ErrorNumber error = 0;
+  int32_t entrySize = kEntrySize;
+  ErrorNumber error = DetectEntrySize(stream, header.count, &entrySize);
+  if (error != 0) return error;
+  unsigned char batch[kEntriesPerRead * kMaxEntrySize];
   for (int32_t i = 0; i < header.count; ++i) {
     if (cancelFlag != nullptr && cancelFlag->load() != 0) return kErrUserCancel;
     if (progressWindow != nullptr && i % kProgressInterval == 0)
@@ -146,12 +197,12 @@ ErrorNumber ReadSubsectionEntries(XRTable table, SBStream stream, const SectionL
       int32_t entries = header.count - i;
       if (entries > kEntriesPerRead) entries = kEntriesPerRead;
       int32_t got = 0;
-      if ((error = XRReadBytes(stream, batch, entries * kEntrySize, &got)) != 0) return error;
-      if (got < entries * kEntrySize) return XRefError();
+      if ((error = XRReadBytes(stream, batch, entries * entrySize, &got)) != 0) return error;
+      if (got < entries * entrySize) return XRefError();
     }
     int64_t offset = 0;
     char kind = 0;
-    if (!ScanEntry(batch + inBatch * kEntrySize, &offset, &kind)) return XRefError();
+    if (!ScanEntry(batch + inBatch * entrySize, entrySize, &offset, &kind)) return XRefError();
     if ((error = MergeEntry(table, static_cast<uint32_t>(header.first + i), offset, kind)) != 0)
       return error;
   }
@@ -169,7 +220,9 @@ ErrorNumber OPSkipXRefSection(SBStream stream) {
     if ((error = ReadSubsectionHeader(stream, &line)) != 0) return error;
     if (line.isTrailer) return StandAfterTrailer(stream, line);
     // Only passed over: one seek over all its entries.
-    if ((error = SBSeek(stream, static_cast<int64_t>(line.count) * kEntrySize, 0)) != 0)
+    int32_t entrySize = kEntrySize;
+    if ((error = DetectEntrySize(stream, line.count, &entrySize)) != 0) return error;
+    if ((error = SBSeek(stream, static_cast<int64_t>(line.count) * entrySize, 0)) != 0)
       return error;
   }
 }

@@ -67,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "<< /S /URI /URI (u) /Next << /S /GoTo /D [4 0 R /Fit] >> >>",
                        "<< /S /URI /URI (u) /Next << /S /GoTo /D [0 /Fit] >> >>"},
         OpenActionCase{"IndirectMember", "<< /S /Named /N /Print /X 21 0 R >>",
-                       "<< /S /Named /N /Print /X [1 2] >>"}),
+                       "<< /S /Named /N /Print /X [1 2] >>"},
+        // A named destination given directly: valid, kept as it is.
+        OpenActionCase{"Name", "/chap1", "/chap1"},
+        OpenActionCase{"String", "(go)", "(go)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
@@ -83,20 +86,37 @@ TEST_P(CatalogViewFailure, GivesTheError) {
   SourceAndFragment docs(ViewSource(GetParam().extra));
   sbtest::ReportCapture capture;
   EXPECT_EQ(DSCopyCatalogView(docs.src(), docs.dst()), GetParam().expected);
-  EXPECT_FALSE(capture.Reported(GetParam().expected));
+  // A failure is reported where it is found.
+  EXPECT_TRUE(capture.Reported(GetParam().expected)) << capture.Text();
   EXPECT_EQ(CatalogValue(docs.dst(), "OpenAction"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CatalogViewFailure,
     ::testing::Values(
-        FailureCase{"OpenActionString", "/OpenAction (go)", kErrNotImplemented},
-        FailureCase{"OpenActionInteger", "/OpenAction 3", kErrNotImplemented},
-        FailureCase{"DestinationNotArray", "/OpenAction << /S /GoTo /D 7 >>", kErrArrayExpected},
         FailureCase{"ViewerPreferencesNotDictionary", "/ViewerPreferences [1]", kErrDictExpected},
         FailureCase{"PageLayoutNotName", "/PageLayout (SinglePage)", kErrNameExpected},
         FailureCase{"PageModeNotName", "/PageMode 1", kErrNameExpected}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An open action that cannot be copied only costs the fragment its open action: one warning in
+// the status log, no error, and the rest of the view is copied.
+TEST(CatalogView, AnOpenActionThatCannotBeCopiedIsLeftOutWithAWarning) {
+  for (const char* action : {"3", "true", "<< /S /GoTo /D 7 >>", "null"}) {
+    SourceAndFragment docs(ViewSource(std::string("/PageLayout /OneColumn /OpenAction ") + action));
+    sbtest::ReportCapture capture;
+    EXPECT_EQ(DSCopyCatalogView(docs.src(), docs.dst()), 0u) << action;
+    EXPECT_EQ(CatalogValue(docs.dst(), "OpenAction"), nullptr) << action;
+    EXPECT_EQ(Show(docs.dst(), CatalogValue(docs.dst(), "PageLayout")), "/OneColumn");
+    const std::string log = capture.Text();
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    if (std::string(action) != "null") {
+      EXPECT_NE(log.find("Warning: The document's open action could not be copied"),
+                std::string::npos)
+          << action;
+    }
+  }
+}
 
 TEST(CatalogView, ViewerSettingsAreCopied) {
   SourceAndFragment docs(ViewSource(

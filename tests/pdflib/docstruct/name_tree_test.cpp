@@ -216,14 +216,21 @@ TEST(FindNamedDest, KeyThatIsNotAStringEndsItsArray) {
   EXPECT_EQ(DSFindNamedDest(doc.doc(), "c", 1, &page), 0);
 }
 
-TEST(FindNamedDest, DocumentsWithoutTheTreeFindNothing) {
+TEST(FindNamedDest, DocumentsWithoutTheTreeSearchTheOlderDestsDictionary) {
   PdfText pdf;
-  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Dests << /a [3 0 R] >> >>");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Dests << /a [3 0 R] /b << /D [4 0 R] >> "
+                "/c 5 >> >>");
   AddPages(&pdf);
   OpenedDoc doc(pdf);
   ASSERT_EQ(doc.openResult(), 0u);
   uint32_t page = 0;
-  EXPECT_EQ(DSFindNamedDest(doc.doc(), "a", 1, &page), 0);
+  EXPECT_EQ(DSFindNamedDest(doc.doc(), "a", 1, &page), 1);
+  EXPECT_EQ(page, 3u);
+  EXPECT_EQ(DSFindNamedDest(doc.doc(), "b", 1, &page), 1);
+  EXPECT_EQ(page, 4u);
+  // A value that is no destination, and a name the dictionary lacks, find nothing.
+  EXPECT_EQ(DSFindNamedDest(doc.doc(), "c", 1, &page), 0);
+  EXPECT_EQ(DSFindNamedDest(doc.doc(), "z", 1, &page), 0);
   EXPECT_EQ(DSFindNamedDest(nullptr, "a", 1, &page), 0);
   EXPECT_EQ(DSFindNamedDest(doc.doc(), "a", 1, nullptr), 0);
 }

@@ -142,8 +142,8 @@ TEST_P(OutlineCopyMalformed, EndsWithTheError) {
   SourceAndFragment docs(pdf);
   sbtest::ReportCapture capture;
   EXPECT_EQ(DSCopyOutlines(docs.src(), docs.dst()), GetParam().expected);
-  // Nothing here shows an error to the user.
-  EXPECT_FALSE(capture.Reported(GetParam().expected));
+  // The failure is reported where it is found.
+  EXPECT_TRUE(capture.Reported(GetParam().expected)) << capture.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,13 +152,49 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"NoTitle", "<< /Parent 10 0 R >>", kErrStringExpected},
         MalformedCase{"TitleNotString", "<< /Title /A >>", kErrStringExpected},
         MalformedCase{"CountNotInteger", "<< /Title (A) /Count 2.5 >>", kErrIntExpected},
-        MalformedCase{"FirstNotDictionary", "<< /Title (A) /First 31 0 R >>", kErrDictExpected},
-        MalformedCase{"NextLoopsBack", "<< /Title (A) /Next 12 0 R >>", kErrMalformedObject},
-        MalformedCase{"FirstIsItself", "<< /Title (A) /First 11 0 R >>", kErrMalformedObject},
-        MalformedCase{"FirstIsTheRoot", "<< /Title (A) /First 10 0 R >>", kErrMalformedObject},
-        MalformedCase{"ChildIsASibling", "<< /Title (A) /First 12 0 R /Next 12 0 R >>",
-                      kErrMalformedObject}),
+        MalformedCase{"FirstNotDictionary", "<< /Title (A) /First 31 0 R >>", kErrDictExpected}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A /Next or /First chain that leads back stops the copy there: the items copied so far stay,
+// one warning goes to the status log, and the copy succeeds.
+TEST(OutlineCopy, ALoopEndsTheCopyThereWithOneWarning) {
+  const struct {
+    const char* item11;
+    const char* topLevel;  // titles along the copy's top-level /Next chain
+    const char* children;  // titles under the first item
+  } cases[] = {
+      {"<< /Title (A) /Next 12 0 R >>", "(A)(B)(C)", ""},
+      {"<< /Title (A) /First 11 0 R >>", "(A)", ""},
+      {"<< /Title (A) /First 10 0 R >>", "(A)", ""},
+      {"<< /Title (A) /First 12 0 R /Next 12 0 R >>", "(A)", "(B)(C)"},
+  };
+  for (const auto& c : cases) {
+    PdfText pdf = ThreePageSource("/Outlines 10 0 R");
+    pdf.Object(10, "<< /Type /Outlines /First 11 0 R /Last 12 0 R >>");
+    pdf.Object(11, c.item11);
+    pdf.Object(12, "<< /Title (B) /Parent 10 0 R /Next 30 0 R >>");
+    pdf.Object(30, "<< /Title (C) /Parent 10 0 R /Next 11 0 R >>");
+    SourceAndFragment docs(pdf);
+    sbtest::ReportCapture capture;
+    ASSERT_EQ(DSCopyOutlines(docs.src(), docs.dst()), 0u) << c.item11;
+    auto titles = [&](const DobObject* parent) {
+      std::string all;
+      for (const DobObject* item = Get(docs.dst(), parent, "First"); item != nullptr;
+           item = Get(docs.dst(), item, "Next")) {
+        all += Title(docs.dst(), item);
+      }
+      return all;
+    };
+    const DobObject* root = CatalogValue(docs.dst(), "Outlines");
+    EXPECT_EQ(titles(root), c.topLevel) << c.item11;
+    EXPECT_EQ(titles(Get(docs.dst(), root, "First")), c.children) << c.item11;
+    const std::string log = capture.Text();
+    const size_t warning = log.find("Warning: The outline leads back");
+    EXPECT_NE(warning, std::string::npos) << log;
+    EXPECT_EQ(warning, log.rfind("Warning: ")) << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+  }
+}
 
 // What was copied before an error stays in the destination.
 TEST(OutlineCopy, ItemsBeforeAnErrorStay) {

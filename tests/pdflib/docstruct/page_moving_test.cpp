@@ -208,8 +208,8 @@ TEST(PageAppend, MalformedSources) {
     ErrorNumber result;
     int32_t appended;
   } cases[] = {
-      // The second page has no resources, own or inherited: nothing after it is appended.
-      {"<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>", 0, 3, kErrBadResources, 1},
+      // The second page has no resources, own or inherited: a page may have none.
+      {"<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>", 0, 3, 0, 3},
       {"<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 >>", 0, 2, kErrArrayExpected, 1},
       {"<< /Type /Pages /Kids [5 0 R 7 0 R] /Count 2 >>", 0, 2, kErrNameExpected, 1},
       {"<< /Type /Pages /Kids [5 0 R 8 0 R] /Count 2 >>", 0, 2, kErrDictExpected, 1},

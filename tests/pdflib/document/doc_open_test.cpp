@@ -216,7 +216,7 @@ TEST(DocumentOpen, NoCrossReferenceDataFails) {
   }
 }
 
-TEST(DocumentOpen, ReferenceToAnUnlistedObjectFailsOnlyWhenResolved) {
+TEST(DocumentOpen, ReferenceToAnUnlistedObjectResolvesToNull) {
   sbtest::ReportCapture capture;
   SectionedPdf pdf;
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Extra 3 0 R >>");
@@ -226,8 +226,10 @@ TEST(DocumentOpen, ReferenceToAnUnlistedObjectFailsOnlyWhenResolved) {
   ASSERT_EQ(file.result(), 0u);
   DobObject reference = DobNullValue();
   DobInitRef(&reference, 3);
-  DobObject* resolved = nullptr;
-  EXPECT_NE(DobResolve(&reference, &resolved, file.doc()->objectHeap, file.doc()), 0u);
+  DobObject* resolved = &reference;
+  EXPECT_EQ(DobResolve(&reference, &resolved, file.doc()->objectHeap, file.doc()), 0u);
+  EXPECT_EQ(resolved, nullptr);
+  EXPECT_EQ(capture.Text().find("Error:"), std::string::npos) << capture.Text();
 }
 
 TEST(DocumentOpen, CloseWithoutFreeStreamLeavesItOpen) {

@@ -113,9 +113,9 @@ TEST_F(ResolveTest, AStreamWhoseLengthIsItselfDoesNotRecurse) {
   const ErrorNumber result = Resolve(5, &resolved, pdf_->heap());
   EXPECT_TRUE(reports_.Reported(kErrMalformedObject));
   EXPECT_EQ(pdf_->Entry(5)->loading, 0u);
-  // Without a usable length the parser keeps the plain dictionary.
+  // Without a usable length the data runs to its "endstream".
   ASSERT_EQ(result, 0u);
-  EXPECT_EQ(DobGetRawType(resolved), static_cast<uint32_t>(DobDict));
+  EXPECT_EQ(DobGetRawType(resolved), static_cast<uint32_t>(DobStream));
 }
 
 TEST_F(ResolveTest, FreeMissingAndBrokenEntries) {
@@ -128,10 +128,12 @@ TEST_F(ResolveTest, FreeMissingAndBrokenEntries) {
       {"free entry", 6, 0},
       {"beyond the table", 20, 0},
       {"far beyond the table", 0xFFFFFFF0u, 0},
-      {"named by no section", 7, kErrIO},
-      {"offset at a plain number", 8, kOPInteger},
+      // Listed by no section: a free object, as in PDF.
+      {"named by no section", 7, 0},
+      // Not "n g obj" there: a malformed object, never the number reader's kind (200).
+      {"offset at a plain number", 8, kErrMalformedObject},
       {"unreadable object", 9, kErrMalformedObject},
-      {"named by no section, again", 7, kErrIO},
+      {"named by no section, again", 7, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -65,10 +65,12 @@ TEST(ParseObject, DictionariesAndArrays) {
 }
 
 TEST(ParseObject, MisplacedDelimitersAndBadBytes) {
+  // The ends of a dictionary and an array are the recursion's signals: whoever asked for one
+  // object reports them (OPParseTopObject below).
   CheckCases({
       {">>", kErrEndOfDict, "", 0},
       {"]", kErrEndOfArray, "", 0},
-      {">x", kErrBadDict, "", 0},
+      {">x", kErrBadDict, "", kErrBadDict},
       {"+5", kErrMalformedObject, "", kErrMalformedObject},
       {"{", kErrMalformedObject, "", kErrMalformedObject},
       {"}", kErrMalformedObject, "", kErrMalformedObject},
@@ -76,8 +78,8 @@ TEST(ParseObject, MisplacedDelimitersAndBadBytes) {
       {"\x80", kErrMalformedObject, "", kErrMalformedObject},
       {"\f1", kErrMalformedObject, "", kErrMalformedObject},  // form feed is not white space
       {"R", kErrMalformedObject, "", kErrMalformedObject},
-      {"tru ", kErrUnsuccessful, "", 0},
-      {"nil ", kErrUnsuccessful, "", 0},
+      {"tru ", kErrUnsuccessful, "", kErrUnsuccessful},
+      {"nil ", kErrUnsuccessful, "", kErrUnsuccessful},
       {"fals", kErrEofBeforeData, "", 0},
       {"", kErrEofBeforeData, "", 0},
       {"   % only a comment", kErrEofBeforeData, "", 0},
@@ -86,16 +88,42 @@ TEST(ParseObject, MisplacedDelimitersAndBadBytes) {
 
 TEST(ParseObject, MalformedDictionariesAndArrays) {
   CheckCases({
-      {"<< /A >>", kErrBadDict, "", 0},                          // a key without a value
+      {"<< /A >>", kErrBadDict, "", kErrBadDict},                // a key without a value
       {"<< 1 2 >>", kErrDictKeyNotName, "", kErrDictKeyNotName},
       {"<< (k) 2 >>", kErrDictKeyNotName, "", kErrDictKeyNotName},
       {"<< /A 1\n", kErrDictKeyNotName, "", kErrDictKeyNotName},  // the missing key fails
-      {"<< /A ] >>", kErrEndOfArray, "", 0},
-      {"[1 >> ]", kErrEndOfDict, "", 0},
+      {"<< /A ] >>", kErrEndOfArray, "", kErrEndOfArray},
+      {"[1 >> ]", kErrEndOfDict, "", kErrEndOfDict},
       {"[1 2", kErrEofBeforeData, "", 0},
       {"[1 +2]", kErrMalformedObject, "", kErrMalformedObject},
-      {"12 0 obj", kOPObjectHeader, "", kOPObjectHeader},
+      // A header where a value belongs: malformed, never the number reader's kind.
+      {"12 0 obj", kErrMalformedObject, "", kErrMalformedObject},
   });
+}
+
+TEST(ParseObject, OneObjectAskedForReportsMisplacedEndsAndTruncation) {
+  const struct {
+    const char* input;
+    ErrorNumber result;
+  } cases[] = {
+      {">>", kErrEndOfDict},
+      {"] ", kErrEndOfArray},
+      {"<< /A 1", kErrEofBeforeData},
+      {"", kErrEofBeforeData},
+  };
+  for (const auto& c : cases) {
+    ReportCapture reports;
+    BytesStream input(c.input);
+    DobObject value = DobNullValue();
+    EXPECT_EQ(OPParseTopObject(input.stream(), input.heap(), &value, nullptr), c.result)
+        << c.input;
+    EXPECT_TRUE(reports.Reported(c.result)) << c.input << "\n" << reports.Text();
+  }
+  ReportCapture reports;
+  BytesStream input("<< /A 1 >>");
+  DobObject value = DobNullValue();
+  EXPECT_EQ(OPParseTopObject(input.stream(), input.heap(), &value, nullptr), 0u);
+  EXPECT_TRUE(reports.NothingReported()) << reports.Text();
 }
 
 TEST(ParseObject, AReferenceBrokenOverTwoLinesIsNotAReference) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdflib/document/doc_record.h"
 #include "pdflib/xref/xref.h"
@@ -16,6 +17,7 @@ using parsetest::ReportCapture;
 struct StreamCase {
   std::string input;
   std::string object;  // "@" stands for the offset of the first "hello", when there is one
+  ErrorNumber result = 0;  // when not 0, the number that must be reported too
 };
 
 std::string WithDataOffset(const StreamCase& c) {
@@ -31,26 +33,53 @@ std::string WithDataOffset(const StreamCase& c) {
 TEST(ParseStreamObject, DataOffsetsAndPlainDictionaries) {
   const StreamCase cases[] = {
       {"<< /Length 5 >>stream\r\nhello\nendstream", "stream<</Length 5>>@"},
-      {"<< /Length 5 >>\nstream\nhello", "stream<</Length 5>>@"},
-      {"<< /Length 5 >>\r\n\t stream\rhello", "stream<</Length 5>>@"},
+      {"<< /Length 5 >>\nstream\nhello\r\nendstream", "stream<</Length 5>>@"},
+      {"<< /Length 5 >>\r\n\t stream\rhelloendstream", "stream<</Length 5>>@"},
       // "stream" LF, and data that begins with LF: that LF is taken as part of the line end.
-      {"<< /Length 5 >> stream\n\nhello", "stream<</Length 5>>@"},
-      {"<< /Length 5 >>\nstream\n", "stream<</Length 5>>@"},
+      {"<< /Length 5 >> stream\n\nhello endstream", "stream<</Length 5>>@"},
       {"<< /Length 5 >>stream hello", "<</Length 5>>"},
       {"<< /Length 5 >>\nstreaM\nhello", "<</Length 5>>"},
       {"<< /Length 5 >>\nstrea", "<</Length 5>>"},
       {"<< /Length 5 >>", "<</Length 5>>"},
-      {"<< /Filter /X >>\nstream\r\nhello", "<</Filter /X>>"},
-      {"<< /Length 5.0 >>\nstream\r\nhello", "<</Length f327680>>"},
-      {"<< /Length /Five >>\nstream\r\nhello", "<</Length /Five>>"},
+      // A /Length that is missing, not an integer or wrong: the data runs to "endstream", its
+      // line end left out, and the dictionary says so.
+      {"<< /Filter /X >>\nstream\r\nhello\r\nendstream", "stream<</Filter /X /Length 5>>@"},
+      {"<< /Length 5.0 >>\nstream\r\nhello\nendstream", "stream<</Length 5>>@"},
+      {"<< /Length /Five >>\nstream\r\nhello\rendstream", "stream<</Length 5>>@"},
+      {"<< /Length 3 >>\nstream\r\nhello\nendstream", "stream<</Length 5>>@"},
+      {"<< /Length 50 >>\nstream\r\nhello\nendstream\nendobj\n2 0 obj 7 endobj",
+       "stream<</Length 5>>@"},
+      {"<< /Length -1 >>\nstream\r\nhelloendstream", "stream<</Length 5>>@"},
+      {"<< >>\nstream\r\nendstream", "stream<</Length 0>>@14"},
+      // No "endstream" at all: the object is refused, never kept without its data.
+      {"<< /Length 5 >>\nstream\nhello", "", kErrStreamMissingData},
+      {"<< /Length 5 >>\nstream\n", "", kErrStreamMissingData},
+      {"<< /Filter /X >>\nstream\r\nhello", "", kErrStreamMissingLength},
   };
   for (const auto& c : cases) {
     ReportCapture reports;
     BytesStream input(c.input);
     DobObject value = DobNullValue();
-    ASSERT_EQ(input.Parse(&value), 0u) << c.input;
+    ASSERT_EQ(input.Parse(&value), c.result) << c.input;
+    if (c.result != 0) {
+      EXPECT_TRUE(reports.Reported(c.result)) << c.input;
+      continue;
+    }
     EXPECT_EQ(Describe(&value, input.stream()), WithDataOffset(c)) << c.input;
     EXPECT_TRUE(reports.NothingReported()) << c.input;
+  }
+}
+
+TEST(ParseStreamObject, TheSearchForTheEndCrossesReadChunks) {
+  // Data longer than one read of the search, "endstream" straddling a chunk's end.
+  for (size_t size : {65536 - 4, 65536 - 9, 65536, 3 * 65536 + 1}) {
+    const std::string data(size, 'x');
+    BytesStream input("<< >>\nstream\n" + data + "\nendstream");
+    DobObject value = DobNullValue();
+    ASSERT_EQ(input.Parse(&value), 0u) << size;
+    EXPECT_EQ(Describe(&value, input.stream()), "stream<</Length " + std::to_string(size) +
+                                                    ">>@" + std::to_string(13))
+        << size;
   }
 }
 
@@ -63,13 +92,13 @@ TEST(ParseStreamObject, WhatFollowsAPlainDictionaryIsReadNext) {
   EXPECT_EQ(Describe(&value, input.stream()), "42");
 }
 
-TEST(ParseStreamObject, AnIndirectLengthNeedsADocument) {
+TEST(ParseStreamObject, WithoutADocumentAnIndirectLengthIsFoundAtEndstream) {
   ReportCapture reports;
-  BytesStream input("<< /Length 2 0 R >>\nstream\r\nhello");
+  BytesStream input("<< /Length 2 0 R >>\nstream\r\nhello\nendstream");
   DobObject value = DobNullValue();
   ASSERT_EQ(input.Parse(&value), 0u);
-  EXPECT_EQ(Describe(&value, input.stream()), "<</Length 2 R>>");
-  EXPECT_TRUE(reports.Reported(kErrNoHeapForIndirect));
+  EXPECT_EQ(Describe(&value, input.stream()), "stream<</Length 5>>@28");
+  EXPECT_TRUE(reports.NothingReported()) << reports.Text();
 }
 
 // Objects at known offsets, resolved through a table and a document record made here.
@@ -96,6 +125,7 @@ class IndirectLength : public ::testing::Test {
     XREntry free{};
     ASSERT_EQ(XRSetEntry(table_, 6, &free), 0u);
     dataOffset_ = static_cast<int64_t>(text.find("hello"));
+    text_ = text;
     input_ = std::make_unique<BytesStream>(text);
     document_ = DobDocAlloc();
     ASSERT_NE(document_, nullptr);
@@ -119,6 +149,7 @@ class IndirectLength : public ::testing::Test {
   DobDoc document_ = nullptr;
   std::unique_ptr<BytesStream> input_;
   int64_t dataOffset_ = 0;
+  std::string text_;
 };
 
 TEST_F(IndirectLength, ResolvedThroughTheDocumentMakesAStream) {
@@ -126,11 +157,18 @@ TEST_F(IndirectLength, ResolvedThroughTheDocumentMakesAStream) {
   EXPECT_EQ(Resolve(2), "5");  // loaded on the way, cached in the table
 }
 
-TEST_F(IndirectLength, ALengthThatIsNotAnIntegerLeavesThePlainDictionary) {
+TEST_F(IndirectLength, ALengthThatIsNotAnIntegerIsFoundAtEndstream) {
   ReportCapture reports;
-  EXPECT_EQ(Resolve(3), "<</Length 3 R>>");  // the loop back to itself is refused
-  EXPECT_EQ(Resolve(4), "<</Length 9 R>>");
-  EXPECT_EQ(Resolve(5), "<</Length 6 R>>");
+  std::vector<size_t> data;
+  for (size_t at = text_.find("abcde"); at != std::string::npos;
+       at = text_.find("abcde", at + 1))
+    data.push_back(at);
+  ASSERT_EQ(data.size(), 3u);
+  // The loop back to itself is refused (reported) and the data still found.
+  EXPECT_EQ(Resolve(3), "stream<</Length 5>>@" + std::to_string(data[0]));
+  EXPECT_TRUE(reports.Reported(kErrMalformedObject));
+  EXPECT_EQ(Resolve(4), "stream<</Length 5>>@" + std::to_string(data[1]));
+  EXPECT_EQ(Resolve(5), "stream<</Length 5>>@" + std::to_string(data[2]));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class WindowTest : public ::testing::Test {
   void SetUp() override {
     builder_.Object(1, "<< /Length 20 >>\nstream\n" + kData + "\nendstream");
     builder_.Object(2, "7");
-    builder_.Object(3, "<< /Length 2 0 R >>\nstream\n" + kData + "\nendstream");
+    builder_.Object(3, "<< /Length 2 0 R >>\nstream\n" + kData.substr(0, 7) + "\nendstream");
     pdf_ = std::make_unique<OpenedPdf>(builder_, 4);
     ASSERT_TRUE(pdf_->ready());
     // The data of object 1 starts after "stream" and its line end.

@@ -274,15 +274,39 @@ TEST(TrailerChain, ASetCancelFlagGives104) {
   EXPECT_TRUE(reports.NothingReported());
 }
 
-TEST(TrailerChain, ACrossReferenceStreamIsRefusedWith701) {
-  PdfBuilder pdf;
-  const int64_t stream = pdf.Object(
-      1, "<< /Type /XRef /Size 2 /W [1 2 1] /Length 8 >>\nstream\nxxxxxxxx\nendstream");
-  pdf.StartXRef(stream);
-  ReportCapture reports;
-  Chain chain(pdf.Text());
-  EXPECT_EQ(chain.result(), kErrXRef);
-  EXPECT_TRUE(reports.Reported(kErrXRef));
+TEST(TrailerChain, ACrossReferenceStreamIsRefusedAsNotSupported) {
+  struct Case {
+    const char* name;
+    std::string object;
+    ErrorNumber result;
+  };
+  const Case cases[] = {
+      {"cross-reference stream",
+       "<< /Type /XRef /Size 2 /W [1 2 1] /Length 8 >>\nstream\nxxxxxxxx\nendstream", 103},
+      {"encrypted cross-reference stream",
+       "<< /Type /XRef /Size 2 /W [1 2 1] /Encrypt << /V 1 >> /Length 8 >>\nstream\nxxxxxxxx"
+       "\nendstream",
+       103},
+      // An object that is no cross-reference stream is a broken table, as before.
+      {"some other object", "<< /Type /Catalog >>", kErrXRef},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfBuilder pdf;
+    const int64_t stream = pdf.Object(1, c.object);
+    pdf.StartXRef(stream);
+    ReportCapture reports;
+    Chain chain(pdf.Text());
+    EXPECT_EQ(chain.result(), c.result);
+    EXPECT_EQ(chain.table(), nullptr);
+    const std::string log = reports.Text();
+    // Exactly one report, with its own text.
+    EXPECT_EQ(log.find("Error: "), log.rfind("Error: ")) << log;
+    EXPECT_TRUE(reports.Reported(c.result)) << log;
+    if (c.result == 103) {
+      EXPECT_NE(log.find("Cross-reference streams are not supported."), std::string::npos) << log;
+    }
+  }
 }
 
 TEST(TrailerChain, TruncatedFilesNeverCrashOrLeak) {
