@@ -235,11 +235,13 @@ ErrorNumber CopyOldDests(DobDoc source, DobDoc destination, TreeCopy& copy) {
   DobObject* oldDests = nullptr;
   if (err == 0) err = Lookup(copy, sourceCatalog, dests, &oldDests);
   if (err != 0 || oldDests == nullptr) return err;
-  if (DobGetRawType(oldDests) != DobDict) return 0;
+  err = DobResolve(oldDests, &oldDests, copy.sourceHeap, source);
+  if (err != 0 || oldDests == nullptr || DobGetRawType(oldDests) != DobDict) return err;
   DobObject* sourceNames = nullptr;
   err = Lookup(copy, sourceCatalog, copy.from.names, &sourceNames);
   if (err != 0) return err;
-  if (sourceNames != nullptr && DobGetRawType(sourceNames) == DobDict &&
+  if (sourceNames != nullptr &&
+      DobGetType(sourceNames, copy.sourceHeap, source) == DobDict &&
       DobDictHasKey(sourceNames, dests, copy.sourceHeap, source) != 0) {
     return 0;  // documents with a name tree keep to it, as before
   }

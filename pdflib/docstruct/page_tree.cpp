@@ -172,10 +172,10 @@ class PageLookup {
     DSNodeSet visited;
     for (;;) {
       DobObject* resolved = nullptr;
-      if (DobResolve(node, &resolved, heap_, document_) != 0 ||
-          DobGetRawType(resolved) != DobDict || depth > kDSMaxTreeDepth) {
-        return Malformed();
-      }
+      // A node that cannot be read was reported where it failed; its number goes up alone.
+      const ErrorNumber loaded = DobResolve(node, &resolved, heap_, document_);
+      if (loaded != 0) return loaded;
+      if (DobGetRawType(resolved) != DobDict || depth > kDSMaxTreeDepth) return Malformed();
       bool fresh = false;
       try {
         fresh = visited.Insert(resolved);
@@ -224,7 +224,11 @@ class PageLookup {
       DobObject* kid = nullptr;
       ErrorNumber err = DobArrayGetDirect(state->kids, state->position, &kid);
       if (err != 0) return err;
-      if (DobGetType(kid, heap_, document_) != DobDict) continue;
+      // A kid that cannot be read ends the lookup with its own (reported) number: skipping it
+      // would hand out the next page under this one's index.
+      DobObject* kidValue = nullptr;
+      if ((err = DobResolve(kid, &kidValue, heap_, document_)) != 0) return err;
+      if (DobGetRawType(kidValue) != DobDict) continue;
       DobObject* countValue = nullptr;
       err = DobDictGet(kid, atoms_.count, &countValue, heap_, document_);
       if (err != 0) return err;

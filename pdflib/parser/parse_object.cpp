@@ -11,6 +11,14 @@ namespace {
 // objects that a stream's /Length starts, so that hostile nesting ends in an error instead of a
 // stack overflow.
 thread_local int tNestingDepth = 0;
+// Set when a dictionary or an array reported a misplaced end it met, so that the caller that
+// asked for one object does not report the same number again.
+thread_local bool tMisplacedEndReported = false;
+
+ErrorNumber ReportMisplacedEnd(ErrorNumber code) {
+  tMisplacedEndReported = true;
+  return REPORT_ERROR(code), code;
+}
 
 class NestingLevel {
  public:
@@ -129,6 +137,18 @@ ErrorNumber MakeStream(SBStream stream, int64_t afterDictionary, MMHeap heap, Do
   return DobInitStream(valueOut, &dictionary, stream, dataOffset, heap, document);
 }
 
+// One member of a dictionary or an array. A misplaced end that a nested dictionary or array
+// met and reported comes back with *nestedEnd set: a failure, never the end of this one.
+ErrorNumber ParseMember(SBStream stream, MMHeap heap, DobObject* valueOut, DobDoc document,
+                        bool* nestedEnd) {
+  const bool before = tMisplacedEndReported;
+  tMisplacedEndReported = false;
+  const ErrorNumber error = OPParseObject(stream, heap, valueOut, document);
+  *nestedEnd = tMisplacedEndReported;
+  tMisplacedEndReported = before || *nestedEnd;
+  return error;
+}
+
 ErrorNumber ParseDictionary(SBStream stream, MMHeap heap, DobObject* valueOut, DobDoc document) {
   if (tNestingDepth >= kOPMaxNesting) return RefuseTooDeep(valueOut);
   NestingLevel level;
@@ -137,15 +157,18 @@ ErrorNumber ParseDictionary(SBStream stream, MMHeap heap, DobObject* valueOut, D
   ErrorNumber error = 0;
   for (;;) {
     DobObject key = DobNullValue();
-    error = OPParseObject(stream, heap, &key, document);
+    bool nestedEnd = false;
+    error = ParseMember(stream, heap, &key, document, &nestedEnd);
+    if (nestedEnd) return error;
     if (error == kErrEndOfDict) break;
     if (error != 0 || DobGetRawType(&key) != DobName)
       return REPORT_ERROR(kErrDictKeyNotName), kErrDictKeyNotName;
     DobObject value = DobNullValue();
-    error = OPParseObject(stream, heap, &value, document);
+    error = ParseMember(stream, heap, &value, document, &nestedEnd);
+    if (nestedEnd) return error;
     // A key without a value, or a stray "]": found here, so reported here.
     if (error == kErrEndOfDict) return REPORT_ERROR(kErrBadDict), kErrBadDict;
-    if (error == kErrEndOfArray) return REPORT_ERROR(kErrEndOfArray), kErrEndOfArray;
+    if (error == kErrEndOfArray) return ReportMisplacedEnd(kErrEndOfArray);
     if (error != 0) return error;
     error = DobDictPutDirect(valueOut, static_cast<SBAtom>(DobGetRawValue(&key)),
                              DobGetRawType(&value), DobGetRawValue(&value), heap);
@@ -163,9 +186,11 @@ ErrorNumber ParseArray(SBStream stream, MMHeap heap, DobObject* valueOut, DobDoc
     return REPORT_ERROR(kErrBadArray), kErrBadArray;
   for (;;) {
     DobObject element = DobNullValue();
-    ErrorNumber error = OPParseObject(stream, heap, &element, document);
+    bool nestedEnd = false;
+    ErrorNumber error = ParseMember(stream, heap, &element, document, &nestedEnd);
+    if (nestedEnd) return error;
     if (error == kErrEndOfArray) return 0;
-    if (error == kErrEndOfDict) return REPORT_ERROR(kErrEndOfDict), kErrEndOfDict;
+    if (error == kErrEndOfDict) return ReportMisplacedEnd(kErrEndOfDict);
     if (error != 0) return error;
     if ((error = DobArrayPutDirect(valueOut, &element, kDobAppend, heap)) != 0) return error;
   }
@@ -230,7 +255,12 @@ ErrorNumber OPParseObject(SBStream stream, MMHeap heap, DobObject* valueOut, Dob
 }
 
 ErrorNumber OPParseTopObject(SBStream stream, MMHeap heap, DobObject* valueOut, DobDoc document) {
+  const bool outerReported = tMisplacedEndReported;  // a load inside another object's parse
+  tMisplacedEndReported = false;
   const ErrorNumber error = OPParseObject(stream, heap, valueOut, document);
+  const bool reported = tMisplacedEndReported;
+  tMisplacedEndReported = outerReported;
+  if (reported) return error;
   // The end of a dictionary or an array where one object was asked for is a misplaced
   // delimiter; the end of the file inside an object is a truncated one. Neither was reported
   // on the way up.

@@ -94,6 +94,10 @@ TEST(ParseObject, MalformedDictionariesAndArrays) {
       {"<< /A 1\n", kErrDictKeyNotName, "", kErrDictKeyNotName},  // the missing key fails
       {"<< /A ] >>", kErrEndOfArray, "", kErrEndOfArray},
       {"[1 >> ]", kErrEndOfDict, "", kErrEndOfDict},
+      // A misplaced end inside a nested object fails the outer one too, never ends it.
+      {"[<< /A ] >> 2]", kErrEndOfArray, "", kErrEndOfArray},
+      {"<< /K [1 >> ] >>", kErrEndOfDict, "", kErrEndOfDict},
+      {"<< [ >> ] /V 1 >>", kErrEndOfDict, "", kErrEndOfDict},
       {"[1 2", kErrEofBeforeData, "", 0},
       {"[1 +2]", kErrMalformedObject, "", kErrMalformedObject},
       // A header where a value belongs: malformed, never the number reader's kind.
@@ -110,6 +114,9 @@ TEST(ParseObject, OneObjectAskedForReportsMisplacedEndsAndTruncation) {
       {"] ", kErrEndOfArray},
       {"<< /A 1", kErrEofBeforeData},
       {"", kErrEofBeforeData},
+      // Met and reported inside: not reported a second time.
+      {"<< /A [1 >> ] >>", kErrEndOfDict},
+      {"[<< /A ] >>]", kErrEndOfArray},
   };
   for (const auto& c : cases) {
     ReportCapture reports;
@@ -117,7 +124,9 @@ TEST(ParseObject, OneObjectAskedForReportsMisplacedEndsAndTruncation) {
     DobObject value = DobNullValue();
     EXPECT_EQ(OPParseTopObject(input.stream(), input.heap(), &value, nullptr), c.result)
         << c.input;
-    EXPECT_TRUE(reports.Reported(c.result)) << c.input << "\n" << reports.Text();
+    const std::string log = reports.Text();
+    EXPECT_TRUE(reports.Reported(c.result)) << c.input << "\n" << log;
+    EXPECT_EQ(log.find("Error: "), log.rfind("Error: ")) << c.input << "\n" << log;
   }
   ReportCapture reports;
   BytesStream input("<< /A 1 >>");

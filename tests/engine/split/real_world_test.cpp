@@ -1,0 +1,357 @@
+// Files as other programs write them, split into single pages as a new user would: every valid
+// file splits into pages that an independent checker accepts and that show their source page's
+// text; every file the library cannot read is refused with exactly one report and no output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/split/split_pages.h"
+#include "tests/engine/split/split_fixture.h"
+
+namespace {
+
+using splittest::FilesIn;
+using splittest::Quoted;
+
+std::string Fixture(const std::string& name) {
+  return std::string(QUORVEX_SOURCE_DIR) + "/tests/fixtures/real-world/" + name;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+int QpdfCheck(const std::string& path) {
+  return doctest::RunCommand("qpdf --check " + Quoted(path) + " >/dev/null");
+}
+
+class RealWorldSplit : public splittest::SplitTest {
+ protected:
+  void SetUp() override {
+    splittest::SplitTest::SetUp();
+    gFirstErrorCode.store(0);
+  }
+  // The single-page split of the whole file as a front end starts it; the job's result.
+  ErrorNumber Split(const std::string& source, uint32_t updateMode = 0) {
+    splittest::StartsWaitScope wait;
+    return SplitIntoPagesStart(nullptr, nullptr, (Out() + "/p.pdf").c_str(), source.c_str(), 0,
+                               3, 1, 1, 0, updateMode);
+  }
+  std::string Log() const { return reports_->Text(); }
+};
+
+struct ValidCase {
+  const char* file;
+  size_t pages;
+  const char* warning;  // a text the status log must show once per page, or null
+  // The pages' text when pdftotext reads the source otherwise than it is meant (it takes a
+  // /Length that runs into the next object at its word); empty: pdftotext's text of the source.
+  std::vector<std::string> texts = {};
+};
+
+TEST_F(RealWorldSplit, ValidFilesSplitIntoCheckedPages) {
+  if (!doctest::HaveTool("qpdf") || !doctest::HaveTool("pdftotext")) {
+    GTEST_SKIP() << "qpdf or pdftotext is missing";
+  }
+  const ValidCase cases[] = {
+      {"no-resources.pdf", 4, nullptr},
+      {"openaction-name.pdf", 2, nullptr},
+      {"openaction-integer.pdf", 1, "Warning: The document's open action could not be copied"},
+      {"xref-19-byte-entries.pdf", 2, nullptr},
+      {"xref-padded-entries.pdf", 2, nullptr},
+      {"unlisted-and-free-references.pdf", 1, nullptr},
+      {"stream-lengths.pdf", 4, nullptr,
+       {"No length\n", "Too long\n", "Too short\n", "Free length\n"}},
+      {"combined-19-byte-no-length.pdf", 2, nullptr},
+      {"combined-padded-no-resources.pdf", 2, nullptr},
+  };
+  for (const ValidCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove_all(Out());
+    std::filesystem::create_directories(Out());
+    const size_t logBefore = Log().size();
+    const std::string source = Fixture(c.file);
+    const std::vector<std::string> texts =
+        c.texts.empty() ? splittest::PageTexts(source) : c.texts;
+    ASSERT_EQ(texts.size(), c.pages);
+    ASSERT_EQ(Split(source), 0u);
+    const std::string log = Log().substr(logBefore);
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    if (c.warning != nullptr) {
+      EXPECT_EQ(Count(log, c.warning), c.pages) << log;  // once per fragment
+    }
+    const std::vector<std::string> files = FilesIn(Out());
+    ASSERT_EQ(files.size(), c.pages);
+    for (size_t k = 0; k < files.size(); ++k) {
+      const std::string path = Out() + "/" + files[k];
+      EXPECT_EQ(QpdfCheck(path), 0) << files[k];
+      const std::vector<std::string> text = splittest::PageTexts(path);
+      ASSERT_EQ(text.size(), 1u) << files[k];
+      EXPECT_EQ(text[0], texts[k]) << files[k];
+    }
+  }
+  EXPECT_EQ(GetFirstErrorCode(), 0u);
+}
+
+// Content whose Flate data is damaged is copied byte for byte: the fragment is as sound as its
+// source, and the intact page is unharmed.
+TEST_F(RealWorldSplit, BrokenFlateDataIsKeptAsItIs) {
+  if (!doctest::HaveTool("qpdf") || !doctest::HaveTool("pdftotext")) {
+    GTEST_SKIP() << "qpdf or pdftotext is missing";
+  }
+  const std::string source = Fixture("broken-flate.pdf");
+  ASSERT_EQ(Split(source), 0u);
+  ASSERT_EQ(FilesIn(Out()), (std::vector<std::string>{"p001.pdf", "p002.pdf"}));
+  EXPECT_EQ(QpdfCheck(Out() + "/p001.pdf"), 0);
+  EXPECT_EQ(splittest::PageTexts(Out() + "/p001.pdf").front(), splittest::PageTexts(source).front());
+  // The damaged stream's bytes, between "stream" and "endstream", are the source's.
+  auto streamData = [](const std::string& pdf) {
+    const size_t filter = pdf.find("/FlateDecode");
+    const size_t start = pdf.find("stream", filter);
+    const size_t dataStart = pdf.find('\n', start) + 1;
+    const size_t end = pdf.find("endstream", dataStart);
+    std::string data = pdf.substr(dataStart, end - dataStart);
+    while (!data.empty() && (data.back() == '\n' || data.back() == '\r')) data.pop_back();
+    return data;
+  };
+  const std::string fragment = testsupport::ReadFile(Out() + "/p002.pdf");
+  ASSERT_NE(fragment.find("/FlateDecode"), std::string::npos);
+  EXPECT_EQ(streamData(fragment), streamData(testsupport::ReadFile(source)));
+  EXPECT_EQ(QpdfCheck(Out() + "/p002.pdf"), QpdfCheck(source));
+}
+
+struct RefusedCase {
+  const char* file;
+  ErrorNumber number;
+  const char* text;  // what the report says
+};
+
+TEST_F(RealWorldSplit, UnreadableFilesAreRefusedWithOneReport) {
+  const RefusedCase cases[] = {
+      {"refused-xref-stream.pdf", 103, "Cross-reference streams are not supported."},
+      {"refused-xref-stream-encrypted.pdf", 103, "Cross-reference streams are not supported."},
+      {"refused-stray-bracket.pdf", 708, "Just read end of array"},
+      {"refused-stray-dict-end.pdf", 707, "Just read end of stream from dictionary."},
+      {"refused-key-without-value.pdf", 704, "Bad dictionary."},
+      {"refused-wrong-object-header.pdf", 702, "Malformed object"},
+      {"refused-stream-without-end.pdf", 308, "Stream is missing length in dict."},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    gFirstErrorCode.store(0);
+    std::filesystem::remove_all(Out());
+    std::filesystem::create_directories(Out());
+    const size_t logBefore = Log().size();
+    EXPECT_EQ(Split(Fixture(c.file)), c.number);
+    const std::string log = Log().substr(logBefore);
+    EXPECT_EQ(Count(log, "Error: "), 1u) << log;
+    EXPECT_NE(log.find("(" + std::to_string(c.number) + ")  from source code"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(c.text), std::string::npos) << log;
+    EXPECT_EQ(GetFirstErrorCode(), c.number);
+    EXPECT_TRUE(FilesIn(Out()).empty());
+  }
+}
+
+// A resource that cannot be read is left out of the page's copy, never silently: the split goes
+// on and the status log holds the one report of the damage.
+TEST_F(RealWorldSplit, ADamagedResourceIsReportedAndThePageStillSplits) {
+  EXPECT_EQ(Split(Fixture("reported-damaged-font.pdf")), 0u);
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, "Error: "), 1u) << log;
+  EXPECT_NE(log.find("Dict key was not a name. (706)"), std::string::npos) << log;
+  EXPECT_EQ(GetFirstErrorCode(), 706u);
+  EXPECT_EQ(FilesIn(Out()), (std::vector<std::string>{"p001.pdf"}));
+  if (doctest::HaveTool("qpdf")) {
+    EXPECT_EQ(QpdfCheck(Out() + "/p001.pdf"), 0);
+  }
+}
+
+// Every jump of update-mode fragments (outline items and links, by array or by a name of the
+// older /Dests dictionary or of the name tree) must name, relative to the fragment, the fragment
+// holding its target page and the page's index there; every name of the source must be in every
+// fragment. Arguments: the source, then path:first:count for each fragment.
+constexpr const char* kJumpCheck = R"(import os, sys
+import pikepdf
+from pikepdf import NameTree
+
+def named(pdf, name):
+    name = str(name)
+    key = name[1:] if name.startswith('/') else name
+    value = None
+    if '/Names' in pdf.Root and '/Dests' in pdf.Root.Names:
+        tree = NameTree(pdf.Root.Names.Dests)
+        if key in tree:
+            value = tree[key]
+    if value is None and '/Dests' in pdf.Root and ('/' + key) in pdf.Root.Dests:
+        value = pdf.Root.Dests['/' + key]
+    if value is None:
+        return None
+    return value.D if isinstance(value, pikepdf.Dictionary) else value
+
+def names(pdf):
+    out = set()
+    if '/Names' in pdf.Root and '/Dests' in pdf.Root.Names:
+        out |= set(k for k, _ in NameTree(pdf.Root.Names.Dests).items())
+    if '/Dests' in pdf.Root:
+        out |= set(str(k)[1:] for k in pdf.Root.Dests.keys())
+    return out
+
+def outline(pdf):
+    out = []
+    seen = set()
+    def walk(node):
+        item = node.get('/First')
+        while item is not None and item.objgen not in seen:
+            seen.add(item.objgen)
+            out.append(item)
+            walk(item)
+            item = item.get('/Next')
+    if '/Outlines' in pdf.Root:
+        walk(pdf.Root.Outlines)
+    return out
+
+source = pikepdf.open(sys.argv[1])
+index = {p.obj.objgen: i for i, p in enumerate(source.pages)}
+
+def source_target(item):
+    dest = item.get('/Dest')
+    if dest is None:
+        action = item.get('/A')
+        if action is None or action.get('/S') != '/GoTo':
+            return None
+        dest = action.D
+    if not isinstance(dest, pikepdf.Array):
+        dest = named(source, dest)
+    return index[dest[0].objgen]
+
+frags = []
+for arg in sys.argv[2:]:
+    path, first, count = arg.rsplit(':', 2)
+    frags.append((path, int(first), int(count)))
+
+problems = 0
+checked = 0
+def check(path, what, item, page):
+    global problems, checked
+    holder = [f for f in frags if f[1] <= page < f[1] + f[2]][0]
+    want = os.path.relpath(holder[0], os.path.dirname(path))
+    action = item.A
+    spec = action.F
+    f = str(spec.F) if isinstance(spec, pikepdf.Dictionary) else str(spec)
+    dest = action.D
+    if isinstance(dest, pikepdf.Array):
+        got = int(dest[0])
+    else:
+        target = named(pikepdf.open(os.path.join(os.path.dirname(path), f)), dest)
+        got = int(target[0]) if target is not None else -1
+    checked += 1
+    if action.S != '/GoToR' or f != want or got != page - holder[1]:
+        print(path, what, 'expected', want, page - holder[1], 'got', action.S, f, got)
+        problems += 1
+
+source_names = names(source)
+expected_outline = [source_target(item) for item in outline(source)]
+for path, first, count in frags:
+    pdf = pikepdf.open(path)
+    missing = source_names - names(pdf)
+    if missing:
+        print(path, 'lacks the names', sorted(missing))
+        problems += 1
+    items = outline(pdf)
+    if len(items) != len(expected_outline):
+        print(path, 'has', len(items), 'outline items, the source', len(expected_outline))
+        problems += 1
+        continue
+    for n, (page, item) in enumerate(zip(expected_outline, items)):
+        if page is not None:
+            check(path, 'outline item %d' % n, item, page)
+    for k in range(count):
+        src = source.pages[first + k].obj.get('/Annots') or []
+        got = pdf.pages[k].obj.get('/Annots') or []
+        for a, (s, g) in enumerate(zip(src, got)):
+            if s.get('/Subtype') == '/Link':
+                page = source_target(s)
+                if page is not None:
+                    check(path, 'page %d link %d' % (k, a), g, page)
+print('checked', checked, 'jumps;', len(source_names), 'names')
+sys.exit(1 if problems else 0)
+)";
+
+class RealWorldUpdateMode : public RealWorldSplit {
+ protected:
+  // Splits source into single pages in update mode and runs the jump check over them.
+  void SplitAndCheck(const std::string& source, size_t pages, int minimumJumps) {
+    if (!doctest::HaveTool("qpdf") ||
+        doctest::RunCommand("/usr/bin/python3 -c 'import pikepdf'") != 0) {
+      GTEST_SKIP() << "qpdf and python3-pikepdf are needed to check the fragments";
+    }
+    ASSERT_EQ(Split(source, 1), 0u);
+    const std::vector<std::string> files = FilesIn(Out());
+    ASSERT_EQ(files.size(), pages);
+    std::string arguments;
+    for (size_t k = 0; k < files.size(); ++k) {
+      const std::string path = Out() + "/" + files[k];
+      EXPECT_EQ(QpdfCheck(path), 0) << files[k];
+      arguments += " " + Quoted(path + ":" + std::to_string(k) + ":1");
+    }
+    const std::string script = Work() + "/check.py";
+    testsupport::WriteFile(script, kJumpCheck);
+    std::string output;
+    EXPECT_EQ(doctest::RunCommand("/usr/bin/python3 " + Quoted(script) + " " + Quoted(source) +
+                                      arguments,
+                                  &output),
+              0)
+        << output;
+    const size_t checked = output.find("checked ");
+    ASSERT_NE(checked, std::string::npos) << output;
+    EXPECT_GE(std::stoi(output.substr(checked + 8)), minimumJumps) << output;
+    EXPECT_EQ(Log().find("Error: "), std::string::npos) << Log();
+  }
+};
+
+TEST_F(RealWorldUpdateMode, JumpsByNamesOfTheOlderDestsDictionaryReachTheirPages) {
+  // Three outline items (by /Dest name, GoTo name, /Dest string) and one link, on 3 pages.
+  SplitAndCheck(Fixture("old-dests.pdf"), 3, 3 * 3 + 1);
+}
+
+TEST_F(RealWorldUpdateMode, GoogleDocsNamesAreInTheFragments) {
+  SplitAndCheck(testsupport::CorpusPath("google-doc.pdf"), 1, 0);
+  EXPECT_NE(testsupport::ReadFile(Out() + "/p001.pdf").find("/Dests"), std::string::npos);
+}
+
+TEST_F(RealWorldUpdateMode, ALoopingOutlineIsCopiedUpToTheLoop) {
+  if (doctest::RunCommand("/usr/bin/python3 -c 'import pikepdf'") != 0) {
+    GTEST_SKIP() << "python3-pikepdf is needed to read the fragments";
+  }
+  const std::string source = Fixture("outline-loop.pdf");
+  ASSERT_EQ(Split(source, 1), 0u);
+  ASSERT_EQ(FilesIn(Out()), (std::vector<std::string>{"p001.pdf", "p002.pdf"}));
+  const std::string log = Log();
+  EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+  EXPECT_EQ(Count(log, "Warning: The outline leads back"), 2u) << log;  // one per fragment
+  for (const char* name : {"p001.pdf", "p002.pdf"}) {
+    std::string output;
+    EXPECT_EQ(doctest::RunCommand(
+                  "/usr/bin/python3 -c \"import pikepdf, sys\n"
+                  "pdf = pikepdf.open(sys.argv[1])\n"
+                  "def titles(node):\n"
+                  "    out, item = [], node.get('/First')\n"
+                  "    while item is not None:\n"
+                  "        out.append(str(item.Title) + titles(item))\n"
+                  "        item = item.get('/Next')\n"
+                  "    return '(' + ' '.join(out) + ')' if out else ''\n"
+                  "print(titles(pdf.Root.Outlines))\" " +
+                      Quoted(Out() + "/" + name),
+                  &output),
+              0)
+        << output;
+    EXPECT_EQ(output, "(A(A1) B)\n") << name;
+  }
+}
+
+}  // namespace
