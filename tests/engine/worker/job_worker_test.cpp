@@ -168,6 +168,36 @@ TEST_F(JobWorkerTest, TheLastFailureOfTheRunIsTheResult) {
   EXPECT_EQ(job->resultCode.load(), kErrUnsuccessful);
 }
 
+// A number that reached the worker without a report (a warning ended the loop) is reported
+// before the done line, once; one the loop reported is not reported again.
+TEST_F(JobWorkerTest, AnUnreportedResultIsReportedBeforeTheDoneLine) {
+  SilentModeScope silent(1);
+  const struct {
+    bool reportedByLoop;
+    ErrorNumber result;
+  } cases[] = {{false, kErrBadResources}, {true, kErrMalformedObject}};
+  for (const auto& c : cases) {
+    gFirstErrorCode.store(0);
+    gLoopBody = [&c](DobDoc, SplitJob*) {
+      if (c.reportedByLoop) ReportError(c.result, __LINE__, __FILE__);
+      return c.result;
+    };
+    const size_t before = log_->Content().size();
+    SplitJob* job = NewJob(source_);
+    ASSERT_NE(job, nullptr);
+    Launch(job);
+    ASSERT_TRUE(WaitFinished(job));
+    EXPECT_EQ(job->resultCode.load(), c.result);
+    const std::string added = log_->Content().substr(before);
+    const std::string report = "(" + std::to_string(c.result) + ")  from source code";
+    const size_t at = added.find(report);
+    ASSERT_NE(at, std::string::npos) << added;
+    EXPECT_EQ(added.rfind(report), at) << added;  // once
+    EXPECT_LT(at, added.find("done splitting into pages")) << added;
+    EXPECT_EQ(GetFirstErrorCode(), c.result);
+  }
+}
+
 TEST_F(JobWorkerTest, InSilentModeNoDialogIsMadeAndTheJobEndsAlike) {
   SilentModeScope silent(1);
   bool sawDialog = true;

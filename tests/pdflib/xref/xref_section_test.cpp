@@ -253,3 +253,71 @@ TEST_F(XRefSection, ProgressGoesToTheDialogItem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entries as other writers end them: the length of each subsection's entries is taken from its
+// first one, for reading and for skipping alike; the standard 20 bytes read as before.
+TEST(XRefEntryLengths, EachSubsectionKeepsTheLengthOfItsFirstEntry) {
+  const struct {
+    const char* name;
+    const char* ending;  // after "offset generation kind"
+  } cases[] = {
+      {"CR LF (20 bytes)", "\r\n"},
+      {"blank LF (20 bytes)", " \n"},
+      {"LF alone (19 bytes)", "\n"},
+      {"CR alone (19 bytes)", "\r"},
+      {"padded with blanks (22 bytes)", "   \r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto entry = [&](long offset, char kind) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%010ld 00000 %c", offset, kind);
+      return std::string(text) + c.ending;
+    };
+    // Two subsections, the second written in the standard form, and a trailer right after.
+    const std::string section = "xref\n0 3\n" + entry(0, 'f') + entry(15, 'n') + entry(79, 'n') +
+                                "7 1\n" + Entry(300, 0, 'n') + "trailer\n<< /Size 8 >>\n";
+    ReportCapture reports;
+    XRTable table = nullptr;
+    ASSERT_EQ(XRCreateTable(&table, 8), 0u);
+    BytesStream read(section);
+    EXPECT_EQ(OPReadXRefSection(table, read.stream(), nullptr, 0, nullptr), 0u);
+    const int32_t expected[] = {0, 15, 79, -1, -1, -1, -1, 300};
+    for (uint32_t n = 0; n < 8; ++n) {
+      XREntry got{};
+      XRGetEntry(table, n, &got);
+      EXPECT_EQ(got.fileOffset, expected[n]) << n;
+    }
+    XRDestroyTable(table);
+    BytesStream skip(section);
+    EXPECT_EQ(OPSkipXRefSection(skip.stream()), 0u);
+    DobObject trailer = DobNullValue();
+    EXPECT_EQ(OPParseObject(skip.stream(), skip.heap(), &trailer, nullptr), 0u);
+    EXPECT_EQ(Describe(&trailer, skip.stream()), "<</Size 8>>");
+    EXPECT_TRUE(reports.NothingReported()) << reports.Text();
+  }
+}
+
+TEST(XRefEntryLengths, AnEntryOfNoKnownShapeFailsAsBefore) {
+  ReportCapture reports;
+  XRTable table = nullptr;
+  ASSERT_EQ(XRCreateTable(&table, 2), 0u);
+  BytesStream input("xref\n0 2\n0000000000 65535 x\r\n0000000015 00000 n\r\ntrailer\n");
+  EXPECT_EQ(OPReadXRefSection(table, input.stream(), nullptr, 0, nullptr), 0u);
+  XREntry got{};
+  XRGetEntry(table, 0, &got);
+  EXPECT_EQ(got.fileOffset, -1);  // an unknown kind leaves the entry unset
+  XRGetEntry(table, 1, &got);
+  EXPECT_EQ(got.fileOffset, 15);
+  XRDestroyTable(table);
+  XRTable short_ = nullptr;
+  ASSERT_EQ(XRCreateTable(&short_, 2), 0u);
+  BytesStream cut("xref\n0 2\n0000000000 65535 f\n000000001");
+  EXPECT_EQ(OPReadXRefSection(short_, cut.stream(), nullptr, 0, nullptr), kErrXRef);
+  EXPECT_TRUE(reports.Reported(kErrXRef));
+  XRDestroyTable(short_);
+}
+
+}  // namespace
