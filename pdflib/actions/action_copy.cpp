@@ -236,7 +236,7 @@ ErrorNumber DACopyAction(const DobObject* sourceItem, DobObject* destinationItem
     if (next != nullptr) {
       const uint32_t type = DobGetType(next, sourceHeap, source);
       if (type == DobNull) break;
-      if (type != DobDict) return REPORT_WARNING(kErrDictExpected), kErrDictExpected;
+      if (type != DobDict) return REPORT_ERROR(kErrDictExpected), kErrDictExpected;
     }
     action = next;
   }

@@ -33,7 +33,7 @@ struct TreeCopy {
 };
 
 ErrorNumber Malformed() {
-  REPORT_WARNING(kErrMalformedObject);
+  REPORT_ERROR(kErrMalformedObject);
   return kErrMalformedObject;
 }
 
@@ -105,7 +105,10 @@ ErrorNumber CopyNamesElement(TreeCopy& copy, int32_t index, const DobObject* ele
   if (index % 2 == 0) {
     const ErrorNumber err = DobDocCopyString(element, elementOut, copy.sourceHeap,
                                              copy.destinationHeap, copy.source, copy.destination);
-    return err == kErrNullParameter ? kErrStringExpected : err;
+    // A key that is no string: the object layer only warns, so it is reported here.
+    if (err == kErrNullParameter || err == kErrStringExpected)
+      return REPORT_ERROR(kErrStringExpected), kErrStringExpected;
+    return err;
   }
   return element != nullptr ? CopyNamedValue(copy, element, elementOut) : 0;
 }
@@ -141,7 +144,7 @@ ErrorNumber CopyEntry(TreeCopy& copy, const DobObject* node, SBAtom fromKey, SBA
 ErrorNumber CopyNode(TreeCopy& copy, const DobObject* node, DobObject* nodeOut) {
   if (!copy.visited.Enter(node) || ++copy.nodes > kDSMaxNameTreeNodes) return Malformed();
   if (DobGetType(node, copy.sourceHeap, copy.source) != DobDict) {
-    return REPORT_WARNING(kErrDictExpected), kErrDictExpected;
+    return REPORT_ERROR(kErrDictExpected), kErrDictExpected;
   }
   ErrorNumber err = DobNewDict(nodeOut, 3, 1, copy.destinationHeap, copy.destination);
   if (err == 0) err = CopyEntry(copy, node, copy.from.kids, copy.to.kids, CopyKids, nodeOut);

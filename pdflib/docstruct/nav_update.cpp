@@ -12,7 +12,7 @@
 
 namespace {
 
-ErrorNumber Malformed() { return REPORT_WARNING(kErrMalformedObject), kErrMalformedObject; }
+ErrorNumber Malformed() { return REPORT_ERROR(kErrMalformedObject), kErrMalformedObject; }
 
 struct OutlineWalk {
   OutlineWalk(DobDoc doc, const void* path, uint32_t isWide, const DAPageLinkMap* linkMap)

@@ -152,12 +152,12 @@ ErrorNumber DARetargetAction(const DobObject* item, MMHeap heap, DobDoc document
   for (int steps = 0; err == 0 && action != nullptr; ++steps) {
     // A chain that returns to an action, or runs on without end, is malformed.
     if (steps >= kDAMaxActionChain || !visited.Enter(action)) {
-      return REPORT_WARNING(kErrMalformedObject), kErrMalformedObject;
+      return REPORT_ERROR(kErrMalformedObject), kErrMalformedObject;
     }
     DobObject* kind = nullptr;
     err = DobDictGet(action, context.atoms.s, &kind, heap, document);
     SBAtom kindName = 0;
-    if (err == 0 && kind == nullptr) return REPORT_WARNING(kErrNameExpected), kErrNameExpected;
+    if (err == 0 && kind == nullptr) return REPORT_ERROR(kErrNameExpected), kErrNameExpected;
     if (err == 0) err = DobGetName(kind, &kindName, heap, document);
     if (err == 0 && kindName == context.atoms.goToR) err = RetargetGoToR(action, context);
     DobObject* next = nullptr;

@@ -33,7 +33,7 @@ struct NavCopy {
 };
 
 ErrorNumber Malformed() {
-  REPORT_WARNING(kErrMalformedObject);
+  REPORT_ERROR(kErrMalformedObject);
   return kErrMalformedObject;
 }
 
@@ -247,7 +247,7 @@ ErrorNumber DSCopyNavDestination(const DobObject* sourceArray, DobObject* copyOu
     err = DobResolve(sourceArray, &array, sourceHeap, source);
     if (err != 0) return err;
     if (DobGetRawType(array) != DobArray) {
-      return REPORT_WARNING(kErrArrayExpected), kErrArrayExpected;
+      return REPORT_ERROR(kErrArrayExpected), kErrArrayExpected;
     }
     int32_t length = 0;
     err = DobArrayGetLengthDirect(array, &length);

@@ -137,7 +137,8 @@ TEST_P(NamedDestCopyMalformed, EndsWithTheError) {
   SourceAndFragment docs(pdf);
   sbtest::ReportCapture capture;
   EXPECT_EQ(DSCopyNamedDests(docs.src(), docs.dst()), GetParam().expected);
-  EXPECT_FALSE(capture.Reported(GetParam().expected));
+  // The failure ends the fragment, so it is reported where it is found.
+  EXPECT_TRUE(capture.Reported(GetParam().expected)) << capture.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(
