@@ -29,6 +29,13 @@ void InitLibrary() {
   gSilentMode = 1;
 }
 
+int ExitStatus(ErrorNumber result) {
+  if (result == 0) return 0;
+  std::fprintf(stderr, "failed: %lu\n", static_cast<unsigned long>(result));
+  const int low = static_cast<int>(result & 0xff);
+  return low != 0 ? low : 1;
+}
+
 fs::path MakeTempFolder(const char* name) {
   std::string folder = std::string("/tmp/") + name + "-XXXXXX";
   if (::mkdtemp(folder.data()) == nullptr) return {};

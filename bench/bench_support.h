@@ -25,6 +25,10 @@ fs::path CorpusSourceFile();
 // The library as every deliverable sets it up: tracked memory on, no dialogs.
 void InitLibrary();
 
+// A driver's exit status for a job's result number: its low byte, 1 when that is 0 for a
+// failure; the number is also said on stderr.
+int ExitStatus(ErrorNumber result);
+
 // A new folder /tmp/<name>-XXXXXX; empty when none can be made.
 fs::path MakeTempFolder(const char* name);
 

@@ -64,6 +64,7 @@ ErrorNumber ReadFileStream(SBStream stream, unsigned char* out, int32_t* countIn
 
 ErrorNumber SBSyncReadPosition(SBStream stream) {
   if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
+  if (stream->readValid) SBForgetWritePosition(stream);
   if (stream->readValid && stream->readIndex != stream->readLength) {
     ErrorNumber err = PFSetPos(stream->file, stream->readStart + stream->readIndex, kPFFromStart);
     if (err != 0) return err;
@@ -83,6 +84,7 @@ ErrorNumber SBRead(SBStream stream, void* buffer, int32_t* countInOut) {
     ErrorNumber err = SBFlushWrite(stream);
     if (err != 0) return err;
   }
+  SBForgetWritePosition(stream);
   // Without a file the file layer gives its own answer.
   if (stream->file == nullptr) return PFRead(stream->file, countInOut, buffer);
   return ReadFileStream(stream, static_cast<unsigned char*>(buffer), countInOut);
@@ -121,6 +123,7 @@ ErrorNumber SBSeek(SBStream stream, int64_t offset, int absolute) {
     ErrorNumber err = SBFlushWrite(stream);
     if (err != 0) return err;
   }
+  SBForgetWritePosition(stream);
   if (!stream->readValid) {
     ErrorNumber err =
         PFSetPos(stream->file, offset, absolute ? kPFFromStart : kPFFromCurrent);
@@ -157,15 +160,22 @@ ErrorNumber SBGetPos(SBStream stream, int64_t* positionOut) {
     *positionOut = stream->windowStart + stream->windowPosition;
     return 0;
   }
-  if (stream->writeFill > 0) {
-    ErrorNumber err = SBFlushWrite(stream);
-    if (err != 0) return err;
-  }
   if (stream->readValid) {
+    if (stream->writeFill > 0) {
+      ErrorNumber err = SBFlushWrite(stream);
+      if (err != 0) return err;
+    }
     *positionOut = stream->readStart + stream->readIndex;
     return 0;
   }
-  return PFGetPos(stream->file, positionOut);
+  // A writing stream counts its position; the file is asked once, buffered bytes stay put.
+  if (!stream->writeStartValid) {
+    ErrorNumber err = PFGetPos(stream->file, &stream->writeStart);
+    if (err != 0) return err;
+    stream->writeStartValid = 1;
+  }
+  *positionOut = stream->writeStart + stream->writeFill;
+  return 0;
 }
 
 ErrorNumber SBGetSize(SBStream stream, int64_t* sizeOut) {

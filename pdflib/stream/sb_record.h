@@ -14,8 +14,8 @@ struct SBAtomTable {
 
 // Size of the read buffer of a file stream: the parser reads byte by byte.
 constexpr int32_t kSBReadBufferSize = 64 * 1024;
-// Size of the write buffer of an output stream.
-constexpr int32_t kSBWriteBufferSize = 10000;
+// Size of the write buffer of an output stream: a typical fragment leaves in one or two writes.
+constexpr int32_t kSBWriteBufferSize = 64 * 1024;
 
 struct SBStreamRec {
   PFFile file;
@@ -32,10 +32,13 @@ struct SBStreamRec {
   int64_t windowLength;
   const unsigned char* windowMemory;  // data of a memory stream, else null
 
-  // Output buffering.
+  // Output buffering. While writeStartValid is set, writeStart is the file offset the buffer's
+  // first byte goes to: the position is counted as bytes are written, never asked of the file.
   unsigned char* writeBuffer;
   int32_t writeCapacity;
   int32_t writeFill;
+  int64_t writeStart;
+  int32_t writeStartValid;
 
   // Read buffering. While readValid is set, the file's own position is
   // readStart + readLength and the caller's position is readStart + readIndex.
@@ -53,5 +56,7 @@ void SBFreeRecord(SBStream stream);
 // Gives up the read buffer and puts the file where the caller's position is, so that the
 // file can be written or used directly.
 ErrorNumber SBSyncReadPosition(SBStream stream);
+// Forgets the counted write position: the file may be moved by reads, seeks or its user.
+inline void SBForgetWritePosition(SBStream stream) { stream->writeStartValid = 0; }
 // Reads of a window stream.
 ErrorNumber SBReadWindow(SBStream stream, void* buffer, int32_t* countInOut);

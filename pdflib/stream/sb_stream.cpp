@@ -59,6 +59,7 @@ ErrorNumber SBCreateOutputStream(SBStream* streamOut) {
 
 ErrorNumber SBSetFile(SBStream stream, PFFile file) {
   if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
+  SBForgetWritePosition(stream);
   stream->file = file;
   // Whatever was buffered for reading belonged to the previous file.
   stream->readValid = 0;
@@ -88,6 +89,7 @@ ErrorNumber SBGetFile(SBStream stream, PFFile* fileOut) {
   // The caller may use the file directly: it must stand where the stream stands.
   ErrorNumber err = SBFlushWrite(stream);
   if (err == 0) err = SBSyncReadPosition(stream);
+  SBForgetWritePosition(stream);
   *fileOut = stream->file;
   return err;
 }

@@ -5,12 +5,27 @@
 #include "pdflib/errors/report.h"
 #include "pdflib/stream/sb_record.h"
 
+namespace {
+
+// Writes bytes at the file's position and counts them into the write position.
+ErrorNumber WriteThrough(SBStream stream, int32_t count, const void* data) {
+  const ErrorNumber err = PFWrite(stream->file, count, data);
+  if (err != 0) {
+    SBForgetWritePosition(stream);  // a partial write leaves the file position unknown
+  } else {
+    stream->writeStart += count;
+  }
+  return err;
+}
+
+}  // namespace
+
 ErrorNumber SBFlushWrite(SBStream stream) {
   if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
   if (stream->writeFill <= 0) return 0;
   const int32_t fill = stream->writeFill;
   stream->writeFill = 0;
-  return PFWrite(stream->file, fill, stream->writeBuffer);
+  return WriteThrough(stream, fill, stream->writeBuffer);
 }
 
 ErrorNumber SBWrite(SBStream stream, const void* data, int32_t count) {
@@ -28,7 +43,7 @@ ErrorNumber SBWrite(SBStream stream, const void* data, int32_t count) {
       ErrorNumber err = SBFlushWrite(stream);
       if (err != 0) return err;
     }
-    if (count >= stream->writeCapacity) return PFWrite(stream->file, count, data);
+    if (count >= stream->writeCapacity) return WriteThrough(stream, count, data);
   }
   std::memcpy(stream->writeBuffer + stream->writeFill, data, static_cast<size_t>(count));
   stream->writeFill += count;

@@ -176,11 +176,15 @@ TEST_F(NewDocumentTest, FailingOutputFailsTheSave) {
   PFFile file = nullptr;
   ASSERT_EQ(PFOpenFile("/dev/full", &file, kPFWrite, 0), 0u);
   ASSERT_EQ(DobDocSetOutputFile(file, doc_), 0u);
-  EXPECT_NE(DobDocSave(doc_), 0u);
+  // A small document stays in the stream's buffer until the close, which must then fail.
+  const ErrorNumber saved = DobDocSave(doc_);
+  const ErrorNumber closed = DobDocClose(doc_, 1);
+  doc_ = nullptr;
+  EXPECT_TRUE(saved != 0 || closed != 0);
 }
 
-// The file may grow to 300 bytes: everything up to the cross-reference table (offset 294)
-// reaches it during the save, the rest only when the close flushes the stream.
+// The file may grow to 300 bytes: the whole small document stays in the stream's buffer during
+// the save and reaches the file only when the close flushes the stream.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {

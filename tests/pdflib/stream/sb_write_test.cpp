@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "pdflib/stream/sb_record.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
 namespace {
@@ -36,19 +37,20 @@ class OutputStreamTest : public ::testing::Test {
 };
 
 TEST_F(OutputStreamTest, SmallPiecesWaitAndLargeBlocksGoStraightThrough) {
+  constexpr size_t kBuffer = kSBWriteBufferSize;
   struct Step {
     size_t count;
     char fill;
     size_t onDiskAfter;
   };
   const Step steps[] = {
-      {3000, 'a', 0},       // buffered
-      {15000, 'b', 18000},  // the 3000 first, then the 15000 straight from the caller
-      {5000, 'c', 18000},   // buffered
-      {5000, 'd', 18000},   // fills the buffer exactly
-      {1, 'e', 28000},      // the full buffer goes out first
-      {10000, 'f', 38001},  // as large as the buffer: straight through after the pending byte
-      {9999, 'g', 38001},
+      {3000, 'a', 0},                           // buffered
+      {kBuffer + 5000, 'b', kBuffer + 8000},    // the 3000 first, then straight from the caller
+      {kBuffer / 2, 'c', kBuffer + 8000},       // buffered
+      {kBuffer / 2, 'd', kBuffer + 8000},       // fills the buffer exactly
+      {1, 'e', 2 * kBuffer + 8000},             // the full buffer goes out first
+      {kBuffer, 'f', 3 * kBuffer + 8001},       // as large as the buffer: straight through
+      {kBuffer - 1, 'g', 3 * kBuffer + 8001},
   };
   std::string expected;
   for (const Step& step : steps) {
@@ -56,12 +58,35 @@ TEST_F(OutputStreamTest, SmallPiecesWaitAndLargeBlocksGoStraightThrough) {
     const std::string block = Block(step.count, step.fill);
     ASSERT_EQ(SBWrite(stream_, block.data(), static_cast<int32_t>(block.size())), 0u);
     expected += block;
+    // The position counts buffered bytes without sending them to the file.
+    int64_t position = 0;
+    ASSERT_EQ(SBGetPos(stream_, &position), 0u);
+    EXPECT_EQ(position, static_cast<int64_t>(expected.size()));
     EXPECT_EQ(OnDisk(), expected.substr(0, step.onDiskAfter));
   }
-  int64_t position = 0;
-  ASSERT_EQ(SBGetPos(stream_, &position), 0u);  // flushes
-  EXPECT_EQ(position, static_cast<int64_t>(expected.size()));
+  ASSERT_EQ(SBFlushWrite(stream_), 0u);
   EXPECT_EQ(OnDisk(), expected);
+}
+
+TEST_F(OutputStreamTest, CountedPositionFollowsSeeksAndReads) {
+  ASSERT_EQ(SBWriteString(stream_, "0123456789"), 0u);
+  ASSERT_EQ(SBSeek(stream_, 4, 1), 0u);
+  char two[2] = {};
+  int32_t count = 2;
+  ASSERT_EQ(SBRead(stream_, two, &count), 0u);
+  EXPECT_EQ(std::string(two, 2), "45");
+  ASSERT_EQ(SBWriteString(stream_, "xy"), 0u);  // over "67"
+  int64_t position = 0;
+  ASSERT_EQ(SBGetPos(stream_, &position), 0u);
+  EXPECT_EQ(position, 8);
+  ASSERT_EQ(SBSeek(stream_, 0, 1), 0u);
+  ASSERT_EQ(SBGetPos(stream_, &position), 0u);
+  EXPECT_EQ(position, 0);
+  ASSERT_EQ(SBWriteString(stream_, "AB"), 0u);
+  ASSERT_EQ(SBGetPos(stream_, &position), 0u);
+  EXPECT_EQ(position, 2);
+  ASSERT_EQ(SBFlushWrite(stream_), 0u);
+  EXPECT_EQ(OnDisk(), "AB2345xy89");
 }
 
 TEST_F(OutputStreamTest, SizeSeekAndCloseFlushFirst) {
@@ -128,7 +153,7 @@ TEST(OutputStreamNoFileTest, WithoutAFileTheFileLayerAnswers) {
   ReportCapture reports;
   SBStream stream = nullptr;
   ASSERT_EQ(SBCreateOutputStream(&stream), 0u);
-  const std::string big = Block(20000, 'z');
+  const std::string big = Block(kSBWriteBufferSize + 1, 'z');  // straight to the file layer
   EXPECT_EQ(SBWrite(stream, big.data(), static_cast<int32_t>(big.size())), kErrNullParameter);
   int64_t position = 0;
   EXPECT_EQ(SBGetPos(stream, &position), kErrNullParameter);

@@ -1,0 +1,370 @@
+"""What the benchmark runner (bench/run-all) and the task files (bench/tasks/*.py) share.
+
+A task file defines tasks(ctx) and returns a list of Task; each Task lists the Tools that do the
+same job, ours first. The runner runs every tool as a child process: one warm-up round, then N
+timed rounds with the tools' order rotated each round. Each run gets a fresh empty output folder,
+its output is checked before its time counts, and the folder is removed before the next run.
+
+Standard library only; run with /usr/bin/python3.
+"""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+class Tool:
+    """One program doing a task's job.
+
+    argv: list of strings; "{in}" stands for the input path, "{out}" for a fresh empty folder.
+    check(outdir): None when the output is fine, else a string saying what is wrong.
+    env: environment variables added for this tool's runs.
+    """
+
+    def __init__(self, name, argv, check=None, env=None, timeout=900):
+        self.name = name
+        self.argv = list(argv)
+        self.check = check
+        self.env = dict(env or {})
+        self.timeout = timeout
+
+
+class Task:
+    """One job measured on one input: its tools, ours named "ours" (or else the first)."""
+
+    def __init__(self, name, pages, tools, input=None, note=None):
+        self.name = name
+        self.pages = pages
+        self.tools = list(tools)
+        self.input = input  # the path "{in}" stands for; the runner fills it from pages if None
+        self.note = note  # said under the table (e.g. what the figure does and does not count)
+
+
+class Run:
+    """One timed run of one tool."""
+
+    def __init__(self, wall, cpu, maxrss_kb, error):
+        self.wall = wall
+        self.cpu = cpu
+        self.maxrss_kb = maxrss_kb
+        self.error = error  # None when the run succeeded and its output passed the check
+
+
+class ToolResult:
+    """A tool's figures over the timed rounds of one task."""
+
+    def __init__(self, tool):
+        self.tool = tool
+        self.runs = []
+        self.skipped = None  # why the tool did not run at all
+        self.error = None  # the first failure: the tool's figures are then not trusted
+
+    @property
+    def ok(self):
+        return self.skipped is None and self.error is None and bool(self.runs)
+
+    def stat(self, field, fn):
+        values = [getattr(run, field) for run in self.runs]
+        return fn(values) if values else None
+
+    def median_wall(self):
+        return self.stat("wall", statistics.median)
+
+
+def _first_line(text):
+    for line in text.splitlines():
+        if line.strip():
+            return line.strip()
+    return ""
+
+
+def _last_line(text):
+    lines = [line.strip() for line in text.splitlines() if line.strip()]
+    return lines[-1] if lines else ""
+
+
+def _version_of(cmd):
+    """A peer's version line, found with the usual flags; "" when none answers."""
+    for flag in ("--version", "-v", "-V", "version"):
+        try:
+            proc = subprocess.run([cmd, flag], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  stdin=subprocess.DEVNULL, timeout=10, text=True, errors="replace")
+        except (OSError, subprocess.TimeoutExpired):
+            continue
+        line = _first_line(proc.stdout)
+        if line and any(ch.isdigit() for ch in line) and "usage" not in line.lower():
+            return line
+    return ""
+
+
+class Context:
+    """What a task file is given: inputs, our programs, peers, checks."""
+
+    def __init__(self, build_dir, inputs, with_slow=False, rounds=5, work_dir=None,
+                 corpus_dir=None, verbose=False):
+        self.build_dir = os.path.abspath(build_dir)
+        self.inputs = list(inputs)  # (pages, path)
+        self.with_slow = with_slow
+        self.rounds = rounds
+        self.corpus_dir = corpus_dir
+        self.verbose = verbose
+        self.work_dir = work_dir or tempfile.mkdtemp(prefix="quorvex-bench-")
+        os.makedirs(self.work_dir, exist_ok=True)
+        self._pages = {}
+        self._versions = {}
+        self.messages = []  # said once, under the table (missing peers, skipped tasks)
+
+    # --- programs -----------------------------------------------------------------------------
+    def exe(self, name):
+        """Absolute path of a program of the Release build (bench drivers, apps)."""
+        direct = os.path.join(self.build_dir, "bench", name)
+        if os.path.isfile(direct):
+            return direct
+        for root, dirs, files in os.walk(self.build_dir):
+            dirs[:] = [d for d in dirs if d not in ("CMakeFiles", "inputs", "work", "Testing")]
+            if name in files and os.access(os.path.join(root, name), os.X_OK):
+                return os.path.join(root, name)
+        return direct  # missing: the tool is skipped with a message when it would run
+
+    def have(self, cmd):
+        """True when the peer command is on PATH (or is an existing program path)."""
+        if os.sep in cmd:
+            return os.path.isfile(cmd) and os.access(cmd, os.X_OK)
+        return shutil.which(cmd) is not None
+
+    def slow_ok(self, pages):
+        """True when slow peers may run: small inputs, or --with-slow given."""
+        return self.with_slow or pages < 200
+
+    def corpus(self, name):
+        """Path of a file of the shared corpus."""
+        return os.path.join(self.corpus_dir or "", name)
+
+    def version(self, cmd):
+        if cmd not in self._versions:
+            self._versions[cmd] = _version_of(cmd) if self.have(cmd) else ""
+        return self._versions[cmd]
+
+    def pages(self, path):
+        """Page count read with our library's driver, checked against qpdf --show-npages."""
+        path = os.path.abspath(path)
+        if path in self._pages:
+            return self._pages[path]
+        driver = self.exe("bench_drive_page_count")
+        ours = None
+        if self.have(driver):
+            proc = subprocess.run([driver, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  text=True)
+            if proc.returncode == 0 and proc.stdout.strip().isdigit():
+                ours = int(proc.stdout.strip())
+            else:
+                raise RuntimeError("%s: our library cannot count its pages (status %d) %s" %
+                                   (path, proc.returncode, _first_line(proc.stderr)))
+        theirs = None
+        if self.have("qpdf"):
+            proc = subprocess.run(["qpdf", "--show-npages", path], stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True)
+            if proc.stdout.strip().isdigit():
+                theirs = int(proc.stdout.strip())
+        if ours is None and theirs is None:
+            raise RuntimeError("%s: no page count (neither bench_drive_page_count nor qpdf)" % path)
+        if ours is not None and theirs is not None and ours != theirs:
+            raise RuntimeError("%s: our library counts %d pages, qpdf %d" % (path, ours, theirs))
+        count = ours if ours is not None else theirs
+        self._pages[path] = count
+        return count
+
+    # --- checks -------------------------------------------------------------------------------
+    def check_pdfs(self, outdir, count=None, min_count=None):
+        """The *.pdf files below outdir: how many (exactly count, or at least min_count), and
+        qpdf --check on the first, middle and last of them."""
+        found = []
+        for root, _, files in os.walk(outdir):
+            found.extend(os.path.join(root, f) for f in files if f.lower().endswith(".pdf"))
+        found.sort()
+        if count is not None and len(found) != count:
+            return "%d PDF files, %d expected" % (len(found), count)
+        if min_count is not None and len(found) < min_count:
+            return "%d PDF files, at least %d expected" % (len(found), min_count)
+        if not found:
+            return "no PDF file written"
+        if self.have("qpdf"):
+            sample = sorted({found[0], found[len(found) // 2], found[-1]})
+            for path in sample:
+                proc = subprocess.run(["qpdf", "--check", path], stdout=subprocess.PIPE,
+                                      stderr=subprocess.STDOUT, text=True, errors="replace")
+                if proc.returncode != 0:
+                    return "qpdf --check %s: status %d: %s" % (
+                        os.path.basename(path), proc.returncode,
+                        _first_line(proc.stdout[-400:]))
+        return None
+
+    def check_text(self, outdir_or_file, min_bytes=1):
+        """A text file (or the files below a folder) holding at least min_bytes bytes."""
+        total = 0
+        if os.path.isdir(outdir_or_file):
+            for root, _, files in os.walk(outdir_or_file):
+                total += sum(os.path.getsize(os.path.join(root, f)) for f in files)
+        elif os.path.isfile(outdir_or_file):
+            total = os.path.getsize(outdir_or_file)
+        else:
+            return "no text written (%s missing)" % outdir_or_file
+        if total < min_bytes:
+            return "%d bytes of text, at least %d expected" % (total, min_bytes)
+        return None
+
+    def say(self, message):
+        if message not in self.messages:
+            self.messages.append(message)
+        print("  note: " + message, flush=True)
+
+
+# --- running ------------------------------------------------------------------------------------
+
+def _argv_for(tool, input_path, outdir):
+    return [a.replace("{in}", input_path).replace("{out}", outdir) for a in tool.argv]
+
+
+def _missing(ctx, tool):
+    """Why the tool cannot run (its program is missing), or None."""
+    if not tool.argv:
+        return "no command"
+    program = tool.argv[0]
+    if "{" in program:
+        return None
+    if ctx.have(program):
+        return None
+    if os.sep in program:
+        return "%s is not built (%s missing)" % (os.path.basename(program), program)
+    return "%s is not on PATH" % program
+
+
+def run_once(ctx, tool, input_path, scratch):
+    """Runs the tool once into a fresh folder; checks, then removes its output."""
+    outdir = tempfile.mkdtemp(prefix="out-", dir=scratch)
+    tmpdir = tempfile.mkdtemp(prefix="tmp-", dir=scratch)
+    log_path = os.path.join(scratch, "log.txt")
+    env = dict(os.environ)
+    env["TMPDIR"] = tmpdir  # every tool's temporary files land in the same place, then go
+    env.update(tool.env)
+    argv = _argv_for(tool, input_path, outdir)
+    error = None
+    with open(log_path, "wb") as log:
+        start = time.perf_counter()
+        try:
+            proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                    env=env, cwd=outdir)
+        except OSError as exc:
+            shutil.rmtree(outdir, ignore_errors=True)
+            shutil.rmtree(tmpdir, ignore_errors=True)
+            return Run(0.0, 0.0, 0, "cannot start: %s" % exc)
+        deadline = start + tool.timeout
+        status, usage = 0, None
+        while True:
+            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+            if pid == proc.pid:
+                break
+            if time.perf_counter() > deadline:
+                proc.kill()
+                _, status, usage = os.wait4(proc.pid, 0)
+                error = "timed out after %d s" % tool.timeout
+                break
+            time.sleep(0.002)
+        wall = time.perf_counter() - start
+        proc.returncode = os.waitstatus_to_exitcode(status)
+    cpu = usage.ru_utime + usage.ru_stime
+    if error is None and proc.returncode != 0:
+        with open(log_path, "rb") as log:
+            tail = log.read()[-300:].decode("utf-8", "replace")
+        error = "exit status %d %s" % (proc.returncode, _last_line(tail))
+    if error is None and tool.check is not None:
+        error = tool.check(outdir)
+    shutil.rmtree(outdir, ignore_errors=True)
+    shutil.rmtree(tmpdir, ignore_errors=True)
+    return Run(wall, cpu, usage.ru_maxrss, error)
+
+
+def run_task(ctx, task, rounds):
+    """Warm-up round, then rounds timed rounds with the tools' order rotated each round."""
+    results = [ToolResult(tool) for tool in task.tools]
+    for result in results:
+        result.skipped = _missing(ctx, result.tool)
+        if result.skipped:
+            ctx.say("%s, %d pages: %s skipped: %s" % (task.name, task.pages, result.tool.name,
+                                                        result.skipped))
+    active = [r for r in results if r.skipped is None]
+    if not active:
+        return results
+    scratch = tempfile.mkdtemp(prefix="task-", dir=ctx.work_dir)
+    try:
+        for round_index in range(rounds + 1):  # round 0 is the warm-up
+            shift = round_index % len(active)
+            for result in active[shift:] + active[:shift]:
+                if result.error is not None:
+                    continue
+                run = run_once(ctx, result.tool, task.input, scratch)
+                if run.error is not None:
+                    result.error = run.error
+                    print("  %s: %s failed: %s" % (task.name, result.tool.name, run.error),
+                          flush=True)
+                elif round_index > 0:
+                    result.runs.append(run)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    return results
+
+
+def ours_of(results):
+    for result in results:
+        if result.tool.name == "ours":
+            return result
+    return results[0] if results else None
+
+
+def fastest_peer(results):
+    ours = ours_of(results)
+    peers = [r for r in results if r is not ours and r.ok]
+    return min(peers, key=lambda r: r.median_wall()) if peers else None
+
+
+def fmt_seconds(value):
+    if value is None:
+        return "-"
+    if value < 1:
+        return "%.0f ms" % (value * 1000)
+    if value < 10:
+        return "%.2f s" % value
+    return "%.1f s" % value
+
+
+def fmt_mb(kb):
+    return "-" if kb is None else "%.0f MB" % (kb / 1024.0)
+
+
+def cell(result):
+    """A tool's cell in the main table: median wall time, or why there is none."""
+    if result is None:
+        return ""
+    if result.skipped:
+        return "skipped"
+    if result.error:
+        return "FAILED"
+    return fmt_seconds(result.median_wall())
+
+
+def ratio(results):
+    """Fastest peer's median over ours: above 1, ours is that many times faster."""
+    ours = ours_of(results)
+    peer = fastest_peer(results)
+    if ours is None or not ours.ok or peer is None:
+        return "-"
+    return "%.1fx vs %s" % (peer.median_wall() / ours.median_wall(), peer.tool.name)
+
+
+def log(*parts):
+    print(*parts, flush=True)
+    sys.stdout.flush()
