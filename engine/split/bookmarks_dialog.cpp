@@ -24,6 +24,11 @@ bool ReadLevel(UIWindow dialog, int32_t item, int32_t* levelOut) {
   return true;
 }
 
+// The dialog is up, so its warning is shown even in silent mode: otherwise OK would seem dead.
+void Warn(UIWindow dialog, const char* text) {
+  UIMessageBox(dialog, text, "Warning", kUIMbOk | kUIMbIconExclamation);
+}
+
 }  // namespace
 
 UIDialogTemplate BookmarkLevelDialogTemplate() {
@@ -63,11 +68,11 @@ intptr_t SplitByBookmarkLevelDialogProc(UIWindow dialog, uint32_t message, uintp
       int32_t lowest = 0;
       int32_t highest = 0;
       if (!ReadLevel(dialog, kBookmarkItemFirstLevel, &lowest)) {
-        ShowWarning(kTextFirstLevelInvalid, dialog);
+        Warn(dialog, kTextFirstLevelInvalid);
         return 1;
       }
       if (!ReadLevel(dialog, kBookmarkItemSecondLevel, &highest)) {
-        ShowWarning(kTextSecondLevelInvalid, dialog);
+        Warn(dialog, kTextSecondLevelInvalid);
         return 1;
       }
       // A first number above the second is taken: it chooses no bookmark.
