@@ -5,7 +5,8 @@ namespace splittest {
 
 // For every fragment (path:first:count, 0-based pages), every outline item and every link that
 // jumps inside the source must name, relative to the fragment, the fragment holding the target
-// page, and the page's index there (through that fragment's own name tree for names).
+// page, and the page's index there (through that fragment's own name tree for names). A
+// file specification's bytes are the name as the system has it (UTF-8), or UTF-16.
 inline constexpr const char* kCrossLinkCheck = R"(import os, sys
 import pikepdf
 from pikepdf import NameTree
@@ -52,6 +53,13 @@ def fragment(path):
         opened[path] = pikepdf.open(path)
     return opened[path]
 
+# A file specification holds the name's bytes as the system has them (UTF-8 here), or UTF-16.
+def file_name(spec):
+    raw = bytes(spec)
+    if raw.startswith(b'\xfe\xff'):
+        return raw[2:].decode('utf-16-be')
+    return raw.decode('utf-8')
+
 problems = 0
 checked = 0
 def check(path, what, item, page):
@@ -60,7 +68,7 @@ def check(path, what, item, page):
     want = os.path.relpath(holder[0], os.path.dirname(path))
     action = item.A
     spec = action.F
-    f = str(spec.F) if isinstance(spec, pikepdf.Dictionary) else str(spec)
+    f = file_name(spec.F if isinstance(spec, pikepdf.Dictionary) else spec)
     dest = action.D
     if isinstance(dest, pikepdf.Array):
         got = int(dest[0])
