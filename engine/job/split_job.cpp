@@ -5,6 +5,7 @@
 
 #include "engine/job/job_temp_folder.h"
 #include "engine/job/split_job_table.h"
+#include "pdflib/errors/report.h"
 #include "pdflib/memory/mm.h"
 
 std::atomic<int32_t> gBatchMode{0};
@@ -12,14 +13,19 @@ std::atomic<int32_t> gAppIsReadyToDie{0};
 
 namespace {
 
-SplitJob* CreateJob(SplitJobKind kind) {
+SplitJob* CreateJob(SplitJobKind kind, ErrorNumber* errorOut) {
+  *errorOut = kErrNone;
   void* memory = MMTrackedCalloc(1, sizeof(SplitJob), SRC_LINE_FILE);
-  if (memory == nullptr) return nullptr;
+  if (memory == nullptr) {
+    *errorOut = kErrNoMem;
+    return nullptr;
+  }
   // Value-initialised: every field is zero, the flags included.
   SplitJob* job = new (memory) SplitJob();
   job->kind = kind;
-  if (SplitJobMakeTempFolder(time(nullptr), kJobFolderTries, job->tempFolder,
-                             sizeof job->tempFolder) != kErrNone) {
+  *errorOut = SplitJobMakeTempFolder(time(nullptr), kJobFolderTries, job->tempFolder,
+                                     sizeof job->tempFolder);
+  if (*errorOut != kErrNone) {
     // Without its folder the job could not hold fragments; the failure is reported.
     SplitJobFree(job);
     return nullptr;
@@ -30,9 +36,23 @@ SplitJob* CreateJob(SplitJobKind kind) {
 
 }  // namespace
 
-SplitJob* SplitJobCreate() { return CreateJob(JobKindSplit); }
+SplitJob* SplitJobCreate() {
+  ErrorNumber ignored = kErrNone;
+  return CreateJob(JobKindSplit, &ignored);
+}
 
-SplitJob* SplitJobCreateWatch() { return CreateJob(JobKindWatch); }
+SplitJob* SplitJobCreateWatch() {
+  ErrorNumber ignored = kErrNone;
+  return CreateJob(JobKindWatch, &ignored);
+}
+
+SplitJob* SplitJobCreateForStart(ErrorNumber* errorOut) {
+  SplitJob* job = CreateJob(JobKindSplit, errorOut);
+  // A start must never report a split that did not run as a success.
+  if (job == nullptr && *errorOut == kErrNone) *errorOut = kErrNoMem;
+  if (job == nullptr && *errorOut == kErrNoMem) ReportError(kErrNoMem, SRC_LINE_FILE);
+  return job;
+}
 
 void SplitJobFree(SplitJob* job) {
   if (job == nullptr) return;

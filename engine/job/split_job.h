@@ -72,6 +72,11 @@ struct SplitJob {
 SplitJob* SplitJobCreate();
 SplitJob* SplitJobCreateWatch();
 
+// SplitJobCreate for a start function: when no job can be made, errorOut says why (503,
+// reported here, or the temporary folder's failure, reported where it was found), so the start
+// returns that number instead of 0.
+SplitJob* SplitJobCreateForStart(ErrorNumber* errorOut);
+
 // Frees the record; null is ignored. A job still in the table is taken out first, so the table
 // never holds a freed record. The temporary folder stays on disk.
 void SplitJobFree(SplitJob* job);

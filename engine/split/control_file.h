@@ -26,8 +26,8 @@ ErrorNumber SplitByControlFileInteractive(UIModule instance, UIWindow parent, ui
 // Starts the split on a worker thread. outputFolder may be empty (full-path mode). An existing
 // target is always replaced, once its new file is whole; deleteExisting adds nothing to that.
 // Returns 0 once the job runs, or, where the starts wait (automation server), the job's result;
-// 0 without a job when none can be made. Paths that do not fit a job's 260-byte fields are
-// refused (404).
+// without a job, why none could be made (503 or the temporary folder's failure). Paths that do
+// not fit a job's 260-byte fields are refused (404).
 ErrorNumber SplitByControlFileStart(UIModule instance, UIWindow parent, const char* inputPath,
                                     uint32_t shareSource, const char* controlPath,
                                     const char* outputFolder, uint32_t deleteExisting,

@@ -34,17 +34,6 @@ ErrorNumber RunWithControlFile(DobDoc source, SplitJob* job) {
   return err;
 }
 
-// The output folder, as the folder browser gives it: a person picks a folder that exists.
-// The user-interface layer has no folder mode of its own; the chooser is asked for a path.
-int ChooseOutputFolder(std::string* folderOut) {
-  UIFileDialog request;
-  request.title = "Select a folder";
-  request.initialName.assign(1, '.');  // the current folder
-  request.mustExist = true;
-  request.maxChars = 259;
-  return UIChooseFile(request, folderOut);
-}
-
 }  // namespace
 
 uint32_t SplitByControlFileWorker(void* argument) {
@@ -63,8 +52,9 @@ ErrorNumber SplitByControlFileStart(UIModule instance, UIWindow parent, const ch
       !SplitTextFitsJob(outputFolder)) {
     return kErrBadFilename;
   }
-  SplitJob* job = SplitJobCreate();
-  if (job == nullptr) return 0;
+  ErrorNumber made = 0;
+  SplitJob* job = SplitJobCreateForStart(&made);
+  if (job == nullptr) return made;
   SplitCopyJobText(job->inputPath, inputPath);
   SplitCopyJobText(job->secondPath, controlPath);
   SplitCopyJobText(job->outputPath, outputFolder);
@@ -88,7 +78,7 @@ ErrorNumber SplitByControlFileInteractive(UIModule instance, UIWindow parent, ui
   request.maxChars = 659;
   std::string controlPath;
   std::string folder;
-  if (UIChooseFile(request, &controlPath) && (fullPath != 0 || ChooseOutputFolder(&folder))) {
+  if (UIChooseFile(request, &controlPath) && (fullPath != 0 || SplitChooseOutputFolder(&folder))) {
     err = SplitByControlFileStart(instance, parent, source, 0, controlPath.c_str(),
                                   fullPath != 0 ? "" : folder.c_str(), 0, appendFlag, updateMode);
   }

@@ -129,8 +129,9 @@ ErrorNumber ExtractPageRangeStart(const char* inputPath, uint32_t shareSource,
                                   const char* outputPath, int32_t firstPage, int32_t pageCount,
                                   UIModule instance, UIWindow parent, uint32_t updateMode) {
   if (!SplitTextFitsJob(inputPath) || !SplitTextFitsJob(outputPath)) return kErrBadFilename;
-  SplitJob* job = SplitJobCreate();
-  if (job == nullptr) return 0;
+  ErrorNumber made = 0;
+  SplitJob* job = SplitJobCreateForStart(&made);
+  if (job == nullptr) return made;
   SplitCopyJobText(job->inputPath, inputPath);
   SplitCopyJobText(job->outputPath, outputPath);
   job->shareSource = shareSource;

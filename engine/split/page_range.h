@@ -9,8 +9,8 @@
 #include "pdflib/object/dob_object.h"
 
 // Starts the extraction on a worker thread and never waits. firstPage is 0-based. Returns 0
-// once the job runs (or when no job can be made), 503 when its thread cannot be made, 404 for
-// paths that do not fit a job's 260-byte fields.
+// once the job runs; 503 when no job or thread can be made (or the temporary folder's failure
+// number), 404 for paths that do not fit a job's 260-byte fields.
 ErrorNumber ExtractPageRangeStart(const char* inputPath, uint32_t shareSource,
                                   const char* outputPath, int32_t firstPage, int32_t pageCount,
                                   UIModule instance, UIWindow parent, uint32_t updateMode);

@@ -152,8 +152,9 @@ ErrorNumber SplitIntoPagesStart(UIModule instance, UIWindow parent, const char* 
                                 int32_t firstNumber, uint32_t appendFlag, uint32_t overwrite,
                                 uint32_t updateMode) {
   if (!SplitTextFitsJob(outputPrefix) || !SplitTextFitsJob(inputPath)) return kErrBadFilename;
-  SplitJob* job = SplitJobCreate();
-  if (job == nullptr) return 0;
+  ErrorNumber made = 0;
+  SplitJob* job = SplitJobCreateForStart(&made);
+  if (job == nullptr) return made;
   SplitCopyJobText(job->outputPath, outputPrefix);
   SplitCopyJobText(job->inputPath, inputPath);
   job->shareSource = shareSource;

@@ -19,7 +19,7 @@ ErrorNumber SplitIntoPagesInteractive(UIModule instance, UIWindow parent, uint32
 // Starts the split on a worker thread: the prefix (folder and base name, optionally ending in
 // ".pdf") names the fragments; digits 0 numbers them by page, else from firstNumber with at
 // least digits digits (clamped to 0 .. kSplitPagesMaxDigits). Returns 0 once the job runs, or,
-// where the starts wait (automation server), the job's result; 0 without a job when none can be
+// where the starts wait (automation server), the job's result; without a job, why none could be
 // made. Paths that do not fit a job's 260-byte fields are refused (404).
 ErrorNumber SplitIntoPagesStart(UIModule instance, UIWindow parent, const char* outputPrefix,
                                 const char* inputPath, uint32_t shareSource, int32_t digits,

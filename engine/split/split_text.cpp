@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pdflib/errors/report.h"
+#include "platform/ui/ui.h"
 
 int SplitTextFitsJob(const char* text) {
   if (text == nullptr || std::strlen(text) < kSplitJobTextSize) return 1;
@@ -18,4 +19,13 @@ void SplitCopyJobText(char (&field)[kSplitJobTextSize], const char* text) {
   const size_t length = std::strlen(text);
   if (length >= kSplitJobTextSize) return;
   std::memcpy(field, text, length + 1);
+}
+
+int SplitChooseOutputFolder(std::string* folderOut) {
+  UIFileDialog request;
+  request.title = "Select a folder";
+  request.initialName.assign(1, '.');  // the current folder
+  request.mustExist = true;
+  request.maxChars = 259;
+  return UIChooseFile(request, folderOut);
 }

@@ -27,3 +27,8 @@ ErrorNumber DobDocGetInfo(DobDoc document, DobObject** infoOut);
 
 // 1 when the entry holds a loaded object.
 int DobDocIsEntryLoaded(const XREntry* entry);
+
+// The number of bytes DobDocSave would write for the document now, counted without a file.
+// The document's stream must have no file attached; it has none again afterwards, so the
+// document can be measured again or saved for real.
+ErrorNumber DobDocMeasureSave(DobDoc document, int64_t* bytesOut);

@@ -45,6 +45,9 @@ PFPath PFCreateTempPath(const void* path, int wide, const char* folder);
 
 // Files. Positions are 64-bit; a negative resulting position is an error (403).
 ErrorNumber PFOpenFile(const void* path, PFFile* fileOut, uint32_t flags, int wide);
+// A file that keeps nothing: writes only count, so a save through it measures the bytes the
+// save gives (its position and size are the bytes written). Reading it gives 418.
+ErrorNumber PFOpenCountingFile(PFFile* fileOut);
 ErrorNumber PFCreateFileFromPath(const void* path, int quiet, int wide);
 ErrorNumber PFCreateNewFile(const char* path);
 ErrorNumber PFRead(PFFile file, int32_t* countInOut, void* buffer);

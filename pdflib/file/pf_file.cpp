@@ -89,6 +89,22 @@ ErrorNumber PFOpenFile(const void* path, PFFile* fileOut, uint32_t flags, int wi
   return 0;
 }
 
+ErrorNumber PFOpenCountingFile(PFFile* fileOut) {
+  if (fileOut == nullptr) {
+    ReportWarning(kErrNullParameter, __LINE__, __FILE__);
+    return kErrNullParameter;
+  }
+  auto* file = static_cast<PFFile>(MMNewSmall(sizeof(PFFileRec), 1, __LINE__, __FILE__));
+  if (file == nullptr) return kErrNoMemSmall;
+  file->fd = -1;
+  file->open = 1;
+  file->ownerStream = nullptr;
+  file->counting = 1;
+  file->position = 0;
+  *fileOut = file;
+  return 0;
+}
+
 ErrorNumber PFCreateFileFromPath(const void* path, int quiet, int wide) {
   if (path == nullptr) {
     ReportWarning(kErrNullParameter, __LINE__, __FILE__);
@@ -128,6 +144,7 @@ ErrorNumber PFRead(PFFile file, int32_t* countInOut, void* buffer) {
     ReportError(kErrBadParameter, __LINE__, __FILE__);
     return kErrBadParameter;
   }
+  if (file->counting) return kErrEofBeforeData;
   ssize_t count;
   do {
     count = ::read(file->fd, buffer, static_cast<size_t>(*countInOut));
@@ -146,6 +163,10 @@ ErrorNumber PFWriteUnreported(PFFile file, int32_t count, const void* buffer) {
   if (file->open != 1) return kErrFileNotOpen;
   if (count < 0) return kErrBadParameter;
   if (count > 0 && buffer == nullptr) return kErrNullParameter;
+  if (file->counting) {
+    file->position += count;
+    return 0;
+  }
   const auto* bytes = static_cast<const char*>(buffer);
   size_t left = static_cast<size_t>(count);
   while (left > 0) {
@@ -168,6 +189,16 @@ ErrorNumber PFWrite(PFFile file, int32_t count, const void* buffer) {
 ErrorNumber PFSetPos(PFFile file, int64_t offset, int32_t mode) {
   if (ErrorNumber result = CheckFile(file, __LINE__)) return result;
   const int whence = mode == kPFFromCurrent ? SEEK_CUR : mode == kPFFromEnd ? SEEK_END : SEEK_SET;
+  if (file->counting) {
+    // Only the position moves; the size is where the writes reached.
+    const int64_t base = whence == SEEK_SET ? 0 : file->position;
+    if (base + offset < 0) {
+      ReportError(kErrIO, __LINE__, __FILE__);
+      return kErrIO;
+    }
+    file->position = base + offset;
+    return 0;
+  }
   // The system refuses a resulting position below 0, so -1 is never taken as a place to go.
   if (::lseek(file->fd, static_cast<off_t>(offset), whence) < 0) {
     ReportError(kErrIO, __LINE__, __FILE__);
@@ -181,6 +212,10 @@ ErrorNumber PFGetPos(PFFile file, int64_t* positionOut) {
   if (positionOut == nullptr) {
     ReportError(kErrNullParameter, __LINE__, __FILE__);
     return kErrNullParameter;
+  }
+  if (file->counting) {
+    *positionOut = file->position;
+    return 0;
   }
   const off_t position = ::lseek(file->fd, 0, SEEK_CUR);
   if (position < 0) {
@@ -198,6 +233,10 @@ ErrorNumber PFGetSize(PFFile file, int64_t* sizeOut) {
     ReportError(kErrNullParameter, __LINE__, __FILE__);
     return kErrNullParameter;
   }
+  if (file->counting) {
+    *sizeOut = file->position;
+    return 0;
+  }
   struct stat status {};
   if (fstat(file->fd, &status) != 0) {
     *sizeOut = -1;
@@ -211,7 +250,7 @@ ErrorNumber PFGetSize(PFFile file, int64_t* sizeOut) {
 ErrorNumber PFCloseFile(PFFile file) {
   if (ErrorNumber result = CheckFile(file, __LINE__)) return result;
   // On Linux the descriptor is gone after close whatever it returns; EINTR is not a failure.
-  const bool failed = ::close(file->fd) != 0 && errno != EINTR;
+  const bool failed = !file->counting && ::close(file->fd) != 0 && errno != EINTR;
   file->open = 0;
   MMFreeSmall(file);
   if (failed) {

@@ -9,6 +9,8 @@ struct PFFileRec {
   int fd;
   uint32_t open;  // 1 while open
   SBStream ownerStream;
+  uint32_t counting;  // 1: no descriptor; writes only move the position (PFOpenCountingFile)
+  int64_t position;   // a counting file's position and size
 };
 
 // Writes all count bytes (short writes are continued). No report: 100, 413, or 403 when the

@@ -1,0 +1,480 @@
+// The bookmark split on built sources: which items start fragments, which pages each takes, the
+// names titles give, outlines that loop, destinations that lead nowhere in the file, stop and
+// pause through the progress dialog, the level dialog and the starts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/split/bookmarks.h"
+#include "tests/engine/split/bookmark_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bookmarktest::Mark;
+using bookmarktest::OutlinedPdf;
+using bookmarktest::PageDest;
+using bookmarktest::PageRef;
+using splittest::FilesIn;
+
+// "Page a\nPage a+1 ... Page b" as a fragment of those source pages shows it.
+std::string PagesText(int a, int b) {
+  std::string text;
+  for (int k = a; k <= b; ++k) text += (text.empty() ? "" : "\n") + ("Page " + std::to_string(k));
+  return text;
+}
+
+SplitByBookmarkItem Item(int32_t page, int32_t level) { return {page, level, "t"}; }
+
+// The selection as the passes choose it: each pass takes, among the items left in the range
+// with a page above the last one taken, the smallest page, the first in outline order.
+std::vector<int32_t> SelectByPasses(const std::vector<SplitByBookmarkItem>& items, int32_t lo,
+                                    int32_t hi) {
+  std::vector<int32_t> chosen;
+  std::vector<bool> taken(items.size(), false);
+  int32_t lastPage = 0;
+  for (;;) {
+    int32_t best = -1;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const auto& item = items[i];
+      if (taken[i] || item.level < lo || item.level > hi || item.page <= lastPage) continue;
+      if (best < 0 || item.page < items[best].page) best = static_cast<int32_t>(i);
+    }
+    if (best < 0) return chosen;
+    taken[best] = true;
+    lastPage = items[best].page;
+    chosen.push_back(best);
+  }
+}
+
+TEST(BookmarkSelectTest, ChoosesOneItemPerPageInPageOrder) {
+  struct Case {
+    const char* what;
+    std::vector<SplitByBookmarkItem> items;
+    int32_t lo, hi;
+    std::vector<int32_t> chosen;
+  };
+  const std::vector<Case> cases = {
+      {"pages 3, 7, 10", {Item(3, 1), Item(7, 1), Item(10, 1)}, 1, 9999, {0, 1, 2}},
+      {"same page: the first in outline order", {Item(4, 1), Item(4, 2), Item(9, 1)}, 1, 9, {0, 2}},
+      {"out of page order", {Item(9, 1), Item(2, 1), Item(5, 1)}, 1, 9, {1, 2, 0}},
+      {"level range", {Item(1, 1), Item(2, 2), Item(3, 3), Item(4, 2)}, 2, 2, {1, 3}},
+      {"first level above the second", {Item(1, 1), Item(2, 2)}, 2, 1, {}},
+      {"items without a page", {Item(0, 1), Item(6, 1), Item(0, 1)}, 1, 1, {1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SplitByBookmarkSelect(c.items, c.lo, c.hi), c.chosen) << c.what;
+  }
+  // Sorting chooses what the passes choose, on outlines of every shape.
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<SplitByBookmarkItem> items;
+    const int count = static_cast<int>(random() % 30);
+    for (int i = 0; i < count; ++i) {
+      items.push_back(Item(static_cast<int32_t>(random() % 12), 1 + static_cast<int32_t>(random() % 4)));
+    }
+    const int32_t lo = 1 + static_cast<int32_t>(random() % 3);
+    const int32_t hi = lo + static_cast<int32_t>(random() % 3);
+    EXPECT_EQ(SplitByBookmarkSelect(items, lo, hi), SelectByPasses(items, lo, hi)) << round;
+  }
+}
+
+std::string Utf16Title(const std::u16string& text) {
+  std::string bytes = "\xFE\xFF";
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit >> 8));
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+  }
+  return bytes;
+}
+
+TEST(BookmarkNameTest, TitlesGiveNames) {
+  struct Case {
+    std::string title;
+    std::string narrow;  // expected when the title is not UTF-16
+    std::u16string wide;  // expected for a UTF-16 title
+  };
+  const std::string longTitle(120, 'x');
+  const std::u16string pairAtCut = std::u16string(89, u'y') + u"\U0001F600";
+  const std::vector<Case> cases = {
+      {"Report.pdf", "Report.pdf", u""},
+      {"Report.PdF", "Report.PdF", u""},
+      {"Report", "Report.PDF", u""},
+      {Utf16Title(u"Report.pdf"), "", u"Report.pdf.PDF"},
+      {Utf16Title(u"Gr\u00FC\u00DFe/\u4E2D"), "", u"Gr\u00FC\u00DFe_\u4E2D.PDF"},
+      {"A:B/C?*", "A_B_C__.PDF", u""},
+      // Linux names take these: such titles give files.
+      {"a|b\"<>", "a|b\"<>.PDF", u""},
+      {longTitle, std::string(90, 'x') + ".PDF", u""},
+      // PDFDocEncoding: bullet, euro, A umlaut; written as UTF-8.
+      {"\x80 \xA0 \xC4", "\xE2\x80\xA2 \xE2\x82\xAC \xC3\x84.PDF", u""},
+      // A byte without a character ends the name.
+      {"ab\x87 cd", "ab.PDF", u""},
+      // 90 characters, each two bytes in UTF-8: cut by characters, not bytes.
+      {std::string(100, '\xE4'), [] {
+         std::string s;
+         for (int i = 0; i < 90; ++i) s += "\xC3\xA4";
+         return s + ".PDF";
+       }(), u""},
+      // The cut at 90 units would split a pair: the high half goes too.
+      {Utf16Title(pairAtCut), "", std::u16string(89, u'y') + u".PDF"},
+  };
+  for (const Case& c : cases) {
+    std::string narrow;
+    std::u16string wide;
+    int isWide = -1;
+    SplitByBookmarkMakeName(c.title, &narrow, &wide, &isWide);
+    const bool expectWide = !c.wide.empty();
+    EXPECT_EQ(isWide, expectWide ? 1 : 0) << c.title;
+    EXPECT_EQ(narrow, c.narrow) << c.title;
+    EXPECT_TRUE(wide == c.wide) << c.title;
+  }
+}
+
+using FileTexts = std::vector<std::pair<std::string, std::string>>;
+
+class BookmarkSplitTest : public splittest::SplitTest {
+ protected:
+  void Prepare(int pages, const std::vector<Mark>& marks, int32_t lo = 1, int32_t hi = 9999,
+               const std::vector<std::pair<int, std::string>>& extra = {}) {
+    OpenSource(OutlinedPdf(pages, marks, extra));
+    job_ = NewJob();
+    ASSERT_NE(job_, nullptr);
+    job_->lowestLevel = lo;
+    job_->highestLevel = hi;
+  }
+  ErrorNumber Run() { return SplitByBookmarkRun(source_->doc(), Out().c_str(), job_); }
+
+  // Every file of the output folder with the pages it shows.
+  std::vector<std::pair<std::string, std::string>> Written() {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const std::string& name : FilesIn(Out())) {
+      found.emplace_back(name, splittest::Text(Out() + "/" + name));
+    }
+    return found;
+  }
+
+  SplitJob* job_ = nullptr;
+};
+
+TEST_F(BookmarkSplitTest, ItemsCutTheSourceIntoFragments) {
+  struct Case {
+    const char* what;
+    int pages;
+    std::vector<Mark> marks;
+    int32_t lo, hi;
+    FileTexts expected;
+  };
+  const std::vector<Case> cases = {
+      {"pages 3, 7 and 10 of 12",
+       12,
+       {{1, "(A)", PageDest(3)}, {1, "(B)", PageDest(7)}, {1, "(C)", PageDest(10)}},
+       1,
+       9999,
+       {{"A.PDF", PagesText(3, 6)},
+        {"B.PDF", PagesText(7, 9)},
+        {"C.PDF", PagesText(10, 12)},
+        {"untitled.pdf", PagesText(1, 2)}}},
+      {"a first item on page 1: no untitled.pdf",
+       4,
+       {{1, "(One)", PageDest(1)}, {1, "(Two)", PageDest(3)}},
+       1,
+       9999,
+       {{"One.PDF", PagesText(1, 2)}, {"Two.PDF", PagesText(3, 4)}}},
+      {"two items on one page: the first",
+       5,
+       {{1, "(First)", PageDest(2)}, {1, "(Second)", PageDest(2)}, {1, "(Third)", PageDest(4)}},
+       1,
+       9999,
+       {{"First.PDF", PagesText(2, 3)},
+        {"Third.PDF", PagesText(4, 5)},
+        {"untitled.pdf", PagesText(1, 1)}}},
+      {"listed out of page order",
+       6,
+       {{1, "(Late)", PageDest(5)}, {1, "(Early)", PageDest(2)}},
+       1,
+       9999,
+       {{"Early.PDF", PagesText(2, 4)},
+        {"Late.PDF", PagesText(5, 6)},
+        {"untitled.pdf", PagesText(1, 1)}}},
+      {"levels 1 to 1: chapters only",
+       6,
+       {{1, "(Ch1)", PageDest(1)},
+        {2, "(Sec)", PageDest(2)},
+        {3, "(Sub)", PageDest(3)},
+        {1, "(Ch2)", PageDest(4)},
+        {2, "(Sec2)", PageDest(5)}},
+       1,
+       1,
+       {{"Ch1.PDF", PagesText(1, 3)}, {"Ch2.PDF", PagesText(4, 6)}}},
+      {"levels 2 to 2",
+       6,
+       {{1, "(Ch1)", PageDest(1)},
+        {2, "(Sec)", PageDest(2)},
+        {3, "(Sub)", PageDest(3)},
+        {1, "(Ch2)", PageDest(4)},
+        {2, "(Sec2)", PageDest(5)}},
+       2,
+       2,
+       {{"Sec.PDF", PagesText(2, 4)},
+        {"Sec2.PDF", PagesText(5, 6)},
+        {"untitled.pdf", PagesText(1, 1)}}},
+      {"first level above the second: everything in untitled.pdf",
+       3,
+       {{1, "(A)", PageDest(2)}},
+       2,
+       1,
+       {{"untitled.pdf", PagesText(1, 3)}}},
+      {"equal titles take suffixes; extension kept",
+       4,
+       {{1, "(Same)", PageDest(1)}, {1, "(Same)", PageDest(2)}, {1, "(x.pdf)", PageDest(3)}},
+       1,
+       9999,
+       {{"Same.PDF", PagesText(1, 1)}, {"Same_1.PDF", PagesText(2, 2)},
+        {"x.pdf", PagesText(3, 4)}}},
+      {"a backslash makes a folder",
+       2,
+       {{1, "(sub\\\\part)", PageDest(1)}},
+       1,
+       9999,
+       {{"sub", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    Prepare(c.pages, c.marks, c.lo, c.hi);
+    ASSERT_EQ(Run(), 0u);
+    FileTexts found;
+    for (const std::string& name : FilesIn(Out())) {
+      const std::string path = Out() + "/" + name;
+      found.emplace_back(name, fs::is_directory(path) ? "" : splittest::Text(path));
+    }
+    EXPECT_EQ(found, c.expected);
+  }
+  EXPECT_EQ(splittest::Text(Out() + "/sub/part.PDF"), PagesText(1, 2));
+}
+
+TEST_F(BookmarkSplitTest, DestinationsOutsideThisFileGiveNoPage) {
+  // Without the checks, each of these would read as page 1 and start a fragment there.
+  Prepare(6,
+          {{1, "(GoTo)", "/A << /S /GoTo /D [" + PageRef(3) + " /Fit] >>"},
+           {1, "(Remote)", "/A << /S /GoToR /F (x.pdf) /D [" + PageRef(1) + " /Fit] >>"},
+           {1, "(Uri)", "/A << /S /URI /URI (http://example.com) >>"},
+           {1, "(Font)", "/Dest [3 0 R /Fit]"},
+           {1, "(Orphan)", "/Dest [900 0 R /Fit]"},
+           {1, "(Number)", "/Dest [0 /Fit]"},
+           {1, "(Missing)", "/Dest (nowhere)"},
+           {1, "(NoTitle)", ""}},
+          1, 9999,
+          {{900, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"}});
+  ASSERT_EQ(Run(), 0u);
+  EXPECT_EQ(Written(),
+            (FileTexts{{"GoTo.PDF", PagesText(3, 6)}, {"untitled.pdf", PagesText(1, 2)}}));
+}
+
+TEST_F(BookmarkSplitTest, LoopingOrAbsurdOutlinesEndWithMalformedAtOnce) {
+  auto item = [](int number, const std::string& links) {
+    return std::make_pair(number, "<< /Title (L" + std::to_string(number) + ") /Parent 4 0 R " +
+                                      PageDest(1) + " " + links + " >>");
+  };
+  // 257 levels, each item the only child of the one before.
+  std::vector<std::pair<int, std::string>> deep;
+  for (int i = 0; i < 257; ++i) {
+    deep.push_back(item(2000 + i, i < 256 ? "/First " + std::to_string(2001 + i) + " 0 R" : ""));
+  }
+  deep.push_back({4, "<< /Type /Outlines /First 2000 0 R >>"});
+  const std::vector<std::pair<const char*, std::vector<std::pair<int, std::string>>>> cases = {
+      {"next to itself", {item(2000, "/Next 2000 0 R"), {4, "<< /First 2000 0 R >>"}}},
+      {"next to an earlier sibling",
+       {item(2000, "/Next 2001 0 R"), item(2001, "/Next 2000 0 R"), {4, "<< /First 2000 0 R >>"}}},
+      {"first back to its parent",
+       {item(2000, "/First 2001 0 R"), item(2001, "/First 2000 0 R"),
+        {4, "<< /First 2000 0 R >>"}}},
+      {"first back to the root", {item(2000, "/First 4 0 R"), {4, "<< /First 2000 0 R >>"}}},
+      {"more than 256 levels", deep},
+  };
+  for (const auto& [what, objects] : cases) {
+    SCOPED_TRACE(what);
+    Prepare(2, {}, 1, 9999, objects);
+    std::vector<SplitByBookmarkItem> items;
+    EXPECT_EQ(SplitByBookmarkScanOutlines(source_->doc(), &items), kErrMalformedObject);
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(Run(), kErrMalformedObject);
+    EXPECT_TRUE(FilesIn(Out()).empty());
+  }
+  // 256 levels are fine.
+  deep.erase(deep.begin() + 256);
+  deep[255] = item(2255, "");
+  Prepare(2, {}, 256, 256, deep);
+  ASSERT_EQ(Run(), 0u);
+  EXPECT_EQ(FilesIn(Out()), (std::vector<std::string>{"L2255.PDF"}));
+}
+
+TEST_F(BookmarkSplitTest, ASourceWithoutOutlineGoesWholeIntoUntitled) {
+  OpenSource(splittest::TextPdf(3));
+  job_ = NewJob();
+  job_->lowestLevel = 1;
+  job_->highestLevel = 9999;
+  ASSERT_EQ(Run(), 0u);
+  EXPECT_EQ(Written(), (FileTexts{{"untitled.pdf", PagesText(1, 3)}}));
+  EXPECT_EQ(job_->filesDone, 1);
+  EXPECT_EQ(job_->pagesDone, 3);
+}
+
+TEST_F(BookmarkSplitTest, AStopLeavesTheFragmentsWrittenAndNoUntitled) {
+  for (uint32_t update : {0u, 1u}) {
+    SCOPED_TRACE(update);
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    Prepare(8, {{1, "(A)", PageDest(3)}, {1, "(B)", PageDest(5)}, {1, "(C)", PageDest(7)}});
+    job_->updateMode = update;
+    splittest::ProgressWindow window;
+    job_->dialog.store(window.get());
+    UISetWindowUserData(window.get(), reinterpret_cast<intptr_t>(job_));
+    auto previous = UISetBackend(splittest::StopWhenFilesDone(window.get(), "2"));
+    const ErrorNumber result = Run();
+    UISetBackend(previous);
+    job_->dialog.store(nullptr);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(Written(), (FileTexts{{"A.PDF", PagesText(3, 4)}, {"B.PDF", PagesText(5, 6)}}));
+  }
+}
+
+TEST_F(BookmarkSplitTest, APauseShowsPausedAndTheSplitGoesOnOnResume) {
+  Prepare(4, {{1, "(A)", PageDest(2)}, {1, "(B)", PageDest(3)}});
+  splittest::ProgressWindow window;
+  job_->dialog.store(window.get());
+  UISetWindowUserData(window.get(), reinterpret_cast<intptr_t>(job_));
+  UIWindow dialog = window.get();
+  bool pausedShown = false;
+  auto previous = UISetBackend(std::make_shared<splittest::WatchingBackend>(
+      [&](UIWindow changed, int32_t item) {
+        if (changed != dialog) return;
+        // Pause after the first fragment; resume once the worker shows it waits.
+        if (item == kJobItemFilesDone && UIItemText(changed, item) == "1") {
+          UIPressButton(changed, kJobItemPause);
+        }
+        if (item == kJobItemStatus && UIItemText(changed, item) == "Paused" && !pausedShown) {
+          pausedShown = true;
+          UIPressButton(changed, kJobItemPause);
+        }
+      }));
+  const ErrorNumber result = Run();
+  UISetBackend(previous);
+  job_->dialog.store(nullptr);
+  EXPECT_EQ(result, 0u);
+  EXPECT_TRUE(pausedShown);
+  EXPECT_EQ(FilesIn(Out()), (std::vector<std::string>{"A.PDF", "B.PDF", "untitled.pdf"}));
+}
+
+TEST_F(BookmarkSplitTest, TheStartRunsTheSplitOnItsWorker) {
+  Prepare(3, {{1, "(A)", PageDest(2)}});
+  splittest::StartsWaitScope wait;
+  EXPECT_EQ(SplitByBookmarkStart(nullptr, nullptr, sourcePath_.c_str(), Out().c_str(), 1, 9, 1,
+                                 0, 0),
+            0u);
+  EXPECT_EQ(Written(), (FileTexts{{"A.PDF", PagesText(2, 3)}, {"untitled.pdf", PagesText(1, 1)}}));
+  // Overwrite replaces instead of adding a suffix.
+  EXPECT_EQ(SplitByBookmarkStart(nullptr, nullptr, sourcePath_.c_str(), Out().c_str(), 1, 9, 1,
+                                 1, 0),
+            0u);
+  EXPECT_EQ(FilesIn(Out()), (std::vector<std::string>{"A.PDF", "untitled.pdf"}));
+  EXPECT_EQ(SplitByBookmarkStart(nullptr, nullptr, (Work() + "/missing.pdf").c_str(),
+                                 Out().c_str(), 1, 9, 1, 0, 0),
+            kErrIO);
+  const std::string longPath(300, 'x');
+  EXPECT_EQ(SplitByBookmarkStart(nullptr, nullptr, longPath.c_str(), Out().c_str(), 1, 9, 1, 0, 0),
+            kErrBadFilename);
+}
+
+// The level dialog, played by the headless back end's script.
+class BookmarkLevelDialogTest : public splittest::SplitTest {
+ protected:
+  void SetUp() override {
+    splittest::SplitTest::SetUp();
+    UIRegisterDialogTemplate(&kModule, BookmarkLevelDialogTemplate());
+  }
+  void TearDown() override {
+    UIUnregisterDialogTemplate(&kModule, kBookmarkLevelTemplate);
+    splittest::SplitTest::TearDown();
+  }
+  static inline const char kModule = 'b';
+};
+
+TEST_F(BookmarkLevelDialogTest, OkTakesTwoNumbersAndWarnsOtherwise) {
+  struct Case {
+    const char* first;
+    const char* second;
+    std::vector<std::string> warnings;
+    int result;  // 1: OK taken
+    int32_t lo, hi;
+  };
+  const std::vector<Case> cases = {
+      {"1", "9999", {}, 1, 1, 9999},
+      {"3", "2", {}, 1, 3, 2},  // accepted: chooses nothing
+      {"", "2", {kTextFirstLevelInvalid}, 0, 0, 0},
+      {"0", "2", {kTextFirstLevelInvalid}, 0, 0, 0},
+      {"x", "2", {kTextFirstLevelInvalid}, 0, 0, 0},
+      {"-1", "2", {kTextFirstLevelInvalid}, 0, 0, 0},
+      {"2", "", {kTextSecondLevelInvalid}, 0, 0, 0},
+      {"2", "0", {kTextSecondLevelInvalid}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+    std::vector<std::string> warnings;
+    std::vector<std::string> startTexts;
+    UIScopedHeadlessScript script(
+        {[&](UIWindow window, UIModule, int32_t templateId) {
+           ASSERT_EQ(templateId, kBookmarkLevelTemplate);
+           startTexts = {UIItemText(window, kBookmarkItemFirstLevel),
+                         UIItemText(window, kBookmarkItemSecondLevel)};
+           UISetItemText(window, kBookmarkItemFirstLevel, c.first);
+           UISetItemText(window, kBookmarkItemSecondLevel, c.second);
+           UIPressButton(window, kUIIdOk);
+           // Still open after a warning: the person gives up.
+           if (!UIIsDialogEnded(window)) UIPressButton(window, kUIIdCancel);
+         },
+         [&](UIWindow, const std::string& text, const std::string& caption, uint32_t) {
+           EXPECT_EQ(caption, "Warning");
+           warnings.push_back(text);
+           return int{kUIIdOk};
+         },
+         {}});
+    int32_t lo = 0;
+    int32_t hi = 0;
+    EXPECT_EQ(SplitByBookmarkAskLevels(&kModule, nullptr, &lo, &hi), c.result);
+    EXPECT_EQ(startTexts, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(warnings, c.warnings);
+    EXPECT_EQ(lo, c.lo);
+    EXPECT_EQ(hi, c.hi);
+  }
+}
+
+TEST_F(BookmarkLevelDialogTest, InteractiveStartAsksForSourceLevelsAndFolder) {
+  OpenSource(OutlinedPdf(3, {{1, "(A)", PageDest(1)}, {2, "(B)", PageDest(2)}}));
+  std::vector<std::string> titles;
+  UIScopedHeadlessScript script(
+      {[&](UIWindow window, UIModule, int32_t) {
+         UISetItemText(window, kBookmarkItemFirstLevel, "2");
+         UISetItemText(window, kBookmarkItemSecondLevel, "2");
+         UIPressButton(window, kUIIdOk);
+       },
+       {},
+       [&](const UIFileDialog& request) {
+         titles.push_back(request.title);
+         return std::optional<std::string>(titles.size() == 1 ? sourcePath_ : Out());
+       }});
+  splittest::StartsWaitScope wait;
+  EXPECT_EQ(SplitByBookmarkInteractive(&kModule, nullptr, 0, 0), 0u);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Choose a PDF file", "Select a folder"}));
+  EXPECT_EQ(FilesIn(Out()), (std::vector<std::string>{"B.PDF", "untitled.pdf"}));
+  // A cancelled chooser starts nothing.
+  UIScopedHeadlessScript cancel({{}, {}, {}});
+  EXPECT_EQ(SplitByBookmarkInteractive(&kModule, nullptr, 0, 0), kErrUnsuccessful);
+}
+
+}  // namespace
