@@ -252,7 +252,7 @@ TEST(ContentInterpreter, FailedParseWritesTheTokenStackToTheTraceLog) {
 TEST(ContentInterpreter, TokenStackNumbersRoundAsTheOtherTexts) {
   QuietReports quiet;
   testsupport::TraceLogCapture trace;
-  EXPECT_EQ(Interpret("0.0078125 true").error, kErrBadDrawingToken);
+  EXPECT_EQ(Interpret("0.0078125 true % comment").error, kErrBadDrawingToken);
   const std::string log = trace.Finish();
   EXPECT_NE(log.find("fixed = 0.007812\r\n"), std::string::npos) << log;
 }
