@@ -114,14 +114,11 @@ void CPLogTokenStack(CPParseContext context) {
         if (value != 0) LogWriteString(reinterpret_cast<const char*>(value));
         break;
       case kCPTokenNumber: {
-        // Printed from the integer parts so that no locale can change the decimal point.
         const Fixed fixed = value != 0 ? *reinterpret_cast<const Fixed*>(value) : 0;
-        const int64_t scaled = static_cast<int64_t>(fixed) * 1000000;
-        const int64_t micro = (scaled + (scaled < 0 ? -32768 : 32768)) / 65536;  // as %lf rounds
-        const int64_t whole = micro / 1000000;
-        const int64_t part = micro < 0 ? -(micro % 1000000) : micro % 1000000;
-        LogPrintf("fixed = %s%lld.%06lld", (micro < 0 && whole == 0) ? "-" : "",
-                  static_cast<long long>(whole), static_cast<long long>(part));
+        char number[kFixedTextSize];
+        FormatFixed(fixed, number);
+        LogWriteString("fixed = ");
+        LogWriteString(number);
         break;
       }
       case kCPTokenString:

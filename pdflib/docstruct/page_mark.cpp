@@ -2,7 +2,6 @@
 // a Type1 font entered in the page's resources.
 #include "pdflib/docstruct/page_mark.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "pdflib/actions/da_support.h"
@@ -11,6 +10,7 @@
 #include "pdflib/document/doc_open.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/object/dob.h"
+#include "pdflib/util/util.h"
 
 namespace {
 
@@ -19,31 +19,6 @@ constexpr const char kMarkPattern[] =
 constexpr const char kMarkFontName[] = "AriMarkFont";
 // Longest text a mark takes: its stream length is a 32-bit count.
 constexpr size_t kMaxMarkText = 1 << 24;
-
-// A 16.16 value in points with six decimals, rounded as printf rounds (half to even), without
-// the locale: "72.000000", "-0.500000".
-size_t FormatPoints(Fixed value, char* out) {
-  const bool negative = value < 0;
-  const uint64_t magnitude =
-      negative ? static_cast<uint64_t>(-static_cast<int64_t>(value)) : static_cast<uint64_t>(value);
-  uint64_t whole = magnitude >> 16;
-  const uint64_t scaled = (magnitude & 0xFFFF) * 1000000;
-  uint64_t micro = scaled >> 16;
-  const uint64_t rest = scaled & 0xFFFF;
-  if (rest > 0x8000 || (rest == 0x8000 && (micro & 1) != 0)) ++micro;
-  if (micro == 1000000) {
-    micro = 0;
-    ++whole;
-  }
-  char* at = out;
-  if (negative) *at++ = '-';
-  at = std::to_chars(at, at + 24, whole).ptr;
-  *at++ = '.';
-  for (uint64_t digit = 100000; digit > 0; digit /= 10) {
-    *at++ = static_cast<char>('0' + (micro / digit) % 10);
-  }
-  return static_cast<size_t>(at - out);
-}
 
 // Appends the text with '(' ')' and '\' escaped, so it stays one literal string.
 char* AppendEscaped(char* at, const char* text) {
@@ -61,7 +36,7 @@ void FormatMark(char* buffer, const char* text, Fixed x, Fixed y) {
   char* at = buffer;
   for (const char* p = kMarkPattern; *p != '\0';) {
     if (std::strncmp(p, "%lf", 3) == 0) {
-      at += FormatPoints(numbers[number++], at);
+      at += FormatFixed(numbers[number++], at);
       p += 3;
     } else if (std::strncmp(p, "%s", 2) == 0) {
       at = AppendEscaped(at, text);

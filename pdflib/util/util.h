@@ -22,6 +22,10 @@ Fixed FixedDiv(Fixed x, Fixed y);
 // A real as 16.16: value * 65536 + 0.5 truncated toward zero, saturated to the 32-bit range
 // (non-finite values give 0).
 Fixed FixedFromDouble(double value);
+// value / 65536 as "%lf" writes it (six decimals, ties to even), whatever the locale: "72.000000",
+// "-0.500000". out needs kFixedTextSize bytes; the text is NUL-terminated, its length returned.
+constexpr size_t kFixedTextSize = 24;
+size_t FormatFixed(Fixed value, char* out);
 void SetFixedMatrix(FixedMatrix* matrix, Fixed a, Fixed b, Fixed c, Fixed d, Fixed e, Fixed f);
 void SetIdentityMatrix(FixedMatrix* matrix);
 void ConcatFixedMatrix(const FixedMatrix* m1, const FixedMatrix* m2, FixedMatrix* out);

@@ -248,4 +248,13 @@ TEST(ContentInterpreter, FailedParseWritesTheTokenStackToTheTraceLog) {
   EXPECT_NE(log.find(expected), std::string::npos) << log;
 }
 
+// The log writes numbers as every other "%lf" text of the library does: a tie to the even digit.
+TEST(ContentInterpreter, TokenStackNumbersRoundAsTheOtherTexts) {
+  QuietReports quiet;
+  testsupport::TraceLogCapture trace;
+  EXPECT_EQ(Interpret("0.0078125 true % comment").error, kErrBadDrawingToken);
+  const std::string log = trace.Finish();
+  EXPECT_NE(log.find("fixed = 0.007812\r\n"), std::string::npos) << log;
+}
+
 }  // namespace

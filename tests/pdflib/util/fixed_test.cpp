@@ -62,3 +62,22 @@ TEST(FixedPoint, ConcatWithIdentityAndInPlace) {
 }
 
 }  // namespace
+
+TEST(FixedText, SixDecimalsTiesToEvenWithoutLocale) {
+  struct Case {
+    Fixed value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0.000000"},        {512, "0.007812"},  // 0.0078125: the tie goes to the even digit
+      {1536, "0.023438"},     {-512, "-0.007812"},
+      {-1, "-0.000015"},      {65535, "0.999985"},
+      {72 << 16, "72.000000"}, {INT32_MIN, "-32768.000000"},
+      {INT32_MAX, "32767.999985"},
+  };
+  for (const Case& c : cases) {
+    char text[kFixedTextSize];
+    EXPECT_EQ(FormatFixed(c.value, text), std::strlen(c.text));
+    EXPECT_STREQ(text, c.text) << c.value;
+  }
+}

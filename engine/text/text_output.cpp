@@ -1,0 +1,132 @@
+#include "engine/text/text_output.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "pdflib/document/doc_open.h"
+#include "pdflib/errors/report.h"
+#include "pdflib/stream/sb.h"
+
+namespace {
+
+void ReportPath(ErrorNumber code, const char* text, const char* path) {
+  ReportErrorDetailedAnsi(code, nullptr, SRC_LINE_FILE, text, path, nullptr, nullptr, nullptr,
+                          nullptr);
+}
+
+// 1 when both paths name one existing file.
+bool SameFile(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return false;
+  struct stat first {};
+  struct stat second {};
+  return ::stat(PFSystemPath(a, 0).c_str(), &first) == 0 &&
+         ::stat(PFSystemPath(b, 0).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
+ErrorNumber TextOutputOpen(const char* outputPath, const char* sourcePath, SBStream* streamOut) {
+  if (streamOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  *streamOut = nullptr;
+  if (outputPath == nullptr || outputPath[0] == '\0') {
+    return REPORT_ERROR(kErrBadFilename), kErrBadFilename;
+  }
+  // "Delete it and create it again" must never reach the file being read.
+  if (SameFile(outputPath, sourcePath)) {
+    ReportPath(kErrAccessDenied, kTextOutputIsSource, outputPath);
+    return kErrAccessDenied;
+  }
+  ErrorNumber err = PFCreateFileFromPath(outputPath, 1, 0);
+  if (err == kErrFileExists) {
+    PFDeleteFile(outputPath);
+    err = PFCreateFileFromPath(outputPath, 0, 0);  // reports its own failure, 419 included
+    if (err != 0) return err;
+  } else if (err != 0) {
+    return err;  // reported by the creation
+  }
+  PFFile file = nullptr;
+  err = PFOpenFile(outputPath, &file, kPFWrite, 0);
+  if (err != 0) {
+    if (err != kErrIO) REPORT_ERROR(err);  // the system's failures are reported by the open
+    return err;
+  }
+  SBStream stream = nullptr;
+  err = SBCreateOutputStream(&stream);
+  if (err == 0) err = SBAttachFile(file, stream);
+  if (err != 0) {
+    if (stream != nullptr) {
+      SBCloseStream(stream);
+    } else {
+      PFCloseFile(file);
+    }
+    REPORT_ERROR(err);
+    return err;
+  }
+  *streamOut = stream;
+  return 0;
+}
+
+ErrorNumber TextOutputClose(SBStream stream) {
+  if (stream == nullptr) return 0;
+  const ErrorNumber err = SBCloseStream(stream);
+  if (err != 0) REPORT_ERROR(err);
+  return err;
+}
+
+ErrorNumber TextOutputWriteWide(SBStream stream, const char* text) {
+  unsigned char wide[512];
+  size_t length = std::strlen(text);
+  while (length > 0) {
+    const size_t part = length < sizeof wide / 2 ? length : sizeof wide / 2;
+    for (size_t i = 0; i < part; ++i) {
+      wide[2 * i] = static_cast<unsigned char>(text[i]);
+      wide[2 * i + 1] = 0;
+    }
+    ErrorNumber err = SBWrite(stream, wide, static_cast<int32_t>(2 * part));
+    if (err != 0) return err;
+    text += part;
+    length -= part;
+  }
+  return 0;
+}
+
+ErrorNumber TextSourceOpen(TextSource* source, const char* inputPath, UIWindow dialog,
+                           int32_t pageItem, const std::atomic<int32_t>* cancel) {
+  source->path = PFCreatePath(inputPath, 0, SRC_LINE_FILE);
+  if (source->path == nullptr) return kErrNoMemSmall;
+  // Always shared reading, whatever the job's share flag says.
+  ErrorNumber err = PFOpenFile(source->path, &source->file, kPFReadShared, 0);
+  if (err != 0) {
+    source->file = nullptr;
+    return err;
+  }
+  err = SBOpenStream(source->file, &source->stream);
+  if (err != 0) {
+    source->stream = nullptr;
+    return err;
+  }
+  err = DobDocOpen(source->stream, &source->document, dialog, pageItem, cancel);
+  if (err != 0) source->document = nullptr;
+  return err;
+}
+
+ErrorNumber TextSourceClose(TextSource* source, int closeStreamWithDocument) {
+  ErrorNumber result = 0;
+  if (source->document != nullptr) {
+    result = DobDocClose(source->document, closeStreamWithDocument);
+    if (closeStreamWithDocument) source->stream = nullptr, source->file = nullptr;
+    source->document = nullptr;
+  }
+  if (source->stream != nullptr) {
+    SBCloseStream(source->stream);
+  } else if (source->file != nullptr) {
+    PFCloseFile(source->file);
+  }
+  source->stream = nullptr;
+  source->file = nullptr;
+  if (source->path != nullptr) PFDestroyPath(source->path);
+  source->path = nullptr;
+  return result;
+}

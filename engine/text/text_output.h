@@ -1,0 +1,40 @@
+// The text file that extraction and the diagnostics write: created anew (an existing file is
+// deleted first, unless it is the source PDF itself), written through a buffered stream.
+#pragma once
+
+#include <atomic>
+
+#include "core/types.h"
+#include "pdflib/object/dob_object.h"
+#include "pdflib/file/pf.h"
+
+inline constexpr const char* kTextOutputIsSource =
+    "The text file may not replace the PDF file it is taken from";
+
+// Creates outputPath anew and opens a buffered output stream on it. An output that is the
+// source PDF (same file, by any path) is refused with 411 and left whole. Every failure is
+// reported (once) and returned; streamOut is then null.
+ErrorNumber TextOutputOpen(const char* outputPath, const char* sourcePath, SBStream* streamOut);
+
+// Closes the stream, which writes what is buffered; a failure of that last write or of the
+// close is reported and returned. Null is ignored.
+ErrorNumber TextOutputClose(SBStream stream);
+
+// Writes narrow ASCII text as UTF-16LE units.
+ErrorNumber TextOutputWriteWide(SBStream stream, const char* text);
+
+// The open source document of a worker, closed again by TextSourceClose.
+struct TextSource {
+  PFPath path = nullptr;
+  PFFile file = nullptr;
+  SBStream stream = nullptr;
+  DobDoc document = nullptr;
+};
+
+// Opens inputPath for shared reading and the document on it (progress in the dialog's item
+// pageItem, stopped by *cancel). The first failure is returned, not reported here.
+ErrorNumber TextSourceOpen(TextSource* source, const char* inputPath, UIWindow dialog,
+                           int32_t pageItem, const std::atomic<int32_t>* cancel);
+// Closes the document (with or without its stream), the stream and the path. A failure to
+// close the document is returned (the caller warns).
+ErrorNumber TextSourceClose(TextSource* source, int closeStreamWithDocument);

@@ -1,0 +1,238 @@
+// Text extraction through its starts: the jobs run on their own threads and the test waits for
+// them to finish, as a front end's sweep would.
+#include "engine/text/text_extraction.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "engine/job/split_job_table.h"
+#include "platform/sys/clock.h"
+#include "tests/engine/split/split_fixture.h"
+#include "tests/engine/text/text_file_fixture.h"
+
+namespace {
+
+using texttest::FromUtf16;
+using texttest::Utf16;
+
+class TextExtractionTest : public splittest::SplitTest {
+ protected:
+  // The job the last start put in the table, once finished; its result.
+  ErrorNumber WaitForLastJob() {
+    EXPECT_GT(SplitJobTableCount(), 0);
+    if (SplitJobTableCount() == 0) return kErrUnsuccessful;
+    SplitJob* job = SplitJobTableGet(SplitJobTableCount() - 1);
+    return texttest::WaitForJob(job);
+  }
+  ErrorNumber Range(const std::string& input, const std::string& output, int32_t first,
+                    int32_t last) {
+    const ErrorNumber started = TextExtractionRangeStart(nullptr, nullptr, input.c_str(), 0,
+                                                         output.c_str(), first, last);
+    if (started != 0) return started;
+    return WaitForLastJob();
+  }
+  ErrorNumber FirstPage(const std::string& input, const std::string& output) {
+    const ErrorNumber started =
+        TextExtractionStart(nullptr, nullptr, input.c_str(), 1, output.c_str());
+    if (started != 0) return started;
+    return WaitForLastJob();
+  }
+  std::string Source(int pages) {
+    sourcePath_ = Work() + "/source.pdf";
+    testsupport::WriteFile(sourcePath_, splittest::TextPdf(pages));
+    return sourcePath_;
+  }
+};
+
+std::string PageListing(int k) {
+  return "Page " + std::to_string(k) + "\r\ntext 72.000000,700.000000 (Page " + std::to_string(k) +
+         ")\r\n\r\n";
+}
+
+TEST_F(TextExtractionTest, RangeFormWritesHeadersAndItemsOfThePagesThatExist) {
+  const std::string source = Source(4);
+  const std::string out = Out() + "/t.txt";
+  struct Case {
+    int32_t first, last;
+    std::string text;
+  };
+  const Case cases[] = {
+      {0, 3, PageListing(1) + PageListing(2) + PageListing(3) + PageListing(4)},
+      {2, 4, PageListing(3) + PageListing(4)},  // pages 3 to 5 of 4
+      {1, 1, PageListing(2)},
+      {4, 9, ""},  // starts past the end: an empty file
+      {3, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.last));
+    EXPECT_EQ(Range(source, out, c.first, c.last), 0u);
+    EXPECT_EQ(testsupport::ReadFile(out), Utf16(c.text));
+  }
+}
+
+TEST_F(TextExtractionTest, APageWithoutTextGivesItsHeaderAndAnEmptyLine) {
+  dstest::PdfText pdf;
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
+  pdf.Object(4, "<< /Type /Page /Parent 2 0 R >>");
+  const std::string content = "BT 1 0 0 1 72 700 Tm (AB) Tj ET";
+  pdf.Object(5, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                    "\nendstream");
+  const std::string source = Work() + "/two.pdf";
+  testsupport::WriteFile(source, pdf.Build());
+  const std::string out = Out() + "/t.txt";
+  EXPECT_EQ(Range(source, out, 0, 1), 0u);
+  EXPECT_EQ(testsupport::ReadFile(out),
+            Utf16("Page 1\r\ntext 72.000000,700.000000 (AB)\r\n\r\nPage 2\r\n\r\n"));
+  EXPECT_EQ(FirstPage(source, out), 0u);
+  EXPECT_EQ(testsupport::ReadFile(out), Utf16("AB\r\n\r\n"));
+}
+
+TEST_F(TextExtractionTest, FirstPageFormWritesTheLinesOfPageOneOnly) {
+  const std::string out = Out() + "/first.txt";
+  EXPECT_EQ(FirstPage(Source(4), out), 0u);
+  EXPECT_EQ(testsupport::ReadFile(out), Utf16("Page 1\r\n\r\n"));
+}
+
+TEST_F(TextExtractionTest, AnExistingFileIsReplacedNotAppendedTo) {
+  const std::string out = Out() + "/t.txt";
+  testsupport::WriteFile(out, std::string(5000, 'x'));
+  EXPECT_EQ(Range(Source(4), out, 1, 1), 0u);
+  EXPECT_EQ(testsupport::ReadFile(out), Utf16(PageListing(2)));
+}
+
+TEST_F(TextExtractionTest, TheSourceIsNeverTheOutput) {
+  const std::string source = Source(4);
+  const std::string before = testsupport::ReadFile(source);
+  // By its own path and by another path to the same file.
+  EXPECT_EQ(Range(source, source, 0, 3), kErrAccessDenied);
+  EXPECT_EQ(FirstPage(source, Work() + "/../work/./source.pdf"), kErrAccessDenied);
+  EXPECT_EQ(testsupport::ReadFile(source), before);
+  EXPECT_TRUE(reports_->Reported(kErrAccessDenied));
+}
+
+TEST_F(TextExtractionTest, FailuresEndTheJobAndAreKept) {
+  const std::string source = Source(4);
+  // An output in a missing folder is reported; nothing else happens.
+  EXPECT_NE(Range(source, Out() + "/missing/t.txt", 0, 3), 0u);
+  EXPECT_FALSE(testsupport::FileExists(Out() + "/missing/t.txt"));
+  // A source that is no PDF leaves an empty output.
+  testsupport::WriteFile(Work() + "/not.pdf", "not a pdf at all");
+  EXPECT_NE(Range(Work() + "/not.pdf", Out() + "/e.txt", 0, 3), 0u);
+  EXPECT_EQ(testsupport::ReadFile(Out() + "/e.txt"), "");
+  // A page that cannot be parsed is reported; the pages before it stay.
+  dstest::PdfText pdf;
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
+  pdf.Object(4, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>");
+  const std::string good = "BT 1 0 0 1 72 700 Tm (AB) Tj ET";
+  const std::string bad = "BT (x) Tj ET /Missing Do";
+  pdf.Object(5, "<< /Length " + std::to_string(good.size()) + " >>\nstream\n" + good +
+                    "\nendstream");
+  pdf.Object(6, "<< /Length " + std::to_string(bad.size()) + " >>\nstream\n" + bad +
+                    "\nendstream");
+  testsupport::WriteFile(Work() + "/broken.pdf", pdf.Build());
+  EXPECT_EQ(Range(Work() + "/broken.pdf", Out() + "/b.txt", 0, 1), kErrBadDrawingToken);
+  EXPECT_EQ(testsupport::ReadFile(Out() + "/b.txt"),
+            Utf16("Page 1\r\ntext 72.000000,700.000000 (AB)\r\n\r\n"));
+  EXPECT_TRUE(reports_->Reported(kErrBadDrawingToken));
+}
+
+TEST_F(TextExtractionTest, PathsBeyondTheJobFieldAreRefusedNotCut) {
+  const std::string longPath = Out() + "/" + std::string(300, 'n') + ".txt";
+  const int32_t jobs = SplitJobTableCount();
+  EXPECT_EQ(TextExtractionRangeStart(nullptr, nullptr, Source(4).c_str(), 0, longPath.c_str(), 0,
+                                     1),
+            kErrBadFilename);
+  EXPECT_EQ(TextExtractionStart(nullptr, nullptr, longPath.c_str(), 0, (Out() + "/t").c_str()),
+            kErrBadFilename);
+  EXPECT_EQ(SplitJobTableCount(), jobs);
+}
+
+TEST_F(TextExtractionTest, NoJobGives503) {
+  const std::string source = Source(4);
+  // A temporary root that is a plain file is refused: no job folder, no job.
+  const std::string tmp = temp_.File("plain");
+  std::filesystem::create_directories(tmp);
+  testsupport::WriteFile(PlatformTempRootPath(tmp, geteuid()), "x");
+  testsupport::EnvScope scope("TMPDIR", tmp);
+  const int32_t jobs = SplitJobTableCount();
+  EXPECT_EQ(TextExtractionStart(nullptr, nullptr, source.c_str(), 0, (Out() + "/t").c_str()),
+            kErrNoMem);
+  EXPECT_EQ(TextExtractionRangeStart(nullptr, nullptr, source.c_str(), 0, (Out() + "/t").c_str(),
+                                     0, 1),
+            kErrNoMem);
+  EXPECT_EQ(SplitJobTableCount(), jobs);
+  EXPECT_TRUE(reports_->Reported(kErrNoMem));
+  EXPECT_FALSE(testsupport::FileExists(Out() + "/t"));
+}
+
+// Stop pressed while the extraction is paused after a page ends it there; the file holds the
+// whole pages written so far.
+TEST_F(TextExtractionTest, StopKeepsThePagesWritten) {
+  const std::string out = Out() + "/geo.txt";
+  ASSERT_EQ(TextExtractionRangeStart(nullptr, nullptr,
+                                     testsupport::CorpusPath("geotopo-117-pages-outlines.pdf").c_str(),
+                                     0, out.c_str(), 0, 116),
+            0u);
+  SplitJob* job = SplitJobTableGet(SplitJobTableCount() - 1);
+  job->paused.store(1);
+  PlatformSleepMs(50);
+  job->cancel.store(1);
+  EXPECT_EQ(texttest::WaitForJob(job), 0u);
+  const std::string text = FromUtf16(testsupport::ReadFile(out));
+  std::vector<std::string> headers;
+  for (size_t at = text.find("Page "); at != std::string::npos; at = text.find("\nPage ", at + 1)) {
+    const size_t start = text[at] == '\n' ? at + 1 : at;
+    headers.push_back(text.substr(start, text.find('\r', start) - start));
+  }
+  ASSERT_FALSE(headers.empty());
+  EXPECT_LT(headers.size(), 117u);
+  for (size_t i = 0; i < headers.size(); ++i) EXPECT_EQ(headers[i], "Page " + std::to_string(i + 1));
+  EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");  // the last page is whole
+}
+
+TEST_F(TextExtractionTest, CorpusFilesHoldPdftotextsWordsPerPage) {
+  if (!testsupport::HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext is needed";
+  struct Case {
+    const char* file;
+    int32_t pages;
+    double share;  // as the content corpus test measures it
+  };
+  const Case cases[] = {
+      {"pdflatex-4-pages-classic.pdf", 4, 0.97},
+      {"geotopo-117-pages-outlines.pdf", 117, 0.70},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = testsupport::CorpusPath(c.file);
+    const std::string out = Out() + "/corpus.txt";
+    ASSERT_EQ(Range(path, out, 0, c.pages - 1), 0u);
+    const std::vector<texttest::ListedPage> pages =
+        texttest::ListedPages(FromUtf16(testsupport::ReadFile(out)));
+    ASSERT_EQ(pages.size(), static_cast<size_t>(c.pages));
+    const std::vector<std::string> reference = testsupport::PageTexts(path);
+    size_t words = 0, found = 0;
+    for (int32_t p = 0; p < c.pages; ++p) {
+      EXPECT_EQ(pages[p].number, p + 1);
+      for (const std::string& line : pages[p].lines) {
+        EXPECT_EQ(line.rfind("text ", 0), 0u) << line;  // one line per item
+      }
+      if (static_cast<size_t>(p) >= reference.size()) continue;
+      for (const std::string& word : texttest::Words(reference[p])) {
+        ++words;
+        if (pages[p].joined.find(word) != std::string::npos) ++found;
+      }
+    }
+    ASSERT_GT(words, 0u);
+    EXPECT_GE(static_cast<double>(found) / static_cast<double>(words), c.share)
+        << found << " of " << words;
+  }
+}
+
+}  // namespace
