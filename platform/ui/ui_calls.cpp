@@ -1,6 +1,8 @@
 // The calls of ui.h that go to the current back end.
 #include <mutex>
 
+#include "platform/sys/clock.h"
+
 #include "platform/ui/ui_headless.h"
 
 namespace {
@@ -51,4 +53,11 @@ int UIChooseFile(const UIFileDialog& request, std::string* pathOut) {
   if (request.maxChars >= 0 && chosen->size() > static_cast<size_t>(request.maxChars)) return 0;
   if (pathOut != nullptr) *pathOut = std::move(*chosen);
   return 1;
+}
+
+void UIBackend::WaitServing(const std::function<bool()>& done, uint32_t timeoutMs) {
+  const uint32_t start = PlatformTickCount();
+  while (!done() && PlatformTicksElapsed(start, PlatformTickCount()) < timeoutMs) {
+    PlatformSleepMs(10);
+  }
 }
