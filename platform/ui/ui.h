@@ -56,7 +56,7 @@ enum class UIItemKind : uint8_t {
   kComboBox,
   kProgressBar,
   kTab,       // a tab control; child dialogs are placed on it (ui_controls.h)
-  kPicture,   // shows a picture registered for the module (ui_controls.h)
+  kPicture,   // a picture registered for the module; its template text is the picture id
   kTextView,  // read-only multi-line text, shown as stored
 };
 
@@ -153,6 +153,7 @@ struct UIFileDialog {
   bool mustExist = false;
   bool overwritePrompt = false;
   int32_t maxChars = 260;  // room of the name buffer without its terminator
+  bool folder = false;     // pick a folder (title and owner only) instead of a file
 };
 
 // 1 and the chosen path (UTF-8) in pathOut, or 0 on cancel or failure (a path longer than

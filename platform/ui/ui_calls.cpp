@@ -2,6 +2,8 @@
 #include <mutex>
 
 #include "platform/sys/clock.h"
+#include "platform/sys/thread.h"
+#include "platform/ui/ui_queue.h"
 
 #include "platform/ui/ui_headless.h"
 
@@ -57,7 +59,13 @@ int UIChooseFile(const UIFileDialog& request, std::string* pathOut) {
 
 void UIBackend::WaitServing(const std::function<bool()>& done, uint32_t timeoutMs) {
   const uint32_t start = PlatformTickCount();
-  while (!done() && PlatformTicksElapsed(start, PlatformTickCount()) < timeoutMs) {
-    PlatformSleepMs(10);
+  // Messages sent or posted to this thread are served meanwhile: a worker may be waiting for
+  // one of its windows.
+  while (!done()) {
+    const uint32_t elapsed = PlatformTicksElapsed(start, PlatformTickCount());
+    if (timeoutMs != kPlatformWaitForever && elapsed >= timeoutMs) break;
+    UIWaitMessage(10);
+    UIMessage message;
+    while (UIPeekMessage(&message)) UIDispatchMessage(message);
   }
 }

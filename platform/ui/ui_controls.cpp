@@ -358,6 +358,21 @@ UIRect UIGetWindowRect(UIWindow window) {
   return rect;
 }
 
+int UIAddWindowMenuEntry(UIWindow window, int32_t commandId, const std::string& text) {
+  if (!UIWithWindowExtra(window,
+                         [&](UIWindowExtra& extra) { extra.menu.emplace_back(commandId, text); })) {
+    return 0;
+  }
+  UINotifyItemChanged(window, 0);
+  return 1;
+}
+
+std::vector<std::pair<int32_t, std::string>> UIGetWindowMenuEntries(UIWindow window) {
+  std::vector<std::pair<int32_t, std::string>> menu;
+  UIWithWindowExtra(window, [&](UIWindowExtra& extra) { menu = extra.menu; });
+  return menu;
+}
+
 int32_t UIGetHostItem(UIWindow window) {
   int32_t host = 0;
   UIWithWindowExtra(window, [&](UIWindowExtra& extra) { host = extra.hostItem; });

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/types.h"
@@ -99,6 +100,10 @@ int32_t UIGetWindowIcon(UIWindow window);
 // Position of a child dialog inside its host item, in dialog units.
 int UIMoveWindow(UIWindow window, UIRect rect);
 UIRect UIGetWindowRect(UIWindow window);  // size from the template until moved
+// Entries of the window's context menu (in place of the system menu): choosing one sends the
+// command with its id.
+int UIAddWindowMenuEntry(UIWindow window, int32_t commandId, const std::string& text);
+std::vector<std::pair<int32_t, std::string>> UIGetWindowMenuEntries(UIWindow window);
 // The tab item a child dialog sits on (0 for a top-level window).
 int32_t UIGetHostItem(UIWindow window);
 std::vector<UIWindow> UIGetChildWindows(UIWindow parent);

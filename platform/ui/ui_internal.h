@@ -45,6 +45,7 @@ struct UIWindowExtra {
   int32_t icon = 0;
   int32_t hostItem = 0;  // the tab item of a child dialog
   UIRect rect;
+  std::vector<std::pair<int32_t, std::string>> menu;
 };
 
 // Runs fn on the item under the window lock (fn must not call the layer); false when the

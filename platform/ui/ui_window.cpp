@@ -1,6 +1,7 @@
 // Window records. Every field lives under one lock because item texts are set from worker
 // threads while the dialog's own thread reads them; procedures are always called unlocked.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -97,8 +98,14 @@ UIWindow UICreateDialogWindow(UIModule module, const UIDialogTemplate& dialogTem
     UIItemExtra extra;
     extra.readOnly = item.readOnly;
     extra.rect = {item.x, item.y, item.width, item.height};
+    std::string text = item.text;
+    // A picture item's template text names its picture.
+    if (item.kind == UIItemKind::kPicture && !text.empty()) {
+      extra.picture = std::atoi(text.c_str());
+      text.clear();
+    }
     window->items.push_back(
-        {item.id, item.kind, PlatformUtf8ToUtf16(item.text), item.visible, std::move(extra)});
+        {item.id, item.kind, PlatformUtf8ToUtf16(text), item.visible, std::move(extra)});
   }
   UIQueueTouch();
   std::lock_guard<std::mutex> lock(gWindowsLock);
