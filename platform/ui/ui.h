@@ -55,6 +55,9 @@ enum class UIItemKind : uint8_t {
   kListBox,
   kComboBox,
   kProgressBar,
+  kTab,       // a tab control; child dialogs are placed on it (ui_controls.h)
+  kPicture,   // a picture registered for the module; its template text is the picture id
+  kTextView,  // read-only multi-line text, shown as stored
 };
 
 // Positions and sizes are in dialog units, as in the templates the front ends were drawn with.
@@ -64,6 +67,7 @@ struct UIItemTemplate {
   std::string text;  // UTF-8
   int16_t x = 0, y = 0, width = 0, height = 0;
   bool visible = true;
+  bool readOnly = false;  // edits: the user cannot type
 };
 
 struct UIDialogTemplate {
@@ -149,8 +153,13 @@ struct UIFileDialog {
   bool mustExist = false;
   bool overwritePrompt = false;
   int32_t maxChars = 260;  // room of the name buffer without its terminator
+  bool folder = false;     // pick a folder (title and owner only) instead of a file
 };
 
 // 1 and the chosen path (UTF-8) in pathOut, or 0 on cancel or failure (a path longer than
 // request.maxChars counts as a failure, as a full name buffer does).
 int UIChooseFile(const UIFileDialog& request, std::string* pathOut);
+
+// Item state beyond texts, notifications, user actions, child dialogs, window state, strings and
+// pictures per module.
+#include "platform/ui/ui_controls.h"

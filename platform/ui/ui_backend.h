@@ -4,6 +4,7 @@
 // the ordinary calls of ui.h (UIPressButton, UISendMessage ...).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,12 @@ class UIBackend {
   // Told after the layer changed a window's record; may come from any thread.
   virtual void ItemChanged(UIWindow /*window*/, int32_t /*itemId*/) {}
   virtual void DialogEnded(UIWindow /*window*/) {}
+
+  // A child dialog on a tab item was created and initialised on the calling thread.
+  virtual void ChildDialogCreated(UIWindow /*window*/) {}
+  // The calling thread waits (a shell open, say) until done gives true or timeoutMs pass; a back
+  // end with an event loop keeps serving it meanwhile. The default sleeps in short steps.
+  virtual void WaitServing(const std::function<bool()>& done, uint32_t timeoutMs);
 };
 
 // Installs a back end for the whole process and returns the previous one; null installs the

@@ -1,6 +1,10 @@
 // The calls of ui.h that go to the current back end.
 #include <mutex>
 
+#include "platform/sys/clock.h"
+#include "platform/sys/thread.h"
+#include "platform/ui/ui_queue.h"
+
 #include "platform/ui/ui_headless.h"
 
 namespace {
@@ -51,4 +55,17 @@ int UIChooseFile(const UIFileDialog& request, std::string* pathOut) {
   if (request.maxChars >= 0 && chosen->size() > static_cast<size_t>(request.maxChars)) return 0;
   if (pathOut != nullptr) *pathOut = std::move(*chosen);
   return 1;
+}
+
+void UIBackend::WaitServing(const std::function<bool()>& done, uint32_t timeoutMs) {
+  const uint32_t start = PlatformTickCount();
+  // Messages sent or posted to this thread are served meanwhile: a worker may be waiting for
+  // one of its windows.
+  while (!done()) {
+    const uint32_t elapsed = PlatformTicksElapsed(start, PlatformTickCount());
+    if (timeoutMs != kPlatformWaitForever && elapsed >= timeoutMs) break;
+    UIWaitMessage(10);
+    UIMessage message;
+    while (UIPeekMessage(&message)) UIDispatchMessage(message);
+  }
 }

@@ -1,6 +1,7 @@
 // Window records. Every field lives under one lock because item texts are set from worker
 // threads while the dialog's own thread reads them; procedures are always called unlocked.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -15,6 +16,7 @@ struct UIItemState {
   UIItemKind kind;
   std::u16string text;
   bool visible;
+  UIItemExtra extra;
 };
 
 struct UIWindowRec {
@@ -29,6 +31,7 @@ struct UIWindowRec {
   bool ended = false;
   intptr_t result = -1;
   void* backendData = nullptr;
+  UIWindowExtra extra;
 };
 
 namespace {
@@ -55,9 +58,7 @@ UIItemState* FindItem(UIWindowRec* window, int32_t itemId) {
   return nullptr;
 }
 
-void NotifyItemChanged(UIWindow window, int32_t itemId) {
-  if (auto backend = UICurrentBackend()) backend->ItemChanged(window, itemId);
-}
+void NotifyItemChanged(UIWindow window, int32_t itemId) { UINotifyItemChanged(window, itemId); }
 
 int SetText(UIWindow window, int32_t itemId, std::u16string text) {
   {
@@ -92,8 +93,19 @@ UIWindow UICreateDialogWindow(UIModule module, const UIDialogTemplate& dialogTem
   window->owner = owner;
   window->threadId = PlatformThreadCurrentId();
   window->proc = proc;
+  window->extra.rect = {0, 0, dialogTemplate.width, dialogTemplate.height};
   for (const auto& item : dialogTemplate.items) {
-    window->items.push_back({item.id, item.kind, PlatformUtf8ToUtf16(item.text), item.visible});
+    UIItemExtra extra;
+    extra.readOnly = item.readOnly;
+    extra.rect = {item.x, item.y, item.width, item.height};
+    std::string text = item.text;
+    // A picture item's template text names its picture.
+    if (item.kind == UIItemKind::kPicture && !text.empty()) {
+      extra.picture = std::atoi(text.c_str());
+      text.clear();
+    }
+    window->items.push_back(
+        {item.id, item.kind, PlatformUtf8ToUtf16(text), item.visible, std::move(extra)});
   }
   UIQueueTouch();
   std::lock_guard<std::mutex> lock(gWindowsLock);
@@ -294,4 +306,52 @@ int UIHasItem(UIWindow window, int32_t itemId) {
   std::lock_guard<std::mutex> lock(gWindowsLock);
   UIWindowRec* live = Live(window);
   return live != nullptr && FindItem(live, itemId) != nullptr ? 1 : 0;
+}
+
+void UINotifyItemChanged(UIWindow window, int32_t itemId) {
+  if (auto backend = UICurrentBackend()) backend->ItemChanged(window, itemId);
+}
+
+bool UIWithItem(UIWindow window, int32_t itemId,
+                const std::function<void(UIItemKind, std::u16string&, bool&, UIItemExtra&)>& fn) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  if (live == nullptr) return false;
+  UIItemState* item = FindItem(live, itemId);
+  if (item == nullptr) return false;
+  fn(item->kind, item->text, item->visible, item->extra);
+  return true;
+}
+
+bool UIWithWindowExtra(UIWindow window, const std::function<void(UIWindowExtra&)>& fn) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  if (live == nullptr) return false;
+  fn(live->extra);
+  return true;
+}
+
+std::vector<std::pair<int32_t, UIItemKind>> UIListItems(UIWindow window) {
+  std::vector<std::pair<int32_t, UIItemKind>> items;
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  if (UIWindowRec* live = Live(window)) {
+    for (const auto& item : live->items) items.emplace_back(item.id, item.kind);
+  }
+  return items;
+}
+
+std::vector<UIWindow> UILiveWindows() {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  return {LiveWindows().begin(), LiveWindows().end()};
+}
+
+int UISetWindowCaption(UIWindow window, const std::string& caption) {
+  {
+    std::lock_guard<std::mutex> lock(gWindowsLock);
+    UIWindowRec* live = Live(window);
+    if (live == nullptr) return 0;
+    live->caption = caption;
+  }
+  UINotifyItemChanged(window, 0);
+  return 1;
 }

@@ -1,0 +1,142 @@
+#include "apps/gui/gui_app.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "apps/common/product.h"
+#include "apps/gui/main_dialog.h"
+#include "apps/gui/pending_starts.h"
+#include "engine/job/split_job_table.h"
+#include "pdflib/errors/report.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/thread.h"
+#include "platform/sys/user_dirs.h"
+#include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_profile.h"
+
+UIModule gGuiInstance = nullptr;
+
+namespace {
+
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty()) return true;
+  struct stat info;
+  if (stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  const size_t slash = folder.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash))) {
+    return false;
+  }
+  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+}  // namespace
+
+bool GuiAnyJobRunning() {
+  for (int32_t i = 0; i < SplitJobTableCount(); ++i) {
+    if (SplitJob* job = SplitJobTableGet(i); job != nullptr && job->finished.load() == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string GuiProfilePath() { return PlatformSettingsFolder() + "/quorvexgui.INI"; }
+
+std::string GuiStatusLogPath(const std::string& programPath) {
+  std::string name = programPath;
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.resize(dot);
+  if (name.empty()) name = "quorvexgui";
+  return PlatformStateFolder() + "/" + name + ".txt";
+}
+
+std::string GuiProgramPath() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  return std::string(path, static_cast<size_t>(length));
+}
+
+std::string GuiTitle() {
+  return std::string(kProductName) + " " + ProductVersionTitleText(ProductCurrentVersion());
+}
+
+void OpenGuiStatusLog() {
+  // The name is fixed, so a test program's log is the program's own.
+  const std::string path = GuiStatusLogPath("quorvexgui");
+  MakeFolders(PlatformStateFolder());
+  OpenStatusLog(path.c_str());
+  const struct tm now = PlatformLocalTime();
+  char record[128];
+  std::snprintf(record, sizeof record, "VORN Quorvex status log\r\n%ld/%ld/%ld %.2ld:%.2ld:%.2ld\r\n",
+                static_cast<long>(now.tm_mon + 1), static_cast<long>(now.tm_mday),
+                static_cast<long>(now.tm_year + 1900), static_cast<long>(now.tm_hour),
+                static_cast<long>(now.tm_min), static_cast<long>(now.tm_sec));
+  WriteStatusLog(record);
+}
+
+void CloseGuiStatusLog() { CloseStatusLog(); }
+
+void GuiLoadSettings(CSplitMainDlg& d) {
+  const std::string path = GuiProfilePath();
+  const char* s = kProfileSection;
+  d.controlFile = UIProfileGetString(path, s, "ControlFile", "");
+  d.destination = UIProfileGetString(path, s, "DestinationFolder", "");
+  d.source = UIProfileGetString(path, s, "SourcePDF", "");
+  d.destinationChoice = UIProfileGetInt(path, s, "Destination", 0);
+  d.method = UIProfileGetString(path, s, "SplitMethod", "");
+  d.baseName = UIProfileGetString(path, s, "BaseFilename", "");
+  d.lowestLevel = UIProfileGetInt(path, s, "BookmarkSplitStart", 1);
+  d.highestLevel = UIProfileGetInt(path, s, "BookmarkSplitEnd", 9999);
+  d.fragmentSize = UIProfileGetInt(path, s, "FragmentSize", 100);
+  d.logging = UIProfileGetInt(path, s, "Logging", 1);
+  d.silentMode = UIProfileGetInt(path, s, "SilentMode", 0);
+  d.overwriteOutput = UIProfileGetInt(path, s, "OverwriteOutput", 0);
+  d.updateNavigation = UIProfileGetInt(path, s, "UpdateNavigationalElements", 0);
+}
+
+void GuiStoreSettings(CSplitMainDlg& d) {
+  const std::string path = GuiProfilePath();
+  const char* s = kProfileSection;
+  UIProfileWriteString(path, s, "ControlFile", d.controlFile);
+  UIProfileWriteString(path, s, "DestinationFolder", d.destination);
+  UIProfileWriteString(path, s, "SourcePDF", d.source);
+  UIProfileWriteInt(path, s, "Destination", d.destinationChoice);
+  UIProfileWriteString(path, s, "SplitMethod", d.method);
+  UIProfileWriteString(path, s, "BaseFilename", d.baseName);
+  UIProfileWriteInt(path, s, "BookmarkSplitEnd", d.highestLevel);
+  UIProfileWriteInt(path, s, "BookmarkSplitStart", d.lowestLevel);
+  UIProfileWriteInt(path, s, "FragmentSize", d.fragmentSize);
+  UIProfileWriteInt(path, s, "Logging", d.logging);
+  UIProfileWriteInt(path, s, "SilentMode", d.silentMode);
+  UIProfileWriteInt(path, s, "OverwriteOutput", d.overwriteOutput);
+  UIProfileWriteInt(path, s, "UpdateNavigationalElements", d.updateNavigation);
+}
+
+void GuiEndJobs() {
+  for (int32_t i = 0; i < SplitJobTableCount(); ++i) {
+    if (SplitJob* job = SplitJobTableGet(i)) job->cancel = 1;
+  }
+  // Workers may still need this thread (their dialogs, an error report), so it keeps serving.
+  UICurrentBackend()->WaitServing([] { return !GuiAnyJobRunning(); }, kPlatformWaitForever);
+  SplitJobTableReap();
+}
+
+int GuiRun() {
+  WatchedFolderLoadSettings();
+  CSplitMainDlg dialog(gGuiInstance);
+  dialog.title = GuiTitle();
+  const std::string program = GuiProgramPath();
+  const size_t slash = program.find_last_of('/');
+  dialog.programFolder = slash != std::string::npos ? program.substr(0, slash) : ".";
+  GuiLoadSettings(dialog);
+  if (dialog.DoModal() == kUIIdOk) GuiStoreSettings(dialog);
+  WatchedFolderSaveSettings();
+  GuiEndJobs();
+  return 0;
+}

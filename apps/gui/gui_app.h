@@ -1,0 +1,41 @@
+// The windowed program's application: profile settings, status log, window title, and the run
+// from start to end.
+#pragma once
+
+#include <string>
+
+#include "core/types.h"
+
+class CSplitMainDlg;
+
+inline constexpr const char* kProfileSection = "UserSettings";
+
+// The program's module for templates, strings and pictures (null: the program itself).
+extern UIModule gGuiInstance;
+
+// quorvexgui.INI in the per-user settings folder.
+std::string GuiProfilePath();
+// The status log beside the other per-user state: the program file's name with its extension
+// (inside the name only) replaced by ".txt", in the state folder.
+std::string GuiStatusLogPath(const std::string& programPath);
+// The running program's path (empty when unknown).
+std::string GuiProgramPath();
+// "VORN PDF Quorvex " and the version in the title style.
+std::string GuiTitle();
+
+// Opens the status log (making its folder) and writes the first record; closes it.
+void OpenGuiStatusLog();
+void CloseGuiStatusLog();
+
+void GuiLoadSettings(CSplitMainDlg& dialog);
+void GuiStoreSettings(CSplitMainDlg& dialog);
+
+// 1 while a job of the table has not finished.
+bool GuiAnyJobRunning();
+
+// Stops every running job (as their Stop buttons do) and serves the windows until none runs.
+void GuiEndJobs();
+
+// The whole run: settings loaded, the main dialog run modally, settings stored on Exit, the
+// watched-folder settings stored, jobs ended. Returns 0.
+int GuiRun();

@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "apps/common/about_box.h"
+#include "apps/gui/pending_starts.h"
+#include "tests/apps/gui/gui_harness.h"
+#include "tests/support/external_tools.h"
+#include "tests/support/scopes.h"
+
+namespace guitest {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+const int32_t kAllInputs[] = {1015, 1016, 1007, 1008, 1040, 1010, 1011, 1012, 1013, 1039, 1037,
+                              1044};
+
+std::set<int32_t> Disabled(UIWindow w) {
+  std::set<int32_t> disabled;
+  for (int32_t item : kAllInputs) {
+    if (!UIIsItemEnabled(w, item)) disabled.insert(item);
+  }
+  return disabled;
+}
+
+using MainDialogTest = GuiHarness;
+
+TEST_F(MainDialogTest, FirstStartShowsTheDefaultsAndStoresNothingOnEscapeOrClose) {
+  for (auto leave : {&UIPressEscape, &UIClickClose}) {
+    RunProgram([&](UIWindow w) {
+      EXPECT_EQ(UIGetWindowCaption(w), GuiTitle());
+      EXPECT_EQ(UIGetWindowCaption(w).rfind("VORN PDF Quorvex ", 0), 0u);
+      EXPECT_EQ(UIGetListEntries(w, kMainItemMethod).size(), 6u);
+      EXPECT_EQ(UIGetListSelection(w, kMainItemMethod), 0);
+      EXPECT_EQ(UIItemText(w, kMainItemLowLevel), "1");
+      EXPECT_EQ(UIItemText(w, kMainItemHighLevel), "9999");
+      EXPECT_EQ(UIItemText(w, kMainItemFragmentSize), "100");
+      EXPECT_EQ(UIGetRadioGroup(w, kMainItemSameFolder), 0);
+      EXPECT_EQ(Disabled(w), (std::set<int32_t>{1040, 1039, 1037, 1044, 1012, 1013}));
+      EXPECT_FALSE(UIIsItemEnabled(w, kMainItemSplit));
+      EXPECT_EQ(UIGetWindowIcon(w), kPictureIcon);
+      EXPECT_EQ(UIGetWindowMenuEntries(w),
+                (std::vector<std::pair<int32_t, std::string>>{{16, "&About VORN Quorvex..."}}));
+      UIUserType(w, kMainItemSource, "/x/changed.pdf");
+      leave(w);
+    });
+    EXPECT_FALSE(testsupport::FileExists(GuiProfilePath()));
+  }
+}
+
+TEST_F(MainDialogTest, ExitWritesTheThirteenKeysInOrder) {
+  RunProgram([](UIWindow w) { UIUserClick(w, kUIIdOk); });
+  EXPECT_EQ(ReadFile(GuiProfilePath()),
+            "[UserSettings]\r\nControlFile=\r\nDestinationFolder=\r\nSourcePDF=\r\n"
+            "Destination=0\r\nSplitMethod=Split PDF by Control File\r\nBaseFilename=\r\n"
+            "BookmarkSplitEnd=9999\r\nBookmarkSplitStart=1\r\nFragmentSize=100\r\nLogging=1\r\n"
+            "SilentMode=0\r\nOverwriteOutput=0\r\nUpdateNavigationalElements=0\r\n");
+  // A second run sees them; ending with the close box keeps them.
+  RunProgram([](UIWindow w) {
+    UIUserSelect(w, kMainItemMethod, 4);
+    UIUserType(w, kMainItemSource, "/a/b.pdf");
+    UIUserClick(w, kMainItemIn);
+    UIUserType(w, kMainItemDestination, "/out");
+    UIUserClick(w, kUIIdOk);
+  });
+  EXPECT_EQ(Profile("SplitMethod"), "Split PDF by Bookmarks");
+  EXPECT_EQ(Profile("SourcePDF"), "/a/b.pdf");
+  EXPECT_EQ(Profile("BaseFilename"), "b_");
+  EXPECT_EQ(Profile("Destination"), "1");
+  EXPECT_EQ(Profile("DestinationFolder"), "/out");
+  RunProgram([](UIWindow w) {
+    EXPECT_EQ(UIGetListSelection(w, kMainItemMethod), 4);
+    UIUserType(w, kMainItemBaseName, "");
+    UIClickClose(w);
+  });
+  EXPECT_EQ(Profile("BaseFilename"), "b_");
+}
+
+TEST_F(MainDialogTest, ExitRefusesInvalidValuesAndKeepsTheDialogOpen) {
+  RunProgram([](UIWindow w) {
+    UIUserSelect(w, kMainItemMethod, 4);  // bookmark levels enabled
+    UIUserType(w, kMainItemLowLevel, "0");
+    UIUserClick(w, kUIIdOk);
+    EXPECT_FALSE(UIIsDialogEnded(w));
+    EXPECT_EQ(UIGetFocusItem(w), kMainItemLowLevel);
+    UIPressEscape(w);
+  });
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back().text, "Please enter an integer between 1 and 9999.");
+  EXPECT_FALSE(testsupport::FileExists(GuiProfilePath()));
+}
+
+struct StoredMethod {
+  const char* stored;
+  int32_t selected;
+};
+
+TEST_F(MainDialogTest, AStoredMethodSelectsTheFirstEntryItPrefixes) {
+  const StoredMethod cases[] = {
+      {"Split PDF by Control File", 0},
+      {"Split PDF by Control File - full path", 1},
+      {"split pdf by co-ORDINATE", 3},
+      {"Split PDF by File Size", 5},
+      {"", 0},
+      {"Split by nothing", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Store("SplitMethod", c.stored);
+    RunProgram([&](UIWindow w) {
+      EXPECT_EQ(UIGetListSelection(w, kMainItemMethod), c.selected);
+      UIPressEscape(w);
+    });
+  }
+}
+
+struct MethodCase {
+  int32_t method;
+  std::set<int32_t> disabled;  // with "Same as source folder"; "In" enables 1012 and 1013
+  bool needsControlFile;
+  bool needsDestination;
+};
+
+TEST_F(MainDialogTest, UpdateControlsPerMethodAndDestination) {
+  const MethodCase cases[] = {
+      {0, {1040, 1039, 1037, 1044}, true, true},
+      {1, {1040, 1010, 1011, 1012, 1013, 1039, 1037, 1044}, true, false},
+      {2, {1007, 1008, 1039, 1037, 1044}, false, true},
+      {3, {1040, 1039, 1037, 1044}, true, true},
+      {4, {1007, 1008, 1040, 1044}, false, true},
+      {5, {1007, 1008, 1039, 1037}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(kMethods[c.method]);
+    RunProgram([&](UIWindow w) {
+      UIUserSelect(w, kMainItemMethod, c.method);
+      // "Same as source folder".
+      std::set<int32_t> same = c.disabled;
+      if (c.method != 1) same.insert({1012, 1013});
+      EXPECT_EQ(Disabled(w), same);
+      EXPECT_FALSE(UIIsItemEnabled(w, kMainItemSplit));
+      UIUserType(w, kMainItemSource, "/in/source.pdf");
+      EXPECT_EQ(UIIsItemEnabled(w, kMainItemSplit) != 0, !c.needsControlFile);
+      if (!UIUserType(w, kMainItemControlFile, "/in/control.txt")) {
+        UISetItemText(w, kMainItemControlFile, "/in/control.txt");
+      }
+      EXPECT_TRUE(UIIsItemEnabled(w, kMainItemSplit));
+      if (c.method == 1) {  // no destination: its radios stay disabled
+        EXPECT_EQ(UIUserClick(w, kMainItemIn), 0);
+        UIPressEscape(w);
+        return;
+      }
+      // "In" with an empty destination.
+      UIUserClick(w, kMainItemIn);
+      if (c.method != 1) {
+        EXPECT_EQ(Disabled(w), c.disabled);
+      }
+      EXPECT_EQ(UIIsItemEnabled(w, kMainItemSplit) != 0, !c.needsDestination);
+      UIUserType(w, kMainItemDestination, "/out");
+      EXPECT_TRUE(UIIsItemEnabled(w, kMainItemSplit));
+      UIPressEscape(w);
+    });
+  }
+}
+
+TEST(MainDialogNames, BaseNamesAndSourceFolders) {
+  const std::pair<const char*, const char*> names[] = {
+      {"C:\\dir\\Report.PDF", "Report_"}, {"/dir/a.pdf.pdf", "a.pdf_"}, {"b.pdf", "b_"},
+      {"/dir/.PDF", "_"},                 {"/dir/notes.txt", "notes.txt"},
+      {"/dir\\mixed/x.Pdf", "x_"},         {"pdf", "pdf"},   {"", ""},
+      {"/dir/", ""},
+  };
+  for (const auto& [source, base] : names) {
+    EXPECT_EQ(MainDerivedBaseName(source), base) << source;
+  }
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(MainSourceFolder("/a/b/c.pdf"), "/a/b");
+  EXPECT_EQ(MainSourceFolder("C:\\a\\c.pdf"), "C:\\a");
+  EXPECT_EQ(MainSourceFolder("c.pdf"), std::string(cwd));
+  EXPECT_EQ(MainSourceFolder("/c.pdf"), "/");
+}
+
+TEST_F(MainDialogTest, TypingOrBrowsingTheSourceSetsAnEmptyBaseNameOnce) {
+  RunProgram([this](UIWindow w) {
+    UIUserSelect(w, kMainItemMethod, 2);
+    UIUserType(w, kMainItemSource, "/data/First.PDF");
+    EXPECT_EQ(UIItemText(w, kMainItemBaseName), "First_");
+    UIUserType(w, kMainItemSource, "/data/second.pdf");
+    EXPECT_EQ(UIItemText(w, kMainItemBaseName), "First_");
+    UIUserType(w, kMainItemBaseName, "");
+    ChooseNext("/other/Chosen.pdf");
+    UIUserClick(w, kMainItemBrowseSource);
+    EXPECT_EQ(UIItemText(w, kMainItemSource), "/other/Chosen.pdf");
+    EXPECT_EQ(UIItemText(w, kMainItemBaseName), "Chosen_");
+    // The control-file chooser's filter follows the method.
+    UIUserSelect(w, kMainItemMethod, 3);
+    UIUserClick(w, kMainItemBrowseControl);
+    UIPressEscape(w);
+  });
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].defaultExtension, "pdf");
+  EXPECT_EQ(requests[0].filters[0].first, "PDF file (*.pdf)");
+  EXPECT_EQ(requests[1].filters[0].second, "*.crd");
+}
+
+TEST_F(MainDialogTest, SinglePagesWithASourceWithoutFolderGoIntoTheCurrentFolder) {
+  TempDir work;
+  const std::string source = work.File("four.pdf");
+  std::filesystem::copy_file(testsupport::CorpusPath("pdflatex-4-pages-classic.pdf"), source);
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(work.path().c_str()), 0);
+  RunProgram([](UIWindow w) {
+    UIUserSelect(w, kMainItemMethod, 2);
+    UIUserType(w, kMainItemSource, "four.pdf");
+    UIUserClick(w, kMainItemSplit);
+    UICurrentBackend()->WaitServing([] { return !GuiAnyJobRunning(); }, 60000);
+    UIUserClick(w, kUIIdOk);
+  });
+  ASSERT_EQ(chdir(old), 0);
+  for (int page = 1; page <= 4; ++page) {
+    EXPECT_TRUE(testsupport::FileExists(work.File("four_" + std::to_string(page) + ".pdf")))
+        << page;
+  }
+  EXPECT_FALSE(testsupport::FileExists("/four_1.pdf"));
+}
+
+TEST_F(MainDialogTest, PendingModesReportNotImplementedWithTheMode) {
+  std::vector<std::string> details;
+  On(137, [&](UIWindow w) {
+    details.push_back(UIItemText(w, 1034) + "|" + UIItemText(w, 1019));
+    UIPressButton(w, kUIIdOk);
+  });
+  RunProgram([](UIWindow w) {
+    UIUserType(w, kMainItemSource, "/in/a.pdf");
+    UISetItemText(w, kMainItemControlFile, "/in/a.crd");
+    for (int32_t method : {3, 4, 5}) {
+      UIUserSelect(w, kMainItemMethod, method);
+      UIUserClick(w, kMainItemSplit);
+    }
+    UIPressEscape(w);
+  });
+  EXPECT_EQ(details, (std::vector<std::string>{"Not implemented yet.|Split by coordinate file",
+                                               "Not implemented yet.|Split by bookmarks",
+                                               "Not implemented yet.|Split by file size"}));
+}
+
+TEST_F(MainDialogTest, OptionsShowTheCurrentValuesAndApplyOnlyOnOk) {
+  Store("OverwriteOutput", "1");
+  std::vector<int> seen;
+  On(kOptionsTemplate, [&](UIWindow w) {
+    for (int32_t item : {1048, 1050, 1049, 1056}) seen.push_back(UIIsItemChecked(w, item));
+    UIUserClick(w, kOptionsItemSilent);
+    UIUserClick(w, kOptionsItemLogging);
+    UIPressEscape(w);
+  });
+  RunProgram([&](UIWindow w) {
+    UIUserClick(w, kMainItemOptions);  // cancelled: nothing changes
+    EXPECT_EQ(gSilentMode.load(), 0);
+    On(kOptionsTemplate, [&](UIWindow o) {
+      for (int32_t item : {1048, 1050, 1049, 1056}) seen.push_back(UIIsItemChecked(o, item));
+      UIUserClick(o, kOptionsItemSilent);
+      UIUserClick(o, kOptionsItemUpdate);
+      UIUserClick(o, kOptionsItemLogging);
+      UIUserClick(o, kUIIdOk);
+    });
+    UIUserClick(w, kMainItemOptions);
+    EXPECT_EQ(gSilentMode.load(), 1);
+    On(kOptionsTemplate, [&](UIWindow o) {
+      for (int32_t item : {1048, 1050, 1049, 1056}) seen.push_back(UIIsItemChecked(o, item));
+      UIUserClick(o, kOptionsItemLogging);
+      UIUserClick(o, kOptionsItemSilent);
+      UIUserClick(o, kUIIdOk);
+    });
+    UIUserClick(w, kMainItemOptions);
+    EXPECT_EQ(gSilentMode.load(), 0);
+    UIUserClick(w, kUIIdOk);
+  });
+  EXPECT_EQ(seen, (std::vector<int>{1, 1, 0, 0, 1, 1, 0, 0, 0, 1, 1, 1}));
+  EXPECT_EQ(Profile("Logging"), "1");
+  EXPECT_EQ(Profile("SilentMode"), "0");
+  EXPECT_EQ(Profile("UpdateNavigationalElements"), "1");
+  // Logging on at start, off, on again: two first records.
+  const std::string log = ReadFile(GuiStatusLogPath("quorvexgui"));
+  size_t records = 0;
+  for (size_t at = log.find("VORN Quorvex status log\r\n"); at != std::string::npos;
+       at = log.find("VORN Quorvex status log\r\n", at + 1)) {
+    ++records;
+  }
+  EXPECT_EQ(records, 2u);
+}
+
+TEST_F(MainDialogTest, TheWatchedFolderTypeDialogKeepsItsLastOkAndCancelStartsNothing) {
+  std::vector<std::string> seen;
+  auto record = [&](UIWindow t) {
+    seen.push_back(std::to_string(UIGetRadioGroup(t, kTypeItemSinglePages)) + ":" +
+                   UIItemText(t, kTypeItemFile) + ":" +
+                   std::to_string(UIIsItemEnabled(t, kTypeItemFile)) +
+                   std::to_string(UIIsItemEnabled(t, kTypeItemBrowse)));
+  };
+  std::vector<std::string> reports;
+  On(137, [&](UIWindow r) {
+    reports.push_back(UIItemText(r, 1019));
+    UIPressButton(r, kUIIdOk);
+  });
+  RunProgram([&](UIWindow w) {
+    On(kWatchTypeTemplate, [&](UIWindow t) {
+      record(t);
+      UIUserClick(t, kTypeItemCoordinateFile);
+      record(t);
+      ChooseNext("/crd/rules.crd");
+      UIUserClick(t, kTypeItemBrowse);
+      UIUserClick(t, kUIIdOk);
+    });
+    UIUserClick(w, kMainItemWatchFolder);
+    EXPECT_EQ(gWatchedFolderCoordinateFile, "/crd/rules.crd");
+    On(kWatchTypeTemplate, [&](UIWindow t) {
+      record(t);
+      UIUserClick(t, kTypeItemControlFile);
+      UIPressEscape(t);
+    });
+    UIUserClick(w, kMainItemWatchFolder);
+    UIPressEscape(w);
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"0::00", "2::11", "2:/crd/rules.crd:11"}));
+  EXPECT_EQ(Profile("WatchFolderType"), "2");
+  EXPECT_EQ(Profile("WatchFolderCoordinateFile"), "/crd/rules.crd");
+  EXPECT_EQ(reports, std::vector<std::string>{"Watched folder"});  // the OK only
+  ASSERT_FALSE(Requests().empty());
+  EXPECT_EQ(Requests().back().defaultExtension, "crd");
+  EXPECT_EQ(Requests().back().filters.size(), 3u);
+}
+
+TEST_F(MainDialogTest, HelpWithoutTheUserGuideShowsItsMessage) {
+  TempDir bin;
+  testsupport::WriteFile(bin.File("xdg-open"), "#!/bin/sh\n[ -e \"$1\" ] || exit 2\nexit 0\n");
+  chmod(bin.File("xdg-open").c_str(), 0700);
+  testsupport::EnvScope path("PATH", bin.path() + ":/usr/bin:/bin");
+  RunProgram([](UIWindow w) {
+    UIUserClick(w, kMainItemHelp);
+    UIPressEscape(w);
+  });
+  ASSERT_EQ(Boxes().size(), 1u);
+  const std::string text = Boxes()[0].text;
+  EXPECT_EQ(text.rfind("An error occured while attempting to open the help file.\n\n", 0), 0u);
+  EXPECT_NE(text.find("/Quorvex_User_Guide.pdf"), std::string::npos);
+}
+
+TEST_F(MainDialogTest, AssistantAndAboutBoxesOpenAndTheMenuEntryRestoresTheCaption) {
+  On(kAboutTemplate, [](UIWindow a) {
+    EXPECT_EQ(UIGetWindowCaption(a), "About VORN PDF Quorvex");
+    UIUserClick(a, kUIIdOk);
+  });
+  On(kAssistantTemplate, [](UIWindow a) {
+    EXPECT_EQ(UIGetItemPicture(a, kAssistantItemPicture), kPictureAssistant);
+    UIUserClick(a, kUIIdOk);
+  });
+  RunProgram([](UIWindow w) {
+    UIUserClick(w, kMainItemAssistant);
+    UIUserClick(w, kMainItemAbout);
+    UISetWindowCaption(w, "changed");
+    UIPressButton(w, kMainCommandAboutBox);
+    EXPECT_EQ(UIGetWindowCaption(w), GuiTitle());
+    UIPressEscape(w);
+  });
+  EXPECT_EQ(Opened(), (std::vector<int32_t>{kMainTemplate, kAssistantTemplate, kAboutTemplate,
+                                            kAboutTemplate}));
+}
+
+}  // namespace
+}  // namespace guitest
