@@ -2,7 +2,8 @@
 // input is read as a coordinate file into exactly as many records as the maximum allows; a page
 // is made of one text item per record (its parameter, placed at the record's left and top
 // corner) and the rectangles' texts are gathered from it; the records are evaluated on that page
-// and on a second one where each record's found text is its parameter reversed. Nothing may
+// and on a second one where each record's found text is its parameter reversed; the extracted-text
+// writer (both widths) then writes its start and end lines of each page. Nothing may
 // crash, hang, write past a buffer or leave tracked memory behind. The list-file option is left
 // off: it would open whatever path the input names.
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "pdflib/content/text_items.h"
 #include "pdflib/coord/coord_rect.h"
 #include "pdflib/coord/rect_text.h"
+#include "engine/split/extracted_text.h"
 #include "fuzz/fuzz_support.h"
 #include "pdflib/coord/rule_eval.h"
 #include "pdflib/memory/mm.h"
@@ -79,6 +81,23 @@ void GatherFromItems(std::vector<CPCoordinateRect>* records, int32_t count) {
   CPDestroyParseContext(context);
 }
 
+// The extracted-text lines of the page, written to /dev/null through a buffered stream.
+void WriteText(const std::vector<CPCoordinateRect>& records, int32_t count) {
+  PFFile file = nullptr;
+  if (PFOpenFile("/dev/null", &file, kPFWrite, 0) != 0) return;
+  CoordinateTextFile text{nullptr, 0};
+  if (SBCreateOutputStream(&text.stream) != 0) {
+    PFCloseFile(file);
+    return;
+  }
+  SBAttachFile(file, text.stream);
+  for (const int32_t event : {CoordinateTextEventStart, CoordinateTextEventEnd}) {
+    SplitByCoordinateFileWriteText(event, records.data(), count, &text, u"name.pdf", 3);
+    SplitByCoordinateFileWriteTextNarrow(event, records.data(), count, &text, "name.pdf", 3);
+  }
+  SBCloseStream(text.stream);
+}
+
 void Evaluate(std::vector<CPCoordinateRect>* records, int32_t count) {
   static CPInfoSlot info[kCPInfoSlots];
   int32_t infoCount = 0;
@@ -92,6 +111,7 @@ void Evaluate(std::vector<CPCoordinateRect>* records, int32_t count) {
     char16_t name[kCPNameUnits] = {};
     CPEvaluateCoordinateRects(records->data(), count, &include, &exclude, &change, &containment,
                               name, info, &infoCount);
+    WriteText(*records, count);
   }
 }
 
