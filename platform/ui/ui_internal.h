@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/types.h"
 
@@ -16,3 +17,7 @@ intptr_t UISendToThread(uint32_t threadId, UIWindow window, uint32_t message, ui
 int UIPostDestroyRequest(uint32_t threadId, UIWindow window);
 // Makes sure the calling thread has a queue.
 void UIQueueTouch();
+// A slot for the layer's own data about a window (a top-level window's class and menu); it goes
+// with the window.
+void UISetWindowExtra(UIWindow window, std::shared_ptr<void> extra);
+std::shared_ptr<void> UIGetWindowExtra(UIWindow window);

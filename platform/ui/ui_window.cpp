@@ -1,6 +1,7 @@
 // Window records. Every field lives under one lock because item texts are set from worker
 // threads while the dialog's own thread reads them; procedures are always called unlocked.
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -15,6 +16,7 @@ struct UIItemState {
   UIItemKind kind;
   std::u16string text;
   bool visible;
+  bool checked = false;
 };
 
 struct UIWindowRec {
@@ -29,6 +31,9 @@ struct UIWindowRec {
   bool ended = false;
   intptr_t result = -1;
   void* backendData = nullptr;
+  std::shared_ptr<void> extra;  // a top-level window's class, menu and painted text
+  int32_t x = 0, y = 0;         // top-left corner, once placed
+  bool placed = false;
 };
 
 namespace {
@@ -93,7 +98,7 @@ UIWindow UICreateDialogWindow(UIModule module, const UIDialogTemplate& dialogTem
   window->threadId = PlatformThreadCurrentId();
   window->proc = proc;
   for (const auto& item : dialogTemplate.items) {
-    window->items.push_back({item.id, item.kind, PlatformUtf8ToUtf16(item.text), item.visible});
+    window->items.push_back({item.id, item.kind, PlatformUtf8ToUtf16(item.text), item.visible, false});
   }
   UIQueueTouch();
   std::lock_guard<std::mutex> lock(gWindowsLock);
@@ -294,4 +299,56 @@ int UIHasItem(UIWindow window, int32_t itemId) {
   std::lock_guard<std::mutex> lock(gWindowsLock);
   UIWindowRec* live = Live(window);
   return live != nullptr && FindItem(live, itemId) != nullptr ? 1 : 0;
+}
+
+void UISetWindowExtra(UIWindow window, std::shared_ptr<void> extra) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  if (UIWindowRec* live = Live(window)) live->extra = std::move(extra);
+}
+
+std::shared_ptr<void> UIGetWindowExtra(UIWindow window) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  return live != nullptr ? live->extra : nullptr;
+}
+
+int UISetWindowPosition(UIWindow window, int32_t x, int32_t y) {
+  {
+    std::lock_guard<std::mutex> lock(gWindowsLock);
+    UIWindowRec* live = Live(window);
+    if (live == nullptr) return 0;
+    live->x = x;
+    live->y = y;
+    live->placed = true;
+  }
+  NotifyItemChanged(window, 0);
+  return 1;
+}
+
+int UIGetWindowPosition(UIWindow window, int32_t* xOut, int32_t* yOut) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  if (live == nullptr || !live->placed) return 0;
+  if (xOut != nullptr) *xOut = live->x;
+  if (yOut != nullptr) *yOut = live->y;
+  return 1;
+}
+
+int UICheckItem(UIWindow window, int32_t itemId, int checked) {
+  {
+    std::lock_guard<std::mutex> lock(gWindowsLock);
+    UIWindowRec* live = Live(window);
+    UIItemState* item = live != nullptr ? FindItem(live, itemId) : nullptr;
+    if (item == nullptr) return 0;
+    item->checked = checked != 0;
+  }
+  NotifyItemChanged(window, itemId);
+  return 1;
+}
+
+int UIIsItemChecked(UIWindow window, int32_t itemId) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  UIItemState* item = live != nullptr ? FindItem(live, itemId) : nullptr;
+  return item != nullptr && item->checked ? 1 : 0;
 }
