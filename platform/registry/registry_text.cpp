@@ -40,7 +40,7 @@ bool Unescape(const std::string& text, std::string* out) {
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char ch = static_cast<unsigned char>(text[i]);
     if (ch != '%') {
-      if (NeedsEscape(ch)) return false;
+      if (NeedsEscape(ch) && ch != ' ') return false;  // a hand-written space is plain
       out->push_back(static_cast<char>(ch));
       continue;
     }
