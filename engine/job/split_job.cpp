@@ -7,11 +7,14 @@
 #include "engine/job/split_job_table.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/memory/mm.h"
+#include "platform/ui/ui_queue.h"
 
 std::atomic<int32_t> gBatchMode{0};
 std::atomic<int32_t> gAppIsReadyToDie{0};
 
 namespace {
+
+std::atomic<uint32_t> gWakeThread{0};
 
 SplitJob* CreateJob(SplitJobKind kind, ErrorNumber* errorOut) {
   *errorOut = kErrNone;
@@ -66,4 +69,11 @@ int32_t SplitJobGetBatchMode() { return gBatchMode.load(); }
 int32_t SplitJobSetBatchMode(int32_t value) {
   gBatchMode.store(value);
   return value;
+}
+
+void SplitJobSetWakeThread(uint32_t threadId) { gWakeThread.store(threadId); }
+
+void SplitJobWakeFrontEnd() {
+  const uint32_t thread = gWakeThread.load();
+  if (thread != 0) UIPostThreadMessage(thread, kSplitJobFinishedMessage, 0, 0);
 }

@@ -29,6 +29,8 @@ struct SplitJob {
   std::atomic<int32_t> finished;
   std::atomic<int32_t> cancel;  // Stop button or closed watcher dialog; polled by the thread
   std::atomic<int32_t> paused;  // Pause/Resume button; polled by the thread
+  // 1: the program is ending; a watched folder files the input in hand, then ends.
+  std::atomic<int32_t> windDown;
   std::atomic<UIWindow> dialog;  // progress or watcher dialog; null without one
   int32_t statusItem;
   int32_t detailItem;  // handed to page copying and heap purging
@@ -81,9 +83,16 @@ SplitJob* SplitJobCreateForStart(ErrorNumber* errorOut);
 // never holds a freed record. The temporary folder stays on disk.
 void SplitJobFree(SplitJob* job);
 
+// Thread message posted to the front end's thread (SplitJobSetWakeThread) whenever a job ends,
+// so a waiting message loop sweeps at once.
+inline constexpr uint32_t kSplitJobFinishedMessage = 0x8001;
+void SplitJobSetWakeThread(uint32_t threadId);  // 0: nobody is woken
+void SplitJobWakeFrontEnd();  // touches no job
+
 // The thread's last act on its job; afterwards the record may be freed at any moment.
 inline void SplitJobMarkFinished(SplitJob* job) {
   job->finished.store(1, std::memory_order_release);
+  SplitJobWakeFrontEnd();
 }
 
 // Process-wide values of the engine, zero at load.

@@ -17,6 +17,7 @@ std::atomic<int32_t> gSilentMode{0};
 namespace {
 
 std::atomic<UIModule> gResourceModule{nullptr};
+std::atomic<int> gReportsToStandardError{0};
 
 constexpr size_t kHeadLineBytes = 400;
 constexpr size_t kMessageBytes = 300;
@@ -121,7 +122,10 @@ int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const ch
   const std::string narrowDetail = NarrowDetail(detail, wideDetail);
   WriteStatusLogPieces({head, text != nullptr ? text : "", "  ", narrowDetail, "\r\n\r\n"});
 
-  if (gSilentMode.load() != 0) return 1;
+  if (gSilentMode.load() != 0) {
+    if (gReportsToStandardError.load() != 0) WriteReportToStandardError(head, text, narrowDetail);
+    return 1;
+  }
 
   const UIModule module = GetResourceModule();
   ErrorReportDialogData data{code,        message,     module,      owner,
@@ -149,7 +153,13 @@ int ReportErrorDetailedAnsi(ErrorNumber code, UIWindow owner, int32_t line, cons
 int ShowWarning(const char* text, UIWindow owner) {
   const char* shown = text != nullptr ? text : "";
   const ErrorNumber logResult = WriteStatusLogPieces({"\r\n", shown, "\r\n"});
-  if (gSilentMode.load() != 0) return static_cast<int>(logResult);
+  if (gSilentMode.load() != 0) {
+    if (gReportsToStandardError.load() != 0) {
+      std::fprintf(stderr, "Warning: %s\n", shown);
+      std::fflush(stderr);
+    }
+    return static_cast<int>(logResult);
+  }
   const int result = UIMessageBox(owner, shown, "Warning", kUIMbIconHand | kUIMbSetForeground);
   if (result == 0) {
     // No box could be shown: the warning goes where a person can still read it.
@@ -160,6 +170,8 @@ int ShowWarning(const char* text, UIWindow owner) {
 }
 
 int ShowWarningNoOwner(const char* text) { return ShowWarning(text, nullptr); }
+
+int SetReportsToStandardError(int on) { return gReportsToStandardError.exchange(on != 0 ? 1 : 0); }
 
 uint32_t GetFirstErrorCode() { return gFirstErrorCode.load(); }
 

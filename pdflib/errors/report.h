@@ -30,6 +30,10 @@ int ReportErrorDetailedAnsi(ErrorNumber code, UIWindow owner, int32_t line, cons
                             const char* button2Text, const char* button3Text,
                             const char* button4Text);
 
+// 1: while silent, reports and text warnings also go to standard error (a program run from a
+// shell sets it). Returns the previous setting.
+int SetReportsToStandardError(int on);
+
 // Text warning: status log, then a "Warning" message box unless silent.
 int ShowWarning(const char* text, UIWindow owner);
 int ShowWarningNoOwner(const char* text);

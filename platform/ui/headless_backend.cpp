@@ -1,6 +1,7 @@
 #include <mutex>
 
 #include "platform/ui/ui_headless.h"
+#include "platform/ui/ui_toplevel.h"
 
 namespace {
 
@@ -48,11 +49,24 @@ class HeadlessBackend : public UIBackend {
     return script->chooseFile(request);
   }
 
+  std::optional<std::string> ChooseFolder(const UIFolderDialog& request) override {
+    auto script = CurrentScript();
+    if (!script || !script->chooseFolder) return std::nullopt;
+    return script->chooseFolder(request);
+  }
+
+  bool CreateTopLevelWindow(UIWindow window) override;
+
   void Beep(uint32_t frequencyHz, uint32_t durationMs) override {
     auto script = CurrentScript();
     if (script && script->beep) script->beep(frequencyHz, durationMs);
   }
 };
+
+bool HeadlessBackend::CreateTopLevelWindow(UIWindow window) {
+  auto script = CurrentScript();
+  return script && script->topLevel && script->topLevel(window, UIGetWindowClassName(window));
+}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_folder.h"
 
 class UIBackend {
  public:
@@ -25,6 +26,13 @@ class UIBackend {
   // The chosen path, or nothing on cancel.
   virtual std::optional<std::string> ChooseFile(const UIFileDialog& request) = 0;
   virtual void Beep(uint32_t /*frequencyHz*/, uint32_t /*durationMs*/) {}
+  // The chosen folder, or nothing on cancel.
+  virtual std::optional<std::string> ChooseFolder(const UIFolderDialog& /*request*/) {
+    return std::nullopt;
+  }
+  // Shows a top-level window (platform/ui/ui_toplevel.h) whose record the layer has just made;
+  // false when it cannot (the layer then destroys the record).
+  virtual bool CreateTopLevelWindow(UIWindow /*window*/) { return false; }
 
   // Shows a modeless dialog whose window the layer has just created from its template: the back
   // end initialises it (UIInitDialogWindow) and returns true, or returns false without

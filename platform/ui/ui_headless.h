@@ -27,6 +27,11 @@ struct UIHeadlessScript {
   std::function<bool(UIWindow window, UIModule module, int32_t templateId)> modeless = {};
   // A beep was asked for (tests record it).
   std::function<void(uint32_t frequencyHz, uint32_t durationMs)> beep = {};
+  // Returns the chosen folder, or nothing for cancel.
+  std::function<std::optional<std::string>(const UIFolderDialog& request)> chooseFolder = {};
+  // A program's top-level window is being created; true accepts it. Without this callback no
+  // top-level window exists (the program then runs windowless).
+  std::function<bool(UIWindow window, const std::string& className)> topLevel = {};
 };
 
 // Thread-safe; a call already running keeps the script it started with.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <memory>
 
 #include "core/types.h"
 #include "platform/ui/ui.h"
@@ -60,3 +61,7 @@ std::vector<std::pair<int32_t, UIItemKind>> UIListItems(UIWindow window);
 std::vector<UIWindow> UILiveWindows();
 // Tells the back end the item changed (itemId 0: the window itself).
 void UINotifyItemChanged(UIWindow window, int32_t itemId);
+// A slot for the layer's own data about a window (a top-level window's class and menu); it goes
+// with the window.
+void UISetWindowExtra(UIWindow window, std::shared_ptr<void> extra);
+std::shared_ptr<void> UIGetWindowExtra(UIWindow window);

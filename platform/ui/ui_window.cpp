@@ -2,6 +2,7 @@
 // threads while the dialog's own thread reads them; procedures are always called unlocked.
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 #include "platform/sys/thread.h"
 #include "platform/text/utf8.h"
 #include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_internal.h"
 
 struct UIItemState {
@@ -32,6 +34,9 @@ struct UIWindowRec {
   intptr_t result = -1;
   void* backendData = nullptr;
   UIWindowExtra extra;
+  std::shared_ptr<void> layerData;  // a top-level window's class, menu and painted text
+  int32_t x = 0, y = 0;             // top-left corner, once placed
+  bool placed = false;
 };
 
 namespace {
@@ -354,4 +359,41 @@ int UISetWindowCaption(UIWindow window, const std::string& caption) {
   }
   UINotifyItemChanged(window, 0);
   return 1;
+}
+
+void UISetWindowExtra(UIWindow window, std::shared_ptr<void> extra) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  if (UIWindowRec* live = Live(window)) live->layerData = std::move(extra);
+}
+
+std::shared_ptr<void> UIGetWindowExtra(UIWindow window) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  return live != nullptr ? live->layerData : nullptr;
+}
+
+int UISetWindowPosition(UIWindow window, int32_t x, int32_t y) {
+  {
+    std::lock_guard<std::mutex> lock(gWindowsLock);
+    UIWindowRec* live = Live(window);
+    if (live == nullptr) return 0;
+    live->x = x;
+    live->y = y;
+    live->placed = true;
+  }
+  UINotifyItemChanged(window, 0);
+  return 1;
+}
+
+int UIGetWindowPosition(UIWindow window, int32_t* xOut, int32_t* yOut) {
+  std::lock_guard<std::mutex> lock(gWindowsLock);
+  UIWindowRec* live = Live(window);
+  if (live == nullptr || !live->placed) return 0;
+  if (xOut != nullptr) *xOut = live->x;
+  if (yOut != nullptr) *yOut = live->y;
+  return 1;
+}
+
+int UICheckItem(UIWindow window, int32_t itemId, int checked) {
+  return UISetItemChecked(window, itemId, checked);
 }

@@ -1,0 +1,203 @@
+#include "apps/cli/cli_app.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "apps/cli/cli_switches.h"
+#include "apps/cli/cli_window.h"
+#include "engine/job/split_job_table.h"
+#include "engine/watch/watched_folder.h"
+#include "engine/worker/job_progress.h"
+#include "pdflib/errors/error_dialog.h"
+#include "pdflib/errors/report.h"
+#include "pdflib/memory/mm.h"
+#include "pdflib/util/trace_log.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/thread.h"
+#include "platform/ui/ui_queue.h"
+#include "platform/ui/ui_toplevel.h"
+
+namespace {
+
+constexpr uint32_t kLoopWaitMs = 10000;
+constexpr uint32_t kSweepEveryMs = 2000;
+constexpr uint32_t kEndingWaitMs = 100;
+
+const char kModuleTag = 0;
+
+enum class Ending { kBatchDone, kReadyToDie, kClosed };
+
+std::atomic<uint32_t> gMainThread{0};
+std::atomic<int> gSignalsSeen{0};
+
+// Waits for SIGINT and SIGTERM on a thread of its own (every other thread blocks them): the
+// first asks the main thread to end, the second ends the process at once.
+void WatchSignals(sigset_t set) {
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&set, &signal) != 0) continue;
+    if (gSignalsSeen.fetch_add(1) == 0) {
+      UIPostThreadMessage(gMainThread.load(), kCliEndMessage, 0, 0);
+    } else {
+      const ErrorNumber first = GetFirstErrorCode();
+      _exit(CliExitStatus(first != 0 ? first : kErrUserCancel));
+    }
+  }
+}
+
+void InstallSignalThread() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  // Blocked before any other thread exists, so every thread inherits the mask.
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread(WatchSignals, set).detach();
+}
+
+// Serves the thread's messages until the loop's end; returns why it ended.
+Ending RunLoop(UIWindow* window) {
+  uint32_t nextSweep = PlatformTickCount();
+  bool sweepNow = true;
+  bool readyToDie = false;
+  for (;;) {
+    UIMessage message;
+    if (UIPeekMessage(&message) != 0) {
+      if (message.message == kUIMsgQuit) return readyToDie ? Ending::kReadyToDie : Ending::kClosed;
+      if (message.window == nullptr) {
+        if (message.message == kSplitJobFinishedMessage) sweepNow = true;
+        if (message.message == kCliEndMessage) {
+          if (*window == nullptr) return Ending::kClosed;
+          UIDestroyWindowFromAnyThread(*window);
+        }
+      } else if (UITranslateAccelerator(message) == 0) {
+        UIDispatchMessage(message);
+      }
+    } else {
+      UIWaitMessage(kLoopWaitMs);
+    }
+    if (gAppIsReadyToDie.load() != 0) {
+      LogText("gAppIsReadyToDie is true.\r\n");
+      if (*window == nullptr) return Ending::kReadyToDie;
+      if (!readyToDie) UIDestroyWindowFromAnyThread(*window);
+      readyToDie = true;
+    }
+    const uint32_t now = PlatformTickCount();
+    // Wrap-safe: the sweep is due once now has reached nextSweep.
+    if (sweepNow || static_cast<int32_t>(now - nextSweep) >= 0) {
+      sweepNow = false;
+      SplitJobTableReap();
+      nextSweep = now + kSweepEveryMs;
+      if (SplitJobGetBatchMode() != 0 && SplitJobTableCount() <= 0) {
+        if (*window != nullptr) {
+          UIDestroyWindowFromAnyThread(*window);
+          *window = nullptr;
+        }
+        return Ending::kBatchDone;
+      }
+    }
+  }
+}
+
+// Jobs are never cut off: after the loop every job ends its own way and is waited for.
+void EndJobs(Ending ending) {
+  SplitJobTableReap();
+  for (int32_t i = 0; i < SplitJobTableCount(); ++i) {
+    SplitJob* job = SplitJobTableGet(i);
+    if (job == nullptr || job->finished.load(std::memory_order_acquire) != 0) continue;
+    if (ending == Ending::kReadyToDie) {
+      // A watched folder files its input in hand and ends; splits finish.
+      if (job->kind == JobKindWatch) job->windDown.store(1);
+      continue;
+    }
+    job->cancel.store(1);
+    if (job->kind == JobKindSplit) {
+      ReportErrorDetailedAnsi(kErrUserCancel, nullptr, SRC_LINE_FILE, "Stopped before the end",
+                              job->inputPath, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  while (SplitJobTableCount() > 0) {
+    UIMessage message;
+    while (UIPeekMessage(&message) != 0) {
+      if (message.window != nullptr) UIDispatchMessage(message);
+    }
+    UIWaitMessage(kEndingWaitMs);
+    SplitJobTableReap();
+  }
+}
+
+}  // namespace
+
+UIModule CliModule() { return &kModuleTag; }
+
+void CliRegisterTemplates() {
+  const UIModule module = CliModule();
+  UIRegisterDialogTemplate(module, WatchedFolderSetUpTemplate());
+  UIRegisterDialogTemplate(module, JobProgressDialogTemplate());
+  UIRegisterDialogTemplate(module,
+                           GetErrorReportDialogTemplate(ErrorReportDialogStyle::kCommandLineApp));
+  UIRegisterDialogTemplate(module, WatchedFolderDialogTemplate());
+}
+
+int CliExitStatus(ErrorNumber number) {
+  if (number == 0) return 0;
+  const int low = static_cast<int>(number & 0xFF);
+  return low != 0 ? low : 255;
+}
+
+ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& options) {
+  gMainThread.store(PlatformThreadCurrentId());
+  if (options.handleSignals) InstallSignalThread();
+  MMLeakInit();
+  WatchedFolderLoadSettings();
+  CliRegisterTemplates();
+  SetReportsToStandardError(1);
+
+  ErrorNumber result = 0;
+  if (tokens.size() > static_cast<size_t>(kCliMaxTokens)) {
+    ReportErrorDetailedAnsi(kErrTooManyTokens, nullptr, SRC_LINE_FILE,
+                            "Too many tokens on command line", "", nullptr, nullptr, nullptr,
+                            nullptr);
+    result = kErrTooManyTokens;
+  }
+  std::vector<const char*> list;
+  for (const auto& token : tokens) list.push_back(token.c_str());
+  list.push_back("");
+  const int count = static_cast<int>(tokens.size());
+
+  if (result == 0) {
+    for (int i = 0; i < count; ++i) {
+      if (CliIsQuietToken(list[i])) gSilentMode.store(1);
+    }
+    SetResourceModule(CliModule());
+    UIWindow window = nullptr;
+    if (gSilentMode.load() == 0) window = UICreateTopLevelWindow(CliModule(), CliMainWindowClass());
+    if (window != nullptr) UIPostMessage(window, kUIMsgPaint, 0, 0);
+    if (count == 0 && window == nullptr) {
+      // Nobody could ever use a window that is not there.
+      ReportErrorDetailedAnsi(kErrBadCommandLine, nullptr, SRC_LINE_FILE,
+                              "no action switches were given", "", nullptr, nullptr, nullptr,
+                              nullptr);
+      result = kErrBadCommandLine;
+    } else {
+      SplitJobSetWakeThread(PlatformThreadCurrentId());
+      result = ParseCommandLineSwitches(list.data(), count, CliModule(), window);
+      if (result == 0) {
+        SplitJobTableReap();
+        const Ending ending = RunLoop(&window);
+        EndJobs(ending);
+        result = GetFirstErrorCode();
+      } else if (window != nullptr) {
+        UIDestroyWindowFromAnyThread(window);
+      }
+      SplitJobSetWakeThread(0);
+    }
+  }
+  WatchedFolderSaveSettings();
+  CloseStatusLog();
+  return result;
+}

@@ -1,0 +1,30 @@
+// The command-line program's life: start, window, dispatch, message loop, and the ending that
+// waits for every job.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+struct CliOptions {
+  // SIGINT and SIGTERM end the run as closing the window does; a second ends it at once. Only
+  // the program itself installs this (tests drive the ending through the window instead).
+  bool handleSignals = false;
+};
+
+// Thread message that asks the main thread to end as a closed window does (a signal came).
+inline constexpr uint32_t kCliEndMessage = 0x8002;
+
+// Runs the program on the calling thread with the tokens after the program's name. Returns the
+// full number that ends it: the first error number reported in the process (0 when none), or the
+// number that ended the start early.
+ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& options);
+
+// The exit status of a number: its low 8 bits; 255 for a non-zero number whose low byte is 0.
+int CliExitStatus(ErrorNumber number);
+
+// The module whose templates the program registered (129, 136, 137, 138).
+UIModule CliModule();
+void CliRegisterTemplates();

@@ -1,0 +1,419 @@
+#include "apps/cli/cli_switches.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "apps/cli/cli_starts.h"
+#include "pdflib/errors/report.h"
+#include "platform/sys/clock.h"
+
+namespace {
+
+enum class Sw {
+  kNone, kB, kC, kD, kDe, kE, kEx, kF, kH, kI, kK, kM, kN, kNe, kNs, kO, kOw, kPa, kPr, kR,
+  kS, kSh, kT, kW, kWc, kX, kXx,
+};
+
+struct TwoLetter {
+  char first, second;
+  Sw sw;
+};
+
+constexpr TwoLetter kTwoLetter[] = {
+    {'d', 'e', Sw::kDe}, {'e', 'x', Sw::kEx}, {'n', 'e', Sw::kNe}, {'n', 's', Sw::kNs},
+    {'o', 'w', Sw::kOw}, {'p', 'a', Sw::kPa}, {'p', 'r', Sw::kPr}, {'s', 'h', Sw::kSh},
+    {'w', 'c', Sw::kWc}, {'x', 'x', Sw::kXx},
+};
+
+char Lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch; }
+
+Sw OneLetter(char letter) {
+  switch (letter) {
+    case 'b': return Sw::kB;
+    case 'c': return Sw::kC;
+    case 'd': return Sw::kD;
+    case 'e': return Sw::kE;
+    case 'f': return Sw::kF;
+    case 'h': return Sw::kH;
+    case 'i': return Sw::kI;
+    case 'k': return Sw::kK;
+    case 'm': return Sw::kM;
+    case 'n': return Sw::kN;
+    case 'o': return Sw::kO;
+    case 'r': return Sw::kR;
+    case 's': return Sw::kS;
+    case 't': return Sw::kT;
+    case 'w': return Sw::kW;
+    case 'x': return Sw::kX;
+    default: return Sw::kNone;
+  }
+}
+
+// The switch of a token that begins with '-' or '/'.
+Sw LookUp(const char* token) {
+  const char first = Lower(token[1]);
+  if (first == '\0') return Sw::kNone;
+  const char second = Lower(token[2]);
+  for (const auto& entry : kTwoLetter) {
+    if (entry.first == first && entry.second == second) return entry.sw;
+  }
+  if (token[2] != '\0') return Sw::kNone;
+  return OneLetter(first);
+}
+
+bool IsSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+
+// One "%ld": white space, a sign, digits. False when no digit follows or the number leaves the
+// 32-bit range.
+bool ScanOne(const char** at, int32_t* out) {
+  const char* p = *at;
+  while (IsSpace(*p)) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (*p < '0' || *p > '9') return false;
+  int64_t value = 0;
+  while (*p >= '0' && *p <= '9') {
+    value = value * 10 + (*p++ - '0');
+    if (value > int64_t{1} << 32) return false;
+  }
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return false;
+  *out = static_cast<int32_t>(value);
+  *at = p;
+  return true;
+}
+
+struct Values {
+  std::string input, output, control, coordinate, log, busy, done, error;
+  int32_t firstNumber = 1;
+  int32_t digits = 0;
+  int32_t chunk = 0;
+  int32_t lowLevel = 0, highLevel = 0;
+  int32_t firstPage = 0, lastPage = 0;
+  int32_t firstText = 0, lastText = 0;
+  int32_t parsePage = 0;
+  uint32_t share = 0, overwrite = 0, update = 0, noSubfolder = 0;
+  NamingType watchNaming = NamingAddSuffix;
+  bool watch = false, extract = false;
+  bool watchedStarted = false;
+  ErrorNumber watchedResult = 0;
+};
+
+class Dispatcher {
+ public:
+  Dispatcher(const char* const* tokens, int count, UIModule module, UIWindow window)
+      : tokens_(tokens), count_(count), module_(module), window_(window),
+        starts_(CliStarts()) {}
+
+  ErrorNumber Run() {
+    if (count_ <= 0) return 0;
+    starts_.setBatchMode(1);
+    for (int i = 0; i < count_; ++i) {
+      bool done = false;
+      const ErrorNumber err = ReadToken(&i, &done);
+      if (err != 0 || done) return err;
+    }
+    return Act();
+  }
+
+ private:
+  ErrorNumber Bad(const char* text, const char* detail) {
+    ReportErrorDetailedAnsi(kErrBadCommandLine, window_, SRC_LINE_FILE, text, detail, nullptr,
+                            nullptr, nullptr, nullptr);
+    return kErrBadCommandLine;
+  }
+
+  // The value after token i: the next token, or "" when the switch stands last.
+  const char* Next(int i) const { return i + 1 < count_ ? tokens_[i + 1] : ""; }
+
+  ErrorNumber TakeText(int* i, std::string* out) {
+    const char* value = Next(*i);
+    if (std::strlen(value) > kCliValueChars) {
+      return Bad("command line value is too long (at most 559 characters)", tokens_[*i]);
+    }
+    *out = value;
+    if (*i + 1 < count_) ++*i;
+    return 0;
+  }
+
+  // "%ld" into out; a value that is not a number leaves out as it was.
+  void TakeNumber(int* i, int32_t* out) {
+    int32_t value = 0;
+    if (CliScanNumbers(Next(*i), &value, nullptr) >= 1) *out = value;
+    if (*i + 1 < count_) ++*i;
+  }
+
+  int TakePair(int* i, int32_t* a, int32_t* b, const char** valueOut) {
+    *valueOut = Next(*i);
+    const int read = CliScanNumbers(*valueOut, a, b);
+    if (*i + 1 < count_) ++*i;
+    return read;
+  }
+
+  ErrorNumber ReadToken(int* i, bool* done) {
+    const char* token = tokens_[*i];
+    if (token[0] != '-' && token[0] != '/') return Bad("switch must start with - or /", token);
+    const char* value = nullptr;
+    switch (LookUp(token)) {
+      case Sw::kB: return TakeText(i, &v_.busy);
+      case Sw::kC: return TakeText(i, &v_.control);
+      case Sw::kD: return TakeText(i, &v_.done);
+      case Sw::kE: return TakeText(i, &v_.error);
+      case Sw::kH: return TakeText(i, &v_.log);
+      case Sw::kI: return TakeText(i, &v_.input);
+      case Sw::kO: return TakeText(i, &v_.output);
+      case Sw::kX: return TakeText(i, &v_.coordinate);
+      case Sw::kDe: v_.overwrite = 1; return 0;
+      case Sw::kEx: v_.extract = true; return 0;
+      case Sw::kNe: v_.update = 1; return 0;
+      case Sw::kNs: v_.noSubfolder = 1; return 0;
+      case Sw::kOw: v_.watchNaming = NamingOverwrite; return 0;
+      case Sw::kSh: v_.share = 1; return 0;
+      case Sw::kW: v_.watch = true; return 0;
+      case Sw::kF: TakeNumber(i, &v_.firstNumber); return 0;
+      case Sw::kK: TakeNumber(i, &v_.chunk); return 0;
+      case Sw::kN: TakeNumber(i, &v_.digits); return 0;
+      case Sw::kM:
+        if (TakePair(i, &v_.lowLevel, &v_.highLevel, &value) != 2) {
+          return Bad("Bad bookmark level range", value);
+        }
+        if (v_.highLevel < v_.lowLevel) {
+          return Bad("bookmark levels are inverted (first number cannot be bigger than the "
+                     "second).", value);
+        }
+        return 0;
+      case Sw::kR:
+        if (TakePair(i, &v_.firstPage, &v_.lastPage, &value) != 2) {
+          return Bad("Bad page range", value);
+        }
+        if (v_.lastPage < v_.firstPage) {
+          return Bad("page range is inverted (first number cannot be bigger than the second).",
+                     value);
+        }
+        return 0;
+      case Sw::kPa: {
+        int32_t ignored = 0;
+        value = Next(*i);
+        if (CliScanNumbers(value, &v_.parsePage, &ignored) < 1) {
+          return Bad("Bad page number to parse", value);
+        }
+        if (*i + 1 < count_) ++*i;
+        return 0;
+      }
+      case Sw::kPr:
+        if (TakePair(i, &v_.firstText, &v_.lastText, &value) != 2) {
+          return Bad("Bad page numbers to debug parse", value);
+        }
+        return 0;
+      case Sw::kS: *done = true; return PageRangeAtOnce();
+      case Sw::kT: *done = true; return CoordinateAtOnce();
+      case Sw::kXx: *done = true; return PaperSizeAtOnce();
+      case Sw::kWc: return WatchedAtOnce(i);
+      case Sw::kNone: break;
+    }
+    return Bad("Unrecognized command line switch", token);
+  }
+
+  ErrorNumber PageRangeAtOnce() {
+    if (count_ != 4) {
+      return Bad("Bad or missing page range.  This outdated -s flag must be followed by input "
+                 "filename, output filename, and page range", "");
+    }
+    int32_t first = 0, last = 0;
+    if (CliScanNumbers(tokens_[3], &first, &last) != 2) return Bad("Bad page range", tokens_[3]);
+    if (last < first) {
+      return Bad("Bad page range (second number must not be smaller than first number).",
+                 tokens_[3]);
+    }
+    if (ErrorNumber bad = CheckLength(1, 2); bad != 0) return bad;
+    starts_.extractPageRange(tokens_[1], v_.share, tokens_[2], first - 1, last - first + 1,
+                             module_, window_, v_.update);
+    return 0;
+  }
+
+  ErrorNumber CoordinateAtOnce() {
+    if (count_ != 4) {
+      return Bad("-T flag is missing some parameters.  It expects -t sourcepath "
+                 "coordinatefilepath destpath.", "");
+    }
+    if (ErrorNumber bad = CheckLength(1, 3); bad != 0) return bad;
+    starts_.splitByCoordinateFile(module_, window_, tokens_[1], 0, tokens_[2], tokens_[3], 0, 0,
+                                  0, 1, v_.overwrite, v_.update);
+    return 0;
+  }
+
+  ErrorNumber PaperSizeAtOnce() {
+    if (count_ != 3) {
+      return Bad("-XX flag is missing some parameters.  It expects -XX sourcepath "
+                 "destfolderpath.", "");
+    }
+    if (ErrorNumber bad = CheckLength(1, 2); bad != 0) return bad;
+    starts_.splitByCoordinateFile(module_, window_, tokens_[1], 0, "", tokens_[2], 0, 0, 1, 1,
+                                  v_.overwrite, v_.update);
+    return 0;
+  }
+
+  // Tokens first .. last used as values must fit their buffers too.
+  ErrorNumber CheckLength(int first, int last) {
+    for (int k = first; k <= last; ++k) {
+      if (std::strlen(tokens_[k]) > kCliValueChars) {
+        return Bad("command line value is too long (at most 559 characters)", tokens_[k]);
+      }
+    }
+    return 0;
+  }
+
+  ErrorNumber WatchedAtOnce(int* i) {
+    if (*i + 6 >= count_) {
+      return Bad("-wc flag must be followed by coordinate file, input, output, busy, done and "
+                 "error folders", tokens_[*i]);
+    }
+    if (ErrorNumber bad = CheckLength(*i + 1, *i + 6); bad != 0) return bad;
+    const char* const* t = tokens_ + *i + 1;
+    const ErrorNumber result =
+        starts_.watchedFolder(module_, window_, t[0], t[3], t[1], t[2], t[4], t[5],
+                              WatchModeCoordinateFile, v_.noSubfolder, 1, v_.watchNaming,
+                              v_.update);
+    *i += 6;
+    v_.watchedStarted = true;
+    v_.watchedResult = result;
+    return result;
+  }
+
+  // Step 5: the needs of an action, in the order given; the first missing one is reported.
+  ErrorNumber Need(const char* needs) {
+    for (const char* n = needs; *n != '\0'; ++n) {
+      const std::string* value = nullptr;
+      const char* text = nullptr;
+      switch (*n) {
+        case 'i': value = &v_.input; text = "Must specify -i flag"; break;
+        case 'o': value = &v_.output; text = "Must specify -o flag"; break;
+        case 'b': value = &v_.busy; text = "Must specify -b flag"; break;
+        case 'd': value = &v_.done; text = "Must specify -d flag"; break;
+        case 'e': value = &v_.error; text = "Must specify -e flag"; break;
+        default: continue;
+      }
+      if (value->empty()) return Bad(text, "");
+    }
+    return 0;
+  }
+
+  void OpenLog() {
+    gSilentMode.store(1);
+    OpenStatusLog(v_.log.c_str());
+    const struct tm now = PlatformLocalTime();
+    char head[120];
+    std::snprintf(head, sizeof head, "VORN Quorvex status log\r\n%ld/%ld/%ld %.2ld:%.2ld:%.2ld\r\n",
+                  static_cast<long>(now.tm_mon + 1), static_cast<long>(now.tm_mday),
+                  static_cast<long>(now.tm_year + 1900), static_cast<long>(now.tm_hour),
+                  static_cast<long>(now.tm_min), static_cast<long>(now.tm_sec));
+    WriteStatusLog(head);
+  }
+
+  ErrorNumber Act() {
+    if (!v_.log.empty()) OpenLog();
+    const char* in = v_.input.c_str();
+    const char* out = v_.output.c_str();
+    if (v_.highLevel > 0) {
+      if (ErrorNumber bad = Need("io"); bad != 0) return bad;
+      return starts_.splitByBookmark(module_, window_, in, out, v_.lowLevel, v_.highLevel, 1,
+                                     v_.overwrite, v_.update);
+    }
+    if (v_.firstText >= 1) {
+      if (ErrorNumber bad = Need("io"); bad != 0) return bad;
+      return starts_.textExtractionRange(module_, window_, in, v_.share, out, v_.firstText - 1,
+                                         v_.lastText - 1);
+    }
+    if (v_.extract) {
+      if (ErrorNumber bad = Need("io"); bad != 0) return bad;
+      return starts_.textExtraction(module_, window_, in, v_.share, out);
+    }
+    if (!v_.coordinate.empty()) {
+      if (ErrorNumber bad = Need("io"); bad != 0) return bad;
+      starts_.splitByCoordinateFile(module_, window_, in, v_.share, v_.coordinate.c_str(), out,
+                                    v_.digits, v_.firstNumber, 0, 1, v_.overwrite, v_.update);
+      return 0;
+    }
+    if (!v_.control.empty()) {
+      if (ErrorNumber bad = Need("i"); bad != 0) return bad;
+      return starts_.splitByControlFile(module_, window_, in, v_.share, v_.control.c_str(), out,
+                                        1, 1, v_.update);
+    }
+    if (v_.watch) {
+      if (ErrorNumber bad = Need("iobde"); bad != 0) return bad;
+      if (v_.chunk == 1) {
+        return starts_.watchedFolder(module_, window_, nullptr, v_.busy.c_str(), in, out,
+                                     v_.done.c_str(), v_.error.c_str(), WatchModeSinglePages,
+                                     v_.noSubfolder, 1, v_.watchNaming, v_.update);
+      }
+      // Without -k 1 (the default 0 too) a watched folder has no mode to run.
+      return Bad("-w watched folder flag only works with -k 1 flag", "");
+    }
+    if (v_.chunk < 1) {
+      if (v_.firstPage >= 1) {
+        starts_.extractPageRange(in, v_.share, out, v_.firstPage - 1,
+                                 v_.lastPage - v_.firstPage + 1, module_, window_, v_.update);
+        return 0;
+      }
+      if (v_.parsePage >= 1) {
+        if (ErrorNumber bad = Need("io"); bad != 0) return bad;
+        return starts_.debugParsePage(module_, window_, in, v_.share, out, v_.parsePage - 1);
+      }
+      if (v_.watchedStarted) return v_.watchedResult;
+      return Bad("no action switches were given", "");
+    }
+    if (ErrorNumber bad = Need("io"); bad != 0) return bad;
+    if (v_.chunk > 1) return Bad("-k flag only supports chunk size of 1 (-k 1)", "");
+    std::string prefix = v_.output;
+    AppendInputNameToOutputFolder(&prefix, v_.input);
+    return starts_.splitIntoPages(module_, window_, prefix.c_str(), in, v_.share, v_.digits,
+                                  v_.firstNumber, 1, v_.overwrite, v_.update);
+  }
+
+  const char* const* tokens_;
+  int count_;
+  UIModule module_;
+  UIWindow window_;
+  CliStartTable starts_;
+  Values v_;
+};
+
+}  // namespace
+
+int CliScanNumbers(const char* text, int32_t* first, int32_t* second) {
+  const char* at = text != nullptr ? text : "";
+  int32_t a = 0;
+  if (!ScanOne(&at, &a)) return 0;
+  if (first != nullptr) *first = a;
+  if (second == nullptr || *at != '-') return 1;
+  ++at;
+  int32_t b = 0;
+  if (!ScanOne(&at, &b)) return 1;
+  *second = b;
+  return 2;
+}
+
+int CliIsQuietToken(const char* token) {
+  if (token == nullptr) return 0;
+  if (token[0] == '-' && (token[1] == 'h' || token[1] == 'H')) return 1;
+  return token[0] == '/' && (token[1] == 'h' || token[1] == 'H') && token[2] == '\0' ? 1 : 0;
+}
+
+void AppendInputNameToOutputFolder(std::string* output, const std::string& input) {
+  if (output->empty()) return;
+  const char last = output->back();
+  if (last != '\\' && last != '/') return;
+  const size_t cut = input.find_last_of("\\/");
+  std::string name = cut == std::string::npos ? input : input.substr(cut + 1);
+  if (name.size() >= 4) {
+    std::string end = name.substr(name.size() - 4);
+    for (char& ch : end) ch = Lower(ch);
+    if (end == ".pdf") name = name.substr(0, name.rfind('.')) + "_";
+  }
+  *output += name;
+}
+
+ErrorNumber ParseCommandLineSwitches(const char* const* tokens, int count, UIModule module,
+                                     UIWindow window) {
+  return Dispatcher(tokens, count, module, window).Run();
+}

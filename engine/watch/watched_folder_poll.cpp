@@ -1,0 +1,320 @@
+// The poll thread of a watched folder and the splits it runs on each input.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "engine/split/control_file.h"
+#include "engine/split/split_pages.h"
+#include "engine/watch/pending_runs.h"
+#include "engine/watch/watch_files.h"
+#include "engine/watch/watched_folder.h"
+#include "engine/worker/job_progress.h"
+#include "pdflib/document/doc_open.h"
+#include "pdflib/errors/report.h"
+#include "pdflib/file/pf.h"
+#include "pdflib/stream/sb.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/ui_queue.h"
+
+namespace {
+
+constexpr uint32_t kPausedSleepMs = 1000;
+constexpr uint32_t kIdleSleepMs = 3000;
+constexpr uint32_t kSleepSliceMs = 50;
+constexpr int32_t kControlLineChars = 997;
+constexpr size_t kControlPathLimit = kSplitJobTextSize - 1;
+
+bool Ending(const SplitJob* job) { return job->cancel.load() != 0 || job->windDown.load() != 0; }
+
+// Sleeps up to milliseconds, waking early when the watched folder is asked to end.
+void SleepUnlessEnding(const SplitJob* job, uint32_t milliseconds) {
+  for (uint32_t slept = 0; slept < milliseconds && !Ending(job); slept += kSleepSliceMs) {
+    PlatformSleepMs(kSleepSliceMs);
+  }
+}
+
+void Show(const SplitJob* job, const char* status, const char* source) {
+  JobProgressShowStatus(job, status);
+  if (source != nullptr) JobProgressShowText(job, kJobItemSource, source);
+}
+
+void CloseDialog(SplitJob* job) {
+  if (UIWindow dialog = job->dialog.load()) {
+    UISendMessage(dialog, kUIMsgUser, 0, 0);
+    job->dialog.store(nullptr);
+  }
+}
+
+// The name without a final ".pdf" in any case.
+std::string BaseName(const std::string& name) {
+  if (name.size() >= 4) {
+    std::string end = name.substr(name.size() - 4);
+    for (char& ch : end) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    if (end == ".pdf") return name.substr(0, name.size() - 4);
+  }
+  return name;
+}
+
+std::string WithSeparator(const std::string& folder) {
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder;
+  return folder + "/";
+}
+
+void MakeFolder(const std::string& folder) {
+  std::string path = folder;
+  for (char& ch : path) ch = ch == '\\' ? '/' : ch;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  mkdir(path.c_str(), 0777);
+}
+
+void ReportMoveError(const char* which, int error) {
+  char text[160];
+  std::snprintf(text, sizeof text, "Error moving file to '%s' folder.  number = %ld", which,
+                static_cast<long>(error));
+  ReportErrorDetailedAnsi(kErrFileExists, nullptr, SRC_LINE_FILE, text, std::strerror(error),
+                          nullptr, nullptr, nullptr, nullptr);
+}
+
+// A name the watched folder will not take: it would leave the folders it belongs in.
+bool NameStaysOut(const std::string& name) {
+  const std::string base = BaseName(name);
+  return name.find('\\') != std::string::npos || base.empty() || base == "." || base == "..";
+}
+
+// Steps 5c: the output prefix of one input; false (reported) when it does not fit the job.
+bool MakeOutputPath(SplitJob* job, const std::string& base) {
+  std::string output = WithSeparator(job->settings.outputFolder);
+  if (job->settings.placement == 0) {
+    output += base;
+    MakeFolder(output);
+    output = WithSeparator(output);
+    if (job->watchMode == WatchModeSinglePages) output += base;
+  }
+  if (output.size() > kControlPathLimit) {
+    ReportErrorDetailedAnsi(kErrBadFilename, nullptr, SRC_LINE_FILE,
+                            "Path of the fragments is too long", output.c_str(), nullptr, nullptr,
+                            nullptr, nullptr);
+    return false;
+  }
+  std::memcpy(job->outputPath, output.c_str(), output.size() + 1);
+  return true;
+}
+
+// Steps 5g to 5j for an input now in busy. Returns false when the watched folder ends.
+bool SplitAndFile(SplitJob* job, const std::string& name, const std::string& busyPath,
+                  bool outputFits) {
+  std::memcpy(job->inputPath, busyPath.c_str(), busyPath.size() + 1);
+  ErrorNumber result = kErrBadFilename;
+  if (outputFits) {
+    switch (job->watchMode) {
+      case WatchModeSinglePages:
+        result = WatchedFolderSplitPages(job);
+        break;
+      case WatchModeControlFile:
+        std::memcpy(job->secondPath, busyPath.c_str(), busyPath.size() + 1);
+        result = WatchedFolderSplitControlFile(job);
+        break;
+      case WatchModeCoordinateFile:
+        result = SplitByCoordinateFileRun(job);
+        break;
+      default:
+        result = kErrBadParameter;
+        ReportError(result, SRC_LINE_FILE);
+        break;
+    }
+  }
+  // A split stopped part-way is not done: the input goes to error, and the stop is reported.
+  if (result == 0 && job->cancel.load() != 0) {
+    result = kErrUserCancel;
+    ReportErrorDetailedAnsi(kErrUserCancel, nullptr, SRC_LINE_FILE, "Stopped before the end",
+                            busyPath.c_str(), nullptr, nullptr, nullptr, nullptr);
+  }
+  std::string folder;
+  if (result != 0) {
+    Show(job, "Error.  Moving file to error folder.", nullptr);
+    if (UIWindow dialog = job->dialog.load()) {
+      UIShowItem(dialog, kWatcherItemErrorPicture, 1);
+      UIShowItem(dialog, kWatcherItemErrorText, 1);
+    }
+    folder = job->settings.errorFolder;
+  } else {
+    Show(job, "Moving file to done folder.", nullptr);
+    folder = job->settings.doneFolder;
+  }
+  const int moved = WatchMoveNumbered(busyPath, folder, name, nullptr);
+  if (moved != 0) {
+    ReportMoveError("done", moved);
+    Show(job, "File could not be moved to done folder", busyPath.c_str());
+  } else {
+    Show(job, "Moved file.", nullptr);
+  }
+  return !Ending(job);
+}
+
+// The document of path, opened on the job's flags; every part opened is closed on failure.
+struct OpenSource {
+  PFPath path = nullptr;
+  SBStream stream = nullptr;
+  DobDoc document = nullptr;
+
+  ErrorNumber Open(const char* text, SplitJob* job, bool withDocument) {
+    path = PFCreatePath(text, 0, SRC_LINE_FILE);
+    if (path == nullptr) return kErrNoMemSmall;
+    PFFile file = nullptr;
+    ErrorNumber err = PFOpenFile(path, &file, kPFRead, 0);
+    if (err != 0) return err;
+    err = SBOpenStream(file, &stream);
+    if (err != 0) {
+      stream = nullptr;
+      PFCloseFile(file);
+      return err;
+    }
+    if (!withDocument) return 0;
+    err = DobDocOpen(stream, &document, job->dialog.load(), job->pageItem, &job->cancel);
+    if (err != 0) document = nullptr;
+    return err;
+  }
+
+  ErrorNumber Close() {
+    ErrorNumber err = 0;
+    if (document != nullptr) err = DobDocClose(document, 0);
+    if (stream != nullptr) SBCloseStream(stream);
+    if (path != nullptr) PFDestroyPath(path);
+    document = nullptr;
+    stream = nullptr;
+    path = nullptr;
+    return err;
+  }
+};
+
+}  // namespace
+
+ErrorNumber WatchedFolderSplitPages(SplitJob* job) {
+  Show(job, "Opening source file", job->inputPath);
+  OpenSource source;
+  ErrorNumber result = source.Open(job->inputPath, job, true);
+  if (result == 0) {
+    JobProgressShowText(job, kJobItemPageProgress, " ");
+    result = SplitIntoPagesRun(source.document, job->outputPath, job);
+  }
+  Show(job, "Closing source file", job->inputPath);
+  const ErrorNumber closed = source.Close();
+  if (result == 0) result = closed;
+  if (job->cancel.load() != 0) CloseDialog(job);
+  return result;
+}
+
+ErrorNumber WatchedFolderSplitControlFile(SplitJob* job) {
+  Show(job, "Opening control file", job->secondPath);
+  OpenSource control;
+  ErrorNumber result = control.Open(job->secondPath, job, false);
+  if (result == 0) {
+    Show(job, "Reading line of control file", nullptr);
+    char line[kControlLineChars + 1] = {};
+    const ErrorNumber read = SBReadLine(control.stream, line, sizeof line);
+    if (read == kErrEndOfFile && line[0] == '\0') {
+      control.Close();
+      return 0;
+    }
+    if (read != 0 && read != kErrEndOfFile) {
+      result = read;
+    } else if (std::strlen(line) > kControlPathLimit) {
+      // The PDF's path must fit the job's input field.
+      result = kErrBadFilename;
+      ReportErrorDetailedAnsi(result, nullptr, SRC_LINE_FILE, "Path of the PDF is too long",
+                              line, nullptr, nullptr, nullptr, nullptr);
+    } else {
+      std::memcpy(job->inputPath, line, std::strlen(line) + 1);
+      Show(job, "Opening PDF file", job->inputPath);
+      OpenSource pdf;
+      result = pdf.Open(job->inputPath, job, true);
+      if (result == 0) {
+        JobProgressShowText(job, kJobItemPageProgress, " ");
+        result = SplitByControlFileRun(pdf.document, control.stream, job->outputPath, job);
+      }
+      const ErrorNumber closed = pdf.Close();
+      if (result == 0) result = closed;
+    }
+  }
+  Show(job, "Closing control file", job->secondPath);
+  control.Close();
+  return result;
+}
+
+uint32_t WatchedFolderPoll(void* argument) {
+  SplitJob* job = static_cast<SplitJob*>(argument);
+  const std::string input = job->settings.inputFolder;
+  WatchSearch search;
+  std::set<std::string> leftAlone;  // names reported once and left in the input folder
+  for (;;) {
+    while (job->paused.load() != 0 && !Ending(job)) {
+      Show(job, "Paused", nullptr);
+      SleepUnlessEnding(job, kPausedSleepMs);
+    }
+    if (Ending(job)) break;
+    if (UIWindow dialog = job->dialog.load()) {
+      SplitByControlFileShowMemoryUsage(dialog);
+      UISetItemText(dialog, kJobItemStatus, "Waiting for file");
+      UISetItemText(dialog, kJobItemSource, "");
+      UISetItemText(dialog, kJobItemFragment, "");
+      UISetItemText(dialog, kJobItemPageCount, "");
+    }
+
+    WatchSearch stop;
+    WatchSearchStart(&stop, input, "*.die");
+    std::string dieName;
+    if (WatchSearchNext(&stop, input, &dieName)) {
+      unlink(WatchJoin(input, dieName).c_str());
+      gAppIsReadyToDie.store(1);
+    }
+
+    if (!search.open) WatchSearchStart(&search, input, job->filePattern);
+    std::string name;
+    if (!WatchSearchNext(&search, input, &name)) {
+      WatchSearchClose(&search);
+      SleepUnlessEnding(job, kIdleSleepMs);
+      if (Ending(job)) break;
+      continue;
+    }
+    const std::string source = WatchJoin(input, name);
+    if (NameStaysOut(name)) {
+      if (leftAlone.insert(name).second) {
+        ReportErrorDetailedAnsi(kErrBadFilename, nullptr, SRC_LINE_FILE,
+                                "File name cannot be used; the file stays in the input folder",
+                                source.c_str(), nullptr, nullptr, nullptr, nullptr);
+      }
+      continue;
+    }
+    if (WatchFileInUse(source)) continue;
+
+    std::strncpy(job->inputPath, source.c_str(), sizeof job->inputPath - 1);
+    if (job->watchMode == WatchModeCoordinateFile && job->noSubfolder != 0) {
+      job->settings.placement = 1;
+    }
+    const bool outputFits = MakeOutputPath(job, BaseName(name));
+    Show(job, "Found file", source.c_str());
+
+    MakeFolder(job->settings.busyFolder);
+    std::string busyPath;
+    const int moved = WatchMoveNumbered(source, job->settings.busyFolder, name, &busyPath);
+    if (moved != 0) {
+      ReportMoveError("busy", moved);
+      const std::string sourceText = "source: " + source;
+      const std::string destText = "dest: " + WatchJoin(job->settings.busyFolder, name);
+      ReportErrorDetailedAnsi(kErrFileExists, nullptr, SRC_LINE_FILE, sourceText.c_str(),
+                              destText.c_str(), nullptr, nullptr, nullptr, nullptr);
+      Show(job, "File could not be moved to busy folder", source.c_str());
+      continue;
+    }
+    WatchSearchClose(&search);
+    if (!SplitAndFile(job, name, busyPath, outputFits)) break;
+  }
+  CloseDialog(job);
+  SplitJobMarkFinished(job);
+  return 0;
+}

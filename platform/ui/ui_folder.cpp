@@ -1,0 +1,14 @@
+#include "platform/ui/ui_folder.h"
+
+#include "platform/ui/ui_backend.h"
+
+int UIChooseFolder(const UIFolderDialog& request, std::string* folderOut) {
+  auto backend = UICurrentBackend();
+  if (!backend) return 0;
+  std::optional<std::string> chosen = backend->ChooseFolder(request);
+  if (!chosen) return 0;
+  std::string folder = *chosen;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folderOut != nullptr) *folderOut = folder;
+  return 1;
+}

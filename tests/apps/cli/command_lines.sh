@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Runs the built quorvexcl from a shell, as a script would, with a private QUORVEX_HOME and
+# TMPDIR: a table of command lines, each with its exit status, a text its standard error must
+# hold (or "-" for nothing at all) and a check of the files it leaves.
+# Usage: command_lines.sh QUORVEXCL CORPUS_DIR
+set -u
+exe=$1
+corpus=$2
+geo="$corpus/geotopo-117-pages-outlines.pdf"
+encrypted="$corpus/libreoffice-encrypted.pdf"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QUORVEX_HOME="$work/home" TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# starts_with FILE TEXT: the file's first bytes are exactly TEXT.
+starts_with() {
+  cmp -s -n "${#2}" <(printf '%s' "$2") "$1"
+}
+
+# run NAME STATUS STDERR-TEXT ARGS...: runs in a fresh folder $run (the current folder).
+run() {
+  local name=$1 want=$2 text=$3
+  shift 3
+  run="$work/$name"
+  mkdir -p "$run/out"
+  (cd "$run" && "$exe" "$@" >"$run/stdout" 2>"$run/stderr")
+  status=$?
+  [ "$status" -eq "$want" ] || fail "$name: status $status, expected $want ($(head -c 300 "$run/stderr"))"
+  if [ "$text" = "-" ]; then
+    [ ! -s "$run/stderr" ] || fail "$name: standard error not empty: $(head -c 300 "$run/stderr")"
+  else
+    grep -qF -- "$text" "$run/stderr" || fail "$name: standard error lacks '$text': $(head -c 300 "$run/stderr")"
+  fi
+  [ ! -s "$run/stdout" ] || fail "$name: standard output not empty"
+}
+
+# Single pages named after the input, every one a sound PDF.
+run pages 0 - -i "$geo" -o out/ -k 1
+count=$(ls "$run/out" | grep -c '^geotopo-117-pages-outlines_[0-9]*\.pdf$')
+[ "$count" -eq 117 ] || fail "pages: $count fragments, expected 117"
+for n in 1 58 117; do
+  f="$run/out/geotopo-117-pages-outlines_$n.pdf"
+  qpdf --check "$f" >/dev/null 2>&1 || fail "pages: $f does not pass qpdf --check"
+  [ "$(qpdf --show-npages "$f")" = 1 ] || fail "pages: $f is not one page"
+done
+bad=0
+for f in "$run"/out/*.pdf; do qpdf --check "$f" >/dev/null 2>&1 || bad=$((bad + 1)); done
+[ "$bad" -eq 0 ] || fail "pages: $bad fragments fail qpdf --check"
+
+# Quiet with a status log: nothing printed, the log begins with its first record.
+run quiet 0 - -h run.log -i "$geo" -o out/ -k 1
+[ "$(ls "$run/out" | wc -l)" -eq 117 ] || fail "quiet: not 117 fragments"
+starts_with "$run/run.log" $'VORN Quorvex status log\r\n' || fail "quiet: log head is '$(head -c 25 "$run/run.log")'"
+grep -q $'^start splitting into pages:' "$run/run.log" || fail "quiet: no start line in the log"
+
+# Page range extraction, ending the program by itself.
+run range 0 - -s "$geo" part.pdf 3-5
+[ "$(qpdf --show-npages "$run/part.pdf" 2>/dev/null)" = 3 ] || fail "range: part.pdf is not 3 pages"
+qpdf --check "$run/part.pdf" >/dev/null 2>&1 || fail "range: part.pdf fails qpdf --check"
+
+# Errors: status (the number's low byte), the text and the number itself.
+run unknown 105 "Unrecognized command line switch" -q
+run unknown-quiet 105 "Unrecognized command line switch" -h log -q
+[ ! -e "$work/unknown-quiet/log" ] || fail "unknown-quiet: a reading error opened the log"
+run missing-input 147 "missing.pdf" -i missing.pdf -o out/ -k 1
+grep -qF "error 403" "$run/stderr" || fail "missing-input: full number 403 not on standard error"
+run missing-folder 147 "nofolder" -i "$geo" -o nofolder/ -k 1
+run encrypted 103 "Not implemented" -i "$encrypted" -o out/ -k 1
+run levels 105 "bookmark levels are inverted (first number cannot be bigger than the second)." -m 3-1
+run bad-range 105 "Bad page range" -r x
+run s-inverted 105 "Bad page range (second number must not be smaller than first number)." -s a b 5-2
+run s-outdated 105 "This outdated -s flag must be followed by input filename" -s a b
+run t-short 105 "-T flag is missing some parameters.  It expects -t sourcepath coordinatefilepath destpath." -t a b
+run log-alone 105 "no action switches were given" -h log
+grep -q "no action switches were given" "$run/log" || fail "log-alone: the report is not in the log"
+starts_with "$run/log" $'VORN Quorvex status log\r\n' || fail "log-alone: log head"
+run wc-short 105 "-wc" -wc a b
+run no-token 105 "no action switches were given"
+run k2 105 "-k flag only supports chunk size of 1 (-k 1)" -i a.pdf -o out/ -k 2
+run w-k0 105 "-w watched folder flag only works with -k 1 flag" -w -i a -o b -b c -d d -e e
+run need-o 105 "Must specify -o flag" -i a.pdf -k 1
+long=$(printf 'x%.0s' $(seq 1 560))
+run too-long 105 "too long" -i "$long" -o out/ -k 1
+# The quiet scan takes "/h" only whole: a path beginning with /h does not silence a run.
+run slash-home 147 "Error: IO Error" -i /home/nowhere/x.pdf -o out/ -k 1
+args=()
+for i in $(seq 1 500); do args+=(-ne); done
+run tokens-500 106 "Too many tokens on command line" "${args[@]}"
+args=()
+for i in $(seq 1 499); do args+=(-ne); done
+run tokens-499 105 "no action switches were given" "${args[@]}"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures command-line checks failed" >&2
+  exit 1
+fi
+echo "all command-line checks passed"

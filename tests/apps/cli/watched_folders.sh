@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The built quorvexcl watching five folders (-w -k 1), fed as a person or a script would: files
+# moved in whole, a file written slowly, names it must leave alone, a truncated PDF, a stop
+# file, and a SIGTERM in the middle of an input. Every dropped file must end byte-identical in
+# done or error; nothing may stay in busy.
+# Usage: watched_folders.sh QUORVEXCL CORPUS_DIR MAKE_BIG_PDF
+set -u
+exe=$1
+corpus=$2
+make_big=$3
+geo="$corpus/geotopo-117-pages-outlines.pdf"
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+export QUORVEX_HOME="$work/home" TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR" "$work/stage"
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# wait_for PATH SECONDS: true once PATH exists.
+wait_for() {
+  local tries=$(($2 * 10))
+  while [ "$tries" -gt 0 ]; do
+    [ -e "$1" ] && return 0
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  return 1
+}
+
+# drop NAME SOURCE: puts a whole copy of SOURCE into the input folder at once, with an old
+# modification time (as a file moved in from elsewhere has).
+drop() {
+  cp -p "$2" "$work/stage/$1"
+  touch -d '1 minute ago' "$work/stage/$1"
+  mv "$work/stage/$1" "$w/in/$1"
+}
+
+start() {
+  w=$1
+  mkdir -p "$w/in" "$w/out" "$w/busy" "$w/done" "$w/error"
+  "$exe" -w -k 1 -i "$w/in" -o "$w/out" -b "$w/busy" -d "$w/done" -e "$w/error" \
+    2>"$w/stderr" &
+  pid=$!
+}
+
+finish() {
+  wait "$pid"
+  status=$?
+  pid=
+}
+
+# --- a run ended by a stop file ---
+start "$work/a"
+drop report.pdf "$geo"
+wait_for "$w/done/report.pdf" 60 || fail "report.pdf never reached done"
+count=$(ls "$w/out/report" 2>/dev/null | grep -c '^report[0-9]*\.pdf$')
+[ "$count" -eq 117 ] || fail "out/report holds $count fragments, expected 117"
+for n in 1 117; do
+  qpdf --check "$w/out/report/report$n.pdf" >/dev/null 2>&1 || fail "report$n.pdf fails qpdf --check"
+done
+drop report.pdf "$geo"
+wait_for "$w/done/report_2.pdf" 60 || fail "the second report.pdf is not done/report_2.pdf"
+head -c 20000 "$geo" >"$work/truncated.pdf"
+drop truncated.pdf "$work/truncated.pdf"
+wait_for "$w/error/truncated.pdf" 60 || fail "a truncated PDF did not go to error"
+drop SCAN.PDF "$geo"
+wait_for "$w/done/SCAN.PDF" 60 || fail "SCAN.PDF was not taken"
+mkfifo "$w/in/pipe.pdf"
+cp -p "$geo" "$work/stage/back"
+mv "$work/stage/back" "$w/in/a\\b.pdf"
+# Written slowly, in pieces: it must be taken only once whole.
+size=$(stat -c %s "$geo")
+piece=$((size / 6 + 1))
+for i in 0 1 2 3 4 5; do
+  dd if="$geo" bs="$piece" skip="$i" count=1 2>/dev/null >>"$w/in/slow.pdf"
+  sleep 0.7
+done
+wait_for "$w/done/slow.pdf" 60 || fail "slow.pdf never reached done"
+cmp -s "$geo" "$w/done/slow.pdf" || fail "slow.pdf was taken before it was whole"
+touch "$w/in/stop.die"
+finish
+[ ! -e "$w/in/stop.die" ] || fail "stop.die was not deleted"
+[ -p "$w/in/pipe.pdf" ] || fail "the FIFO did not stay in the input folder"
+[ -e "$w/in/a\\b.pdf" ] || fail "the name with a backslash did not stay in the input folder"
+for f in report.pdf report_2.pdf SCAN.PDF slow.pdf; do
+  cmp -s "$geo" "$w/done/$f" || fail "done/$f is not the dropped file"
+done
+cmp -s "$work/truncated.pdf" "$w/error/truncated.pdf" || fail "error/truncated.pdf changed"
+[ -z "$(ls -A "$w/busy")" ] || fail "busy is not empty: $(ls -A "$w/busy")"
+# The first error number decides the status, also when a stop file ended the run.
+number=$(grep -o 'from source code' "$w/stderr" >/dev/null && sed -n 's/^quorvexcl: error \([0-9]*\):.*/\1/p' "$w/stderr")
+[ -n "$number" ] || fail "no error number on standard error: $(head -c 400 "$w/stderr")"
+if [ -n "$number" ]; then
+  want=$((number % 256))
+  [ "$want" -ne 0 ] || want=255
+  [ "$status" -eq "$want" ] || fail "stop-file run ended with $status, expected $want (error $number)"
+fi
+
+# --- SIGTERM in the middle of an input ---
+big="$work/stage/big.pdf"
+/usr/bin/python3 "$make_big" "$big" 10 >/dev/null || fail "make-big-pdf failed"
+touch -d '1 minute ago' "$big"
+cp -p "$big" "$work/stage/big.keep"
+start "$work/b"
+mv "$big" "$w/in/big.pdf"
+# Wait until fragments are being written, then stop the program.
+tries=600
+while [ "$tries" -gt 0 ] && [ "$(ls "$w/out/big" 2>/dev/null | wc -l)" -lt 20 ]; do
+  sleep 0.05
+  tries=$((tries - 1))
+done
+kill -TERM "$pid"
+finish
+[ "$status" -eq 104 ] || fail "SIGTERM run ended with $status, expected 104"
+cmp -s "$work/stage/big.keep" "$w/error/big.pdf" || fail "the stopped input is not in error, whole"
+[ -z "$(ls -A "$w/busy")" ] || fail "busy is not empty after SIGTERM"
+written=$(ls "$w/out/big" | grep -c '^big[0-9]*\.pdf$')
+[ "$written" -lt 1170 ] || fail "SIGTERM came after the end: the test did not stop a split"
+others=$(ls -A "$w/out/big" | grep -vc '^big[0-9]*\.pdf$')
+[ "$others" -eq 0 ] || fail "half-written files left in the output: $(ls -A "$w/out/big" | grep -v '^big[0-9]*\.pdf$')"
+last=$(ls "$w/out/big" | sed 's/^big\([0-9]*\)\.pdf$/\1/' | sort -n | tail -1)
+qpdf --check "$w/out/big/big$last.pdf" >/dev/null 2>&1 || fail "the last fragment big$last.pdf is not whole"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures watched-folder checks failed" >&2
+  exit 1
+fi
+echo "all watched-folder checks passed"

@@ -1,0 +1,342 @@
+// Watched folders run in-process: their thread, the watcher dialog on the test's thread, the
+// set-up dialog played by a script, and the settings' registry value.
+#include "engine/watch/watched_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "engine/worker/job_progress.h"
+#include "platform/registry/registry.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/ui_checks.h"
+#include "platform/ui/ui_folder.h"
+#include "platform/ui/ui_positions.h"
+#include "platform/ui/ui_queue.h"
+#include "tests/engine/job/job_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::CorpusPath;
+using testsupport::FileExists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+class WatchedFolderTest : public jobtest::JobTest {
+ protected:
+  void SetUp() override {
+    JobTest::SetUp();
+    for (const char* name : {"in", "out", "busy", "done", "error", "stage"}) {
+      fs::create_directories(Folder(name));
+    }
+    UIRegisterDialogTemplate(nullptr, WatchedFolderDialogTemplate());
+    UIRegisterDialogTemplate(nullptr, WatchedFolderSetUpTemplate());
+    savedSettings_ = gWatchedFolderSettings;
+  }
+
+  void TearDown() override {
+    StopAll();
+    gWatchedFolderSettings = savedSettings_;
+    JobTest::TearDown();
+  }
+
+  std::string Folder(const std::string& name) const { return temp_.File(name); }
+
+  ErrorNumber StartPages() {
+    return WatchedFolderStart(nullptr, nullptr, nullptr, Folder("busy").c_str(),
+                              Folder("in").c_str(), Folder("out").c_str(),
+                              Folder("done").c_str(), Folder("error").c_str(),
+                              WatchModeSinglePages, 0, 1, NamingAddSuffix, 0);
+  }
+
+  // Puts a whole file into the input folder at once, as a move from elsewhere does.
+  void Drop(const std::string& name, const std::string& bytes) {
+    const std::string staged = Folder("stage") + "/" + name;
+    WriteFile(staged, bytes);
+    fs::last_write_time(staged, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    fs::rename(staged, Folder("in") + "/" + name);
+  }
+
+  // Serves this thread's messages (the watcher dialogs live here) until path exists.
+  static bool WaitFor(const std::string& path) {
+    const uint32_t start = PlatformTickCount();
+    while (!FileExists(path)) {
+      if (PlatformTicksElapsed(start, PlatformTickCount()) > 60000) return false;
+      UIWaitMessage(20);
+      UIMessage message;
+      while (UIPeekMessage(&message) != 0) UIDispatchMessage(message);
+    }
+    return true;
+  }
+
+  static void StopAll() {
+    for (int32_t i = 0; i < SplitJobTableCount(); ++i) SplitJobTableGet(i)->cancel.store(1);
+    const uint32_t start = PlatformTickCount();
+    for (;;) {
+      bool running = false;
+      for (int32_t i = 0; i < SplitJobTableCount(); ++i) {
+        running = running || SplitJobTableGet(i)->finished.load() == 0;
+      }
+      if (!running || PlatformTicksElapsed(start, PlatformTickCount()) > 60000) break;
+      UIWaitMessage(20);
+      UIMessage message;
+      while (UIPeekMessage(&message) != 0) UIDispatchMessage(message);
+    }
+    SplitJobTableReap();
+  }
+
+  WatchedFolderSettings savedSettings_{};
+};
+
+TEST_F(WatchedFolderTest, SinglePagesGoIntoASubfolderAndInputsAreNumberedInDone) {
+  testsupport::SilentModeScope silent(1);
+  ASSERT_EQ(StartPages(), 0u);
+  const std::string pdf = ReadFile(CorpusPath("outlines-4-pages.pdf"));
+  Drop("report.pdf", pdf);
+  ASSERT_TRUE(WaitFor(Folder("done") + "/report.pdf"));
+  for (int page = 1; page <= 4; ++page) {
+    EXPECT_TRUE(FileExists(Folder("out") + "/report/report" + std::to_string(page) + ".pdf"));
+  }
+  Drop("report.pdf", pdf);
+  ASSERT_TRUE(WaitFor(Folder("done") + "/report_2.pdf"));
+  EXPECT_EQ(ReadFile(Folder("done") + "/report.pdf"), pdf);
+  EXPECT_EQ(ReadFile(Folder("done") + "/report_2.pdf"), pdf);
+  // The second run's fragments did not replace the first's.
+  EXPECT_TRUE(FileExists(Folder("out") + "/report/report1_1.pdf"));
+  EXPECT_TRUE(fs::is_empty(Folder("busy")));
+}
+
+TEST_F(WatchedFolderTest, ErrorItemsShowAfterAFailureAndStayAndDialogsCascade) {
+  testsupport::SilentModeScope loud(0);
+  UIHeadlessScript script;
+  script.modeless = [](UIWindow, UIModule, int32_t) { return true; };
+  script.messageBox = [](UIWindow, const std::string&, const std::string&, uint32_t) {
+    return int{kUIIdOk};
+  };
+  UIScopedHeadlessScript scope(script);
+  gWatchedFolderCascade.store(1);
+  ASSERT_EQ(StartPages(), 0u);
+  UIWindow dialog = SplitJobTableGet(0)->dialog.load();
+  ASSERT_NE(dialog, nullptr);
+  int32_t x = 0, y = 0;
+  ASSERT_EQ(UIGetWindowPosition(dialog, &x, &y), 1);
+  EXPECT_EQ(x, 55);
+  EXPECT_EQ(y, 70);
+  EXPECT_FALSE(UIIsItemVisible(dialog, kWatcherItemErrorPicture));
+  EXPECT_FALSE(UIIsItemVisible(dialog, kWatcherItemErrorText));
+
+  const std::string pdf = ReadFile(CorpusPath("outlines-4-pages.pdf"));
+  Drop("broken.pdf", pdf.substr(0, 300));
+  ASSERT_TRUE(WaitFor(Folder("error") + "/broken.pdf"));
+  EXPECT_EQ(ReadFile(Folder("error") + "/broken.pdf"), pdf.substr(0, 300));
+  Drop("good.pdf", pdf);
+  ASSERT_TRUE(WaitFor(Folder("done") + "/good.pdf"));
+  EXPECT_TRUE(UIIsItemVisible(dialog, kWatcherItemErrorPicture));
+  EXPECT_TRUE(UIIsItemVisible(dialog, kWatcherItemErrorText));
+  EXPECT_EQ(UIItemText(dialog, kWatcherItemErrorText), kTextWatcherErrors);
+
+  // The next dialogs stand at their places in the cascade, which wraps.
+  gWatchedFolderCascade.store(10);
+  ASSERT_EQ(StartPages(), 0u);
+  ASSERT_EQ(StartPages(), 0u);
+  const int32_t expected[][2] = {{25, 150}, {55, 190}};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(UIGetWindowPosition(SplitJobTableGet(i + 1)->dialog.load(), &x, &y), 1);
+    EXPECT_EQ(x, expected[i][0]);
+    EXPECT_EQ(y, expected[i][1]);
+  }
+  EXPECT_EQ(gWatchedFolderCascade.load(), 12);
+}
+
+TEST_F(WatchedFolderTest, ClosingTheWatcherDialogEndsTheWatchedFolder) {
+  testsupport::SilentModeScope loud(0);
+  UIHeadlessScript script;
+  script.modeless = [](UIWindow, UIModule, int32_t) { return true; };
+  UIScopedHeadlessScript scope(script);
+  ASSERT_EQ(StartPages(), 0u);
+  SplitJob* job = SplitJobTableGet(0);
+  UIClickClose(job->dialog.load());
+  EXPECT_EQ(job->cancel.load(), 1);
+}
+
+TEST_F(WatchedFolderTest, RefusesEmptyFoldersAndKeepsPlacementPerFolder) {
+  testsupport::SilentModeScope silent(1);
+  EXPECT_EQ(WatchedFolderStart(nullptr, nullptr, nullptr, "", Folder("in").c_str(),
+                               Folder("out").c_str(), Folder("done").c_str(),
+                               Folder("error").c_str(), WatchModeSinglePages, 0, 1,
+                               NamingAddSuffix, 0),
+            kErrBadParameter);
+  EXPECT_EQ(SplitJobTableCount(), 0);
+
+  // A coordinate-file folder without subfolders changes its own placement only.
+  gWatchedFolderSettings.placement = 0;
+  ASSERT_EQ(WatchedFolderStart(nullptr, nullptr, "rules.crd", Folder("busy").c_str(),
+                               Folder("in").c_str(), Folder("out").c_str(),
+                               Folder("done").c_str(), Folder("error").c_str(),
+                               WatchModeCoordinateFile, 1, 1, NamingAddSuffix, 0),
+            0u);
+  Drop("scan.pdf", ReadFile(CorpusPath("outlines-4-pages.pdf")));
+  ASSERT_TRUE(WaitFor(Folder("error") + "/scan.pdf"));  // the mode is not built yet: 103
+  EXPECT_EQ(SplitJobTableGet(0)->settings.placement, 1);
+  EXPECT_EQ(gWatchedFolderSettings.placement, 0);
+  EXPECT_FALSE(fs::exists(Folder("out") + "/scan"));
+}
+
+// Mode 302 through the set-up dialog: each control file names its PDF on its first line.
+TEST_F(WatchedFolderTest, ControlFilesThroughTheSetUpDialog) {
+  testsupport::SilentModeScope silent(1);
+  UIHeadlessScript script;
+  std::string browsedFrom;
+  script.chooseFolder = [&](const UIFolderDialog& request) -> std::optional<std::string> {
+    browsedFrom = request.initialFolder;
+    return Folder("in");
+  };
+  script.dialog = [&](UIWindow dialog, UIModule, int32_t templateId) {
+    ASSERT_EQ(templateId, kWatchedFolderSetUpTemplate);
+    EXPECT_TRUE(UIIsItemChecked(dialog, kSetUpSubfolders));
+    UIPressButton(dialog, kSetUpBrowseInput);  // the chooser gives the input folder
+    UISetItemText(dialog, kSetUpBusy, Folder("busy").c_str());
+    UISetItemText(dialog, kSetUpOutput, Folder("out").c_str());
+    UISetItemText(dialog, kSetUpDone, Folder("done").c_str());
+    UISetItemText(dialog, kSetUpError, Folder("error").c_str());
+    UIPressButton(dialog, kSetUpOverwrite);
+    UIPressButton(dialog, kUIIdOk);
+  };
+  UIScopedHeadlessScript scope(script);
+  std::strcpy(gWatchedFolderSettings.inputFolder, "/where/it/was");
+  SplitJob* job = nullptr;
+  ASSERT_EQ(WatchedFolderInteractive(nullptr, nullptr, &job, WatchModeControlFile, "*.txt"), 0u);
+  ASSERT_NE(job, nullptr);
+  EXPECT_EQ(browsedFrom, "/where/it/was");
+  EXPECT_EQ(std::string(gWatchedFolderSettings.inputFolder), Folder("in"));
+  EXPECT_EQ(job->namingType, NamingOverwrite);
+
+  const std::string source = Folder("stage") + "/source.pdf";
+  fs::copy_file(CorpusPath("outlines-4-pages.pdf"), source);
+  Drop("list.txt", source + "\n1-2\tfirst.pdf\n3\tsecond.pdf\n");
+  ASSERT_TRUE(WaitFor(Folder("done") + "/list.txt"));
+  EXPECT_TRUE(FileExists(Folder("out") + "/list.txt/first.pdf"));
+  EXPECT_TRUE(FileExists(Folder("out") + "/list.txt/second.pdf"));
+
+  // A name that climbs out of the output folder fails the input; nothing lands outside.
+  Drop("evil.txt", source + "\n1\t../../escaped.pdf\n");
+  ASSERT_TRUE(WaitFor(Folder("error") + "/evil.txt"));
+  EXPECT_FALSE(FileExists(Folder("out") + "/escaped.pdf"));
+  EXPECT_FALSE(FileExists(temp_.File("escaped.pdf")));
+
+  // A first line longer than the input field is refused, not cut.
+  Drop("long.txt", "/" + std::string(300, 'x') + ".pdf\n1\ta.pdf\n");
+  ASSERT_TRUE(WaitFor(Folder("error") + "/long.txt"));
+}
+
+TEST_F(WatchedFolderTest, CancelledSetUpStartsNothing) {
+  UIHeadlessScript script;
+  script.dialog = [](UIWindow dialog, UIModule, int32_t) { UIPressButton(dialog, kUIIdCancel); };
+  UIScopedHeadlessScript scope(script);
+  SplitJob* job = reinterpret_cast<SplitJob*>(1);
+  EXPECT_EQ(WatchedFolderInteractive(nullptr, nullptr, &job, WatchModeSinglePages, "*.pdf"), 0u);
+  EXPECT_EQ(job, nullptr);
+  SplitJobTableReap();
+  EXPECT_EQ(SplitJobTableCount(), 0);
+}
+
+class WatchedFolderSettingsTest : public jobtest::JobTest {
+ protected:
+  void SetUp() override {
+    JobTest::SetUp();
+    saved_ = gWatchedFolderSettings;
+    RegDeleteTree(RegRoot::kCurrentUser, "Software");
+  }
+  void TearDown() override {
+    gWatchedFolderSettings = saved_;
+    JobTest::TearDown();
+  }
+
+  static std::string StoredValue() {
+    RegKey key;
+    if (RegOpenKey(RegRoot::kCurrentUser, "Software\\Kestrine", &key) != kRegOk) return {};
+    RegValue value;
+    if (RegQueryValue(key, kWatchedFolderValueName, &value) != kRegOk) return {};
+    return std::string(value.data.begin(), value.data.end());
+  }
+
+  static void StoreValue(const std::string& bytes) {
+    RegKey key;
+    ASSERT_EQ(RegCreateKey(RegRoot::kCurrentUser, "Software\\Kestrine", &key), kRegOk);
+    ASSERT_EQ(RegSetValue(key, kWatchedFolderValueName, kRegBinary, bytes.data(), bytes.size()),
+              kRegOk);
+  }
+
+  WatchedFolderSettings saved_{};
+};
+
+TEST_F(WatchedFolderSettingsTest, StoredValueRoundTripsExceptPlacement) {
+  WatchedFolderLoadSettings();
+  const std::string state = std::string(std::getenv("QUORVEX_HOME")) + "/state";
+  EXPECT_EQ(std::string(gWatchedFolderSettings.busyFolder), state + "/busy");
+  EXPECT_EQ(std::string(gWatchedFolderSettings.outputFolder), state + "/output");
+  EXPECT_EQ(gWatchedFolderSettings.namingType, 1);
+
+  std::strcpy(gWatchedFolderSettings.inputFolder, "/data/in");
+  std::strcpy(gWatchedFolderSettings.suffix, "_p");
+  gWatchedFolderSettings.placement = 1;
+  gWatchedFolderSettings.namingType = 2;
+  gWatchedFolderSettings.updateMode = 1;
+  WatchedFolderSaveSettings();
+  const std::string stored = StoredValue();
+  ASSERT_EQ(stored.size(), 1584u);
+  EXPECT_EQ(stored.substr(0, 12), std::string("\x01\0\0\0\x03\0\0\0sLEQ", 12));
+  struct stat info;
+  ASSERT_EQ(stat(RegStoreFile(RegRoot::kCurrentUser).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  gWatchedFolderSettings = WatchedFolderSettings{};
+  WatchedFolderLoadSettings();
+  EXPECT_EQ(std::string(gWatchedFolderSettings.inputFolder), "/data/in");
+  EXPECT_EQ(std::string(gWatchedFolderSettings.suffix), "_p");
+  EXPECT_EQ(gWatchedFolderSettings.placement, 0);
+  EXPECT_EQ(gWatchedFolderSettings.namingType, 2);
+  EXPECT_EQ(gWatchedFolderSettings.updateMode, 1);
+}
+
+TEST_F(WatchedFolderSettingsTest, BadValuesKeepTheDefaults) {
+  WatchedFolderLoadSettings();
+  const WatchedFolderSettings defaults = gWatchedFolderSettings;
+  std::string good(12 + kWatchedFolderSettingsBytes, '\0');
+  std::memcpy(good.data(), "\x01\0\0\0\x03\0\0\0sLEQ", 12);
+  std::memcpy(good.data() + 12, "/stored", 7);
+  const std::string cases[] = {
+      good.substr(0, good.size() - 1),          // one byte short
+      good + "x",                               // one byte long
+      std::string("\x02", 1) + good.substr(1),  // another first value
+      good.substr(0, 4) + "\x04" + good.substr(5),
+      good.substr(0, 8) + "QELs" + good.substr(12),
+  };
+  for (const std::string& bytes : cases) {
+    StoreValue(bytes);
+    gWatchedFolderSettings = WatchedFolderSettings{};
+    WatchedFolderLoadSettings();
+    EXPECT_EQ(std::memcmp(&gWatchedFolderSettings, &defaults, sizeof defaults), 0);
+  }
+}
+
+TEST_F(WatchedFolderSettingsTest, StoredFieldsAreMadeSafe) {
+  std::string bytes(12 + kWatchedFolderSettingsBytes, 'A');  // no terminator anywhere
+  std::memcpy(bytes.data(), "\x01\0\0\0\x03\0\0\0sLEQ", 12);
+  const int32_t numbers[3] = {5, 7, 9};  // placement, namingType, updateMode
+  std::memcpy(bytes.data() + 12 + 1560, numbers, sizeof numbers);
+  StoreValue(bytes);
+  WatchedFolderLoadSettings();
+  EXPECT_EQ(std::strlen(gWatchedFolderSettings.inputFolder), 259u);
+  EXPECT_EQ(std::strlen(gWatchedFolderSettings.suffix), 259u);
+  EXPECT_EQ(gWatchedFolderSettings.placement, 0);
+  EXPECT_EQ(gWatchedFolderSettings.namingType, 1);
+  EXPECT_EQ(gWatchedFolderSettings.updateMode, 0);
+}
+
+}  // namespace
