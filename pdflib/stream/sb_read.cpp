@@ -187,3 +187,24 @@ ErrorNumber SBGetSize(SBStream stream, int64_t* sizeOut) {
   }
   return PFGetSize(stream->file, sizeOut);
 }
+
+void SBNoteSearch(SBStream stream, const char* keyword, int64_t from, int64_t found) {
+  if (stream == nullptr || keyword == nullptr ||
+      std::strlen(keyword) >= sizeof stream->searchKeyword) {
+    return;
+  }
+  std::strcpy(stream->searchKeyword, keyword);
+  stream->searchFrom = from;
+  stream->searchFound = found;
+  stream->searchValid = 1;
+}
+
+bool SBRecallSearch(SBStream stream, const char* keyword, int64_t from, int64_t* foundOut) {
+  if (stream == nullptr || keyword == nullptr || stream->searchValid == 0 ||
+      std::strcmp(stream->searchKeyword, keyword) != 0 || from < stream->searchFrom) {
+    return false;
+  }
+  if (stream->searchFound >= 0 && from > stream->searchFound) return false;
+  *foundOut = stream->searchFound;
+  return true;
+}

@@ -47,6 +47,12 @@ struct SBStreamRec {
   int32_t readLength;
   int32_t readIndex;
   int32_t readValid;
+
+  // The last forward search for a keyword that reached an answer (SBNoteSearch).
+  int32_t searchValid;
+  char searchKeyword[16];
+  int64_t searchFrom;
+  int64_t searchFound;  // -1: none up to the end of the file
 };
 
 // A zero-filled record, or null (500 already reported).
