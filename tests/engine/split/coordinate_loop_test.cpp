@@ -377,3 +377,27 @@ TEST_F(CoordinateSplitTest, PauseThenStopKeepsWhatWasWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names taken from page text never leave the output folder.
+TEST_F(CoordinateSplitTest, NamesFromPageTextStayInTheOutputFolder) {
+  for (const std::string label : {"../escape", "/tmp/abs", "sub/../../up"}) {
+    SplitJob* job = Prepare(Labels({label}), "providefilename" + kRect + "\n");
+    const ErrorNumber result = SplitByCoordinateFileRun(job);
+    EXPECT_TRUE(result == 0 || result == kErrBadFilename) << label << " " << result;
+    // Only the source and the rules in the work folder, nothing beside the output folder.
+    EXPECT_EQ(splittest::FilesIn(Work()), (std::vector<std::string>{"rules.crd", "source.pdf"}))
+        << label;
+    EXPECT_EQ(splittest::FilesIn(temp_.File("")),
+              (std::vector<std::string>{"out", "tmp", "work"}))
+        << label;
+    for (const auto& entry : fs::recursive_directory_iterator(Out())) {
+      EXPECT_EQ(entry.path().string().rfind(Out(), 0), 0u) << entry.path();
+    }
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+  }
+}
+
+}  // namespace
