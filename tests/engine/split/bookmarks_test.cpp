@@ -314,6 +314,22 @@ TEST_F(BookmarkSplitTest, LoopingOrAbsurdOutlinesEndWithMalformedAtOnce) {
   EXPECT_EQ(FilesIn(Out()), (std::vector<std::string>{"L2255.PDF"}));
 }
 
+TEST_F(BookmarkSplitTest, AFailedRunKeepsTheFragmentsItWrote) {
+  for (uint32_t update : {0u, 1u}) {
+    SCOPED_TRACE(update);
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    // Page 4 cannot be copied: its resources are malformed.
+    Prepare(4, {{1, "(A)", PageDest(1)}, {1, "(B)", PageDest(3)}}, 1, 9999,
+            {{splittest::PageObject(4),
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 5 0 R >>"},
+             {5, "<< /Font << /F1 [1 2 >> >>"}});
+    job_->updateMode = update;
+    EXPECT_NE(Run(), 0u);
+    EXPECT_EQ(Written(), (FileTexts{{"A.PDF", PagesText(1, 2)}}));
+  }
+}
+
 TEST_F(BookmarkSplitTest, ASourceWithoutOutlineGoesWholeIntoUntitled) {
   OpenSource(splittest::TextPdf(3));
   job_ = NewJob();
