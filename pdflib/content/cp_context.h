@@ -48,7 +48,8 @@ struct CPParseContextRec {
   int32_t tokenKinds[kCPTokenStackSize];
   uintptr_t tokenValues[kCPTokenStackSize];
   Fixed lastNumber;  // a number text that cannot be read takes the value read before it
-  unsigned char stringScratch[kCPStringScratchSize];
+  // kCPStringScratchSize bytes, not zeroed: only the bytes a string puts there are read.
+  unsigned char* stringScratch;
 
   const DobObject* formStream;  // form contexts only
   CUnicodeMap characterMaps[kCPMaxFonts];
