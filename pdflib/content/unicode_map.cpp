@@ -99,11 +99,13 @@ bool CodeHasEntry(const HexValue& code) {
 }  // namespace
 
 // The map is filled by Load before it is ever read, so it is left as the memory holds it.
-CUnicodeMap::CUnicodeMap() : baseEncoding_(kCUNoBaseEncoding), valid_(0), pages_{} {}
+CUnicodeMap::CUnicodeMap() : baseEncoding_(kCUNoBaseEncoding), valid_(0), pages_{}, pageCount_(0) {}
 
 CUnicodeMap::~CUnicodeMap() { FreePages(); }
 
 void CUnicodeMap::FreePages() {
+  if (pageCount_ == 0) return;
+  pageCount_ = 0;
   for (uint16_t*& page : pages_) {
     if (page != nullptr) MMTrackedFree(page);
     page = nullptr;
@@ -118,6 +120,7 @@ void CUnicodeMap::Set(uint32_t code, uint16_t value) {
     page = static_cast<uint16_t*>(
         MMTrackedCalloc(kPageCodes, sizeof(uint16_t), SRC_LINE_FILE));
     if (page == nullptr) return;  // the code keeps its own value, as without an entry
+    ++pageCount_;
   }
   page[code % kPageCodes] = value;
 }

@@ -51,4 +51,5 @@ class CUnicodeMap {
   void Set(uint32_t code, uint16_t value);
   void FreePages();
   uint16_t* pages_[(kCUMapSize + kPageCodes - 1) / kPageCodes];
+  int32_t pageCount_;  // pages allocated; none to free is the common case
 };
