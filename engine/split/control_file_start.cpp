@@ -1,8 +1,11 @@
 // Split by control file: the start, its dialogs and the worker.
+#include <unistd.h>
+
 #include <string>
 
 #include "engine/split/control_file.h"
 #include "engine/split/split_text.h"
+#include "engine/watch/watched_folder.h"
 #include "engine/worker/job_diagnostics.h"
 #include "engine/worker/job_progress.h"
 #include "engine/worker/job_worker.h"
@@ -34,15 +37,13 @@ ErrorNumber RunWithControlFile(DobDoc source, SplitJob* job) {
   return err;
 }
 
-// The output folder, as the folder browser gives it: a person picks a folder that exists.
-// The user-interface layer has no folder mode of its own; the chooser is asked for a path.
+// The output folder, chosen with the folder browser opening at the current folder.
 int ChooseOutputFolder(std::string* folderOut) {
-  UIFileDialog request;
-  request.title = "Select a folder";
-  request.initialName.assign(1, '.');  // the current folder
-  request.mustExist = true;
-  request.maxChars = 259;
-  return UIChooseFile(request, folderOut);
+  char folder[kWatchedFolderTextSize] = {};
+  if (getcwd(folder, sizeof folder) == nullptr) folder[0] = '\0';
+  if (!WatchedFolderBrowse(nullptr, folder)) return 0;
+  *folderOut = folder;
+  return 1;
 }
 
 }  // namespace
