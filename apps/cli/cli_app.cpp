@@ -121,6 +121,10 @@ void EndJobs(Ending ending) {
     }
   }
   while (SplitJobTableCount() > 0) {
+    if (ending == Ending::kClosed) {
+      // A split forgets a Stop that comes before its document is open: stop it again.
+      for (int32_t i = 0; i < SplitJobTableCount(); ++i) SplitJobTableGet(i)->cancel.store(1);
+    }
     UIMessage message;
     while (UIPeekMessage(&message) != 0) {
       if (message.window != nullptr) UIDispatchMessage(message);
