@@ -37,7 +37,11 @@ struct WindowToken {
 
 std::mutex gLock;
 std::map<UIWindow, std::shared_ptr<WindowToken>> gTokens;
-std::set<UIWindow> gDirty;
+// Windows marked changed, with the items changed (0: the window itself, read it all again).
+std::map<UIWindow, std::set<int32_t>> gDirty;
+// Changes are shown at most this often: a person reads no faster, and a worker that sets texts
+// for every page must not keep the widgets' thread busy repainting.
+constexpr int kRefreshDelayMs = 30;
 bool gRefreshQueued = false;
 std::atomic<bool> gServeQueued{false};
 uint32_t gWidgetThread = 0;
@@ -135,24 +139,29 @@ void ShowChild(const std::shared_ptr<WindowToken>& token) {
 }
 
 void RefreshDirty() {
-  std::vector<std::shared_ptr<WindowToken>> tokens;
+  std::vector<std::pair<std::shared_ptr<WindowToken>, std::set<int32_t>>> changes;
   {
     std::lock_guard<std::mutex> lock(gLock);
     gRefreshQueued = false;
-    for (UIWindow window : gDirty) {
+    for (auto& [window, items] : gDirty) {
       auto found = gTokens.find(window);
-      if (found != gTokens.end()) tokens.push_back(found->second);
+      if (found != gTokens.end()) changes.emplace_back(found->second, std::move(items));
     }
     gDirty.clear();
   }
-  for (const auto& token : tokens) {
+  for (const auto& [token, items] : changes) {
     QPointer<QtWindowWidget> widget;
     {
       std::lock_guard<std::mutex> lock(gLock);
       if (!token->alive) continue;
       widget = token->widget;
     }
-    if (widget) widget->Refresh();
+    if (!widget) continue;
+    if (items.count(0) != 0) {
+      widget->Refresh();
+    } else {
+      widget->RefreshItems(items);
+    }
   }
 }
 
@@ -349,7 +358,7 @@ class QtBackend : public UIBackend {
     OnWidgets(ServeWidgetThreadQueue);
   }
 
-  void ItemChanged(UIWindow window, int32_t) override { MarkDirty(window); }
+  void ItemChanged(UIWindow window, int32_t itemId) override { MarkDirty(window, itemId); }
 
   void DialogEnded(UIWindow window) override {
     OnWidgets([window] {
@@ -415,17 +424,17 @@ class QtBackend : public UIBackend {
   }
 
  private:
-  static void MarkDirty(UIWindow window) {
+  static void MarkDirty(UIWindow window, int32_t itemId = 0) {
     bool queue = false;
     {
       std::lock_guard<std::mutex> lock(gLock);
-      gDirty.insert(window);
+      gDirty[window].insert(itemId);
       if (!gRefreshQueued) {
         gRefreshQueued = true;
         queue = true;
       }
     }
-    if (queue) OnWidgets(RefreshDirty);
+    if (queue) OnWidgets([] { QTimer::singleShot(kRefreshDelayMs, qApp, RefreshDirty); });
   }
 };
 

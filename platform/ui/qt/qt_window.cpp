@@ -212,12 +212,15 @@ void QtWindowWidget::RefreshItem(int32_t itemId, QWidget* widget) {
   const QString text = FromUtf8(UIItemText(w, itemId));
   if (auto* label = qobject_cast<QLabel*>(widget)) {
     if (const int32_t picture = UIGetItemPicture(w, itemId); picture != 0) {
-      label->setPixmap(QtPicture(UIGetWindowModule(w), picture));
-    } else {
+      if (label->property("uiPicture").toInt() != picture) {
+        label->setPixmap(QtPicture(UIGetWindowModule(w), picture));
+        label->setProperty("uiPicture", picture);
+      }
+    } else if (label->text() != text) {
       label->setText(text);
     }
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    button->setText(text);
+    if (button->text() != text) button->setText(text);
     if (button->isCheckable() || qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
       button->setChecked(UIIsItemChecked(w, itemId) != 0);
     }
@@ -260,28 +263,49 @@ void QtWindowWidget::RefreshItem(int32_t itemId, QWidget* widget) {
     area->bar->resize(area->width(), area->bar->sizeHint().height());
     area->bar->raise();
   }
-  widget->setVisible(UIIsItemVisible(w, itemId) != 0);
-  widget->setEnabled(UIIsItemEnabled(w, itemId) != 0);
-  QFont font = QApplication::font();
-  font.setBold(UIIsItemBold(w, itemId) != 0);
-  font.setUnderline(UIIsItemUnderlined(w, itemId) != 0);
-  widget->setFont(font);
+  // Only what changed is set again: every set may relayout and repaint.
+  const bool visible = UIIsItemVisible(w, itemId) != 0;
+  if (widget->isVisibleTo(this) != visible) widget->setVisible(visible);
+  const bool enabled = UIIsItemEnabled(w, itemId) != 0;
+  if (widget->isEnabled() != enabled) widget->setEnabled(enabled);
+  const bool bold = UIIsItemBold(w, itemId) != 0;
+  const bool underline = UIIsItemUnderlined(w, itemId) != 0;
+  if (widget->font().bold() != bold || widget->font().underline() != underline) {
+    QFont font = QApplication::font();
+    font.setBold(bold);
+    font.setUnderline(underline);
+    widget->setFont(font);
+  }
   const uint32_t colour = UIGetItemColour(w, itemId);
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText,
-                   colour == kUIColourDefault
-                       ? QApplication::palette().color(QPalette::WindowText)
-                       : QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
-  widget->setPalette(palette);
-  widget->setToolTip(FromUtf8(UIGetItemToolTip(w, itemId)));
-  if (UIGetItemCursor(w, itemId) == UICursor::kHand) {
+  const QColor wanted = colour == kUIColourDefault
+                            ? QApplication::palette().color(QPalette::WindowText)
+                            : QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+  if (widget->palette().color(QPalette::WindowText) != wanted) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, wanted);
+    widget->setPalette(palette);
+  }
+  const QString tip = FromUtf8(UIGetItemToolTip(w, itemId));
+  if (widget->toolTip() != tip) widget->setToolTip(tip);
+  const bool hand = UIGetItemCursor(w, itemId) == UICursor::kHand;
+  if (hand && widget->cursor().shape() != Qt::PointingHandCursor) {
     widget->setCursor(Qt::PointingHandCursor);
-  } else {
+  } else if (!hand && widget->testAttribute(Qt::WA_SetCursor)) {
     widget->unsetCursor();
   }
   if (auto rect = UIGetItemRect(w, itemId)) {
-    widget->setGeometry(QtDialogUnits(rect->x, rect->y, rect->width, rect->height));
+    const QRect geometry = QtDialogUnits(rect->x, rect->y, rect->width, rect->height);
+    if (widget->geometry() != geometry) widget->setGeometry(geometry);
   }
+}
+
+void QtWindowWidget::RefreshItems(const std::set<int32_t>& itemIds) {
+  if (UIGetDialogTemplateId(window_) == 0) return;
+  refreshing_ = true;
+  for (const auto& [id, widget] : items_) {
+    if (id != -1 && itemIds.count(id) != 0) RefreshItem(id, widget);
+  }
+  refreshing_ = false;
 }
 
 void QtWindowWidget::Refresh() {

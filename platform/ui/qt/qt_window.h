@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/ui/ui.h"
@@ -23,6 +24,8 @@ class QtWindowWidget : public QDialog {
 
   // Reads the whole record again and shows it.
   void Refresh();
+  // Reads and shows the given items only.
+  void RefreshItems(const std::set<int32_t>& itemIds);
   // Places a top-level window centred over its owner's widget (or the screen).
   void PlaceOver(QWidget* owner);
 
