@@ -7,6 +7,7 @@
 #include "platform/text/utf8.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_internal.h"
+#include "platform/ui/ui_queue.h"
 
 namespace {
 
@@ -65,8 +66,15 @@ bool ItemTakesInput(UIWindow window, int32_t itemId) {
                     });
 }
 
+// A user action never waits for another thread: the notification of a window served by
+// another thread is posted to it.
 void Notify(UIWindow window, int32_t itemId, uint16_t code) {
-  UISendMessage(window, kUIMsgCommand, UICommandParam(itemId, code), 0);
+  const uintptr_t wParam = UICommandParam(itemId, code);
+  if (UIGetWindowThreadId(window) != PlatformThreadCurrentId()) {
+    UIPostMessage(window, kUIMsgCommand, wParam, 0);
+    return;
+  }
+  UISendMessage(window, kUIMsgCommand, wParam, 0);
 }
 
 std::mutex gResourcesLock;
