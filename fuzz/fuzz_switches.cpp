@@ -14,7 +14,7 @@
 
 namespace {
 
-ErrorNumber Bookmarks(UIModule, UIWindow, const char*, const char*, int32_t, int32_t, uint32_t,
+ErrorNumber Bookmarks(UIModule, UIWindow, const char*, const char*, int32_t, int32_t, int32_t,
                       uint32_t, uint32_t) { return 0; }
 ErrorNumber TextRange(UIModule, UIWindow, const char*, uint32_t, const char*, int32_t, int32_t) {
   return 0;

@@ -1,5 +1,7 @@
 #include "apps/cli/cli_app.h"
 
+#include "apps/cli/cli_engine_calls.h"
+
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -145,6 +147,8 @@ void CliRegisterTemplates() {
   UIRegisterDialogTemplate(module,
                            GetErrorReportDialogTemplate(ErrorReportDialogStyle::kCommandLineApp));
   UIRegisterDialogTemplate(module, WatchedFolderDialogTemplate());
+  UIRegisterDialogTemplate(module, DebugPageNumberDialogTemplate());
+  UIRegisterDialogTemplate(module, BookmarkLevelDialogTemplate());
 }
 
 int CliExitStatus(ErrorNumber number) {

@@ -8,7 +8,7 @@
 
 #include "apps/common/product.h"
 #include "apps/gui/main_dialog.h"
-#include "apps/gui/pending_starts.h"
+#include "apps/gui/gui_engine_calls.h"
 #include "engine/job/split_job_table.h"
 #include "pdflib/errors/report.h"
 #include "platform/sys/clock.h"

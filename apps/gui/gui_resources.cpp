@@ -2,7 +2,7 @@
 
 #include "apps/common/about_box.h"
 #include "apps/gui/gui_ids.h"
-#include "apps/gui/pending_starts.h"
+#include "apps/gui/gui_engine_calls.h"
 #include "engine/worker/job_progress.h"
 #include "pdflib/errors/error_dialog.h"
 #include "platform/ui/ui.h"
@@ -116,7 +116,7 @@ void GuiRegisterResources(UIModule module) {
   UIRegisterDialogTemplate(module, progress);
   UIRegisterDialogTemplate(module,
                            GetErrorReportDialogTemplate(ErrorReportDialogStyle::kWindowedApp));
-  PendingRegisterEngineTemplates(module);
+  GuiRegisterEngineTemplates(module);
 
   UIRegisterString(module, kStringAboutMenu, "&About VORN Quorvex...");
   UIRegisterPicture(module, kPictureIcon, kGuiIconXpm, kGuiIconLines);

@@ -19,7 +19,7 @@ std::string S(const char* text) { return text == nullptr ? "(null)" : text; }
 std::string N(int64_t value) { return std::to_string(value); }
 
 ErrorNumber Bookmarks(UIModule, UIWindow, const char* in, const char* out, int32_t low,
-                      int32_t high, uint32_t reserved, uint32_t over, uint32_t update) {
+                      int32_t high, int32_t reserved, uint32_t over, uint32_t update) {
   gCalls.push_back("bookmarks " + S(in) + " " + S(out) + " " + N(low) + "-" + N(high) + " " +
                    N(reserved) + " over=" + N(over) + " update=" + N(update));
   return 0;

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "apps/common/about_box.h"
-#include "apps/gui/pending_starts.h"
+#include "apps/gui/gui_engine_calls.h"
 #include "tests/apps/gui/gui_harness.h"
 #include "tests/support/external_tools.h"
 #include "tests/support/scopes.h"
