@@ -473,19 +473,25 @@ TEST_F(BookmarkLevelDialogTest, OkTakesTwoNumbersAndWarnsOtherwise) {
 TEST_F(BookmarkLevelDialogTest, InteractiveStartAsksForSourceLevelsAndFolder) {
   OpenSource(OutlinedPdf(3, {{1, "(A)", PageDest(1)}, {2, "(B)", PageDest(2)}}));
   std::vector<std::string> titles;
-  UIScopedHeadlessScript script(
-      {[&](UIWindow window, UIModule, int32_t) {
-         UISetItemText(window, kBookmarkItemFirstLevel, "2");
-         UISetItemText(window, kBookmarkItemSecondLevel, "2");
-         UIPressButton(window, kUIIdOk);
-       },
-       {},
-       [&](const UIFileDialog& request) {
-         titles.push_back(request.title);
-         return std::optional<std::string>(titles.size() == 1 ? sourcePath_ : Out());
-       }});
-  splittest::StartsWaitScope wait;
-  EXPECT_EQ(SplitByBookmarkInteractive(&kModule, nullptr, 0, 0), 0u);
+  UIHeadlessScript answers;
+  answers.dialog = [&](UIWindow window, UIModule, int32_t) {
+    UISetItemText(window, kBookmarkItemFirstLevel, "2");
+    UISetItemText(window, kBookmarkItemSecondLevel, "2");
+    UIPressButton(window, kUIIdOk);
+  };
+  answers.chooseFile = [&](const UIFileDialog& request) {
+    titles.push_back(request.title);
+    return std::optional<std::string>(sourcePath_);
+  };
+  answers.chooseFolder = [&](const UIFolderDialog& request) {
+    titles.push_back(request.title);
+    return std::optional<std::string>(Out());
+  };
+  {
+    UIScopedHeadlessScript script(std::move(answers));
+    splittest::StartsWaitScope wait;
+    EXPECT_EQ(SplitByBookmarkInteractive(&kModule, nullptr, 0, 0), 0u);
+  }
   EXPECT_EQ(titles, (std::vector<std::string>{"Choose a PDF file", "Select a folder"}));
   EXPECT_EQ(FilesIn(Out()), (std::vector<std::string>{"B.PDF", "untitled.pdf"}));
   // A cancelled chooser starts nothing.

@@ -215,9 +215,14 @@ TEST_F(ExtractedTextTest, FailedWriteIsReturned) {
   ASSERT_EQ(SBCreateOutputStream(&text.stream), 0u);
   SBAttachFile(file, text.stream);
   Records records{Found(540, std::string(3000, 'x')), Found(540, std::string(3000, 'y'))};
-  EXPECT_NE(SplitByCoordinateFileWriteText(CoordinateTextEventStart, records.data(), 2, &text,
-                                           u"a.pdf", 0),
-            0u);
+  // The stream buffers a good deal before it writes: the failure comes back from the write
+  // that reaches the file.
+  ErrorNumber err = 0;
+  for (int i = 0; i < 64 && err == 0; ++i) {
+    err = SplitByCoordinateFileWriteText(CoordinateTextEventStart, records.data(), 2, &text,
+                                         u"a.pdf", 0);
+  }
+  EXPECT_NE(err, 0u);
   SBCloseStream(text.stream);
 }
 
