@@ -438,6 +438,9 @@ TEST_F(BookmarkLevelDialogTest, OkTakesTwoNumbersAndWarnsOtherwise) {
       {"-1", "2", {kTextFirstLevelInvalid}, 0, 0, 0},
       {"2", "", {kTextSecondLevelInvalid}, 0, 0, 0},
       {"2", "0", {kTextSecondLevelInvalid}, 0, 0, 0},
+      {"2", "3x", {kTextSecondLevelInvalid}, 0, 0, 0},
+      {" 2 ", "\t4", {}, 1, 2, 4},
+      {"99999999999", "2", {kTextFirstLevelInvalid}, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " / " + c.second);
