@@ -480,3 +480,22 @@ TEST_F(CoordinateSplitTest, PaperSizeOfAnUnreadableBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// "$filename" expands also for a source named without a folder.
+TEST_F(CoordinateSplitTest, ExtractedTextNameExpandsForASourceWithoutFolder) {
+  SplitJob* job = Prepare(Labels({"A"}), "extractFilename \"$filename\"\nextracttext" + kRect +
+                                             "\n",
+                          "a.pdf");
+  std::snprintf(job->inputPath, sizeof job->inputPath, "a.pdf");
+  const fs::path previous = fs::current_path();
+  fs::current_path(Work());
+  const ErrorNumber result = SplitByCoordinateFileRun(job);
+  fs::current_path(previous);
+  ASSERT_EQ(result, 0u) << reports_->Text();
+  EXPECT_EQ(testsupport::ReadFile(Out() + "/a.pdf.txt"), Le("A,a.pdf,1\r\n"));
+  EXPECT_FALSE(fs::exists(Work() + "/$filename"));
+}
+
+}  // namespace
