@@ -377,10 +377,6 @@ TEST_F(CoordinateSplitTest, PauseThenStopKeepsWhatWasWritten) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Names taken from page text never leave the output folder.
 TEST_F(CoordinateSplitTest, NamesFromPageTextStayInTheOutputFolder) {
   for (const std::string label : {"../escape", "/tmp/abs", "sub/../../up"}) {
@@ -400,10 +396,6 @@ TEST_F(CoordinateSplitTest, NamesFromPageTextStayInTheOutputFolder) {
     fs::create_directories(Out());
   }
 }
-
-}  // namespace
-
-namespace {
 
 // A purge of the source between pages (here after every second copied page) changes nothing in
 // the fragments: the pages analysed after it are read again from the file.
@@ -445,10 +437,6 @@ TEST_F(CoordinateSplitTest, FlushingMemoryGivesTheSameFragments) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A page whose box cannot be read leaves the size as it was (the loop keeps the last size); its
 // copy then fails, and the run ends with that error and no file.
 TEST_F(CoordinateSplitTest, PaperSizeOfAnUnreadableBox) {
@@ -478,10 +466,6 @@ TEST_F(CoordinateSplitTest, PaperSizeOfAnUnreadableBox) {
   EXPECT_EQ(MMGetBlockCount(), blocks);
   EXPECT_TRUE(splittest::FilesIn(Out()).empty());
 }
-
-}  // namespace
-
-namespace {
 
 // "$filename" expands also for a source named without a folder.
 TEST_F(CoordinateSplitTest, ExtractedTextNameExpandsForASourceWithoutFolder) {
