@@ -70,6 +70,10 @@ Fixed CPParseNumberText(const char* text, int32_t length, int* okOut) {
     for (; i < length; ++i) {
       const char ch = text[i];
       if (ch >= '0' && ch <= '9') {
+        if (count == 15) {
+          count = 16;  // too many for the short path
+          break;
+        }
         digits = digits * 10 + (ch - '0');
         ++count;
         if (decimals >= 0) ++decimals;

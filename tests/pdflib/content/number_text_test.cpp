@@ -21,7 +21,8 @@ Fixed General(const std::string& text) {
 TEST(ContentNumbers, ShortNumbersMatchTheGeneralConversion) {
   const char* const fixed[] = {"0", "-0", "1", "-1", "0.5", "-0.5", ".5", "5.", "-.25",
                                "72", "700.5", "0.0078125", "32767.99999", "-32768",
-                               "123456789012345", "0.000007629", "0.0000076295"};
+                               "123456789012345", "0.000007629", "0.0000076295", "1234567890123456",
+                               "0.0000000000000001", "99999999999999999999.5"};
   for (const char* text : fixed) {
     int ok = 0;
     EXPECT_EQ(CPParseNumberText(text, static_cast<int32_t>(std::strlen(text)), &ok),
