@@ -331,3 +331,31 @@ TEST_F(QtGuiTest, LinksFollowClicksAndSpaceAndShowTheirStateInColour) {
 
 }  // namespace
 }  // namespace qttest
+
+namespace qttest {
+namespace {
+
+// Found under Xvfb: showing the record again (on any focus change) set each edit's limit anew,
+// which drops the selection a Tab into the edit makes, so typing appended instead of replacing.
+TEST_F(QtGuiTest, TabbingIntoAnEditSelectsItsTextSoTypingReplacesIt) {
+  testsupport::TempDir work;
+  UIProfileWriteString(GuiProfilePath(), kProfileSection, "SourcePDF", "/old/source.pdf");
+  ShownHooks hooks;
+  std::string typed;
+  hooks.On(kMainTemplate, [&](UIWindow w, QWidget* top) {
+    QWidget* list = UIQtItemWidget(w, kMainItemMethod);
+    list->setFocus(Qt::OtherFocusReason);
+    ServeUntil([&] { return UIGetFocusItem(w) == kMainItemMethod; }, 2000);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ServeUntil([&] { return UIGetFocusItem(w) == kMainItemSource; }, 2000);
+    QTest::qWait(100);  // past the coalesced refresh
+    QTest::keyClicks(QApplication::focusWidget(), "/new.pdf");
+    typed = UIItemText(w, kMainItemSource);
+    QTest::keyClick(top, Qt::Key_Escape);
+  });
+  EXPECT_EQ(GuiRun(), 0);
+  EXPECT_EQ(typed, "/new.pdf");
+}
+
+}  // namespace
+}  // namespace qttest

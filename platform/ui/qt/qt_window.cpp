@@ -228,8 +228,9 @@ void QtWindowWidget::RefreshItem(int32_t itemId, QWidget* widget) {
   } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
     group->setTitle(text);
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    // Setting the limit sets the text again and drops the selection: only when it changes.
     const int32_t limit = UIGetItemTextLimit(w, itemId);
-    edit->setMaxLength(limit > 0 ? limit : 32767);
+    if (edit->maxLength() != (limit > 0 ? limit : 32767)) edit->setMaxLength(limit > 0 ? limit : 32767);
     if (edit->text() != text) edit->setText(text);
   } else if (auto* view = qobject_cast<QPlainTextEdit*>(widget)) {
     if (view->toPlainText() != text) view->setPlainText(text);
