@@ -98,7 +98,8 @@ UIWindow UICreateDialogWindow(UIModule module, const UIDialogTemplate& dialogTem
   window->threadId = PlatformThreadCurrentId();
   window->proc = proc;
   for (const auto& item : dialogTemplate.items) {
-    window->items.push_back({item.id, item.kind, PlatformUtf8ToUtf16(item.text), item.visible, false});
+    window->items.push_back(
+        {item.id, item.kind, PlatformUtf8ToUtf16(item.text), item.visible, false});
   }
   UIQueueTouch();
   std::lock_guard<std::mutex> lock(gWindowsLock);
