@@ -181,7 +181,9 @@ std::string WatchNumberedName(const std::string& name, int32_t k) {
   if (name.size() >= 4) {
     std::string end = name.substr(name.size() - 4);
     for (char& ch : end) ch = static_cast<char>(Lower(static_cast<unsigned char>(ch)));
-    if (end == ".pdf") return name.substr(0, name.size() - 4) + number + name.substr(name.size() - 4);
+    if (end == ".pdf") {
+      return name.substr(0, name.size() - 4) + number + name.substr(name.size() - 4);
+    }
   }
   return name + number;
 }
