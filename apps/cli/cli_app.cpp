@@ -12,6 +12,7 @@
 #include "apps/cli/cli_switches.h"
 #include "apps/cli/cli_window.h"
 #include "engine/job/split_job_table.h"
+#include "engine/version/module_version.h"
 #include "engine/watch/watched_folder.h"
 #include "engine/worker/job_progress.h"
 #include "pdflib/errors/error_dialog.h"
@@ -188,6 +189,7 @@ ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& opt
   gMainThread.store(PlatformThreadCurrentId());
   if (options.handleSignals) InstallSignalThread();
   MMLeakInit();
+  ModuleVersionSetFromBuild();
   WatchedFolderLoadSettings();
   CliRegisterTemplates();
   SetReportsToStandardError(1);
