@@ -96,7 +96,7 @@ Fixed CosFixedValue(VwCos number) {
 }
 
 VwAtom CosNameValue(VwCos name) {
-  Object(name, kVwCosName);
+  if (name.type != kVwCosName) VHRaise(kErrBadParameter);
   return static_cast<VwAtom>(name.reserved);
 }
 

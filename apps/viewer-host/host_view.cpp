@@ -1,5 +1,7 @@
 // The viewer's documents, page views, drawing, input, tools, alerts, menus and toolbars
 // ("AcroView" and "Win"), and the host's own API for its front ends and tests.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -480,10 +482,13 @@ const VwWinTable kWin{sizeof(VwWinTable), WinRegister, WinUnregister};
 VwDocView ViewOpenDoc(VwPath path) {
   if (path == nullptr) return nullptr;
   const std::string& text = path->text;
+  if (access(text.c_str(), R_OK) != 0) return nullptr;
   VwDocView view = VHOpenDocument(text);
-  if (view != nullptr && view->doc->document == nullptr) {
+  if (view->doc->document == nullptr) {
+    // A file the library refuses: the caller hears why.
+    const ErrorNumber err = view->doc->openError != 0 ? view->doc->openError : kErrBadParameter;
     VHCloseDocument(view);
-    return nullptr;
+    VHRaise(err);
   }
   return view;
 }

@@ -193,6 +193,7 @@ const char* CommandKeyword(int32_t code) {
   if (code > 0) {
     const int32_t slot = CommandTableIndexOf(code);
     if (slot >= 0) return kTable.slots[slot].keyword;
+    if (code == 545) return "extractTextSkipCharacters";
     if (const char* keyword = CPCoordinateKeyword(code)) return keyword;
   }
   return "noop";

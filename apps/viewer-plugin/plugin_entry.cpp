@@ -83,6 +83,8 @@ VwBool PlugInHandshake(uint32_t version, VwHandshake* record) {
   gExtensionID = record->extensionId;
   gCoreTable = record->core;
   for (TableSlot& slot : gTables) {
+    slot.table = nullptr;
+    slot.version = 0;
     const VwAtom name = gCoreTable->AtomFromString(slot.name);
     for (int i = static_cast<int>(std::size(kVersions)) - 1; i >= 0 && kVersions[i] >= slot.lowest;
          --i) {
