@@ -57,8 +57,21 @@ DobObject* Object(VwCos value, int32_t type) {
 
 int32_t CosType(VwCos object) { return object.type; }
 
+// The dictionary of a dictionary, or of a stream.
+DobObject* DictionaryOf(VwCos value) {
+  if (value.type == kVwCosStream && value.object != nullptr) {
+    DobObject* dict = nullptr;
+    if (DobGetStreamDirect(static_cast<DobObject*>(value.object), &dict, nullptr, nullptr) != 0 ||
+        dict == nullptr || DobGetRawType(dict) != DobDict) {
+      VHRaise(kErrBadParameter);
+    }
+    return dict;
+  }
+  return Object(value, kVwCosDict);
+}
+
 VwCos CosDictGet(VwCos dictionary, VwAtom key) {
-  DobObject* dict = Object(dictionary, kVwCosDict);
+  DobObject* dict = DictionaryOf(dictionary);
   DobDoc document = DocOf(dictionary);
   SBAtom atom = 0;
   ErrorNumber err = SBAtomFromName(DobDocGetStream(document), &atom, VHAtomText(key), SRC_LINE_FILE);
@@ -101,7 +114,7 @@ VwAtom CosNameValue(VwCos name) {
 }
 
 VwBool CosEnum(VwCos dictionary, VwCosEnumProc proc, void* data) {
-  DobObject* dict = Object(dictionary, kVwCosDict);
+  DobObject* dict = DictionaryOf(dictionary);
   DobDoc document = DocOf(dictionary);
   int32_t count = 0;
   ErrorNumber err = DobDictGetCountDirect(dict, &count);

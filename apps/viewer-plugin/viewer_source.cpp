@@ -33,8 +33,9 @@ class ViewerSource final : public CPContentSource {
       if (contents_.type == kVwCosStream) {
         *shapeOut = kCPContentsStream;
       } else if (contents_.type == kVwCosArray) {
-        *shapeOut = kCPContentsArray;
+        // An empty array is a page without contents: no text, and nothing to complain about.
         *lengthOut = gCos->ArrayLength(contents_);
+        *shapeOut = *lengthOut > 0 ? kCPContentsArray : kCPContentsNone;
       }
     });
     return code;

@@ -83,7 +83,7 @@ class OverlayTest : public ViewerTest {
 
 TEST_F(OverlayTest, ItemsThroughTheViewerEqualTheLibrarysOwn) {
   for (const char* name : {"pdflatex-4-pages-classic.pdf", "pdflatex-multicolumn-classic.pdf",
-                           "tounicode-cmap.pdf", "libreoffice-writer.pdf", "geotopo.pdf",
+                           "tounicode-cmap.pdf", "libreoffice-writer.pdf", "geotopo-117-pages-outlines.pdf",
                            "rotated-4-pages.pdf"}) {
     SCOPED_TRACE(name);
     VwDocView view = StartOn(testsupport::CorpusPath(name));
@@ -183,6 +183,9 @@ std::vector<std::u16string> ShownTexts(const std::string& pdfBytes,
   }
   if (alerts != nullptr) {
     for (const VHAlert& alert : VHAlerts()) alerts->push_back(alert.message);
+  }
+  if (alerts == nullptr) {
+    for (const VHAlert& alert : VHAlerts()) ADD_FAILURE() << alert.message;
   }
   VHMenuItemRun("ZNKT:KQVA:Close");
   VHCloseDocument(view);
