@@ -242,7 +242,19 @@ const VwCosTable* VHCosTable() { return &kCos; }
 const VwSupportTable* VHSupportTable() { return &kSupport; }
 const VwModelTable* VHModelTable() { return &kModel; }
 
+namespace {
+VHPageGeometry ReadGeometry(VwDocRec* doc, int32_t page);
+}  // namespace
+
 VHPageGeometry VHGeometry(VwDocRec* doc, int32_t page) {
+  if (doc == nullptr) return ReadGeometry(doc, page);
+  auto& slot = doc->geometry[page];
+  if (!slot) slot = std::make_unique<VHPageGeometry>(ReadGeometry(doc, page));
+  return *slot;
+}
+
+namespace {
+VHPageGeometry ReadGeometry(VwDocRec* doc, int32_t page) {
   VHPageGeometry geometry{0, 0, 612, 792, 0, VwFixedRect{0, 792 << 16, 612 << 16, 0}};
   if (doc == nullptr || doc->document == nullptr) return geometry;
   dsPage handle = nullptr;
@@ -276,6 +288,7 @@ VHPageGeometry VHGeometry(VwDocRec* doc, int32_t page) {
   geometry.rotation = (r % 90 == 0) ? r : 0;
   return geometry;
 }
+}  // namespace
 
 // Opening a document: the library's own open copy of the file.
 VwDocRec* VHOpenDoc(const std::string& path) {

@@ -19,8 +19,12 @@ struct VwException {
 };
 [[noreturn]] void VHRaise(int32_t code);
 
+struct VHPageGeometry;
+
 struct VwDocRec {
   std::string path;
+  // What the page tree says of each page's boxes and rotation, read once per page.
+  std::map<int32_t, std::unique_ptr<VHPageGeometry>> geometry;
   DobDoc document = nullptr;  // null when the library refused the file
   SBStream stream = nullptr;
   ErrorNumber openError = 0;
