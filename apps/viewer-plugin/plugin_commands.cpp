@@ -213,12 +213,14 @@ std::string HelpFolder() {
 void OpenHelpGuide(const char* guide) {
   const std::string path = HelpFolder() + guide;
   VwDocView opened = nullptr;
+  VwPath viewerPath = nullptr;
   const int32_t code = Frame([&] {
-    VwPath viewerPath = gSupport->PathFromPlatform("Cstring", path.c_str());
+    viewerPath = gSupport->PathFromPlatform("Cstring", path.c_str());
     opened = gView->OpenDoc(viewerPath);
-    gSupport->PathRelease(viewerPath);
-    if (opened == nullptr) AlertOK("Could not find Help. Please reinstall.");
   });
+  // The path object is released also when the open raised.
+  if (viewerPath != nullptr) Frame([&] { gSupport->PathRelease(viewerPath); });
+  if (code == 0 && opened == nullptr) AlertOK("Could not find Help. Please reinstall.");
   if (code != 0) {
     char text[1025];
     gSupport->ErrorText(code, text, sizeof text);
