@@ -1,4 +1,4 @@
-// quorvexviewer [--plug-ins FOLDER] [--headless] [FILE.pdf ...]
+// quorvexviewer [--plug-ins FOLDER] [--headless | --screenshot FILE.png] [FILE.pdf ...]
 // Opens the files, loads every "*.api" of the plug-in folder (plug_ins beside the program) and
 // shows the viewer's window. --headless (also the only mode without a window system) prints the
 // menus and toolbars the plug-ins made, then ends.
@@ -48,10 +48,13 @@ int main(int argc, char** argv) {
   MMLeakInit();
   std::string folder = VHDefaultPlugInFolder();
   bool headless = false;
+  std::string screenshot;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--plug-ins") == 0 && i + 1 < argc) {
       folder = argv[++i];
+    } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
+      screenshot = argv[++i];
     } else if (std::strcmp(argv[i], "--headless") == 0) {
       headless = true;
     } else {
@@ -70,7 +73,7 @@ int main(int argc, char** argv) {
   if (headless) {
     PrintHeadless();
   } else {
-    status = ViewerWindowRun(argc, argv);
+    status = ViewerWindowRun(argc, argv, screenshot);
   }
   VHShutdown();
   return status;

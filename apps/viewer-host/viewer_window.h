@@ -1,5 +1,8 @@
-// The viewer's window: a graphical back end when the program was built with one and a display is
-// there; otherwise one line on standard error and status 1.
+// The viewer's window: the graphical back end when the program was built with one and a display
+// is there; otherwise one line on standard error and status 1. screenshot: draw the window once
+// into that PNG file and end.
 #pragma once
 
-int ViewerWindowRun(int argc, char** argv);
+#include <string>
+
+int ViewerWindowRun(int argc, char** argv, const std::string& screenshot);
