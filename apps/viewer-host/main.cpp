@@ -1,14 +1,20 @@
-// quorvexviewer [--plug-ins FOLDER] [--headless | --screenshot FILE.png] [FILE.pdf ...]
+// quorvexviewer [--plug-ins FOLDER] [--headless] [FILE.pdf ...]
+// Scripted runs (tests, screenshots): --run ITEM runs a menu item or button by name after the
+// files are open, --page N (1-based) and --zoom PERCENT set the view, --display-list FILE writes
+// what is drawn over the page, --screenshot FILE.png and --page-shot FILE.png draw the window or
+// the page view into a PNG and end, --check-sizes compares page sizes with the back end's.
 // Opens the files, loads every "*.api" of the plug-in folder (plug_ins beside the program) and
 // shows the viewer's window. --headless (also the only mode without a window system) prints the
 // menus and toolbars the plug-ins made, then ends.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "apps/viewer-host/viewer_host.h"
 #include "apps/viewer-host/viewer_window.h"
+#include "platform/viewer/viewer_window.h"
 #include "pdflib/memory/mm.h"
 
 namespace {
@@ -42,19 +48,46 @@ void PrintHeadless() {
   }
 }
 
+// One line per item drawn over the page: kind and rectangle (a line: its two ends).
+void WriteDisplayList(const std::string& path) {
+  FILE* out = std::fopen(path.c_str(), "w");
+  if (out == nullptr) return;
+  static const char* const kKinds[] = {"page", "rect", "handles", "text", "line"};
+  for (const VHDrawItem& item : VHDraw(VHDocuments().back())) {
+    std::fprintf(out, "%s %d %d %d %d\n", kKinds[item.kind], item.rect.left, item.rect.top,
+                 item.rect.right, item.rect.bottom);
+  }
+  std::fclose(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   MMLeakInit();
   std::string folder = VHDefaultPlugInFolder();
   bool headless = false;
-  std::string screenshot;
+  VwWinShots shots;
+  std::vector<std::string> runs;
+  std::string displayList;
+  int page = 1, zoom = 100;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--plug-ins") == 0 && i + 1 < argc) {
       folder = argv[++i];
     } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
-      screenshot = argv[++i];
+      shots.window = argv[++i];
+    } else if (std::strcmp(argv[i], "--page-shot") == 0 && i + 1 < argc) {
+      shots.page = argv[++i];
+    } else if (std::strcmp(argv[i], "--check-sizes") == 0) {
+      shots.checkSizes = true;
+    } else if (std::strcmp(argv[i], "--run") == 0 && i + 1 < argc) {
+      runs.emplace_back(argv[++i]);
+    } else if (std::strcmp(argv[i], "--display-list") == 0 && i + 1 < argc) {
+      displayList = argv[++i];
+    } else if (std::strcmp(argv[i], "--page") == 0 && i + 1 < argc) {
+      page = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--zoom") == 0 && i + 1 < argc) {
+      zoom = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--headless") == 0) {
       headless = true;
     } else {
@@ -69,11 +102,20 @@ int main(int argc, char** argv) {
     }
   }
   for (const std::string& file : files) VHOpenDocument(file);
+  if (!VHDocuments().empty()) {
+    VwDocView active = VHDocuments().back();
+    VHGoToPage(active, page - 1);
+    VHSetZoom(active, zoom);
+  }
+  for (const std::string& item : runs) {
+    if (!VHMenuItemRun(item)) VHButtonRun(item);
+  }
+  if (!displayList.empty() && !VHDocuments().empty()) WriteDisplayList(displayList);
   int status = 0;
   if (headless) {
     PrintHeadless();
   } else {
-    status = ViewerWindowRun(argc, argv, screenshot);
+    status = ViewerWindowRun(argc, argv, shots);
   }
   VHShutdown();
   return status;

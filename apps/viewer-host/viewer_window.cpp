@@ -33,7 +33,7 @@ int IndexOf(VwDocView view) {
 
 }  // namespace
 
-int ViewerWindowRun(int argc, char** argv, const std::string& screenshot) {
+int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots) {
   VwWinModel model;
   model.menus = [] {
     std::vector<VwWinMenuItem> out;
@@ -84,6 +84,13 @@ int ViewerWindowRun(int argc, char** argv, const std::string& screenshot) {
   model.goToPage = [](int page) { VHGoToPage(Active(), page); };
   model.setZoom = [](int zoom) { VHSetZoom(Active(), zoom); };
   model.rotation = [] { return Active() != nullptr ? VHPageRotation(Active()) : 0; };
+  model.pageSize = [](int page, int* width, int* height) {
+    VwDocView view = Active();
+    const int32_t current = view->page;
+    view->page = page;
+    VHPageSize(view, width, height);
+    view->page = current;
+  };
   model.draw = [] {
     std::vector<VwWinDrawItem> out;
     for (const VHDrawItem& item : VHDraw(Active())) {
@@ -111,12 +118,12 @@ int ViewerWindowRun(int argc, char** argv, const std::string& screenshot) {
     });
   };
   model.setInvalidate = [](std::function<void()> hook) { VHSetInvalidateHook(std::move(hook)); };
-  return VwRunWindow(argc, argv, model, screenshot);
+  return VwRunWindow(argc, argv, model, shots);
 }
 
 #else
 
-int ViewerWindowRun(int, char**, const std::string&) {
+int ViewerWindowRun(int, char**, const VwWinShots&) {
   std::fprintf(stderr, "quorvexviewer: no display available (built without a graphical back end)\n");
   return 1;
 }

@@ -5,4 +5,5 @@
 
 #include <string>
 
-int ViewerWindowRun(int argc, char** argv, const std::string& screenshot);
+struct VwWinShots;
+int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots);

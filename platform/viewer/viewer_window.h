@@ -43,6 +43,8 @@ struct VwWinModel {
   std::function<int()> pageCount, page, zoom;
   std::function<void(int)> goToPage, setZoom;
   std::function<int()> rotation;  // of the active page, clockwise degrees
+  // Displayed size in pixels of a page of the active document at the view's zoom.
+  std::function<void(int page, int* width, int* height)> pageSize;
   // The active page view: what to draw over the page (page first), input, cursor.
   std::function<std::vector<VwWinDrawItem>()> draw;
   std::function<bool()> invalid;
@@ -57,7 +59,15 @@ struct VwWinModel {
   std::function<void(std::function<void()>)> setInvalidate;
 };
 
+// What a scripted run does instead of waiting for a person (tests and screenshots).
+struct VwWinShots {
+  std::string window;  // the whole window into this PNG
+  std::string page;    // the page view alone into this PNG (pixels are device coordinates)
+  // Compares every page's displayed size with QPdfDocument's at the view's zoom; a mismatch is
+  // said on standard error and the run ends with 2.
+  bool checkSizes = false;
+};
+
 // Shows the window until it is closed: 0, or 1 with a line on standard error when there is no
-// display or no graphical back end. screenshot: when not empty, the window is drawn once into
-// that PNG file and closed.
-int VwRunWindow(int argc, char** argv, VwWinModel& model, const std::string& screenshot);
+// display or no graphical back end. With shots, draws them and ends.
+int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shots);

@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -72,16 +73,8 @@ class PageView : public QWidget {
     const VwWinDrawItem& page = items_[0];
     const QSize size(page.right - page.left, page.bottom - page.top);
     if (pdf != nullptr && pdf->status() == QPdfDocument::Status::Ready) {
-      QPdfDocumentRenderOptions options;
-      using R = QPdfDocumentRenderOptions::Rotation;
-      const int rotation = model_.rotation();
-      // QPdfDocument renders the page unrotated; the viewer's rotation turns it.
-      const QSize unrotated = (rotation == 90 || rotation == 270) ? size.transposed() : size;
-      options.setRotation(rotation == 90 ? R::Clockwise90
-                                         : rotation == 180 ? R::Clockwise180
-                                                           : rotation == 270 ? R::Clockwise270
-                                                                             : R::None);
-      QImage image = pdf->render(model_.page(), unrotated, options);
+      // QPdfDocument turns the page by its own /Rotate; the image has the displayed size.
+      QImage image = pdf->render(model_.page(), size);
       painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
       painter.drawImage(QPoint(0, 0), image);
     } else {
@@ -346,7 +339,39 @@ bool HaveDisplay() {
 
 }  // namespace
 
-int VwRunWindow(int argc, char** argv, VwWinModel& model, const std::string& screenshot) {
+namespace {
+
+// QPdfDocument's size of each page (points, turned by the viewer's rotation) at the zoom.
+int CheckSizes(VwWinModel& model) {
+  const auto docs = model.documents();
+  const int active = model.activeDocument();
+  if (active < 0) return 0;
+  QPdfDocument pdf;
+  pdf.load(Text(docs[static_cast<size_t>(active)]));
+  if (pdf.status() != QPdfDocument::Status::Ready) return 0;
+  int failures = 0;
+  const int start = model.page();
+  for (int page = 0; page < pdf.pageCount() && page < model.pageCount(); ++page) {
+    model.goToPage(page);
+    const QSizeF points = pdf.pagePointSize(page);
+    const int rotation = model.rotation();
+    QSizeF size = points * (model.zoom() / 100.0);
+    if (rotation == 90 || rotation == 270) size.transpose();
+    int w = 0, h = 0;
+    model.pageSize(page, &w, &h);
+    if (std::abs(w - size.width()) > 1 || std::abs(h - size.height()) > 1) {
+      std::fprintf(stderr, "page %d: the viewer shows %dx%d, QPdfDocument %.1fx%.1f\n", page + 1,
+                   w, h, size.width(), size.height());
+      ++failures;
+    }
+  }
+  model.goToPage(start);
+  return failures == 0 ? 0 : 2;
+}
+
+}  // namespace
+
+int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shots) {
   if (!HaveDisplay()) {
     std::fprintf(stderr, "quorvexviewer: no display available\n");
     return 1;
@@ -369,15 +394,18 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const std::string& scr
   });
   model.setInvalidate([&window] { window.view()->update(); });
   window.show();
-  if (!screenshot.empty()) {
+  if (!shots.window.empty() || !shots.page.empty() || shots.checkSizes) {
     window.Poll();
     window.view()->Refresh();
     app.processEvents();
-    const bool saved = window.grab().save(Text(screenshot), "PNG");
+    bool saved = true;
+    if (!shots.window.empty()) saved = window.grab().save(Text(shots.window), "PNG") && saved;
+    if (!shots.page.empty()) saved = window.view()->grab().save(Text(shots.page), "PNG") && saved;
+    const int sizes = shots.checkSizes ? CheckSizes(model) : 0;
     model.setDragLoop(nullptr);
     model.setAlerts(nullptr);
     model.setInvalidate(nullptr);
-    return saved ? 0 : 1;
+    return !saved ? 1 : sizes;
   }
   const int status = app.exec();
   model.setDragLoop(nullptr);
