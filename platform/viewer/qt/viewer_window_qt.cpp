@@ -341,7 +341,7 @@ bool HaveDisplay() {
 
 namespace {
 
-// QPdfDocument's size of each page (points, turned by the viewer's rotation) at the zoom.
+// QPdfDocument's size of each page (points, as displayed) at the zoom.
 int CheckSizes(VwWinModel& model) {
   const auto docs = model.documents();
   const int active = model.activeDocument();
@@ -354,9 +354,8 @@ int CheckSizes(VwWinModel& model) {
   for (int page = 0; page < pdf.pageCount() && page < model.pageCount(); ++page) {
     model.goToPage(page);
     const QSizeF points = pdf.pagePointSize(page);
-    const int rotation = model.rotation();
-    QSizeF size = points * (model.zoom() / 100.0);
-    if (rotation == 90 || rotation == 270) size.transpose();
+    // QPdfDocument's size is already turned by the page's rotation.
+    const QSizeF size = points * (model.zoom() / 100.0);
     int w = 0, h = 0;
     model.pageSize(page, &w, &h);
     if (std::abs(w - size.width()) > 1 || std::abs(h - size.height()) > 1) {
