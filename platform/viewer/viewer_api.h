@@ -152,7 +152,7 @@ struct VwCoreTable {
   VwCallback (*CreateCallback)(uint32_t extensionId, void* procedure);
   int32_t (*RunFrame)(void (*body)(void* data), void* data);
   int32_t (*ErrorCode)();
-  [[noreturn]] void (*Raise)(int32_t code);
+  void (*Raise)(int32_t code);  // does not return: it throws
 };
 
 // "AcroSupport"
