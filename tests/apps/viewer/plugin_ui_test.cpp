@@ -235,3 +235,29 @@ TEST_F(ViewerTest, HostLibraryStateIsUntouchedByThePlugIn) {
 
 }  // namespace
 }  // namespace viewertest
+
+namespace viewertest {
+namespace {
+
+// The plug-in's library reports through its own error report template, so they are seen.
+TEST_F(ViewerTest, PlugInLibraryReportsAreShown) {
+  testsupport::TempDir dir;
+  const std::string target = dir.File("folder.crd");
+  std::filesystem::create_directory(target);
+  Open(testsupport::CorpusPath("pdflatex-4-pages-classic.pdf"));
+  VHMenuItemRun("ZNKT:KQVA:New");
+  Drag(10, 10, 100, 100);
+  std::vector<int32_t> templates;
+  UIHeadlessScript script;
+  script.chooseFile = [&](const UIFileDialog&) { return std::optional<std::string>(target); };
+  script.dialog = [&](UIWindow, UIModule, int32_t id) { templates.push_back(id); };
+  script.messageBox = [](UIWindow, const std::string&, const std::string&, uint32_t) { return 1; };
+  UIScopedHeadlessScript scoped(std::move(script));
+  VHSetAlertAnswerer([](const VHAlert&) { return 1; });
+  VHMenuItemRun("ZNKT:KQVA:Save");
+  EXPECT_NE(std::find(templates.begin(), templates.end(), 137), templates.end());
+  EXPECT_TRUE(std::filesystem::is_directory(target));
+}
+
+}  // namespace
+}  // namespace viewertest
