@@ -109,7 +109,8 @@ class ViewerSource final : public CPContentSource {
     encodingOut[0] = 0;
     *nameOkOut = 0;
     if (index < 0 || index >= static_cast<int32_t>(fonts_.size())) return kErrBadParameter;
-    const auto& [key, font] = fonts_[static_cast<size_t>(index)];
+    const VwAtom key = fonts_[static_cast<size_t>(index)].first;
+    const VwCos font = fonts_[static_cast<size_t>(index)].second;
     if (font.type != kVwCosDict) return kErrBadParameter;
     const char* name = gCoreTable->StringFromAtom(key);
     if (std::strlen(name) < static_cast<size_t>(kCPFontNameSize)) {
