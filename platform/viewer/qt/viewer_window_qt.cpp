@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
@@ -26,7 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
+#include "platform/ui/ui_headless.h"
 #include "platform/viewer/viewer_window.h"
 
 namespace {
@@ -392,6 +395,30 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
     return box.clickedButton() == first ? 1 : 2;
   });
   model.setInvalidate([&window] { window.view()->update(); });
+  // Until the user-interface layer has its graphical back end here, the window answers the
+  // layer's file choosers and message boxes itself, so a plug-in's choosers and its library's
+  // reports reach the person.
+  UIHeadlessScript script;
+  script.chooseFile = [&window](const UIFileDialog& request) -> std::optional<std::string> {
+    QStringList filters;
+    for (const auto& [description, pattern] : request.filters) filters << Text(description);
+    QFileDialog dialog(&window, Text(request.title));
+    dialog.setNameFilters(filters);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(Text(request.defaultExtension));
+    // Filters match without regard to case ("x.CRD" is listed under "*.crd").
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!request.initialName.empty()) dialog.selectFile(Text(request.initialName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+  };
+  script.messageBox = [&window](UIWindow, const std::string& text, const std::string& caption,
+                                uint32_t) {
+    QMessageBox::information(&window, Text(caption), Text(text));
+    return 1;
+  };
+  UIScopedHeadlessScript scoped(std::move(script));
   window.show();
   if (!shots.window.empty() || !shots.page.empty() || shots.checkSizes) {
     window.Poll();
