@@ -19,7 +19,10 @@ namespace {
 
 int32_t LibraryItems(DobDoc document, int32_t page) {
   dsPage handle = nullptr;
-  if (DSAcquirePage(document, page, &handle) != 0) return -1;
+  if (DSAcquirePage(document, page, &handle) != 0) {
+    if (handle != nullptr) DSReleasePage(handle);
+    return -1;
+  }
   CPParseContext context = nullptr;
   int32_t count = -1;
   if (CPParseSource(CPNewDocPageSource(document, handle), document, handle, &context) == 0) {

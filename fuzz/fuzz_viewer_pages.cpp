@@ -22,7 +22,10 @@ constexpr int32_t kMaxPages = 20;
 // The library's own texts of a page, or false when its parse fails.
 bool LibraryTexts(DobDoc document, int32_t page, std::vector<std::u16string>* texts) {
   dsPage handle = nullptr;
-  if (DSAcquirePage(document, page, &handle) != 0) return false;
+  if (DSAcquirePage(document, page, &handle) != 0) {
+    if (handle != nullptr) DSReleasePage(handle);
+    return false;
+  }
   CPParseContext context = nullptr;
   const bool parsed =
       CPParseSource(CPNewDocPageSource(document, handle), document, handle, &context) == 0;

@@ -194,6 +194,8 @@ VwPage ModelAcquirePage(VwDoc document, int32_t number) {
   if (document->document != nullptr) {
     const ErrorNumber err = DSAcquirePage(document->document, number, &page->page);
     if (err != 0) {
+      // A lookup that fails may still have made the page record.
+      if (page->page != nullptr) DSReleasePage(page->page);
       delete page;
       VHRaise(err);
     }
@@ -258,7 +260,10 @@ VHPageGeometry ReadGeometry(VwDocRec* doc, int32_t page) {
   VHPageGeometry geometry{0, 0, 612, 792, 0, VwFixedRect{0, 792 << 16, 612 << 16, 0}};
   if (doc == nullptr || doc->document == nullptr) return geometry;
   dsPage handle = nullptr;
-  if (DSAcquirePage(doc->document, page, &handle) != 0 || handle == nullptr) return geometry;
+  if (DSAcquirePage(doc->document, page, &handle) != 0 || handle == nullptr) {
+    if (handle != nullptr) DSReleasePage(handle);
+    return geometry;
+  }
   DSRect media{0, 0, 0, 0}, crop{0, 0, 0, 0};
   int32_t rotation = 0;
   DSGetMediaBox(handle, &media);
