@@ -83,6 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (viewerClean && libraryClean && shown != library) {
         std::fprintf(stderr, "page %d: the viewer shows %zu texts, the library has %zu\n", page,
                      shown.size(), library.size());
+        for (size_t i = 0; i < shown.size() && i < library.size(); ++i) {
+          if (shown[i] == library[i]) continue;
+          std::fprintf(stderr, "first difference at item %zu:", i);
+          for (char16_t u : shown[i]) std::fprintf(stderr, " %04x", static_cast<unsigned>(u));
+          std::fprintf(stderr, "\n  library:");
+          for (char16_t u : library[i]) std::fprintf(stderr, " %04x", static_cast<unsigned>(u));
+          std::fprintf(stderr, "\n");
+          break;
+        }
         std::abort();
       }
     }

@@ -127,7 +127,13 @@ VwBool CosEnum(VwCos dictionary, VwCosEnumProc proc, void* data) {
     const char* text = SBAtomText(DobDocGetStream(document), key);
     VwCos keyObject{kVwCosName, static_cast<int32_t>(VHAtom(text != nullptr ? text : "")),
                     document, nullptr};
-    if (!proc(keyObject, Wrap(document, value), data)) return 0;
+    // A value that cannot be read is handed over as null: the other entries are still visited.
+    VwCos wrapped{kVwCosNull, 0, document, nullptr};
+    try {
+      wrapped = Wrap(document, value);
+    } catch (const VwException&) {
+    }
+    if (!proc(keyObject, wrapped, data)) return 0;
   }
   return 1;
 }

@@ -216,6 +216,25 @@ TEST_F(OverlayTest, ContentsFixtures) {
       (std::vector<std::u16string>{u"Page", u"Form"}));
 }
 
+// A font that cannot be read is skipped alone: the fonts after it keep their code maps.
+TEST_F(OverlayTest, AnUnreadableFontSkipsOnlyItself) {
+  const std::string cmap =
+      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+      "1 beginbfchar <41> <0062> endbfchar\n";
+  const std::string pdf = BuildPdf(
+      {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+           "/Resources << /Font << /F0 8 0 R /F1 9 0 R >> >> >>"},
+       {4, Stream("", "BT /F1 12 Tf 72 700 Td (A) Tj ET")},
+       {8, "<< /Type /Font /Subtype /Type1 /BaseFont /Broken (unterminated"},
+       {9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 10 0 R >>"},
+       {10, Stream("", cmap)}});
+  std::vector<std::string> alerts;
+  EXPECT_EQ(ShownTexts(pdf, &alerts), std::vector<std::u16string>{u"b"});
+  EXPECT_TRUE(alerts.empty());
+}
+
 TEST_F(OverlayTest, ARaisingReadIsReportedOnceAndDontWarnSilencesIt) {
   // Flate data that does not inflate: the viewer raises while the stream is read.
   const std::string pdf = OnePage(
