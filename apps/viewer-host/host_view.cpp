@@ -690,6 +690,10 @@ const char* const* VHButtonImage(const std::string& name) {
   VwButton b = FindButton(name);
   return b != nullptr ? b->image : nullptr;
 }
+std::string VHButtonTip(const std::string& name) {
+  VwButton b = FindButton(name);
+  return b != nullptr ? b->tip : "";
+}
 bool VHButtonRun(const std::string& name) {
   VwButton b = FindButton(name);
   if (b == nullptr || !RunCompute(b->enabled, b->enabledData, true)) return false;

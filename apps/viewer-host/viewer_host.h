@@ -105,6 +105,7 @@ bool VHMenuItemMarked(const std::string& name);
 std::vector<std::string> VHToolbarNames();
 std::vector<VHButtonInfo> VHToolbarButtons(const std::string& toolbar);
 const char* const* VHButtonImage(const std::string& name);
+std::string VHButtonTip(const std::string& name);
 bool VHButtonRun(const std::string& name);
 bool VHButtonEnabled(const std::string& name);
 bool VHButtonMarked(const std::string& name);

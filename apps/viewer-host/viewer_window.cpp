@@ -51,7 +51,7 @@ int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots) {
       for (const VHButtonInfo& info : VHToolbarButtons(bar)) {
         VwWinButton button{info.name, info.tip, VHButtonImage(info.name), {}};
         for (const std::string& inner : info.flyout) {
-          button.flyout.push_back(VwWinButton{inner, inner, VHButtonImage(inner), {}});
+          button.flyout.push_back(VwWinButton{inner, VHButtonTip(inner), VHButtonImage(inner), {}});
         }
         out.push_back(button);
       }

@@ -62,6 +62,9 @@ TEST_F(ViewerTest, ToolbarButtonsInOrderWithTipsAndTheFlyOut) {
   EXPECT_TRUE(buttons[0].hasFlyout);
   EXPECT_EQ(buttons[0].flyout,
             (std::vector<std::string>{"ZNKT:KQVA:Open", "ZNKT:KQVA:Save", "ZNKT:KQVA:Close"}));
+  EXPECT_EQ(VHButtonTip("ZNKT:KQVA:Open"), "Open an existing CRD file");
+  EXPECT_EQ(VHButtonTip("ZNKT:KQVA:Save"), "Save the active CRD file");
+  EXPECT_EQ(VHButtonTip("ZNKT:KQVA:Close"), "Close the active CRD file");
   // The dock position record, once per layout.
   const auto positions = VHToolbarPositions("VORN PDF Quorvex Assistant");
   ASSERT_EQ(positions.size(), 2u);
