@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
       shots.window = argv[++i];
     } else if (std::strcmp(argv[i], "--page-shot") == 0 && i + 1 < argc) {
       shots.page = argv[++i];
+    } else if (std::strcmp(argv[i], "--dump-menus") == 0) {
+      shots.dumpMenus = true;
     } else if (std::strcmp(argv[i], "--check-sizes") == 0) {
       shots.checkSizes = true;
     } else if (std::strcmp(argv[i], "--run") == 0 && i + 1 < argc) {

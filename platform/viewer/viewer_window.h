@@ -66,6 +66,8 @@ struct VwWinShots {
   // Compares every page's displayed size with QPdfDocument's at the view's zoom; a mismatch is
   // said on standard error and the run ends with 2.
   bool checkSizes = false;
+  // Writes the window's menus and toolbar, as the window shows them, to standard output.
+  bool dumpMenus = false;
 };
 
 // Shows the window until it is closed: 0, or 1 with a line on standard error when there is no

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -220,6 +221,37 @@ class Window : public QMainWindow {
   }
 
   PageView* view() { return view_; }
+
+  // The menus (a menu's items indented under it) and the toolbar's buttons with their tool tips
+  // and fly-outs, as shown.
+  void Dump() {
+    std::function<void(QMenu*, int)> menu = [&](QMenu* m, int depth) {
+      emit m->aboutToShow();
+      for (QAction* action : m->actions()) {
+        std::printf("%*s%s%s\n", depth * 2, "", action->text().toUtf8().constData(),
+                    action->menu() != nullptr || action->isEnabled() ? "" : " (disabled)");
+        if (action->menu() != nullptr) menu(action->menu(), depth + 1);
+      }
+    };
+    for (QAction* top : menuBar()->actions()) {
+      std::printf("%s\n", top->text().toUtf8().constData());
+      if (top->menu() != nullptr) menu(top->menu(), 1);
+    }
+    for (QToolBar* bar : findChildren<QToolBar*>()) {
+      std::printf("toolbar %s\n", bar->windowTitle().toUtf8().constData());
+      for (QAction* action : bar->actions()) {
+        std::printf("  button \"%s\"\n", action->toolTip().toUtf8().constData());
+        if (auto* tool = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
+          if (tool->menu() != nullptr) {
+            for (QAction* inner : tool->menu()->actions()) {
+              std::printf("    fly-out \"%s\"\n", inner->text().toUtf8().constData());
+            }
+          }
+        }
+      }
+    }
+    std::fflush(stdout);
+  }
   void Poll() {
     for (auto& [name, action] : buttons_) {
       action->setEnabled(model_.buttonEnabled(name));
@@ -420,13 +452,14 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
   };
   UIScopedHeadlessScript scoped(std::move(script));
   window.show();
-  if (!shots.window.empty() || !shots.page.empty() || shots.checkSizes) {
+  if (!shots.window.empty() || !shots.page.empty() || shots.checkSizes || shots.dumpMenus) {
     window.Poll();
     window.view()->Refresh();
     app.processEvents();
     bool saved = true;
     if (!shots.window.empty()) saved = window.grab().save(Text(shots.window), "PNG") && saved;
     if (!shots.page.empty()) saved = window.view()->grab().save(Text(shots.page), "PNG") && saved;
+    if (shots.dumpMenus) window.Dump();
     const int sizes = shots.checkSizes ? CheckSizes(model) : 0;
     model.setDragLoop(nullptr);
     model.setAlerts(nullptr);

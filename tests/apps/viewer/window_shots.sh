@@ -24,6 +24,13 @@ for name in pdflatex-4-pages-classic rotated-4-pages; do
     /usr/bin/python3 "$check" crosses "$shots/$name-$page-plain150.png" "$shots/$name-$page-runs150.txt"
   done
 done
+# Menus and toolbar as the window shows them: without a file, and after New.
+here=$(dirname "$0")
+run --dump-menus "$corpus/pdflatex-4-pages-classic.pdf" > "$shots/menus.txt"
+diff -u "$here/window_menus.txt" "$shots/menus.txt"
+run --run ZNKT:KQVA:New --dump-menus "$corpus/pdflatex-4-pages-classic.pdf" > "$shots/menus-new.txt"
+diff -u "$here/window_menus_new.txt" "$shots/menus-new.txt"
+
 for pdf in "$corpus"/*.pdf; do
   case $pdf in *encrypted*) continue ;; esac
   run --check-sizes "$pdf" || { echo "sizes differ: $pdf"; cat "$shots/stderr.txt"; exit 1; }
