@@ -23,5 +23,7 @@ int main(int argc, char** argv) {
   const ErrorNumber result = SplitByFileSizeStart(nullptr, nullptr, argv[1], base.c_str(), 0,
                                                   std::atoi(argv[3]), 1, 0, 0);
   if (result != 0) std::fprintf(stderr, "split failed: %lu\n", static_cast<unsigned long>(result));
+  // The low byte, as every program exits; a failure whose low byte is 0 must not read as success.
+  if (result != 0 && (result & 0xFF) == 0) return 255;
   return static_cast<int>(result & 0xFF);
 }

@@ -2,7 +2,8 @@
 // when the first byte is odd an array of three streams cut from it, whose last stream fails to
 // read when the first byte's second bit is set too), interpreted against a
 // small fixed page: two fonts (one with a ToUnicode CMap, one with a base encoding), a form
-// XObject whose contents are the input again, and an image. Every text item is read back.
+// XObject whose contents are the input again, and an image. Every text item is read back, and
+// the three page text writers write the items.
 // Nothing may crash, hang or leave tracked memory behind.
 #include <algorithm>
 #include <cstdint>
@@ -12,9 +13,11 @@
 
 #include "fuzz/fuzz_support.h"
 #include "pdflib/content/cp_context.h"
+#include "pdflib/content/page_text_writers.h"
 #include "pdflib/content/text_items.h"
 #include "core/error_numbers.h"
 #include "pdflib/memory/mm.h"
+#include "pdflib/stream/sb.h"
 
 namespace {
 
@@ -128,6 +131,22 @@ uint32_t ReadItems(CPParseContext context) {
   return sum;
 }
 
+// The three page text writers on the items, through a buffered stream to the null device.
+void RunWriters(CPParseContext context) {
+  PFFile file = nullptr;
+  if (PFOpenFile("/dev/null", &file, kPFWrite, 0) != 0) return;
+  SBStream stream = nullptr;
+  if (SBCreateOutputStream(&stream) != 0) {
+    PFCloseFile(file);
+    return;
+  }
+  SBAttachFile(file, stream);
+  CPWriteContextTextLines(context, stream);
+  CPWriteContextMarkingObjects(context, stream);
+  CPDumpContextMarkingObjects(context, stream);
+  SBCloseStream(stream);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -141,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     &context) == 0) {
     volatile uint32_t sink = ReadItems(context);
     (void)sink;
+    RunWriters(context);
     CPDestroyParseContext(context);
   }
   FuzzAbortOnLeak(blocksBefore);

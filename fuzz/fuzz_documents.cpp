@@ -1,13 +1,17 @@
-// Fuzz target of the document layer: the input is opened as a PDF document, its first pages
-// (up to three) are appended with their links into a new document, the destinations of their
-// link annotations are resolved, and the new document is saved to a file. Nothing may crash,
-// hang or leave tracked memory behind.
+// Fuzz target of the document layer: the input is opened as a PDF document, its outline is
+// scanned and bookmarks chosen as the bookmark split chooses them, its first pages (up to three)
+// are appended with their links into a new document, the destinations of their link
+// annotations are resolved, and the new document is measured and saved to a file. Nothing may
+// crash, hang or leave tracked memory behind.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/split/bookmarks.h"
 #include "fuzz/fuzz_support.h"
 #include "pdflib/actions/destinations.h"
 #include "pdflib/docstruct/page_moving.h"
@@ -82,7 +86,22 @@ void SaveFragment(DobDoc fragment) {
   DobDocClose(fragment, 1);
 }
 
+// The bookmark split's outline scan and its choice of items at a few level ranges.
+void ScanOutline(DobDoc source) {
+  std::vector<SplitByBookmarkItem> items;
+  if (SplitByBookmarkScanOutlines(source, &items) != 0) return;
+  for (const auto& [lowest, highest] : {std::pair{1, 1}, std::pair{1, 9999}, std::pair{2, 2}}) {
+    for (int32_t index : SplitByBookmarkSelect(items, lowest, highest)) {
+      std::string narrow;
+      std::u16string wide;
+      int isWide = 0;
+      SplitByBookmarkMakeName(items[static_cast<size_t>(index)].title, &narrow, &wide, &isWide);
+    }
+  }
+}
+
 void RunOnce(DobDoc source) {
+  ScanOutline(source);
   int32_t pages = 0;
   if (DSGetPageCount(source, &pages) != 0) return;
   if (pages > kMaxPages) pages = kMaxPages;
@@ -101,6 +120,8 @@ void RunOnce(DobDoc source) {
   DobDocDisconnectFunnel(source, fragment);
   for (int32_t i = 0; i < pages; ++i) ResolveLinks(source, i);
   if (appended == 0) {
+    int64_t bytes = 0;
+    DobDocMeasureSave(fragment, &bytes);
     SaveFragment(fragment);
   } else {
     DobDocClose(fragment, 1);

@@ -1,10 +1,12 @@
 // Fuzz target of the cross-reference reader and the object parser: the input is taken as a
-// PDF file, its trailer chain is read and every object the table lists is resolved; then the
+// PDF file, its trailer chain is read and every object the table lists is resolved and dumped
+// as the developer diagnostics write it; then the
 // input is parsed as a sequence of objects from its first byte. Nothing may crash, hang or
 // leave tracked memory behind.
 #include <cstdint>
 #include <string>
 
+#include "engine/diagnostics/debug_dump.h"
 #include "fuzz/fuzz_support.h"
 #include "pdflib/document/doc_record.h"
 #include "core/error_numbers.h"
@@ -26,11 +28,25 @@ const std::string& InputPath() {
   return path;
 }
 
+// A buffered output stream to the null device, for the dumps; null when it cannot be had.
+SBStream NullOutput() {
+  PFFile file = nullptr;
+  if (PFOpenFile("/dev/null", &file, kPFWrite, 0) != 0) return nullptr;
+  SBStream stream = nullptr;
+  if (SBCreateOutputStream(&stream) != 0) {
+    PFCloseFile(file);
+    return nullptr;
+  }
+  SBAttachFile(file, stream);
+  return stream;
+}
+
 void ResolveEveryEntry(SBStream stream, XRTable table, MMHeap heap) {
   DobDoc document = DobDocAlloc();
   if (document == nullptr) return;
   document->stream = stream;
   document->xref = table;
+  SBStream output = NullOutput();
   const int32_t count = XRGetCount(table);
   for (int32_t n = 0; n < count; ++n) {
     const XREntry* entry = XRGetEntryAddress(table, static_cast<uint32_t>(n));
@@ -39,7 +55,10 @@ void ResolveEveryEntry(SBStream stream, XRTable table, MMHeap heap) {
     DobInitRef(&reference, static_cast<uint32_t>(n));
     DobObject* resolved = nullptr;
     DobResolve(&reference, &resolved, heap, document);
+    // The developer dump of the object, references followed, cycles and all.
+    if (output != nullptr) DebugDumpObjectInHeap(&reference, document, heap, output);
   }
+  if (output != nullptr) SBCloseStream(output);
   DobDocFreeHandle(document);
 }
 

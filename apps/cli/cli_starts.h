@@ -10,7 +10,7 @@
 struct CliStartTable {
   ErrorNumber (*splitByBookmark)(UIModule instance, UIWindow parent, const char* inputPath,
                                  const char* outputFolder, int32_t lowestLevel,
-                                 int32_t highestLevel, uint32_t reserved, uint32_t overwrite,
+                                 int32_t highestLevel, int32_t reserved, uint32_t overwrite,
                                  uint32_t updateMode);
   ErrorNumber (*textExtractionRange)(UIModule instance, UIWindow parent, const char* inputPath,
                                      uint32_t shareSource, const char* outputText,
@@ -45,7 +45,7 @@ struct CliStartTable {
   int32_t (*setBatchMode)(int32_t value);
 };
 
-// The engine's own functions (with the stand-ins of pending_starts.h where a mode is not built).
+// The engine's own functions .
 CliStartTable CliEngineStarts();
 // The table the dispatcher uses; CliEngineStarts() until a test replaces it. Returns the old one.
 CliStartTable CliSetStarts(const CliStartTable& table);

@@ -1,6 +1,6 @@
 #include "apps/cli/cli_window.h"
 
-#include "apps/cli/pending_starts.h"
+#include "apps/cli/cli_engine_calls.h"
 #include "engine/job/split_job_table.h"
 #include "engine/split/control_file.h"
 #include "engine/split/split_pages.h"

@@ -8,7 +8,7 @@
 
 #include "apps/common/product.h"
 #include "apps/gui/main_dialog.h"
-#include "apps/gui/pending_starts.h"
+#include "apps/gui/gui_engine_calls.h"
 #include "engine/job/split_job_table.h"
 #include "pdflib/errors/report.h"
 #include "platform/sys/clock.h"
@@ -124,6 +124,13 @@ void GuiEndJobs() {
   }
   // Workers may still need this thread (their dialogs, an error report), so it keeps serving.
   UICurrentBackend()->WaitServing([] { return !GuiAnyJobRunning(); }, kPlatformWaitForever);
+  // The engine leaves a job's folder when it frees the job; at the program's end the folders
+  // its jobs emptied go too (a folder still holding anything stays).
+  for (int32_t i = 0; i < SplitJobTableCount(); ++i) {
+    if (SplitJob* job = SplitJobTableGet(i); job != nullptr && job->tempFolder[0] != '\0') {
+      rmdir(job->tempFolder);
+    }
+  }
   SplitJobTableReap();
 }
 

@@ -2,7 +2,7 @@
 
 #include "apps/common/about_box.h"
 #include "apps/gui/gui_ids.h"
-#include "apps/gui/pending_starts.h"
+#include "apps/gui/gui_engine_calls.h"
 #include "engine/worker/job_progress.h"
 #include "pdflib/errors/error_dialog.h"
 #include "platform/ui/ui.h"
@@ -43,12 +43,12 @@ UIDialogTemplate MainTemplate() {
               {-1, K::kStatic, "Fragment Size (kb)", 14, 206, 90, 8},
               {kMainItemFragmentSize, K::kEdit, "", 106, 204, 50, 12},
               {kMainItemSplit, K::kButton, "&Split", 7, 229, 42, 14},
-              {kMainItemAssistant, K::kButton, "Ass&istant", 52, 229, 42, 14},
-              {kMainItemWatchFolder, K::kButton, "&Watch Folder", 97, 229, 46, 14},
-              {kMainItemOptions, K::kButton, "&Options", 146, 229, 42, 14},
-              {kMainItemAbout, K::kButton, "&About", 191, 229, 42, 14},
-              {kMainItemHelp, K::kButton, "&Help", 236, 229, 42, 14},
-              {kUIIdOk, K::kDefaultButton, "E&xit", 281, 229, 42, 14},
+              {kMainItemAssistant, K::kButton, "Ass&istant", 52, 229, 44, 14},
+              {kMainItemWatchFolder, K::kButton, "&Watch Folder", 99, 229, 50, 14},
+              {kMainItemOptions, K::kButton, "&Options", 152, 229, 42, 14},
+              {kMainItemAbout, K::kButton, "&About", 197, 229, 40, 14},
+              {kMainItemHelp, K::kButton, "&Help", 240, 229, 40, 14},
+              {kUIIdOk, K::kDefaultButton, "E&xit", 283, 229, 40, 14},
           }};
 }
 
@@ -108,10 +108,15 @@ void GuiRegisterResources(UIModule module) {
 
   UIDialogTemplate progress = JobProgressDialogTemplate();
   progress.caption = kProgressCaption;
+  // The right-hand column's labels get room for "Memory blocks:" in the dialog font.
+  for (auto& item : progress.items) {
+    if (item.x == 135) item.width = 60;
+    if (item.x == 190) item.x = 198;
+  }
   UIRegisterDialogTemplate(module, progress);
   UIRegisterDialogTemplate(module,
                            GetErrorReportDialogTemplate(ErrorReportDialogStyle::kWindowedApp));
-  PendingRegisterEngineTemplates(module);
+  GuiRegisterEngineTemplates(module);
 
   UIRegisterString(module, kStringAboutMenu, "&About VORN Quorvex...");
   UIRegisterPicture(module, kPictureIcon, kGuiIconXpm, kGuiIconLines);

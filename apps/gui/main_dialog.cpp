@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "apps/common/about_box.h"
 #include "apps/common/product.h"
 #include "apps/gui/gui_app.h"
-#include "apps/gui/pending_starts.h"
+#include "apps/gui/gui_engine_calls.h"
 #include "apps/gui/small_dialogs.h"
 #include "engine/job/split_job_table.h"
 #include "engine/split/control_file.h"
@@ -233,7 +235,8 @@ void CSplitMainDlg::OnWatchFolder() {
                                "*.txt");
       break;
     case 2:
-      gWatchedFolderCoordinateFile = type.coordinateFile;
+      std::snprintf(gWatchedFolderCoordinateFile, sizeof gWatchedFolderCoordinateFile, "%s",
+                    type.coordinateFile.c_str());
       WatchedFolderInteractive(gGuiInstance, Window(), &lastWatchJob, WatchModeCoordinateFile,
                                "*.pdf");
       break;

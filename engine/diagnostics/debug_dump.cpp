@@ -170,12 +170,19 @@ int DebugIsNotFollowedKey(const char* key) {
   return std::strcmp(key, "Font") == 0 || std::strcmp(key, "Parent") == 0 ? 1 : 0;
 }
 
-ErrorNumber DebugDumpObject(const DobObject* object, DobDoc document, SBStream stream) {
+ErrorNumber DebugDumpObjectInHeap(const DobObject* object, DobDoc document, MMHeap heap,
+                                  SBStream stream) {
   if (object == nullptr || document == nullptr || stream == nullptr) return kErrNullParameter;
-  Dump dump{document, nullptr, stream, {}, 0};
-  ErrorNumber err = DobDocGetPagesHeap(document, &dump.heap);
-  if (err != 0) return err;
+  Dump dump{document, heap, stream, {}, 0};
   return WriteValue(&dump, object);
+}
+
+ErrorNumber DebugDumpObject(const DobObject* object, DobDoc document, SBStream stream) {
+  if (document == nullptr) return kErrNullParameter;
+  MMHeap heap = nullptr;
+  ErrorNumber err = DobDocGetPagesHeap(document, &heap);
+  if (err != 0) return err;
+  return DebugDumpObjectInHeap(object, document, heap, stream);
 }
 
 ErrorNumber DebugLogPageObject(dsPage page, SBStream stream, DobDoc document) {

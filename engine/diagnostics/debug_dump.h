@@ -7,6 +7,7 @@
 #include "core/types.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/file/pf.h"
+#include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"
 
 // Most values one dump writes; a larger tree (shared subtrees written again and again) ends
@@ -23,6 +24,10 @@ int DebugIsNotFollowedKey(const char* key);
 // already being written on the current path is written as "object not enumerated". The first
 // error of a read or write ends the dump and is returned.
 ErrorNumber DebugDumpObject(const DobObject* object, DobDoc document, SBStream stream);
+
+// The same with the heap that references are loaded into given.
+ErrorNumber DebugDumpObjectInHeap(const DobObject* object, DobDoc document, MMHeap heap,
+                                  SBStream stream);
 
 // The page's dictionary, resolved, written by DebugDumpObject.
 ErrorNumber DebugLogPageObject(dsPage page, SBStream stream, DobDoc document);

@@ -9,7 +9,8 @@
 
 namespace {
 
-// An edit's text as an unsigned number of at least 1; false when it does not read.
+// An edit's text as an unsigned number of at least 1 between blanks; false when it does not
+// read.
 bool ReadLevel(UIWindow dialog, int32_t item, int32_t* levelOut) {
   std::string text = UIItemText(dialog, item);
   const size_t start = text.find_first_not_of(" \t");
@@ -19,6 +20,10 @@ bool ReadLevel(UIWindow dialog, int32_t item, int32_t* levelOut) {
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(begin, end, value);
   if (result.ec != std::errc() || result.ptr == begin) return false;
+  // Only blanks may follow the number.
+  for (const char* rest = result.ptr; rest != end; ++rest) {
+    if (*rest != ' ' && *rest != '\t') return false;
+  }
   if (value < 1 || value > static_cast<uint32_t>(INT32_MAX)) return false;
   *levelOut = static_cast<int32_t>(value);
   return true;

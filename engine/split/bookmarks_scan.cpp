@@ -77,7 +77,10 @@ ErrorNumber PageOfArray(const Scan& scan, const DobObject* array, int32_t* index
   // A page of another tree (or none) would also give some index: the page there must be it.
   dsPage page = nullptr;
   err = DSAcquirePage(scan.document, index, &page);
-  if (err != 0) return err;
+  if (err != 0) {
+    if (page != nullptr) DSReleasePage(page);
+    return err;
+  }
   DobObject* entry = nullptr;
   err = DSGetPageDict(page, &entry);
   const bool same = err == 0 && entry != nullptr && DobGetRawType(entry) == DobRef &&

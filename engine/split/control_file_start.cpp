@@ -1,8 +1,11 @@
 // Split by control file: the start, its dialogs and the worker.
+#include <unistd.h>
+
 #include <string>
 
 #include "engine/split/control_file.h"
 #include "engine/split/split_text.h"
+#include "engine/watch/watched_folder.h"
 #include "engine/worker/job_diagnostics.h"
 #include "engine/worker/job_progress.h"
 #include "engine/worker/job_worker.h"

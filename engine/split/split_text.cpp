@@ -1,8 +1,11 @@
 // Copying start arguments into a job.
 #include "engine/split/split_text.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
+#include "engine/watch/watched_folder.h"
 #include "pdflib/errors/report.h"
 #include "platform/ui/ui.h"
 
@@ -22,10 +25,9 @@ void SplitCopyJobText(char (&field)[kSplitJobTextSize], const char* text) {
 }
 
 int SplitChooseOutputFolder(std::string* folderOut) {
-  UIFileDialog request;
-  request.title = "Select a folder";
-  request.initialName.assign(1, '.');  // the current folder
-  request.mustExist = true;
-  request.maxChars = 259;
-  return UIChooseFile(request, folderOut);
+  char folder[kWatchedFolderTextSize] = {};
+  if (getcwd(folder, sizeof folder) == nullptr) folder[0] = '\0';
+  if (!WatchedFolderBrowse(nullptr, folder)) return 0;
+  *folderOut = folder;
+  return 1;
 }

@@ -10,7 +10,7 @@
 
 #include "engine/split/control_file.h"
 #include "engine/split/split_pages.h"
-#include "engine/watch/pending_runs.h"
+#include "engine/split/coordinate_file.h"
 #include "engine/watch/watch_files.h"
 #include "engine/watch/watched_folder.h"
 #include "engine/worker/job_progress.h"

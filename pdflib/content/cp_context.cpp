@@ -60,8 +60,17 @@ ErrorNumber CPAllocate(CPParseContext context, int32_t size, void** pointerOut) 
 CPParseContext CPNewParseContext() {
   void* memory = MMNewSmall(sizeof(CPParseContextRec), 1, SRC_LINE_FILE);
   if (memory == nullptr) return nullptr;
-  // The record is zero-filled; the maps' constructors then make them "not loaded".
+  // The record is zero-filled; the maps' constructors then make them "not loaded". It is
+  // small: the maps hold pages only for the codes a font's CMap names, and the string scratch
+  // is a block of its own that nobody needs zeroed.
   auto* context = new (memory) CPParseContextRec;
+  context->stringScratch =
+      static_cast<unsigned char*>(MMTrackedMalloc(kCPStringScratchSize, SRC_LINE_FILE));
+  if (context->stringScratch == nullptr) {
+    context->~CPParseContextRec();
+    MMFreeSmall(memory);
+    return nullptr;
+  }
   context->formNesting = &context->formNestingMark;
   context->heapBytes = &context->heapBytesOwn;
   context->readingA = 1;
@@ -73,6 +82,8 @@ void CPFreeParseContext(CPParseContext context) {
     REPORT_WARNING(kErrNullParameter);
     return;
   }
+  if (context->stringScratch != nullptr) MMTrackedFree(context->stringScratch);
+  context->stringScratch = nullptr;
   context->~CPParseContextRec();
   MMFreeSmall(context);
 }

@@ -48,7 +48,8 @@ struct CPParseContextRec {
   int32_t tokenKinds[kCPTokenStackSize];
   uintptr_t tokenValues[kCPTokenStackSize];
   Fixed lastNumber;  // a number text that cannot be read takes the value read before it
-  unsigned char stringScratch[kCPStringScratchSize];
+  // kCPStringScratchSize bytes, not zeroed: only the bytes a string puts there are read.
+  unsigned char* stringScratch;
 
   const DobObject* formStream;  // form contexts only
   CUnicodeMap characterMaps[kCPMaxFonts];
@@ -103,8 +104,29 @@ ErrorNumber FillBufferFromContentsStream(CPParseContext context, unsigned char* 
 
 // Character reader: 1 when a character was taken, 0 at the end (and for a null context).
 // charOut may be null (the character is skipped).
-int CPGetChar(CPParseContext context, int* charOut);
-int CPGetCharNoEOL(CPParseContext context, int* charOut);
+// The fast path is inline: one character of the current buffer. Everything else (the end, a
+// step back across buffers, a refill) is CPGetCharRefill.
+int CPGetCharRefill(CPParseContext context, int* charOut);
+inline int CPGetChar(CPParseContext context, int* charOut) {
+  if (context != nullptr && !context->atEnd) {
+    const unsigned char* buffer = context->readingA ? context->bufferA : context->bufferB;
+    const int32_t count = context->readingA ? context->countA : context->countB;
+    if (buffer != nullptr && context->position >= 0 && context->position < count) {
+      const int ch = buffer[context->position++];
+      if (charOut != nullptr) *charOut = ch;
+      return 1;
+    }
+  }
+  return CPGetCharRefill(context, charOut);
+}
+// The same with the line ends, blanks and tabs read as 0.
+inline int CPGetCharNoEOL(CPParseContext context, int* charOut) {
+  int ch = 0;
+  const int taken = CPGetChar(context, &ch);
+  if (ch == '\r' || ch == '\n' || ch == ' ' || ch == '\t') ch = 0;
+  if (charOut != nullptr) *charOut = ch;
+  return taken;
+}
 void CPUngetChar(CPParseContext context);
 // Position of the reader in its current buffer (for error messages).
 int32_t CPGetReaderOffset(CPParseContext context);

@@ -111,7 +111,7 @@ ErrorNumber FillBufferFromContentsStream(CPParseContext context, unsigned char* 
   }
 }
 
-int CPGetChar(CPParseContext context, int* charOut) {
+int CPGetCharRefill(CPParseContext context, int* charOut) {
   if (charOut != nullptr) *charOut = 0;
   if (context == nullptr) {
     REPORT_WARNING(kErrNullParameter);
@@ -149,13 +149,6 @@ int CPGetChar(CPParseContext context, int* charOut) {
   }
 }
 
-int CPGetCharNoEOL(CPParseContext context, int* charOut) {
-  int ch = 0;
-  const int taken = CPGetChar(context, &ch);
-  if (ch == '\r' || ch == '\n' || ch == ' ' || ch == '\t') ch = 0;
-  if (charOut != nullptr) *charOut = ch;
-  return taken;
-}
 
 void CPUngetChar(CPParseContext context) {
   if (context == nullptr) {

@@ -57,6 +57,39 @@ Fixed CPParseNumberText(const char* text, int32_t length, int* okOut) {
   // Only the number characters are ever collected, so no exponent, "inf", "nan" or hex form
   // can reach the conversion; from_chars reads the longest number at the start as "%lf" does,
   // whatever the process locale.
+  // Most numbers are short: at most 15 digits are exact in a double, as is a power of ten up
+  // to 10^22, so their quotient is the correctly rounded value from_chars would give.
+  {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    int32_t i = text[0] == '-' ? 1 : 0;
+    const bool negative = i == 1;
+    int64_t digits = 0;
+    int32_t count = 0;
+    int32_t decimals = -1;
+    for (; i < length; ++i) {
+      const char ch = text[i];
+      if (ch >= '0' && ch <= '9') {
+        if (count == 15) {
+          count = 16;  // too many for the short path
+          break;
+        }
+        digits = digits * 10 + (ch - '0');
+        ++count;
+        if (decimals >= 0) ++decimals;
+      } else if (ch == '.' && decimals < 0) {
+        decimals = 0;
+      } else {
+        break;
+      }
+    }
+    if (i == length && count > 0 && count <= 15) {
+      if (okOut != nullptr) *okOut = 1;
+      double quick = static_cast<double>(digits);
+      if (decimals > 0) quick /= kPowers[decimals];
+      return FixedFromDouble(negative ? -quick : quick);
+    }
+  }
   double value = 0;
   const auto result = std::from_chars(text, text + length, value, std::chars_format::fixed);
   if (result.ec == std::errc::invalid_argument) return 0;

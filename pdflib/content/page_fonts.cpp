@@ -14,8 +14,8 @@ CPParseContext ContextOf(CPParseContext* contextPointer) {
 
 // Reads the font's ToUnicode CMap into buffer; 0 bytes when it has none or it cannot be read.
 int32_t ReadCMap(CPContentSource* source, int32_t index, unsigned char* buffer) {
+  // The map reads only the bytes counted, so the buffer needs no clearing.
   if (buffer == nullptr) return 0;
-  std::memset(buffer, 0, kCPMaxCMapBytes);
   int32_t count = 0;
   if (source->ReadFontToUnicode(index, buffer, kCPMaxCMapBytes, &count) != 0) return 0;
   if (count < 0) return 0;

@@ -40,11 +40,12 @@ ErrorNumber WriteNarrow(SBStream stream, const char* text) {
   return WriteNarrow(stream, text, std::strlen(text));
 }
 
-ErrorNumber HasContext(dsPage page) {
-  CPParseContext context = nullptr;
-  ErrorNumber err = DSGetPageParse(page, &context);
+// The context a page holds; 12009 without one.
+ErrorNumber ContextOf(dsPage page, CPParseContext* contextOut) {
+  *contextOut = nullptr;
+  ErrorNumber err = DSGetPageParse(page, contextOut);
   if (err != 0) return err;
-  return context == nullptr ? ErrorNumber{kErrParseContents} : ErrorNumber{0};
+  return *contextOut == nullptr ? ErrorNumber{kErrParseContents} : ErrorNumber{0};
 }
 
 struct LineEntry {
@@ -98,11 +99,10 @@ ErrorNumber WriteListingLine(SBStream stream, const CPMarkingObject* item, uint3
   return SBWrite(stream, line, static_cast<int32_t>(at));
 }
 
-ErrorNumber WriteListing(dsPage page, SBStream stream, bool dump) {
-  ErrorNumber err = HasContext(page);
-  if (err != 0) return err;
+ErrorNumber WriteListing(CPParseContext context, SBStream stream, bool dump) {
+  if (context == nullptr) return kErrParseContents;
   int32_t count = 0;
-  err = CPGetPageMarkingObjectCount(page, &count);
+  ErrorNumber err = CPGetMarkingObjectCount(context, &count);
   if (err != 0) return err;
   if (dump) {
     char head[40];
@@ -112,7 +112,7 @@ ErrorNumber WriteListing(dsPage page, SBStream stream, bool dump) {
   }
   for (int32_t i = 0; i < count; ++i) {
     CPMarkingObject* item = nullptr;
-    err = CPGetPageMarkingObject(page, i, &item);
+    err = CPGetMarkingObject(context, i, &item);
     if (err != 0) return err;
     if (item == nullptr || item->kind != CPMarkingKindText) {
       if (dump) {
@@ -142,19 +142,36 @@ size_t CPFormatItemPrefix(Fixed x, Fixed y, char* out) {
   return static_cast<size_t>(at - out);
 }
 
+ErrorNumber CPWriteContextMarkingObjects(CPParseContext context, SBStream stream) {
+  return WriteListing(context, stream, false);
+}
+
+ErrorNumber CPDumpContextMarkingObjects(CPParseContext context, SBStream stream) {
+  return WriteListing(context, stream, true);
+}
+
 ErrorNumber CPWriteMarkingObjects(dsPage page, SBStream stream) {
-  return WriteListing(page, stream, false);
+  CPParseContext context = nullptr;
+  ErrorNumber err = ContextOf(page, &context);
+  return err != 0 ? err : WriteListing(context, stream, false);
 }
 
 ErrorNumber CPDumpMarkingObjects(dsPage page, SBStream stream) {
-  return WriteListing(page, stream, true);
+  CPParseContext context = nullptr;
+  ErrorNumber err = ContextOf(page, &context);
+  return err != 0 ? err : WriteListing(context, stream, true);
 }
 
 ErrorNumber CPWritePageTextLines(dsPage page, SBStream stream) {
-  ErrorNumber err = HasContext(page);
-  if (err != 0) return err;
+  CPParseContext context = nullptr;
+  ErrorNumber err = ContextOf(page, &context);
+  return err != 0 ? err : CPWriteContextTextLines(context, stream);
+}
+
+ErrorNumber CPWriteContextTextLines(CPParseContext context, SBStream stream) {
+  if (context == nullptr) return kErrParseContents;
   int32_t count = 0;
-  err = CPGetPageMarkingObjectCount(page, &count);
+  ErrorNumber err = CPGetMarkingObjectCount(context, &count);
   if (err != 0) return err;
 
   std::vector<LineEntry> entries;
@@ -165,7 +182,7 @@ ErrorNumber CPWritePageTextLines(dsPage page, SBStream stream) {
   }
   for (int32_t i = 0; i < count; ++i) {
     CPMarkingObject* item = nullptr;
-    err = CPGetPageMarkingObject(page, i, &item);
+    err = CPGetMarkingObject(context, i, &item);
     if (err != 0) return err;
     if (item == nullptr || item->kind != CPMarkingKindText) continue;
     LineEntry entry{i, 0, 0, item};

@@ -21,6 +21,11 @@ ErrorNumber CPWriteMarkingObjects(dsPage page, SBStream stream);
 // marking object type" for items of other kinds. Errors as CPWriteMarkingObjects.
 ErrorNumber CPDumpMarkingObjects(dsPage page, SBStream stream);
 
+// The same three on a parse context of its own (one that no page holds).
+ErrorNumber CPWriteContextTextLines(CPParseContext context, SBStream stream);
+ErrorNumber CPWriteContextMarkingObjects(CPParseContext context, SBStream stream);
+ErrorNumber CPDumpContextMarkingObjects(CPParseContext context, SBStream stream);
+
 // Writes "text <x>,<y> (" as narrow text into out (kCPItemPrefixSize bytes, NUL-terminated);
 // returns its length. Shared by the writers and the trace-log form of the listing.
 constexpr size_t kCPItemPrefixSize = 64;

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "pdflib/memory/mm.h"
+
 namespace {
 
 enum class Section { kNone, kCodeSpace, kRange, kChar };
@@ -97,7 +99,31 @@ bool CodeHasEntry(const HexValue& code) {
 }  // namespace
 
 // The map is filled by Load before it is ever read, so it is left as the memory holds it.
-CUnicodeMap::CUnicodeMap() : baseEncoding_(kCUNoBaseEncoding), valid_(0) {}
+CUnicodeMap::CUnicodeMap() : baseEncoding_(kCUNoBaseEncoding), valid_(0), pages_{}, pageCount_(0) {}
+
+CUnicodeMap::~CUnicodeMap() { FreePages(); }
+
+void CUnicodeMap::FreePages() {
+  if (pageCount_ == 0) return;
+  pageCount_ = 0;
+  for (uint16_t*& page : pages_) {
+    if (page != nullptr) MMTrackedFree(page);
+    page = nullptr;
+  }
+}
+
+void CUnicodeMap::Set(uint32_t code, uint16_t value) {
+  if (code >= static_cast<uint32_t>(kCUMapSize)) return;
+  uint16_t*& page = pages_[code / kPageCodes];
+  if (page == nullptr) {
+    if (value == 0) return;  // 0 is no entry, as an absent page says
+    page = static_cast<uint16_t*>(
+        MMTrackedCalloc(kPageCodes, sizeof(uint16_t), SRC_LINE_FILE));
+    if (page == nullptr) return;  // the code keeps its own value, as without an entry
+    ++pageCount_;
+  }
+  page[code % kPageCodes] = value;
+}
 
 const char* CUnicodeMap::ScanToChar(const char* text, const char* end, char character) {
   if (text == nullptr || end == nullptr) return end;
@@ -106,6 +132,7 @@ const char* CUnicodeMap::ScanToChar(const char* text, const char* end, char char
 }
 
 bool CUnicodeMap::Reset() {
+  FreePages();
   if (valid_ == 0) return false;
   valid_ = 0;
   baseEncoding_ = kCUNoBaseEncoding;
@@ -124,7 +151,10 @@ uint16_t CUnicodeMap::Map(uint16_t code) const {
     }
   }
   // Code 65535 has no entry.
-  if (c < kCUMapSize && map_[c] != 0) return map_[c];
+  if (c < kCUMapSize) {
+    const uint16_t* page = pages_[c / kPageCodes];
+    if (page != nullptr && page[c % kPageCodes] != 0) return page[c % kPageCodes];
+  }
   return c;
 }
 
@@ -145,7 +175,7 @@ bool CUnicodeMap::Load(const char* text, int32_t length, const char* baseEncodin
       baseEncoding_ = kCUPDFDocEncoding;
     }
   }
-  std::memset(map_, 0, sizeof map_);
+  FreePages();
   if (!hasText) {
     valid_ = 1;
     return true;
@@ -201,7 +231,7 @@ bool CUnicodeMap::Load(const char* text, int32_t length, const char* baseEncodin
           if (destinationKind != TokenKind::kNone) {
             if (codeKind == TokenKind::kValid && destinationKind == TokenKind::kValid &&
                 CodeHasEntry(code)) {
-              map_[code.value] = destination.lastUnit;
+              Set(code.value, destination.lastUnit);
             }
             scan.MoveTo(q);
             break;
@@ -239,7 +269,7 @@ bool CUnicodeMap::Load(const char* text, int32_t length, const char* baseEncodin
         if (destinationKind != TokenKind::kNone) {
           if (codesValid && destinationKind == TokenKind::kValid) {
             for (uint32_t c = first; c <= last && c < static_cast<uint32_t>(kCUMapSize); ++c) {
-              map_[c] = static_cast<uint16_t>(destination.lastUnit + (c - first));
+              Set(c, static_cast<uint16_t>(destination.lastUnit + (c - first)));
             }
           }
           scan.MoveTo(q);
@@ -262,7 +292,7 @@ bool CUnicodeMap::Load(const char* text, int32_t length, const char* baseEncodin
           if (destinationKind == TokenKind::kNone) break;
           if (codesValid && destinationKind == TokenKind::kValid && c <= last &&
               c < static_cast<uint32_t>(kCUMapSize)) {
-            map_[c] = destination.lastUnit;
+            Set(c, destination.lastUnit);
           }
           if (c != UINT32_MAX) ++c;
         }

@@ -23,14 +23,19 @@ constexpr int32_t kCUMapSize = 65535;
 
 // A zero-filled CUnicodeMap is a valid "not loaded" map, so one can live inside a record that
 // is allocated zero-filled.
+// The entries live in pages of 256 codes, allocated only for the codes a CMap names: a page's
+// fonts cost nothing to set up when they carry no CMap, and a few pages when they do.
 class CUnicodeMap {
  public:
   CUnicodeMap();
+  ~CUnicodeMap();
+  CUnicodeMap(const CUnicodeMap&) = delete;
+  CUnicodeMap& operator=(const CUnicodeMap&) = delete;
 
   // Loads the map from a CMap text of length bytes (not necessarily terminated; null or a
   // length below 1 for none) and a base encoding name (null for none). Returns the valid flag.
   bool Load(const char* text, int32_t length, const char* baseEncodingName);
-  // true when the map was valid; it is then not valid, without base encoding.
+  // true when the map was valid; it is then not valid, without base encoding or entries.
   bool Reset();
   bool IsValid() const { return valid_ != 0; }
   int32_t BaseEncoding() const { return valid_ ? baseEncoding_ : kCUNoBaseEncoding; }
@@ -42,5 +47,9 @@ class CUnicodeMap {
  private:
   int32_t baseEncoding_;
   uint8_t valid_;
-  uint16_t map_[kCUMapSize];
+  static constexpr int32_t kPageCodes = 256;
+  void Set(uint32_t code, uint16_t value);
+  void FreePages();
+  uint16_t* pages_[(kCUMapSize + kPageCodes - 1) / kPageCodes];
+  int32_t pageCount_;  // pages allocated; none to free is the common case
 };

@@ -12,6 +12,9 @@ struct MMHeapBlock {
   uint32_t used;
   MMHeapBlock* next;
   uint32_t registered;  // counted in the registry (recorded there or not)
+  // Head block only: where the first-fit search starts. The blocks before it have less than
+  // kUsefulRoom left, so a long chain is not walked again for every small object.
+  MMHeapBlock* searchFrom;
   // The data follows the header, 16-byte aligned.
 };
 
@@ -19,6 +22,8 @@ namespace {
 
 constexpr size_t kHeaderBytes = (sizeof(MMHeapBlock) + 15) & ~size_t{15};
 constexpr size_t kSpareBytes = 16;
+// Room below which a block is no longer searched (a few bytes per block go unused).
+constexpr uint32_t kUsefulRoom = 64;
 constexpr int kRegistryEntries = 200;
 constexpr int kAutoDumpCount = 12;
 
@@ -79,6 +84,7 @@ ErrorNumber MMCreateHeap(MMHeap* heapOut, uint32_t capacity, int32_t line, const
   block->capacity = capacity;
   block->used = 0;
   block->next = nullptr;
+  block->searchFrom = nullptr;
   if (heapOut != nullptr) *heapOut = block;
   if (registerHeap) {
     block->registered = 1;
@@ -95,14 +101,24 @@ ErrorNumber MMAllocateBlockInHeap(MMHeap heap, int32_t size, void** pointerOut) 
   }
   if (size < 1) return 0;
   const uint32_t need = Aligned(size);
-  MMHeap block = heap;
+  MMHeap block = heap->searchFrom != nullptr ? heap->searchFrom : heap;
+  bool leading = true;  // every block searched so far has less than kUsefulRoom left
   for (;;) {
-    if (block->capacity - block->used >= need && block->used <= block->capacity) {
+    const bool sound = block->used <= block->capacity;
+    if (block->capacity - block->used >= need && sound) {
       // First fit: later small requests still use room left in earlier blocks.
       unsigned char* data = DataOf(block) + block->used;
       block->used += need;
       if (pointerOut != nullptr) *pointerOut = data;
+      if (leading && block->capacity - block->used < kUsefulRoom && block->next != nullptr) {
+        heap->searchFrom = block->next;
+      }
       return 0;
+    }
+    if (leading && (!sound || block->capacity - block->used < kUsefulRoom)) {
+      if (block->next != nullptr) heap->searchFrom = block->next;
+    } else {
+      leading = false;
     }
     if (block->next == nullptr) {
       MMHeap added = nullptr;

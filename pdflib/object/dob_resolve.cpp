@@ -72,12 +72,16 @@ ErrorNumber DobResolve(const DobObject* object, DobObject** resolvedOut, MMHeap 
     *resolvedOut = entry->loaded;
     return 0;
   }
+  // A free object, and one that no section listed (-1), resolve to nothing, as in PDF, also
+  // when only loaded objects are looked at.
+  if (entry->fileOffset <= 0) {
+    *resolvedOut = nullptr;
+    return 0;
+  }
   if (heap == nullptr) {
     return REPORT_ERROR(kErrNoHeapForIndirect), kErrNoHeapForIndirect;
   }
   *resolvedOut = nullptr;
-  // A free object, and one that no section listed (-1), resolve to nothing, as in PDF.
-  if (entry->fileOffset <= 0) return 0;
   ErrorNumber err = LoadEntry(entry, heap, document);
   if (err != 0) return err;
   *resolvedOut = entry->loaded;

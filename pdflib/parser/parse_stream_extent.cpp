@@ -31,46 +31,66 @@ bool OPStreamLengthFits(SBStream stream, int64_t dataOffset, int64_t length) {
   return got - i >= kEndStreamLength && std::memcmp(after + i, kEndStream, kEndStreamLength) == 0;
 }
 
-ErrorNumber OPScanStreamLength(SBStream stream, int64_t dataOffset, int64_t* lengthOut) {
-  ErrorNumber error = SBSeek(stream, dataOffset, 1);
+namespace {
+
+// Where the first "endstream" at or after from starts: -1 when there is none up to the end of
+// the file; 102 when none lies within kOPMaxStreamScan bytes. Answers are remembered with the
+// stream, so searches from inside a span already searched read nothing.
+ErrorNumber FindEndStream(SBStream stream, int64_t from, int64_t* foundOut) {
+  if (SBRecallSearch(stream, kEndStream, from, foundOut)) return 0;
+  ErrorNumber error = SBSeek(stream, from, 1);
   if (error != 0) return error;
-  // The chunk keeps the last bytes of the one before, so that a keyword across two reads is
-  // found, and the line end before it can be seen.
-  constexpr int32_t kKeep = kEndStreamLength + 2;
+  // The kept tail of the previous chunk finds a keyword across two reads.
+  constexpr size_t kKeep = kEndStreamLength - 1;
   std::string buffer;
-  int64_t bufferStart = dataOffset;
-  int64_t scanned = 0;
+  int64_t bufferStart = from;
   std::string chunk(kScanChunk, '\0');
-  while (scanned < kOPMaxStreamScan) {
+  while (bufferStart - from < kOPMaxStreamScan) {
     int32_t got = 0;
     error = XRReadBytes(stream, chunk.data(), kScanChunk, &got);
-    if (error == kErrEofBeforeData) return kErrUnsuccessful;
-    if (error != 0) return error;
-    buffer.append(chunk.data(), static_cast<size_t>(got));
-    scanned += got;
-    const size_t found = buffer.find(kEndStream);
-    if (found != std::string::npos) {
-      int64_t end = bufferStart + static_cast<int64_t>(found);
-      // The line end before "endstream" belongs to the keyword, not to the data.
-      size_t before = found;
-      if (before > 0 && bufferStart + static_cast<int64_t>(before) > dataOffset &&
-          buffer[before - 1] == '\n') {
-        --before;
-        --end;
-      }
-      if (before > 0 && bufferStart + static_cast<int64_t>(before) > dataOffset &&
-          buffer[before - 1] == '\r') {
-        --end;
-      }
-      *lengthOut = end - dataOffset;
+    if (error != 0 && error != kErrEofBeforeData) return error;
+    buffer.append(chunk.data(), static_cast<size_t>(error == 0 ? got : 0));
+    const size_t at = buffer.find(kEndStream);
+    if (at != std::string::npos) {
+      *foundOut = bufferStart + static_cast<int64_t>(at);
+      SBNoteSearch(stream, kEndStream, from, *foundOut);
       return 0;
     }
-    if (got < kScanChunk) return kErrUnsuccessful;
-    if (buffer.size() > static_cast<size_t>(kKeep)) {
+    if (error != 0 || got < kScanChunk) {
+      *foundOut = -1;
+      SBNoteSearch(stream, kEndStream, from, -1);
+      return 0;
+    }
+    if (buffer.size() > kKeep) {
       const size_t drop = buffer.size() - kKeep;
       buffer.erase(0, drop);
       bufferStart += static_cast<int64_t>(drop);
     }
   }
   return kErrUnsuccessful;
+}
+
+}  // namespace
+
+ErrorNumber OPScanStreamLength(SBStream stream, int64_t dataOffset, int64_t* lengthOut) {
+  int64_t end = -1;
+  ErrorNumber error = FindEndStream(stream, dataOffset, &end);
+  if (error != 0) return error;
+  if (end < 0) return kErrUnsuccessful;
+  // The line end before "endstream" belongs to the keyword, not to the data.
+  const int64_t before = end - dataOffset >= 2 ? 2 : end - dataOffset;
+  if (before > 0) {
+    char tail[2] = {};
+    int32_t got = 0;
+    if ((error = SBSeek(stream, end - before, 1)) != 0) return error;
+    if ((error = XRReadBytes(stream, tail, static_cast<int32_t>(before), &got)) != 0) return error;
+    int64_t last = got - 1;
+    if (last >= 0 && tail[last] == '\n') {
+      --end;
+      --last;
+    }
+    if (last >= 0 && tail[last] == '\r') --end;
+  }
+  *lengthOut = end - dataOffset;
+  return 0;
 }

@@ -23,6 +23,12 @@ ErrorNumber SBSeek(SBStream stream, int64_t offset, int absolute);
 ErrorNumber SBStepBack(SBStream stream);
 ErrorNumber SBGetPos(SBStream stream, int64_t* positionOut);
 ErrorNumber SBGetSize(SBStream stream, int64_t* sizeOut);
+// A memo of the last forward search for a keyword (up to 15 characters) in a stream that is
+// read, never written: from `from`, the keyword's first occurrence starts at `found`, or -1 when
+// there is none up to the end. SBRecallSearch answers a search from a later position inside
+// that span without reading (true), so that many searches over one stretch stay linear.
+void SBNoteSearch(SBStream stream, const char* keyword, int64_t from, int64_t found);
+bool SBRecallSearch(SBStream stream, const char* keyword, int64_t from, int64_t* foundOut);
 ErrorNumber SBWrite(SBStream stream, const void* data, int32_t count);
 ErrorNumber SBWriteString(SBStream stream, const char* text);
 ErrorNumber SBFlushWrite(SBStream stream);

@@ -29,6 +29,10 @@ ErrorNumber ReadFileStream(SBStream stream, unsigned char* out, int32_t* countIn
     }
     if (stream->readValid) {
       stream->readStart += stream->readLength;
+      // Reading on in order: the next fill may be larger.
+      if (stream->readLength > 0 && stream->readAhead > 0) {
+        stream->readAhead = std::min(stream->readAhead * 2, kSBReadBufferSize);
+      }
     } else {
       err = PFGetPos(stream->file, &stream->readStart);
       if (err != 0) break;
@@ -51,7 +55,7 @@ ErrorNumber ReadFileStream(SBStream stream, unsigned char* out, int32_t* countIn
       done += n;
       continue;
     }
-    int32_t n = kSBReadBufferSize;
+    int32_t n = stream->readAhead > 0 ? std::max(stream->readAhead, need) : kSBReadBufferSize;
     err = PFRead(stream->file, &n, stream->readBuffer);
     if (err != 0) break;
     stream->readLength = std::clamp(n, 0, kSBReadBufferSize);
@@ -131,6 +135,7 @@ ErrorNumber SBSeek(SBStream stream, int64_t offset, int absolute) {
       // The new position is known: the next read need not ask the file for it.
       stream->readValid = 1;
       stream->readStart = offset;
+      stream->readAhead = kSBReadAfterSeekSize;
     }
     return err;
   }
@@ -148,6 +153,7 @@ ErrorNumber SBSeek(SBStream stream, int64_t offset, int absolute) {
   stream->readStart = target;
   stream->readLength = 0;
   stream->readIndex = 0;
+  stream->readAhead = kSBReadAfterSeekSize;
   return 0;
 }
 
@@ -186,4 +192,25 @@ ErrorNumber SBGetSize(SBStream stream, int64_t* sizeOut) {
     if (err != 0) return err;
   }
   return PFGetSize(stream->file, sizeOut);
+}
+
+void SBNoteSearch(SBStream stream, const char* keyword, int64_t from, int64_t found) {
+  if (stream == nullptr || keyword == nullptr ||
+      std::strlen(keyword) >= sizeof stream->searchKeyword) {
+    return;
+  }
+  std::strcpy(stream->searchKeyword, keyword);
+  stream->searchFrom = from;
+  stream->searchFound = found;
+  stream->searchValid = 1;
+}
+
+bool SBRecallSearch(SBStream stream, const char* keyword, int64_t from, int64_t* foundOut) {
+  if (stream == nullptr || keyword == nullptr || stream->searchValid == 0 ||
+      std::strcmp(stream->searchKeyword, keyword) != 0 || from < stream->searchFrom) {
+    return false;
+  }
+  if (stream->searchFound >= 0 && from > stream->searchFound) return false;
+  *foundOut = stream->searchFound;
+  return true;
 }

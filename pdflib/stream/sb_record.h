@@ -14,6 +14,10 @@ struct SBAtomTable {
 
 // Size of the read buffer of a file stream: the parser reads byte by byte.
 constexpr int32_t kSBReadBufferSize = 64 * 1024;
+// The first fill after a jump: most objects are far smaller than the buffer, and filling it
+// whole after every jump made a split read its source a hundred times over. Fills double from
+// here while reading goes on in order.
+constexpr int32_t kSBReadAfterSeekSize = 2 * 1024;
 // Size of the write buffer of an output stream: a typical fragment leaves in one or two writes.
 constexpr int32_t kSBWriteBufferSize = 64 * 1024;
 
@@ -47,6 +51,13 @@ struct SBStreamRec {
   int32_t readLength;
   int32_t readIndex;
   int32_t readValid;
+  int32_t readAhead;  // bytes of the next fill; 0: the whole buffer
+
+  // The last forward search for a keyword that reached an answer (SBNoteSearch).
+  int32_t searchValid;
+  char searchKeyword[16];
+  int64_t searchFrom;
+  int64_t searchFound;  // -1: none up to the end of the file
 };
 
 // A zero-filled record, or null (500 already reported).

@@ -102,7 +102,11 @@ ErrorNumber ReadOlderSections(SBStream stream, int64_t newestOffset, MMHeap trai
     if (std::find(sectionsRead.begin(), sectionsRead.end(), previous) != sectionsRead.end())
       break;
     sectionsRead.push_back(previous);
-    if (SBSeek(stream, previous, 1) != 0) break;
+    // An older section that is a cross-reference stream would leave its objects unlisted: the
+    // file is refused as a whole, like one whose newest section is a stream.
+    const ErrorNumber refused = RefuseXRefStream(stream, previous);
+    if (refused == kErrNotImplemented) return refused;
+    if (refused != 0 || SBSeek(stream, previous, 1) != 0) break;
     const ErrorNumber error =
         OPReadXRefSection(table, stream, progressWindow, progressItem, cancelFlag);
     if (Cancelled(error, cancelFlag)) return kErrUserCancel;

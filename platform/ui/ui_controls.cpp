@@ -7,6 +7,7 @@
 #include "platform/text/utf8.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_internal.h"
+#include "platform/ui/ui_queue.h"
 
 namespace {
 
@@ -65,8 +66,15 @@ bool ItemTakesInput(UIWindow window, int32_t itemId) {
                     });
 }
 
+// A user action never waits for another thread: the notification of a window served by
+// another thread is posted to it.
 void Notify(UIWindow window, int32_t itemId, uint16_t code) {
-  UISendMessage(window, kUIMsgCommand, UICommandParam(itemId, code), 0);
+  const uintptr_t wParam = UICommandParam(itemId, code);
+  if (UIGetWindowThreadId(window) != PlatformThreadCurrentId()) {
+    UIPostMessage(window, kUIMsgCommand, wParam, 0);
+    return;
+  }
+  UISendMessage(window, kUIMsgCommand, wParam, 0);
 }
 
 std::mutex gResourcesLock;
@@ -195,8 +203,14 @@ int UISetFocusItem(UIWindow window, int32_t itemId) {
   }
   if (previous == itemId) return 1;
   UINotifyItemChanged(window, 0);
-  if (previous != 0) Notify(window, previous, kUINotifyKillFocus);
-  if (itemId != 0) Notify(window, itemId, kUINotifySetFocus);
+  // As on Windows, only edits and statics (links) tell of the focus: buttons and lists do not,
+  // so procedures that read a command's item id alone never take a focus change for a click.
+  auto tellsFocus = [&](int32_t id) {
+    const UIItemKind kind = UIGetItemKind(window, id);
+    return kind == UIItemKind::kStatic || kind == UIItemKind::kEdit;
+  };
+  if (previous != 0 && tellsFocus(previous)) Notify(window, previous, kUINotifyKillFocus);
+  if (itemId != 0 && tellsFocus(itemId)) Notify(window, itemId, kUINotifySetFocus);
   return 1;
 }
 

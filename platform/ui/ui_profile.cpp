@@ -136,7 +136,10 @@ std::optional<std::string> UIProfileFind(std::string_view text, std::string_view
 std::string UIProfileSet(std::string_view text, std::string_view section, std::string_view key,
                          std::string_view value) {
   const std::string entry = std::string(key) + "=" + std::string(value) + "\r\n";
-  const std::vector<Line> lines = SplitLines(text);
+  // A last line without its end gets one, so nothing is ever appended onto it.
+  std::string whole(text);
+  if (!whole.empty() && whole.back() != '\n') whole += "\r\n";
+  const std::vector<Line> lines = SplitLines(whole);
   std::string out;
   bool inSection = false;
   bool done = false;
@@ -157,7 +160,6 @@ std::string UIProfileSet(std::string_view text, std::string_view section, std::s
       }
       if (!Trim(line.body).empty()) {
         out.append(line.full);
-        if (line.full.size() == line.body.size()) out += "\r\n";  // last line had no end
         sectionEnd = out.size();
         continue;
       }
@@ -169,7 +171,6 @@ std::string UIProfileSet(std::string_view text, std::string_view section, std::s
     out.insert(sectionEnd, entry);
     return out;
   }
-  if (!out.empty() && out.back() != '\n') out += "\r\n";
   out += "[" + std::string(section) + "]\r\n" + entry;
   return out;
 }

@@ -31,6 +31,10 @@
 #include <optional>
 
 #include "platform/ui/ui_headless.h"
+#ifdef QUORVEX_VIEWER_HAVE_UI_QT
+#include "platform/ui/qt/qt_widgets.h"
+#include "platform/ui/ui_backend.h"
+#endif
 #include "platform/viewer/viewer_window.h"
 
 namespace {
@@ -427,9 +431,16 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
     return box.clickedButton() == first ? 1 : 2;
   });
   model.setInvalidate([&window] { window.view()->update(); });
-  // Until the user-interface layer has its graphical back end here, the window answers the
-  // layer's file choosers and message boxes itself, so a plug-in's choosers and its library's
-  // reports reach the person.
+#ifdef QUORVEX_VIEWER_HAVE_UI_QT
+  // The user-interface layer's dialogs, choosers and message boxes (the plug-in's, its library's
+  // reports, the about box) are the graphical back end's windows.
+  UISetBackend(UIMakeQtBackend());
+  struct BackendReset {
+    ~BackendReset() { UISetBackend(nullptr); }
+  } backendReset;
+#endif
+  // Without the layer's graphical back end the window answers the layer's file choosers and
+  // message boxes itself, so a plug-in's choosers and its library's reports reach the person.
   UIHeadlessScript script;
   script.chooseFile = [&window](const UIFileDialog& request) -> std::optional<std::string> {
     QStringList filters;

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "apps/common/about_box.h"
-#include "apps/gui/pending_starts.h"
+#include "apps/gui/gui_engine_calls.h"
 #include "tests/apps/gui/gui_harness.h"
 #include "tests/support/external_tools.h"
 #include "tests/support/scopes.h"
@@ -234,7 +234,7 @@ TEST_F(MainDialogTest, SinglePagesWithASourceWithoutFolderGoIntoTheCurrentFolder
   EXPECT_FALSE(testsupport::FileExists("/four_1.pdf"));
 }
 
-TEST_F(MainDialogTest, PendingModesReportNotImplementedWithTheMode) {
+TEST_F(MainDialogTest, EachMethodReachesItsEngineStart) {
   std::vector<std::string> details;
   On(137, [&](UIWindow w) {
     details.push_back(UIItemText(w, 1034) + "|" + UIItemText(w, 1019));
@@ -249,9 +249,9 @@ TEST_F(MainDialogTest, PendingModesReportNotImplementedWithTheMode) {
     }
     UIPressEscape(w);
   });
-  EXPECT_EQ(details, (std::vector<std::string>{"Not implemented yet.|Split by coordinate file",
-                                               "Not implemented yet.|Split by bookmarks",
-                                               "Not implemented yet.|Split by file size"}));
+  // Each start's worker tries the missing source and reports it.
+  EXPECT_EQ(details, (std::vector<std::string>{"IO Error|/in/a.pdf", "IO Error|/in/a.pdf",
+                                               "IO Error|/in/a.pdf"}));
 }
 
 TEST_F(MainDialogTest, OptionsShowTheCurrentValuesAndApplyOnlyOnOk) {
@@ -312,6 +312,11 @@ TEST_F(MainDialogTest, TheWatchedFolderTypeDialogKeepsItsLastOkAndCancelStartsNo
     reports.push_back(UIItemText(r, 1019));
     UIPressButton(r, kUIIdOk);
   });
+  int setUps = 0;
+  On(129, [&](UIWindow s) {
+    ++setUps;
+    UIPressButton(s, kUIIdCancel);
+  });
   RunProgram([&](UIWindow w) {
     On(kWatchTypeTemplate, [&](UIWindow t) {
       record(t);
@@ -322,7 +327,7 @@ TEST_F(MainDialogTest, TheWatchedFolderTypeDialogKeepsItsLastOkAndCancelStartsNo
       UIUserClick(t, kUIIdOk);
     });
     UIUserClick(w, kMainItemWatchFolder);
-    EXPECT_EQ(gWatchedFolderCoordinateFile, "/crd/rules.crd");
+    EXPECT_EQ(std::string(gWatchedFolderCoordinateFile), "/crd/rules.crd");
     On(kWatchTypeTemplate, [&](UIWindow t) {
       record(t);
       UIUserClick(t, kTypeItemControlFile);
@@ -334,7 +339,8 @@ TEST_F(MainDialogTest, TheWatchedFolderTypeDialogKeepsItsLastOkAndCancelStartsNo
   EXPECT_EQ(seen, (std::vector<std::string>{"0::00", "2::11", "2:/crd/rules.crd:11"}));
   EXPECT_EQ(Profile("WatchFolderType"), "2");
   EXPECT_EQ(Profile("WatchFolderCoordinateFile"), "/crd/rules.crd");
-  EXPECT_EQ(reports, std::vector<std::string>{"Watched folder"});  // the OK only
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(setUps, 1);  // the OK only reaches the watched folder's set-up
   ASSERT_FALSE(Requests().empty());
   EXPECT_EQ(Requests().back().defaultExtension, "crd");
   EXPECT_EQ(Requests().back().filters.size(), 3u);

@@ -314,6 +314,22 @@ TEST_F(BookmarkSplitTest, LoopingOrAbsurdOutlinesEndWithMalformedAtOnce) {
   EXPECT_EQ(FilesIn(Out()), (std::vector<std::string>{"L2255.PDF"}));
 }
 
+TEST_F(BookmarkSplitTest, AFailedRunKeepsTheFragmentsItWrote) {
+  for (uint32_t update : {0u, 1u}) {
+    SCOPED_TRACE(update);
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    // Page 4 cannot be copied: its resources are malformed.
+    Prepare(4, {{1, "(A)", PageDest(1)}, {1, "(B)", PageDest(3)}}, 1, 9999,
+            {{splittest::PageObject(4),
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 5 0 R >>"},
+             {5, "<< /Font << /F1 [1 2 >> >>"}});
+    job_->updateMode = update;
+    EXPECT_NE(Run(), 0u);
+    EXPECT_EQ(Written(), (FileTexts{{"A.PDF", PagesText(1, 2)}}));
+  }
+}
+
 TEST_F(BookmarkSplitTest, ASourceWithoutOutlineGoesWholeIntoUntitled) {
   OpenSource(splittest::TextPdf(3));
   job_ = NewJob();
@@ -422,6 +438,9 @@ TEST_F(BookmarkLevelDialogTest, OkTakesTwoNumbersAndWarnsOtherwise) {
       {"-1", "2", {kTextFirstLevelInvalid}, 0, 0, 0},
       {"2", "", {kTextSecondLevelInvalid}, 0, 0, 0},
       {"2", "0", {kTextSecondLevelInvalid}, 0, 0, 0},
+      {"2", "3x", {kTextSecondLevelInvalid}, 0, 0, 0},
+      {" 2 ", "\t4", {}, 1, 2, 4},
+      {"99999999999", "2", {kTextFirstLevelInvalid}, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " / " + c.second);
@@ -457,19 +476,25 @@ TEST_F(BookmarkLevelDialogTest, OkTakesTwoNumbersAndWarnsOtherwise) {
 TEST_F(BookmarkLevelDialogTest, InteractiveStartAsksForSourceLevelsAndFolder) {
   OpenSource(OutlinedPdf(3, {{1, "(A)", PageDest(1)}, {2, "(B)", PageDest(2)}}));
   std::vector<std::string> titles;
-  UIScopedHeadlessScript script(
-      {[&](UIWindow window, UIModule, int32_t) {
-         UISetItemText(window, kBookmarkItemFirstLevel, "2");
-         UISetItemText(window, kBookmarkItemSecondLevel, "2");
-         UIPressButton(window, kUIIdOk);
-       },
-       {},
-       [&](const UIFileDialog& request) {
-         titles.push_back(request.title);
-         return std::optional<std::string>(titles.size() == 1 ? sourcePath_ : Out());
-       }});
-  splittest::StartsWaitScope wait;
-  EXPECT_EQ(SplitByBookmarkInteractive(&kModule, nullptr, 0, 0), 0u);
+  UIHeadlessScript answers;
+  answers.dialog = [&](UIWindow window, UIModule, int32_t) {
+    UISetItemText(window, kBookmarkItemFirstLevel, "2");
+    UISetItemText(window, kBookmarkItemSecondLevel, "2");
+    UIPressButton(window, kUIIdOk);
+  };
+  answers.chooseFile = [&](const UIFileDialog& request) {
+    titles.push_back(request.title);
+    return std::optional<std::string>(sourcePath_);
+  };
+  answers.chooseFolder = [&](const UIFolderDialog& request) {
+    titles.push_back(request.title);
+    return std::optional<std::string>(Out());
+  };
+  {
+    UIScopedHeadlessScript script(std::move(answers));
+    splittest::StartsWaitScope wait;
+    EXPECT_EQ(SplitByBookmarkInteractive(&kModule, nullptr, 0, 0), 0u);
+  }
   EXPECT_EQ(titles, (std::vector<std::string>{"Choose a PDF file", "Select a folder"}));
   EXPECT_EQ(FilesIn(Out()), (std::vector<std::string>{"B.PDF", "untitled.pdf"}));
   // A cancelled chooser starts nothing.

@@ -75,11 +75,18 @@ TEST_F(ControlFileTest, InteractiveStartAsksForSourceControlFileAndFolder) {
   const std::string control = WriteControl({"2\ti.pdf"});
   for (const uint32_t fullPath : {0u, 1u}) {
     std::vector<UIFileDialog> asked;
-    const std::vector<std::string> answers = {sourcePath_, control, Out()};
-    UIScopedHeadlessScript script({{}, {}, [&](const UIFileDialog& request) {
-                                     asked.push_back(request);
-                                     return std::optional<std::string>(answers[asked.size() - 1]);
-                                   }});
+    std::vector<UIFolderDialog> folders;
+    const std::vector<std::string> answers = {sourcePath_, control};
+    UIHeadlessScript headless;
+    headless.chooseFile = [&](const UIFileDialog& request) {
+      asked.push_back(request);
+      return std::optional<std::string>(answers.at(asked.size() - 1));
+    };
+    headless.chooseFolder = [&](const UIFolderDialog& request) {
+      folders.push_back(request);
+      return std::optional<std::string>(Out());
+    };
+    UIScopedHeadlessScript script(headless);
     splittest::StartsWaitScope wait;
     const std::string here = temp_.File("here");
     fs::create_directories(here);
@@ -88,7 +95,13 @@ TEST_F(ControlFileTest, InteractiveStartAsksForSourceControlFileAndFolder) {
     const ErrorNumber result = SplitByControlFileInteractive(nullptr, nullptr, fullPath, 1, 0);
     fs::current_path(previous);
     EXPECT_EQ(result, 0u);
-    ASSERT_EQ(asked.size(), fullPath ? 2u : 3u);
+    ASSERT_EQ(asked.size(), 2u);
+    // The output folder comes from the folder browser, opening at the current folder.
+    ASSERT_EQ(folders.size(), fullPath ? 0u : 1u);
+    if (!fullPath) {
+      EXPECT_EQ(folders[0].title, "Select a folder");
+      EXPECT_EQ(fs::path(folders[0].initialFolder), fs::path(here));
+    }
     EXPECT_EQ(asked[0].title, "Choose a PDF file");
     EXPECT_EQ(asked[1].title, "Choose a tab delimited database");
     ASSERT_EQ(asked[1].filters.size(), 2u);

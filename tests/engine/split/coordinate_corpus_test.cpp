@@ -32,7 +32,7 @@ struct Placed {
 class GeotopoHeaders : public CoordinateSplitTest {
  protected:
   // Runs the split of geotopo on its headers; the fragments, in page order.
-  std::vector<Placed> Split(uint32_t updateMode) {
+  std::vector<Placed> Split(uint32_t updateMode, uint32_t paperSizeMode = 0) {
     sourcePath_ = testsupport::CorpusPath(kGeotopo);
     SplitJob* job = NewJob();
     const std::string rules = "splitontextchange" + kHeader + "\nprovidefilename" + kHeader +
@@ -41,6 +41,7 @@ class GeotopoHeaders : public CoordinateSplitTest {
     std::snprintf(job->secondPath, sizeof job->secondPath, "%s/headers.crd", Work().c_str());
     std::snprintf(job->outputPath, sizeof job->outputPath, "%s", Out().c_str());
     job->updateMode = updateMode;
+    job->paperSizeMode = paperSizeMode;
     EXPECT_EQ(SplitByCoordinateFileRun(job), 0u) << reports_->Text();
 
     // Where each fragment lies in the source, found by its first page's text.
@@ -59,6 +60,9 @@ class GeotopoHeaders : public CoordinateSplitTest {
               [](const Placed& a, const Placed& b) { return a.first < b.first; });
     return placed;
   }
+
+  // The fragments, which cover the source in order, pass the cross-link check.
+  void CheckJumps(const std::vector<Placed>& placed);
 
   static bool HaveAllTools() {
     return HaveTools() && doctest::RunCommand("/usr/bin/python3 -c 'import pikepdf'") == 0;
@@ -123,6 +127,19 @@ TEST_F(GeotopoHeaders, UpdateModeFragmentsPointAtEachOther) {
   if (!HaveAllTools()) GTEST_SKIP() << "qpdf, pdftotext and python3-pikepdf are needed";
   const std::vector<Placed> placed = Split(1);
   ASSERT_GT(placed.size(), 10u);
+  CheckJumps(placed);
+}
+
+// Every page of geotopo is A4: the paper-size mode gives one fragment, its jumps all its own.
+TEST_F(GeotopoHeaders, PaperSizeUpdateModeGivesOneFragmentWithItsJumps) {
+  if (!HaveAllTools()) GTEST_SKIP() << "qpdf, pdftotext and python3-pikepdf are needed";
+  const std::vector<Placed> placed = Split(1, 1);
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].name, "1_geotopo-117-pages-outlines_A4P_1.pdf");
+  CheckJumps(placed);
+}
+
+void GeotopoHeaders::CheckJumps(const std::vector<Placed>& placed) {
   std::string arguments;
   int next = 0;
   for (const Placed& fragment : placed) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/split/extracted_text.h"
+#include "engine/worker/job_control.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/util/util.h"
 #include "platform/ui/ui_headless.h"
@@ -374,6 +375,111 @@ TEST_F(CoordinateSplitTest, PauseThenStopKeepsWhatWasWritten) {
   if (HaveTools()) {
     EXPECT_EQ(coordsplit::PagesOf(Out() + "/B.pdf"), Pages{2});
   }
+}
+
+// Names taken from page text never leave the output folder.
+TEST_F(CoordinateSplitTest, NamesFromPageTextStayInTheOutputFolder) {
+  for (const std::string label : {"../escape", "/tmp/abs", "sub/../../up"}) {
+    SplitJob* job = Prepare(Labels({label}), "providefilename" + kRect + "\n");
+    const ErrorNumber result = SplitByCoordinateFileRun(job);
+    EXPECT_TRUE(result == 0 || result == kErrBadFilename) << label << " " << result;
+    // Only the source and the rules in the work folder, nothing beside the output folder.
+    EXPECT_EQ(splittest::FilesIn(Work()), (std::vector<std::string>{"rules.crd", "source.pdf"}))
+        << label;
+    EXPECT_EQ(splittest::FilesIn(temp_.File("")),
+              (std::vector<std::string>{"out", "tmp", "work"}))
+        << label;
+    for (const auto& entry : fs::recursive_directory_iterator(Out())) {
+      EXPECT_EQ(entry.path().string().rfind(Out(), 0), 0u) << entry.path();
+    }
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+  }
+}
+
+// A purge of the source between pages (here after every second copied page) changes nothing in
+// the fragments: the pages analysed after it are read again from the file.
+TEST_F(CoordinateSplitTest, FlushingMemoryGivesTheSameFragments) {
+  for (const uint32_t paper : {0u, 1u}) {
+    std::vector<TestPage> pages = Labels({"A", "A", "B", "B", "B", "C", "D", "D"});
+    pages[5].width = 595.28;
+    pages[5].height = 841.89;
+    std::map<std::string, std::string> runs[2];
+    int flushes = 0;
+    for (int flushing = 0; flushing < 2; ++flushing) {
+      SplitJob* job = Prepare(pages, "splitontextchange" + kRect + "\nprovidefilename" + kRect +
+                                         "\n");
+      job->paperSizeMode = paper;
+      splittest::ProgressWindow window;
+      job->dialog.store(window.get());
+      auto previous = UISetBackend(std::make_shared<splittest::WatchingBackend>(
+          [&](UIWindow changed, int32_t item) {
+            if (changed == window.get() && item == kJobItemStatus &&
+                UIItemText(changed, item) == "Flushing memory") {
+              ++flushes;
+            }
+          }));
+      const int32_t threshold = SplitJobSetFlushThreshold(flushing ? 1 : kJobFlushThreshold);
+      const ErrorNumber result = SplitByCoordinateFileRun(job);
+      SplitJobSetFlushThreshold(threshold);
+      UISetBackend(previous);
+      job->dialog.store(nullptr);
+      ASSERT_EQ(result, 0u) << reports_->Text();
+      for (const std::string& name : splittest::FilesIn(Out())) {
+        runs[flushing][name] = testsupport::ReadFile(Out() + "/" + name);
+      }
+      fs::remove_all(Out());
+      fs::create_directories(Out());
+    }
+    EXPECT_GT(flushes, 0) << paper;
+    EXPECT_EQ(runs[0].size(), paper ? 3u : 4u);
+    EXPECT_EQ(runs[0], runs[1]) << paper;
+  }
+}
+
+// A page whose box cannot be read leaves the size as it was (the loop keeps the last size); its
+// copy then fails, and the run ends with that error and no file.
+TEST_F(CoordinateSplitTest, PaperSizeOfAnUnreadableBox) {
+  dstest::PdfText pdf;
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << >> >>");
+  pdf.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 (wide) 792] /Resources << >> >>");
+  sourcePath_ = Work() + "/report.pdf";
+  testsupport::WriteFile(sourcePath_, pdf.Build());
+  {
+    dstest::OpenedDoc document(sourcePath_);
+    ASSERT_EQ(document.openResult(), 0u);
+    Fixed width = 1;
+    Fixed height = 2;
+    EXPECT_EQ(PaperSizeOfPage(document.doc(), 0, &width, &height), 0u);
+    EXPECT_NEAR(width, 39011981, 1000);  // 595.28 points
+    width = 1;
+    EXPECT_NE(PaperSizeOfPage(document.doc(), 1, &width, &height), 0u);
+    EXPECT_EQ(width, 1);
+  }
+  SplitJob* job = NewJob();
+  job->paperSizeMode = 1;
+  std::snprintf(job->outputPath, sizeof job->outputPath, "%s", Out().c_str());
+  const int32_t blocks = MMGetBlockCount();
+  EXPECT_NE(SplitByCoordinateFileRun(job), 0u);
+  EXPECT_EQ(MMGetBlockCount(), blocks);
+  EXPECT_TRUE(splittest::FilesIn(Out()).empty());
+}
+
+// "$filename" expands also for a source named without a folder.
+TEST_F(CoordinateSplitTest, ExtractedTextNameExpandsForASourceWithoutFolder) {
+  SplitJob* job = Prepare(Labels({"A"}), "extractFilename \"$filename\"\nextracttext" + kRect +
+                                             "\n",
+                          "a.pdf");
+  std::snprintf(job->inputPath, sizeof job->inputPath, "a.pdf");
+  const fs::path previous = fs::current_path();
+  fs::current_path(Work());
+  const ErrorNumber result = SplitByCoordinateFileRun(job);
+  fs::current_path(previous);
+  ASSERT_EQ(result, 0u) << reports_->Text();
+  EXPECT_EQ(testsupport::ReadFile(Out() + "/a.pdf.txt"), Le("A,a.pdf,1\r\n"));
+  EXPECT_FALSE(fs::exists(Work() + "/$filename"));
 }
 
 }  // namespace

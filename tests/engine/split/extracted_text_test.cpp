@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -214,9 +215,14 @@ TEST_F(ExtractedTextTest, FailedWriteIsReturned) {
   ASSERT_EQ(SBCreateOutputStream(&text.stream), 0u);
   SBAttachFile(file, text.stream);
   Records records{Found(540, std::string(3000, 'x')), Found(540, std::string(3000, 'y'))};
-  EXPECT_NE(SplitByCoordinateFileWriteText(CoordinateTextEventStart, records.data(), 2, &text,
-                                           u"a.pdf", 0),
-            0u);
+  // The stream buffers a good deal before it writes: the failure comes back from the write
+  // that reaches the file.
+  ErrorNumber err = 0;
+  for (int i = 0; i < 64 && err == 0; ++i) {
+    err = SplitByCoordinateFileWriteText(CoordinateTextEventStart, records.data(), 2, &text,
+                                         u"a.pdf", 0);
+  }
+  EXPECT_NE(err, 0u);
   SBCloseStream(text.stream);
 }
 
@@ -249,8 +255,10 @@ TEST_F(ExtractedTextTest, NarrowTwinWritesBytes) {
 // Two runs at once, each with its own file and flag; one keeps switching the separator. Every
 // line stays whole: pieces and name of its own run, separated by one of the two separators.
 TEST_F(ExtractedTextTest, TwoRunsOnTwoThreads) {
-  constexpr int kLines = 300;
-  auto run = [](const std::string& path, char16_t separator, const std::string& piece) {
+  constexpr int kLines = 3000;
+  // Both runs are ready before either writes, so their writes overlap.
+  std::latch ready(2);
+  auto run = [&ready](const std::string& path, char16_t separator, const std::string& piece) {
     PFFile file = nullptr;
     ASSERT_EQ(PFOpenFile(path.c_str(), &file, kPFWrite, 0), 0u);
     CoordinateTextFile text{nullptr, 0};
@@ -259,6 +267,7 @@ TEST_F(ExtractedTextTest, TwoRunsOnTwoThreads) {
     Records records{Found(529, "", std::string(1, static_cast<char>(separator))),
                     Found(540, piece), Found(540, piece)};
     Records plain{Found(540, piece)};
+    ready.arrive_and_wait();
     for (int i = 0; i < kLines; ++i) {
       Records& use = separator == u'|' ? records : plain;
       ASSERT_EQ(SplitByCoordinateFileWriteText(CoordinateTextEventStart, use.data(),

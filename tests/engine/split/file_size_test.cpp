@@ -137,6 +137,7 @@ TEST_F(FileSizeTest, AFragmentEndsWithThePageThatReachesTheLimit) {
 
 TEST_F(FileSizeTest, TakenNamesTakeASuffix) {
   Prepare(SizedPdf({1, 1}), 0);
+  job_->namingType = 0;  // read as NamingAddSuffix
   testsupport::WriteFile(Out() + "/report1.pdf", "keep");
   ASSERT_EQ(Run("report.pdf"), 0u);
   EXPECT_EQ(FilesIn(Out()),

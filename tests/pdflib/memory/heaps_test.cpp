@@ -23,6 +23,26 @@ TEST(Heaps, FirstFitServesLaterRequestsFromEarlierBlocks) {
   MMDestroyHeap(heap);
 }
 
+// A block with less than 64 bytes left that a search has passed is not searched again: long
+// chains are not walked for every small object; first fit holds for the blocks after it.
+TEST(Heaps, AlmostFullBlocksPassedOverAreNotSearchedAgain) {
+  MMHeap heap = nullptr;
+  ASSERT_EQ(MMCreateHeap(&heap, 128, SRC_LINE_FILE, 0), 0u);
+  void* a = nullptr;
+  void* b = nullptr;
+  void* c = nullptr;
+  void* d = nullptr;
+  ASSERT_EQ(MMAllocateBlockInHeap(heap, 72, &a), 0u);  // 56 left
+  ASSERT_EQ(MMAllocateBlockInHeap(heap, 72, &b), 0u);  // a second block, 56 left
+  ASSERT_EQ(MMAllocateBlockInHeap(heap, 72, &c), 0u);  // passes both: a third block
+  EXPECT_EQ(MMCountHeapBlocks(heap), 3);
+  ASSERT_EQ(MMAllocateBlockInHeap(heap, 8, &d), 0u);
+  // The search starts at the second block: the first one was passed over when almost full.
+  EXPECT_EQ(static_cast<char*>(d) - static_cast<char*>(b), 72);
+  EXPECT_EQ(MMCountHeapBlocks(heap), 3);
+  MMDestroyHeap(heap);
+}
+
 TEST(Heaps, LargeRequestGetsABlockOfItsOwnSize) {
   MMHeap heap = nullptr;
   ASSERT_EQ(MMCreateHeap(&heap, 64, SRC_LINE_FILE, 0), 0u);

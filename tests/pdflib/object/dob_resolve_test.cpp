@@ -118,6 +118,15 @@ TEST_F(ResolveTest, AStreamWhoseLengthIsItselfDoesNotRecurse) {
   EXPECT_EQ(DobGetRawType(resolved), static_cast<uint32_t>(DobStream));
 }
 
+TEST_F(ResolveTest, APeekAtAFreeOrUnlistedObjectIsNullWithoutAReport) {
+  for (uint32_t number : {6u, 7u, 20u}) {
+    DobObject* resolved = reinterpret_cast<DobObject*>(0x1);
+    EXPECT_EQ(Resolve(number, &resolved, nullptr), 0u) << number;
+    EXPECT_EQ(resolved, nullptr) << number;
+  }
+  EXPECT_FALSE(reports_.Reported(kErrNoHeapForIndirect));
+}
+
 TEST_F(ResolveTest, FreeMissingAndBrokenEntries) {
   struct Case {
     const char* name;

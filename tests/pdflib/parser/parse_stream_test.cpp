@@ -172,3 +172,43 @@ TEST_F(IndirectLength, ALengthThatIsNotAnIntegerIsFoundAtEndstream) {
 }
 
 }  // namespace
+
+namespace {
+
+// Searches from inside a stretch already searched take the remembered answer: the results are
+// those of a fresh search.
+TEST(ParseStreamObject, LaterSearchesInsideASearchedStretchGiveTheSameEnds) {
+  ReportCapture reports;
+  BytesStream input("<< >>\nstream\nAAAA\n<< >>\nstream\nBB\nendstream\n<< >>\nstream\nC");
+  DobObject value = DobNullValue();
+  ASSERT_EQ(input.Parse(&value), 0u);
+  // The first stream runs to the only "endstream", over the second dictionary.
+  EXPECT_EQ(Describe(&value, input.stream()), "stream<</Length 20>>@13");
+  ASSERT_EQ(SBSeek(input.stream(), 18, 1), 0u);
+  ASSERT_EQ(input.Parse(&value), 0u);
+  EXPECT_EQ(Describe(&value, input.stream()), "stream<</Length 2>>@31");
+  ASSERT_EQ(SBSeek(input.stream(), 44, 1), 0u);
+  EXPECT_EQ(input.Parse(&value), kErrStreamMissingLength);
+  // Once more from the start of the file's last stream: the remembered "none" answers.
+  ASSERT_EQ(SBSeek(input.stream(), 44, 1), 0u);
+  EXPECT_EQ(input.Parse(&value), kErrStreamMissingLength);
+}
+
+TEST(StreamSearchMemo, AnswersOnlyInsideTheSearchedStretch) {
+  BytesStream input("0123456789");
+  SBStream stream = input.stream();
+  int64_t found = 7;
+  EXPECT_FALSE(SBRecallSearch(stream, "endstream", 0, &found));
+  SBNoteSearch(stream, "endstream", 10, 50);
+  EXPECT_FALSE(SBRecallSearch(stream, "endobj", 20, &found));   // another keyword
+  EXPECT_FALSE(SBRecallSearch(stream, "endstream", 9, &found));  // before the stretch
+  EXPECT_FALSE(SBRecallSearch(stream, "endstream", 51, &found));  // past the answer
+  EXPECT_TRUE(SBRecallSearch(stream, "endstream", 50, &found));
+  EXPECT_EQ(found, 50);
+  SBNoteSearch(stream, "endstream", 30, -1);
+  EXPECT_TRUE(SBRecallSearch(stream, "endstream", 1000, &found));
+  EXPECT_EQ(found, -1);
+  EXPECT_FALSE(SBRecallSearch(stream, "endstream", 29, &found));
+}
+
+}  // namespace

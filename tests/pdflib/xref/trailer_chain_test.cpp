@@ -309,6 +309,24 @@ TEST(TrailerChain, ACrossReferenceStreamIsRefusedAsNotSupported) {
   }
 }
 
+// A classic table appended to a file whose older section is a stream: its objects would be
+// unlisted, so the file is refused the same way.
+TEST(TrailerChain, AnOlderCrossReferenceStreamIsRefusedToo) {
+  PdfBuilder pdf;
+  const int64_t stream = pdf.Object(
+      1, "<< /Type /XRef /Size 2 /W [1 2 1] /Length 8 >>\nstream\nxxxxxxxx\nendstream");
+  pdf.Object(2, "<< /Type /Catalog >>");
+  const int64_t newest = pdf.Section("/Size 3 /Root 2 0 R /Prev " + std::to_string(stream));
+  pdf.StartXRef(newest);
+  ReportCapture reports;
+  Chain chain(pdf.Text());
+  EXPECT_EQ(chain.result(), 103u);
+  EXPECT_EQ(chain.table(), nullptr);
+  const std::string log = reports.Text();
+  EXPECT_EQ(log.find("Error: "), log.rfind("Error: ")) << log;
+  EXPECT_NE(log.find("Cross-reference streams are not supported."), std::string::npos) << log;
+}
+
 TEST(TrailerChain, TruncatedFilesNeverCrashOrLeak) {
   PdfBuilder pdf;
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");

@@ -90,3 +90,17 @@ TEST(UIProfile, FirstWriteOfANewFileAndAFolderThatCannotBeMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// Found by fuzzing: a section header that is the file's last line, without a line end, had
+// the new key appended onto it.
+TEST(UIProfile, ASetAfterALastLineWithoutItsEndStartsANewLine) {
+  const std::string set = UIProfileSet("[UserSettings]junk", "UserSettings", "Key", "v");
+  EXPECT_EQ(set, "[UserSettings]junk\r\nKey=v\r\n");
+  EXPECT_EQ(UIProfileFind(set, "usersettings", "key"), "v");
+  EXPECT_EQ(UIProfileSet("[A]\nX=1", "B", "K", "v"), "[A]\nX=1\r\n[B]\r\nK=v\r\n");
+  EXPECT_EQ(UIProfileSet("[A]\nX=1", "A", "Y", "2"), "[A]\nX=1\r\nY=2\r\n");
+}
+
+}  // namespace

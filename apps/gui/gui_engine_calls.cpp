@@ -1,0 +1,11 @@
+#include "apps/gui/gui_engine_calls.h"
+
+#include "engine/diagnostics/debug_tools.h"
+#include "platform/ui/ui.h"
+
+void GuiRegisterEngineTemplates(UIModule module) {
+  UIRegisterDialogTemplate(module, WatchedFolderSetUpTemplate());
+  UIRegisterDialogTemplate(module, WatchedFolderDialogTemplate());
+  UIRegisterDialogTemplate(module, DebugPageNumberDialogTemplate());
+  UIRegisterDialogTemplate(module, BookmarkLevelDialogTemplate());
+}

@@ -1,0 +1,26 @@
+# The command-line program splitting into single pages, quiet with a status log, beside the
+# engine's own single-page driver (the target: within 10% of it), qpdf --split-pages and
+# pdfseparate. Every tool starts as a child process, so the program's start-up counts.
+from benchlib import Task, Tool
+
+
+def tasks(ctx):
+    out = []
+    for pages, path in ctx.inputs:
+        def check(outdir, n=pages):
+            return ctx.check_pdfs(outdir, count=n)
+
+        tools = [
+            Tool("quorvexcl", [ctx.exe("quorvexcl"), "-h", "{out}/quorvexcl.log", "-i", "{in}",
+                               "-o", "{out}/", "-k", "1"], check=check),
+            Tool("engine driver", [ctx.exe("bench_drive_single_pages"), "{in}", "{out}"],
+                 check=check),
+        ]
+        if ctx.have("qpdf"):
+            tools.append(Tool("qpdf", ["qpdf", "--split-pages", "{in}", "{out}/p.pdf"],
+                              check=check))
+        if ctx.have("pdfseparate"):
+            tools.append(Tool("pdfseparate", ["pdfseparate", "{in}", "{out}/p-%d.pdf"],
+                              check=check))
+        out.append(Task(name="quorvexcl single pages", pages=pages, tools=tools))
+    return out

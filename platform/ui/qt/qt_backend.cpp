@@ -1,0 +1,492 @@
+// The graphical back end. Widgets live on one thread (the application object's); every other
+// thread only hands it work through queued calls. Item changes from any thread are coalesced:
+// the windows marked changed are re-read once the widgets' thread gets to it. A thread that
+// needs a dialog, a message box or a chooser shown waits serving its own queue, never inside
+// a Qt call; the widgets' thread serves its queue from Qt's event loop.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/sys/thread.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/qt_widgets.h"
+#include "platform/ui/qt/qt_window.h"
+#include "platform/ui/ui_headless.h"
+#include "platform/ui/ui_internal.h"
+#include "platform/ui/ui_queue.h"
+
+namespace {
+
+// One shown window. The token outlives the record: work queued for a window that has gone
+// finds its token dead and does nothing.
+struct WindowToken {
+  UIWindow window = nullptr;
+  bool alive = true;
+  QPointer<QtWindowWidget> widget;
+};
+
+std::mutex gLock;
+std::map<UIWindow, std::shared_ptr<WindowToken>> gTokens;
+// Windows marked changed, with the items changed (0: the window itself, read it all again).
+std::map<UIWindow, std::set<int32_t>> gDirty;
+// Changes are shown at most this often: a person reads no faster, and a worker that sets texts
+// for every page must not keep the widgets' thread busy repainting.
+constexpr int kRefreshDelayMs = 30;
+bool gRefreshQueued = false;
+std::atomic<bool> gServeQueued{false};
+uint32_t gWidgetThread = 0;
+std::function<void(UIWindow, int32_t, QWidget*)> gShownHook;
+
+bool OnWidgetThread() { return PlatformThreadCurrentId() == gWidgetThread; }
+
+void OnWidgets(std::function<void()> work) {
+  QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+}
+
+std::shared_ptr<WindowToken> NewToken(UIWindow window) {
+  auto token = std::make_shared<WindowToken>();
+  token->window = window;
+  std::lock_guard<std::mutex> lock(gLock);
+  gTokens[window] = token;
+  return token;
+}
+
+std::shared_ptr<WindowToken> TokenOf(UIWindow window) {
+  std::lock_guard<std::mutex> lock(gLock);
+  auto found = gTokens.find(window);
+  return found != gTokens.end() ? found->second : nullptr;
+}
+
+// Marks the window gone and hands back its widget (to delete on the widgets' thread).
+QPointer<QtWindowWidget> Retire(UIWindow window) {
+  std::lock_guard<std::mutex> lock(gLock);
+  auto found = gTokens.find(window);
+  if (found == gTokens.end()) return nullptr;
+  found->second->alive = false;
+  QPointer<QtWindowWidget> widget = found->second->widget;
+  gTokens.erase(found);
+  gDirty.erase(window);
+  return widget;
+}
+
+QWidget* WidgetOf(UIWindow window) {
+  auto token = TokenOf(window);
+  if (!token) return nullptr;
+  std::lock_guard<std::mutex> lock(gLock);
+  return token->widget.data();
+}
+
+void DeleteWidget(QPointer<QtWindowWidget> widget) {
+  if (OnWidgetThread()) {
+    delete widget.data();
+  } else {
+    OnWidgets([widget] { delete widget.data(); });
+  }
+}
+
+void TellShown(UIWindow window, QtWindowWidget* widget) {
+  if (!gShownHook) return;
+  QPointer<QtWindowWidget> guard(widget);
+  const int32_t templateId = widget->TemplateId();
+  QTimer::singleShot(0, qApp, [guard, window, templateId] {
+    if (guard && gShownHook) gShownHook(window, templateId, guard.data());
+  });
+}
+
+// Builds and shows the widget of a top-level window (on the widgets' thread).
+QtWindowWidget* ShowTopLevel(const std::shared_ptr<WindowToken>& token, bool modal,
+                             bool tell) {
+  UIWindow window = token->window;
+  QWidget* ownerWidget = WidgetOf(UIGetWindowOwner(window));
+  // A modal dialog of the widgets' thread blocks its owner; every other window only sits over
+  // its owner and outlives it.
+  auto* widget = new QtWindowWidget(window, modal ? ownerWidget : nullptr, false);
+  if (modal && ownerWidget != nullptr) widget->setWindowModality(Qt::WindowModal);
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    token->widget = widget;
+  }
+  widget->Refresh();
+  widget->PlaceOver(ownerWidget);
+  widget->show();
+  widget->raise();
+  widget->activateWindow();
+  if (tell) TellShown(window, widget);
+  return widget;
+}
+
+void ShowChild(const std::shared_ptr<WindowToken>& token) {
+  UIWindow window = token->window;
+  auto* parent = dynamic_cast<QtWindowWidget*>(WidgetOf(UIGetWindowOwner(window)));
+  QWidget* host = parent != nullptr ? parent->HostArea(UIGetHostItem(window)) : nullptr;
+  if (host == nullptr) return;
+  auto* widget = new QtWindowWidget(window, host, true);
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    token->widget = widget;
+  }
+  widget->Refresh();
+}
+
+void RefreshDirty() {
+  std::vector<std::pair<std::shared_ptr<WindowToken>, std::set<int32_t>>> changes;
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    gRefreshQueued = false;
+    for (auto& [window, items] : gDirty) {
+      auto found = gTokens.find(window);
+      if (found != gTokens.end()) changes.emplace_back(found->second, std::move(items));
+    }
+    gDirty.clear();
+  }
+  for (const auto& [token, items] : changes) {
+    QPointer<QtWindowWidget> widget;
+    {
+      std::lock_guard<std::mutex> lock(gLock);
+      if (!token->alive) continue;
+      widget = token->widget;
+    }
+    if (!widget) continue;
+    if (items.count(0) != 0) {
+      widget->Refresh();
+    } else {
+      widget->RefreshItems(items);
+    }
+  }
+}
+
+void ServeWidgetThreadQueue() {
+  gServeQueued = false;
+  UIMessage message;
+  while (UIPeekMessage(&message)) UIDispatchMessage(message);
+}
+
+// Runs work on the widgets' thread and waits for its result, serving the calling thread's
+// queue meanwhile; on the widgets' thread it runs at once.
+template <typename T>
+T OnWidgetsAndWait(std::function<void(std::function<void(T)> done)> start, T fallback) {
+  struct State {
+    std::mutex lock;
+    bool finished = false;
+    T value;
+  };
+  auto state = std::make_shared<State>();
+  state->value = fallback;
+  auto done = [state](T value) {
+    std::lock_guard<std::mutex> lock(state->lock);
+    state->value = std::move(value);
+    state->finished = true;
+  };
+  OnWidgets([start, done] { start(done); });
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(state->lock);
+      if (state->finished) return state->value;
+    }
+    UIWaitMessage(20);
+    UIMessage message;
+    while (UIPeekMessage(&message)) UIDispatchMessage(message);
+  }
+}
+
+int ButtonResult(QMessageBox::StandardButton button, uint32_t flags) {
+  switch (button) {
+    case QMessageBox::Ok: return kUIIdOk;
+    case QMessageBox::Cancel: return kUIIdCancel;
+    case QMessageBox::Yes: return kUIIdYes;
+    case QMessageBox::No: return kUIIdNo;
+    default: return (flags & 0xF) == kUIMbOk ? kUIIdOk : kUIIdCancel;
+  }
+}
+
+QMessageBox* MakeMessageBox(UIWindow owner, const std::string& text, const std::string& caption,
+                            uint32_t flags) {
+  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+  switch (flags & 0xF) {
+    case kUIMbOkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case kUIMbYesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case kUIMbYesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+    default: break;
+  }
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (flags & 0xF0) {
+    case kUIMbIconHand: icon = QMessageBox::Critical; break;
+    case kUIMbIconQuestion: icon = QMessageBox::Question; break;
+    case kUIMbIconExclamation: icon = QMessageBox::Warning; break;
+    case kUIMbIconInformation: icon = QMessageBox::Information; break;
+    default: break;
+  }
+  auto* box = new QMessageBox(icon, QString::fromUtf8(caption.c_str()),
+                              QString::fromUtf8(text.c_str()), buttons, WidgetOf(owner));
+  box->setObjectName(QStringLiteral("message-box"));
+  return box;
+}
+
+// Patterns match without regard to letter case: "*.pdf" lists "x.PDF" too.
+QString CaseFreePattern(const std::string& pattern) {
+  QString out;
+  for (QChar c : QString::fromUtf8(pattern.c_str())) {
+    if (c.isLetter()) {
+      out += QStringLiteral("[%1%2]").arg(c.toLower()).arg(c.toUpper());
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> RunChooser(const UIFileDialog& request) {
+  QFileDialog dialog(WidgetOf(request.owner), QString::fromUtf8(request.title.c_str()));
+  dialog.setObjectName(QStringLiteral("file-chooser"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  if (request.folder) {
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  } else {
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile
+                                    : (request.mustExist ? QFileDialog::ExistingFile
+                                                         : QFileDialog::AnyFile));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    QStringList filters;
+    for (const auto& [description, pattern] : request.filters) {
+      filters << QString::fromUtf8(description.c_str()) + QStringLiteral(" (") +
+                     CaseFreePattern(pattern) + QStringLiteral(")");
+    }
+    if (!filters.isEmpty()) {
+      dialog.setNameFilters(filters);
+      const int index = request.filterIndex >= 0 && request.filterIndex < filters.size()
+                            ? request.filterIndex
+                            : 0;
+      dialog.selectNameFilter(filters[index]);
+    }
+    if (!request.defaultExtension.empty()) {
+      dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension.c_str()));
+    }
+    if (!request.initialName.empty()) dialog.selectFile(QString::fromUtf8(request.initialName.c_str()));
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toUtf8().toStdString();
+}
+
+class QtBackend : public UIBackend {
+ public:
+  intptr_t RunModalDialog(UIWindow window, intptr_t param) override {
+    auto token = NewToken(window);
+    if (!OnWidgetThread()) {
+      // Shown without blocking other windows; this thread waits serving its own queue.
+      OnWidgets([token] {
+        if (token->alive) ShowTopLevel(token, false, true);
+      });
+      UIInitDialogWindow(window, param);
+      MarkDirty(window);
+      while (!UIIsDialogEnded(window)) {
+        UIWaitMessage(20);
+        UIMessage message;
+        while (UIPeekMessage(&message)) UIDispatchMessage(message);
+      }
+      DeleteWidget(Retire(window));
+      return UIDialogResult(window);
+    }
+    QtWindowWidget* widget = ShowTopLevel(token, true, false);
+    QPointer<QtWindowWidget> guard(widget);
+    UIInitDialogWindow(window, param);
+    if (guard) {
+      guard->Refresh();
+      TellShown(window, guard.data());
+    }
+    if (!UIIsDialogEnded(window)) {
+      QEventLoop loop;
+      if (guard) guard->modalLoop = &loop;
+      // The end of the dialog quits the loop; the timer only guards against a lost wake-up.
+      QTimer check;
+      QObject::connect(&check, &QTimer::timeout, &loop, [&loop, window] {
+        if (UIIsDialogEnded(window)) loop.quit();
+      });
+      check.start(50);
+      loop.exec();
+    }
+    DeleteWidget(Retire(window));
+    return UIDialogResult(window);
+  }
+
+  bool CreateModelessDialog(UIWindow window, intptr_t param) override {
+    auto token = NewToken(window);
+    if (!OnWidgetThread()) {
+      OnWidgets([token] {
+        if (token->alive) ShowTopLevel(token, false, true);
+      });
+      UIInitDialogWindow(window, param);
+      MarkDirty(window);
+      return true;
+    }
+    QPointer<QtWindowWidget> widget = ShowTopLevel(token, false, false);
+    UIInitDialogWindow(window, param);
+    if (widget) {
+      widget->Refresh();
+      TellShown(window, widget.data());
+    }
+    return true;
+  }
+
+  void ChildDialogCreated(UIWindow window) override {
+    auto token = NewToken(window);
+    if (OnWidgetThread()) {
+      ShowChild(token);
+    } else {
+      OnWidgets([token] {
+        if (token->alive) ShowChild(token);
+      });
+    }
+  }
+
+  void WindowDestroying(UIWindow window) override { DeleteWidget(Retire(window)); }
+
+  void MessagesWaiting(uint32_t threadId) override {
+    if (threadId != gWidgetThread || gServeQueued.exchange(true)) return;
+    OnWidgets(ServeWidgetThreadQueue);
+  }
+
+  void ItemChanged(UIWindow window, int32_t itemId) override { MarkDirty(window, itemId); }
+
+  void DialogEnded(UIWindow window) override {
+    OnWidgets([window] {
+      auto token = TokenOf(window);
+      if (!token) return;
+      QPointer<QtWindowWidget> widget;
+      {
+        std::lock_guard<std::mutex> lock(gLock);
+        widget = token->widget;
+      }
+      if (widget && widget->modalLoop) widget->modalLoop->quit();
+    });
+  }
+
+  int ShowMessageBox(UIWindow owner, const std::string& text, const std::string& caption,
+                     uint32_t flags) override {
+    if (OnWidgetThread()) {
+      std::unique_ptr<QMessageBox> box(MakeMessageBox(owner, text, caption, flags));
+      box->exec();
+      return ButtonResult(static_cast<QMessageBox::StandardButton>(box->result()), flags);
+    }
+    return OnWidgetsAndWait<int>(
+        [owner, text, caption, flags](std::function<void(int)> done) {
+          QMessageBox* box = MakeMessageBox(owner, text, caption, flags);
+          box->setWindowModality(Qt::NonModal);
+          box->setAttribute(Qt::WA_DeleteOnClose);
+          QObject::connect(box, &QMessageBox::finished, box, [done, flags](int result) {
+            done(ButtonResult(static_cast<QMessageBox::StandardButton>(result), flags));
+          });
+          box->show();
+        },
+        0);
+  }
+
+  std::optional<std::string> ChooseFile(const UIFileDialog& request) override {
+    if (OnWidgetThread()) return RunChooser(request);
+    return OnWidgetsAndWait<std::optional<std::string>>(
+        [request](std::function<void(std::optional<std::string>)> done) { done(RunChooser(request)); },
+        std::nullopt);
+  }
+
+  void Beep(uint32_t, uint32_t) override {
+    if (OnWidgetThread()) QApplication::beep();
+  }
+
+  void WaitServing(const std::function<bool()>& done, uint32_t timeoutMs) override {
+    if (!OnWidgetThread()) {
+      UIBackend::WaitServing(done, timeoutMs);
+      return;
+    }
+    QEventLoop loop;
+    QTimer check;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+      if (done() || (timeoutMs != kPlatformWaitForever && elapsed.elapsed() >= timeoutMs)) {
+        loop.quit();
+      }
+    });
+    if (done()) return;
+    check.start(20);
+    loop.exec();
+  }
+
+ private:
+  static void MarkDirty(UIWindow window, int32_t itemId = 0) {
+    bool queue = false;
+    {
+      std::lock_guard<std::mutex> lock(gLock);
+      gDirty[window].insert(itemId);
+      if (!gRefreshQueued) {
+        gRefreshQueued = true;
+        queue = true;
+      }
+    }
+    if (queue) OnWidgets([] { QTimer::singleShot(kRefreshDelayMs, qApp, RefreshDirty); });
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<UIBackend> UIMakeQtBackend() {
+  gWidgetThread = PlatformThreadCurrentId();
+  UIQueueTouch();
+  return std::make_shared<QtBackend>();
+}
+
+QWidget* UIQtWindowWidget(UIWindow window) { return WidgetOf(window); }
+
+QWidget* UIQtItemWidget(UIWindow window, int32_t itemId) {
+  auto* widget = dynamic_cast<QtWindowWidget*>(WidgetOf(window));
+  return widget != nullptr ? widget->Item(itemId) : nullptr;
+}
+
+QRect UIQtDialogUnitsToPixels(int32_t x, int32_t y, int32_t width, int32_t height) {
+  return QtDialogUnits(x, y, width, height);
+}
+
+void UIQtSetShownHook(std::function<void(UIWindow, int32_t, QWidget*)> hook) {
+  gShownHook = std::move(hook);
+}
+
+bool UIQtDisplayAvailable() {
+  // Platforms that need no display server; any other needs an X or Wayland display.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr) {
+    const std::string name(platform);
+    for (const char* headless : {"offscreen", "minimal", "vnc", "linuxfb", "eglfs"}) {
+      if (name.rfind(headless, 0) == 0) return true;
+    }
+  }
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+int UIQtRun(int argc, char** argv, const std::function<int()>& body) {
+  QApplication application(argc, argv);
+  UISetBackend(UIMakeQtBackend());
+  int result = 0;
+  QTimer::singleShot(0, &application, [&] {
+    result = body();
+    QApplication::quit();
+  });
+  QApplication::exec();
+  UISetBackend(nullptr);
+  return result;
+}

@@ -1,0 +1,14 @@
+// The graphical back end over Qt 6 Widgets. This header includes no Qt, so a program's main can
+// start the back end without itself including Qt.
+#pragma once
+
+#include <functional>
+
+// True when a Qt platform can be opened: QT_QPA_PLATFORM names one that needs no display server
+// (offscreen, minimal, ...), or DISPLAY or WAYLAND_DISPLAY is set.
+bool UIQtDisplayAvailable();
+
+// Makes the application object on the calling thread (which becomes the thread of every
+// widget), installs the back end, runs body from the event loop and returns its result once it
+// returns. The headless back end comes back at the end.
+int UIQtRun(int argc, char** argv, const std::function<int()>& body);

@@ -1,0 +1,173 @@
+// The program's life in-process: its window and menu played by a headless script, the File
+// Exit status, the double warning of a full job table, and the ending that stops running jobs.
+#include "apps/cli/cli_app.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/cli/cli_window.h"
+#include "engine/job/split_job_table.h"
+#include "pdflib/errors/report.h"
+#include "platform/ui/ui_headless.h"
+#include "platform/ui/ui_toplevel.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/scopes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CliRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    first_ = gFirstErrorCode.exchange(0);
+    SplitJobSetBatchMode(0);
+  }
+  void TearDown() override {
+    SetReportsToStandardError(0);
+    SetResourceModule(nullptr);
+    SplitJobSetBatchMode(0);
+    gFirstErrorCode.store(first_);
+  }
+
+  testsupport::SilentModeScope loud_{0};
+  uint32_t first_ = 0;
+};
+
+TEST_F(CliRunTest, WithoutTokensTheWindowServesItsMenuUntilFileExit) {
+  UIHeadlessScript script;
+  std::vector<UIMenuPopup> menu;
+  std::string className;
+  std::vector<uint32_t> beeps;
+  script.topLevel = [&](UIWindow window, const std::string& name) {
+    className = name;
+    menu = UIGetWindowMenu(window);
+    // What the user does once the window shows: a Debug entry, then File, Exit.
+    UIChooseMenuItem(window, kCliCmdLogFirstPage);
+    UIChooseMenuItem(window, kCliCmdExit);
+    return true;
+  };
+  script.beep = [&](uint32_t frequency, uint32_t duration) {
+    beeps.push_back(frequency);
+    beeps.push_back(duration);
+  };
+  UIScopedHeadlessScript scope(script);
+  EXPECT_EQ(CliRun({}, CliOptions{}), 0u);
+  EXPECT_EQ(SplitJobGetBatchMode(), 0);
+  EXPECT_EQ(className, "QUORVEX");
+  EXPECT_EQ(beeps, (std::vector<uint32_t>{300, 300}));
+
+  std::vector<std::string> popups;
+  for (const auto& popup : menu) popups.push_back(popup.caption);
+  EXPECT_EQ(popups,
+            (std::vector<std::string>{"&File", "Manual", "Watched Folder", "Debug", "&Help"}));
+  ASSERT_EQ(menu.size(), 5u);
+  std::vector<int32_t> debug;
+  for (const auto& item : menu[3].items) debug.push_back(item.id);
+  EXPECT_EQ(debug, (std::vector<int32_t>{32786, 32787, 32773, 32774, 32784, 32776, 32782, 32785}));
+  EXPECT_EQ(menu[0].items.at(0).caption, "E&xit");
+  EXPECT_EQ(menu[4].items.at(0).caption, "&About ...");
+}
+
+TEST_F(CliRunTest, FileExitEndsWithTheFirstErrorNumber) {
+  UIHeadlessScript script;
+  script.topLevel = [](UIWindow window, const std::string&) {
+    UIChooseMenuItem(window, kCliCmdExit);
+    return true;
+  };
+  UIScopedHeadlessScript scope(script);
+  gFirstErrorCode.store(403);
+  EXPECT_EQ(CliRun({}, CliOptions{}), 403u);
+  EXPECT_EQ(CliExitStatus(403), 147);
+  EXPECT_EQ(CliExitStatus(0), 0);
+  EXPECT_EQ(CliExitStatus(512), 255);
+  EXPECT_EQ(CliExitStatus(105), 105);
+  EXPECT_EQ(CliExitStatus(11006), 254);
+}
+
+intptr_t gCommand = 0;
+intptr_t RecordCommand(UIWindow, uint32_t message, uintptr_t wParam, intptr_t) {
+  if (message == kUIMsgCommand) gCommand = static_cast<intptr_t>(wParam & 0xFFFF);
+  return 0;
+}
+
+TEST_F(CliRunTest, AltQuestionMarkAndAltSlashOpenAboutAndTheWindowPaintsItsName) {
+  UIHeadlessScript script;
+  script.topLevel = [](UIWindow, const std::string&) { return true; };
+  UIScopedHeadlessScript scope(script);
+  UIWindowClass windowClass = CliMainWindowClass();
+  windowClass.proc = &RecordCommand;
+  UIWindow window = UICreateTopLevelWindow(nullptr, windowClass);
+  ASSERT_NE(window, nullptr);
+  for (char key : {'?', '/'}) {
+    gCommand = 0;
+    UIPressKey(window, key, true);
+    UIMessage message;
+    ASSERT_EQ(UIPeekMessage(&message), 1);
+    EXPECT_EQ(UITranslateAccelerator(message), 1);
+    EXPECT_EQ(gCommand, kCliCmdAbout) << key;
+  }
+  UIDestroyWindowFromAnyThread(window);
+
+  UIWindow real = UICreateTopLevelWindow(nullptr, CliMainWindowClass());
+  ASSERT_NE(real, nullptr);
+  MainWndProc(real, kUIMsgPaint, 0, 0);
+  EXPECT_EQ(UIGetPaintedText(real), "VORN Quorvex");
+  EXPECT_EQ(UIGetWindowCaption(real), "VORN Quorvex");
+  // Destroying the window asks the loop to end with the first error number.
+  gFirstErrorCode.store(0);
+  UIDestroyWindowFromAnyThread(real);
+  UIMessage quit;
+  ASSERT_EQ(UIPeekMessage(&quit), 1);
+  EXPECT_EQ(quit.message, kUIMsgQuit);
+  EXPECT_EQ(quit.wParam, 0u);
+}
+
+TEST_F(CliRunTest, FullTableGivesTheDoubleWarning) {
+  std::vector<std::string> boxes;
+  UIHeadlessScript script;
+  script.messageBox = [&](UIWindow, const std::string& text, const std::string&, uint32_t) {
+    boxes.push_back(text);
+    return int{kUIIdOk};
+  };
+  UIScopedHeadlessScript scope(script);
+  // Jobs that never finish fill the table.
+  std::vector<std::unique_ptr<SplitJob>> fakes;
+  for (int32_t i = SplitJobTableCount(); i < kSplitJobTableSize; ++i) {
+    fakes.push_back(std::make_unique<SplitJob>());
+    ASSERT_EQ(SplitJobTableAdd(nullptr, fakes.back().get()), 1);
+  }
+  MainWndProc(nullptr, kUIMsgCommand, kCliCmdWatchPages, 0);
+  for (auto& fake : fakes) SplitJobTableForget(fake.get());
+  EXPECT_EQ(boxes, (std::vector<std::string>{kTextTooManyWatchedFolders, kTextTooManyWatched}));
+}
+
+TEST_F(CliRunTest, ClosingTheWindowStopsARunningSplitAndWaitsForIt) {
+  testsupport::TempDir dir;
+  const std::string out = dir.File("out") + "/";
+  fs::create_directories(out);
+  const std::string input = testsupport::CorpusPath("geotopo-117-pages-outlines.pdf");
+  UIHeadlessScript script;
+  script.topLevel = [](UIWindow window, const std::string&) {
+    UIChooseMenuItem(window, kCliCmdExit);  // taken as soon as the loop runs
+    return true;
+  };
+  UIScopedHeadlessScript scope(script);
+  EXPECT_EQ(CliRun({"-i", input, "-o", out, "-k", "1"}, CliOptions{}), kErrUserCancel);
+  EXPECT_EQ(SplitJobTableCount(), 0);
+  // Every fragment that exists is whole and under its final name.
+  int fragments = 0;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.rfind("geotopo-117-pages-outlines_", 0), 0u) << name;
+    EXPECT_EQ(entry.path().extension(), ".pdf") << name;
+    ++fragments;
+  }
+  EXPECT_LT(fragments, 117);
+}
+
+}  // namespace

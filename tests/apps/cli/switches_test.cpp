@@ -1,0 +1,286 @@
+// The switch dispatcher against a recorder in place of the engine's start functions.
+#include "apps/cli/cli_switches.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "apps/cli/cli_starts.h"
+#include "engine/job/split_job.h"
+#include "tests/pdflib/errors/status_log_capture.h"
+
+namespace {
+
+std::vector<std::string> gCalls;
+ErrorNumber gWatchResult = 0;
+
+std::string S(const char* text) { return text == nullptr ? "(null)" : text; }
+std::string N(int64_t value) { return std::to_string(value); }
+
+ErrorNumber Bookmarks(UIModule, UIWindow, const char* in, const char* out, int32_t low,
+                      int32_t high, int32_t reserved, uint32_t over, uint32_t update) {
+  gCalls.push_back("bookmarks " + S(in) + " " + S(out) + " " + N(low) + "-" + N(high) + " " +
+                   N(reserved) + " over=" + N(over) + " update=" + N(update));
+  return 0;
+}
+ErrorNumber TextRange(UIModule, UIWindow, const char* in, uint32_t share, const char* out,
+                      int32_t first, int32_t last) {
+  gCalls.push_back("textrange " + S(in) + " share=" + N(share) + " " + S(out) + " " + N(first) +
+                   "-" + N(last));
+  return 0;
+}
+ErrorNumber Text(UIModule, UIWindow, const char* in, uint32_t share, const char* out) {
+  gCalls.push_back("text " + S(in) + " share=" + N(share) + " " + S(out));
+  return 0;
+}
+ErrorNumber Coordinate(UIModule, UIWindow, const char* in, uint32_t share, const char* crd,
+                       const char* out, int32_t digits, int32_t first, uint32_t paper,
+                       uint32_t append, uint32_t over, uint32_t update) {
+  gCalls.push_back("coordinate " + S(in) + " share=" + N(share) + " " + S(crd) + " " + S(out) +
+                   " digits=" + N(digits) + " first=" + N(first) + " paper=" + N(paper) +
+                   " append=" + N(append) + " over=" + N(over) + " update=" + N(update));
+  return 0;
+}
+ErrorNumber Control(UIModule, UIWindow, const char* in, uint32_t share, const char* control,
+                    const char* out, uint32_t del, uint32_t append, uint32_t update) {
+  gCalls.push_back("control " + S(in) + " share=" + N(share) + " " + S(control) + " [" + S(out) +
+                   "] del=" + N(del) + " append=" + N(append) + " update=" + N(update));
+  return 0;
+}
+ErrorNumber Watch(UIModule, UIWindow, const char* crd, const char* busy, const char* in,
+                  const char* out, const char* done, const char* error, WatchMode mode,
+                  uint32_t noSub, uint32_t reserved, NamingType naming, uint32_t update) {
+  gCalls.push_back("watch " + S(crd) + " busy=" + S(busy) + " in=" + S(in) + " out=" + S(out) +
+                   " done=" + S(done) + " error=" + S(error) + " mode=" + N(mode) +
+                   " nosub=" + N(noSub) + " " + N(reserved) + " naming=" + N(naming) +
+                   " update=" + N(update));
+  return gWatchResult;
+}
+ErrorNumber Range(const char* in, uint32_t share, const char* out, int32_t first, int32_t count,
+                  UIModule, UIWindow, uint32_t update) {
+  gCalls.push_back("range [" + S(in) + "] share=" + N(share) + " " + S(out) + " first=" +
+                   N(first) + " count=" + N(count) + " update=" + N(update));
+  return 0;
+}
+ErrorNumber Parse(UIModule, UIWindow, const char* in, uint32_t share, const char* out,
+                  int32_t page) {
+  gCalls.push_back("parse " + S(in) + " share=" + N(share) + " " + S(out) + " page=" + N(page));
+  return 0;
+}
+ErrorNumber Pages(UIModule, UIWindow, const char* prefix, const char* in, uint32_t share,
+                  int32_t digits, int32_t first, uint32_t append, uint32_t over,
+                  uint32_t update) {
+  gCalls.push_back("pages " + S(prefix) + " " + S(in) + " share=" + N(share) + " digits=" +
+                   N(digits) + " first=" + N(first) + " append=" + N(append) + " over=" +
+                   N(over) + " update=" + N(update));
+  return 0;
+}
+int32_t Batch(int32_t value) {
+  gCalls.push_back("batch " + N(value));
+  return value;
+}
+
+class SwitchesTest : public ::testing::Test {
+ protected:
+  SwitchesTest()
+      : old_(CliSetStarts(CliStartTable{&Bookmarks, &TextRange, &Text, &Coordinate, &Control,
+                                        &Watch, &Range, &Parse, &Pages, &Batch})) {
+    gCalls.clear();
+    gWatchResult = 0;
+  }
+  ~SwitchesTest() override { CliSetStarts(old_); }
+
+  // Dispatches the tokens; the calls made, batch mode's first.
+  ErrorNumber Dispatch(const std::vector<std::string>& tokens) {
+    std::vector<const char*> list;
+    for (const auto& token : tokens) list.push_back(token.c_str());
+    list.push_back("");
+    return ParseCommandLineSwitches(list.data(), static_cast<int>(tokens.size()), nullptr,
+                                    nullptr);
+  }
+
+  CliStartTable old_;
+  testsupport::SilentModeScope silent_{1};
+  StatusLogCapture log_;
+};
+
+struct ActionCase {
+  std::vector<std::string> tokens;
+  std::string call;
+};
+
+TEST_F(SwitchesTest, PrecedenceChoosesOneActionWithPagesFromZero) {
+  const ActionCase cases[] = {
+      // The bookmark split wins over everything after it.
+      {{"-i", "a.pdf", "-o", "out/", "-m", "1-3", "-c", "ctl.txt", "-de", "-ne"},
+       "bookmarks a.pdf out/ 1-3 1 over=1 update=1"},
+      {{"-i", "a.pdf", "-o", "t.txt", "-pr", "2-4", "-ex", "-sh"},
+       "textrange a.pdf share=1 t.txt 1-3"},
+      {{"-ex", "-i", "a.pdf", "-o", "t.txt", "-x", "r.crd"}, "text a.pdf share=0 t.txt"},
+      {{"-x", "r.crd", "-i", "a.pdf", "-o", "o", "-n", "3", "-f", "5", "-c", "ctl"},
+       "coordinate a.pdf share=0 r.crd o digits=3 first=5 paper=0 append=1 over=0 update=0"},
+      // The control file needs no output folder: its names are then full paths.
+      {{"-c", "ctl.txt", "-i", "a.pdf", "-w"}, "control a.pdf share=0 ctl.txt [] del=1 append=1 update=0"},
+      {{"-w", "-k", "1", "-i", "in", "-o", "out", "-b", "b", "-d", "d", "-e", "e", "-ow", "-ns"},
+       "watch (null) busy=b in=in out=out done=d error=e mode=301 nosub=1 1 naming=2 update=0"},
+      // -r without -i starts with an empty input; -m 0-0 starts no bookmark split.
+      {{"-r", "2-5", "-m", "0-0"}, "range [] share=0  first=1 count=4 update=0"},
+      {{"-r", "2-5", "-k", "1", "-i", "a.pdf", "-o", "out/"},
+       "pages out/a_ a.pdf share=0 digits=0 first=1 append=1 over=0 update=0"},
+      {{"-pa", "7", "-i", "a.pdf", "-o", "p.txt"}, "parse a.pdf share=0 p.txt page=6"},
+      {{"-s", "a.pdf", "b.pdf", "3-5"}, "range [a.pdf] share=0 b.pdf first=2 count=3 update=0"},
+      {{"-t", "a.pdf", "r.crd", "out"},
+       "coordinate a.pdf share=0 r.crd out digits=0 first=0 paper=0 append=1 over=0 update=0"},
+      {{"-XX", "a.pdf", "out"},
+       "coordinate a.pdf share=0  out digits=0 first=0 paper=1 append=1 over=0 update=0"},
+      // Switch letters in either case, '/' for '-', further letters after two ignored.
+      {{"/I", "a.pdf", "-O", "out/", "-K", "1", "/DE"},
+       "pages out/a_ a.pdf share=0 digits=0 first=1 append=1 over=1 update=0"},
+      {{"-i", "a.pdf", "-o", "out/", "-k", "1", "-Dex", "-f", "x", "-n", "4"},
+       "pages out/a_ a.pdf share=0 digits=4 first=1 append=1 over=1 update=0"},
+  };
+  for (const ActionCase& c : cases) {
+    gCalls.clear();
+    EXPECT_EQ(Dispatch(c.tokens), 0u) << c.call;
+    ASSERT_EQ(gCalls.size(), 2u) << c.call;
+    EXPECT_EQ(gCalls[0], "batch 1");
+    EXPECT_EQ(gCalls[1], c.call);
+  }
+}
+
+TEST_F(SwitchesTest, OutputFolderGetsTheInputsName) {
+  struct Case {
+    const char* output;
+    const char* input;
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {"out/", "a.PDF", "out/a_"},
+      {"out\\", "dir\\b.pdf", "out\\b_"},
+      {"out/", "/home/x/c.pdf", "out/c_"},
+      {"out/", "notes.txt", "out/notes.txt"},
+      {"out/frag", "a.pdf", "out/frag"},
+      {"", "a.pdf", ""},
+  };
+  for (const Case& c : cases) {
+    std::string output = c.output;
+    AppendInputNameToOutputFolder(&output, c.input);
+    EXPECT_EQ(output, c.prefix) << c.output << " " << c.input;
+  }
+}
+
+TEST_F(SwitchesTest, SeveralWatchedFoldersStartWhileReading) {
+  EXPECT_EQ(Dispatch({"-ow", "-wc", "c1", "i1", "o1", "b1", "d1", "e1", "-ne", "-wc", "c2", "i2",
+                      "o2", "b2", "d2", "e2"}),
+            0u);
+  ASSERT_EQ(gCalls.size(), 3u);
+  EXPECT_EQ(gCalls[1], "watch c1 busy=b1 in=i1 out=o1 done=d1 error=e1 mode=303 nosub=0 1 "
+                       "naming=2 update=0");
+  EXPECT_EQ(gCalls[2], "watch c2 busy=b2 in=i2 out=o2 done=d2 error=e2 mode=303 nosub=0 1 "
+                       "naming=2 update=1");
+  // A failing group ends the dispatch with its result.
+  gCalls.clear();
+  gWatchResult = kErrUnsuccessful;
+  EXPECT_EQ(Dispatch({"-wc", "c1", "i1", "o1", "b1", "d1", "e1", "-wc", "c2", "i2", "o2", "b2",
+                      "d2", "e2"}),
+            kErrUnsuccessful);
+  EXPECT_EQ(gCalls.size(), 2u);
+}
+
+struct ErrorCase {
+  std::vector<std::string> tokens;
+  std::string text;  // the report's text and detail as the log holds them
+};
+
+TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
+  const std::string longValue(560, 'x');
+  const ErrorCase cases[] = {
+      {{"-q"}, "Unrecognized command line switch  -q"},
+      {{"-hold.pdf", "x"}, "Unrecognized command line switch  -hold.pdf"},
+      {{"-ey"}, "Unrecognized command line switch  -ey"},
+      {{"-"}, "Unrecognized command line switch  -"},
+      {{"a.pdf"}, "switch must start with - or /  a.pdf"},
+      {{""}, "switch must start with - or /  "},
+      {{"-m", "3-1"}, "bookmark levels are inverted (first number cannot be bigger than the "
+                      "second).  3-1"},
+      {{"-m", "x"}, "Bad bookmark level range  x"},
+      {{"-r", "x"}, "Bad page range  x"},
+      {{"-r", "5-2"}, "page range is inverted (first number cannot be bigger than the second)."
+                      "  5-2"},
+      {{"-pa", "x"}, "Bad page number to parse  x"},
+      {{"-pr", "3"}, "Bad page numbers to debug parse  3"},
+      {{"-s", "a", "b", "5-2"}, "Bad page range (second number must not be smaller than first "
+                                "number).  5-2"},
+      {{"-s", "a", "b", "x"}, "Bad page range  x"},
+      {{"-s", "a", "b"}, "This outdated -s flag must be followed by input filename, output "
+                         "filename, and page range"},
+      {{"-t", "a", "b"}, "-T flag is missing some parameters.  It expects -t sourcepath "
+                         "coordinatefilepath destpath."},
+      {{"-xx", "a"}, "-XX flag is missing some parameters.  It expects -XX sourcepath "
+                     "destfolderpath."},
+      {{"-wc", "a", "b", "c", "d", "e"}, "-wc flag must be followed by"},
+      {{"-i", longValue}, "too long"},
+      {{"-m", "1-2"}, "Must specify -i flag"},
+      {{"-m", "1-2", "-i", "a"}, "Must specify -o flag"},
+      {{"-w", "-k", "1", "-i", "a", "-o", "b"}, "Must specify -b flag"},
+      {{"-w", "-k", "1", "-i", "a", "-o", "b", "-b", "c"}, "Must specify -d flag"},
+      {{"-w", "-k", "1", "-i", "a", "-o", "b", "-b", "c", "-d", "d"}, "Must specify -e flag"},
+      {{"-w", "-i", "a", "-o", "b", "-b", "c", "-d", "d", "-e", "e", "-k", "2"},
+       "-w watched folder flag only works with -k 1 flag"},
+      {{"-w", "-i", "a", "-o", "b", "-b", "c", "-d", "d", "-e", "e"},
+       "-w watched folder flag only works with -k 1 flag"},
+      {{"-k", "2", "-i", "a", "-o", "b"}, "-k flag only supports chunk size of 1 (-k 1)"},
+      {{"-k", "1", "-o", "b", "-i"}, "Must specify -i flag"},  // a value switch standing last
+      {{"-ne"}, "no action switches were given"},
+  };
+  for (const ErrorCase& c : cases) {
+    gCalls.clear();
+    const size_t before = log_.Content().size();
+    EXPECT_EQ(Dispatch(c.tokens), kErrBadCommandLine) << c.text;
+    EXPECT_EQ(gCalls, std::vector<std::string>{"batch 1"}) << c.text;
+    const std::string report = log_.Content().substr(before);
+    EXPECT_NE(report.find("Bad command line. (105)"), std::string::npos) << report;
+    EXPECT_NE(report.find(c.text), std::string::npos) << "missing: " << c.text << "\n" << report;
+  }
+}
+
+TEST_F(SwitchesTest, NoTokenDoesNothing) {
+  EXPECT_EQ(Dispatch({}), 0u);
+  EXPECT_TRUE(gCalls.empty());
+}
+
+TEST(CliScanTest, NumbersReadWithoutLocaleAndWithin32Bits) {
+  struct Case {
+    const char* text;
+    int read;
+    int32_t first, second;
+  };
+  const Case cases[] = {
+      {"3-5", 2, 3, 5},          {" 7", 1, 7, 0},          {"3-x", 1, 3, 0},
+      {"x", 0, 0, 0},            {"", 0, 0, 0},            {"-4--2", 2, -4, -2},
+      {"2147483647", 1, 2147483647, 0}, {"-2147483648", 1, INT32_MIN, 0},
+      {"2147483648", 0, 0, 0},   {"99999999999999999999", 0, 0, 0},
+      {"1-4294967296", 1, 1, 0}, {"+6-7", 2, 6, 7},        {"1,5", 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t first = 0, second = 0;
+    EXPECT_EQ(CliScanNumbers(c.text, &first, &second), c.read) << c.text;
+    EXPECT_EQ(first, c.first) << c.text;
+    EXPECT_EQ(second, c.second) << c.text;
+  }
+}
+
+TEST(CliScanTest, QuietScanTakesDashHAnywhereButSlashHWhole) {
+  struct Case {
+    const char* token;
+    int quiet;
+  };
+  const Case cases[] = {
+      {"-h", 1},     {"-H", 1}, {"-hold.pdf", 1}, {"/h", 1},   {"/H", 1},
+      {"/home/x", 0}, {"/hx", 0}, {"x-h", 0},      {"-xh", 0},  {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CliIsQuietToken(c.token), c.quiet) << c.token;
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The windowed program as a user meets it, on an X display (run under xvfb-run): a profile for
+# single pages of a 117-page PDF, a base name typed with xdotool, Alt+S, a screenshot of the
+# screen, 117 fragments, Alt+X; the program ends with status 0 and stores the typed name.
+# Usage: quorvexgui_xvfb_test.sh QUORVEXGUI SOURCE.pdf SCREENSHOT.png
+set -euo pipefail
+exe=$1 source=$2 shot=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QUORVEX_HOME="$work/home" TMPDIR="$work"
+unset QT_QPA_PLATFORM
+mkdir -p "$QUORVEX_HOME/config" "$work/out"
+printf '[UserSettings]\r\nSourcePDF=%s\r\nSplitMethod=Split PDF into Single Pages\r\nDestination=1\r\nDestinationFolder=%s\r\nLogging=0\r\n' \
+  "$source" "$work/out" > "$QUORVEX_HOME/config/quorvexgui.INI"
+
+"$exe" & pid=$!
+window=""
+for _ in $(seq 200); do
+  window=$(xdotool search --name '^VORN PDF Quorvex ' 2>/dev/null | head -1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "no main window" >&2; kill "$pid"; exit 1; }
+sleep 0.5
+xdotool windowfocus "$window"
+sleep 0.3
+# From the method list (the first tab stop) to the base name: source, its "...", both
+# destination radios, the destination and its "...".
+for _ in 1 2 3 4 5 6 7; do xdotool key Tab; done
+xdotool type --delay 20 'geo_'
+xdotool key alt+s
+for _ in $(seq 1200); do
+  count=$(find "$work/out" -name 'geo_*.pdf' | wc -l)
+  [ "$count" -ge 117 ] && break
+  sleep 0.1
+done
+sleep 1
+import -window root "$shot"
+count=$(find "$work/out" -name '*.pdf' | wc -l)
+[ "$count" -eq 117 ] || { echo "fragments: $count, not 117" >&2; kill "$pid"; exit 1; }
+xdotool windowfocus "$window"
+sleep 0.3
+xdotool key alt+x
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || { echo "exit status $status" >&2; exit 1; }
+grep -q '^BaseFilename=geo_' "$QUORVEX_HOME/config/quorvexgui.INI" ||
+  { echo "base name not stored" >&2; cat "$QUORVEX_HOME/config/quorvexgui.INI" >&2; exit 1; }
+echo "117 fragments, status 0, base name stored"
