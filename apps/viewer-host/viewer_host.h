@@ -1,0 +1,113 @@
+// quorvexviewer: a small PDF viewer that hosts plug-ins through the host interface of
+// platform/viewer. Documents in tabs, one page view each, menus, toolbars, tools, alerts and
+// notifications. Without a window system it runs headless: a script plays the user and every
+// drawing goes to a display list that tests read.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/viewer/viewer_api.h"
+
+// What was drawn on a page view, in order.
+struct VHDrawItem {
+  enum Kind { kPage, kRect, kHandles, kText, kLine } kind;
+  VwDevRect rect;        // kPage: the page; kRect/kHandles/kText: the rectangle; kLine: x1 y1 x2 y2
+  uint32_t rgb;          // 0xRRGGBB
+  int32_t width;
+  std::u16string text;
+};
+
+struct VHAlert {
+  int32_t icon;
+  std::string message;
+  std::string button1, button2;  // empty when absent
+};
+
+struct VHMenuEntry {
+  std::string title, name;
+  VwMenu submenu;  // null for a plain item
+};
+
+struct VHButtonInfo {
+  std::string name, tip;
+  bool hasFlyout;
+  std::vector<std::string> flyout;  // names of the fly-out's buttons
+};
+
+struct VHPlugInResult {
+  std::string path;
+  bool loaded;          // handshake done and initialised
+  std::string failure;  // why not
+};
+
+// Starts the host's tables (idempotent); ends everything (documents, plug-ins' registrations).
+void VHInit();
+void VHShutdown();
+
+// Tables offered to a handshake: by default every table at 0x50001 down to its lowest version.
+// A test can withdraw a table or offer only some versions.
+void VHOfferTable(const char* name, std::vector<uint32_t> versions);
+void VHResetOffers();
+
+// Plug-ins: every "*.api" of folder, loaded in name order.
+std::vector<VHPlugInResult> VHLoadPlugIns(const std::string& folder);
+// The folder beside the running program ("plug_ins").
+std::string VHDefaultPlugInFolder();
+
+// Documents. A file the library refuses is still shown (its object calls raise the error).
+VwDocView VHOpenDocument(const std::string& path);
+void VHCloseDocument(VwDocView view);
+std::vector<VwDocView> VHDocuments();
+void VHSetActive(VwDocView view);
+int32_t VHPageCount(VwDocView view);
+void VHGoToPage(VwDocView view, int32_t page);
+void VHSetZoom(VwDocView view, int32_t percent);
+int32_t VHZoom(VwDocView view);
+std::string VHDocumentPath(VwDocView view);
+// Displayed size of the page in device pixels at the view's zoom.
+void VHPageSize(VwDocView view, int32_t* width, int32_t* height);
+// Rotation in degrees (0, 90, 180, 270) of the view's page and its displayed box in points.
+int32_t VHPageRotation(VwDocView view);
+
+// Drawing: the display list of the last drawing of the view's page (page, then what the
+// page-view-drawn notification drew). Drawing also clears the view's invalid flag.
+const std::vector<VHDrawItem>& VHDraw(VwDocView view);
+bool VHIsInvalid(VwDocView view);
+// Called by a graphical back end to draw what the display list holds after each drawing.
+void VHSetInvalidateHook(std::function<void()> hook);
+
+// Input on the active view (device coordinates of its page view).
+void VHClick(int32_t x, int32_t y, int32_t clickCount);
+// The end point of the next drag (what the mouse does until the button is released).
+void VHSetDragEnd(int32_t x, int32_t y);
+void VHSetDragHook(std::function<bool(int32_t* x, int32_t* y)> hook);
+int32_t VHMouseMove(int32_t x, int32_t y);  // the cursor number afterwards
+void VHKey(int32_t key);
+int32_t VHCursor();
+std::string VHActiveToolType();
+
+// Alerts: an answerer (the button number) and the log of what was shown.
+void VHSetAlertAnswerer(std::function<int32_t(const VHAlert&)> answerer);
+std::vector<VHAlert>& VHAlerts();
+
+// Menus and toolbars, for a front end and tests.
+VwMenubar VHMenubar();
+std::vector<VwMenu> VHTopMenus();
+std::string VHMenuTitle(VwMenu menu);
+std::vector<VHMenuEntry> VHMenuEntries(VwMenu menu);
+VwMenu VHFindMenu(const std::string& name);
+// By item name: run, enabled, marked (false for an unknown name).
+bool VHMenuItemRun(const std::string& name);
+bool VHMenuItemEnabled(const std::string& name);
+bool VHMenuItemMarked(const std::string& name);
+std::vector<std::string> VHToolbarNames();
+std::vector<VHButtonInfo> VHToolbarButtons(const std::string& toolbar);
+const char* const* VHButtonImage(const std::string& name);
+std::string VHButtonTip(const std::string& name);
+bool VHButtonRun(const std::string& name);
+bool VHButtonEnabled(const std::string& name);
+bool VHButtonMarked(const std::string& name);
+// The dock position records handed over for a toolbar (layout 0 and 1), 40 bytes each.
+std::vector<std::vector<unsigned char>> VHToolbarPositions(const std::string& name);

@@ -1,0 +1,356 @@
+// The plug-in's menus, toolbar and the commands behind them: New, Open, Save and Close of a
+// coordinate file, the two overlays, the tool, the command view, Help and About.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "apps/common/about_box.h"
+#include "apps/viewer-plugin/coord_writer.h"
+#include "apps/viewer-plugin/command_catalogue.h"
+#include "apps/viewer-plugin/plugin_images.h"
+#include "apps/viewer-plugin/rect_tool.h"
+#include "pdflib/document/save_target.h"
+#include "pdflib/file/pf.h"
+#include "pdflib/stream/sb.h"
+#include "platform/ui/ui.h"
+
+VwBool gFileOpen = 0;
+VwBool gShowText = 0;
+VwBool gShowRunStart = 0;
+
+namespace {
+
+constexpr const char* kTitle = "VORN PDF Quorvex Assistant";
+constexpr const char* kToolType = "ZNKT:CoordinatorTool";
+
+// The options the reader hands back when a file is opened, kept for the next Save.
+char16_t gKeptFileName[kCPNameUnits];
+int32_t gKeptIncludeAll = 1;
+int32_t gKeptSkipHeader = 0;
+
+VwPageView ActiveView() {
+  VwDocView doc = gView->ActiveDocView();
+  return doc != nullptr ? gView->DocViewPageView(doc) : nullptr;
+}
+void InvalidateActive() {
+  if (VwPageView view = ActiveView()) gView->InvalidateView(view);
+}
+bool ToolIsActive() {
+  VwTool* active = gView->ActiveTool();
+  return active != nullptr && active->GetType != nullptr &&
+         std::strcmp(gCoreTable->StringFromAtom(active->GetType(active)), kToolType) == 0;
+}
+void MakeToolActive() {
+  if (VwTool* tool = gView->FindTool(kToolType)) gView->SetActiveTool(tool, 1);
+}
+
+void DoClose(void*);
+
+void DoNew(void*) {
+  RectangleTableClear();
+  MakeToolActive();
+  gFileOpen = 1;
+}
+
+void DoOpen(void*) {
+  UIFileDialog request;
+  request.title = "Choose a coordinate file to open";
+  request.filters = {{"Coordinate files (*.crd)", "*.crd"}, {"Any Files (*.*)", "*.*"}};
+  request.defaultExtension = "crd";
+  request.maxChars = 660;
+  request.mustExist = true;
+  std::string chosen;
+  if (!UIChooseFile(request, &chosen)) return;
+  if (gFileOpen) DoClose(nullptr);
+  PFPath path = PFCreatePath(chosen.c_str(), 0, SRC_LINE_FILE);
+  PFFile file = nullptr;
+  SBStream stream = nullptr;
+  if (path != nullptr && PFOpenFile(path, &file, kPFReadShared, 0) == 0 &&
+      SBOpenStream(file, &stream) == 0) {
+    gKeptFileName[0] = 0;
+    gKeptIncludeAll = 1;
+    gKeptSkipHeader = 0;
+    RectangleTableClear();
+    if (RectangleTableBase() != nullptr) {
+      CPReadCoordinateFileKeepOptions(stream, RectangleTableBase(), RectangleTableCountRef(),
+                                      kRectangleMax, gKeptFileName, nullptr, &gKeptIncludeAll,
+                                      &gKeptSkipHeader);
+    }
+  }
+  if (stream != nullptr) {
+    SBCloseStream(stream);
+  } else if (file != nullptr) {
+    PFCloseFile(file);
+  }
+  PFDestroyPath(path);
+  InvalidateActive();
+  MakeToolActive();
+  gFileOpen = 1;
+}
+
+// Writes the table to a new file beside the target and renames it over the target once whole,
+// so that a failed or declined save leaves the old file as it was.
+bool WriteTable(const std::string& target) {
+  SaveTarget save;
+  ErrorNumber err = SaveTargetPrepare(&save, target.c_str(), 0);
+  if (err != 0) {
+    SaveTargetRelease(&save);
+    if (access(target.c_str(), F_OK) == 0) PlugInNote("Couldn't delete.");
+    return false;
+  }
+  PFFile file = nullptr;
+  SBStream stream = nullptr;
+  err = PFOpenFile(save.tempPath, &file, kPFWrite, 0);
+  if (err == 0) err = SBCreateOutputStream(&stream);
+  if (err == 0) {
+    SBAttachFile(file, stream);
+    file = nullptr;
+    err = CoordinateFileWrite(stream, RectangleTableBase(), gRectCount, gKeptFileName, 0,
+                              gKeptIncludeAll, gKeptSkipHeader);
+  }
+  if (stream != nullptr) {
+    const ErrorNumber closeErr = SBCloseStream(stream);
+    if (err == 0) err = closeErr;
+  } else if (file != nullptr) {
+    PFCloseFile(file);
+  }
+  if (err == 0) {
+    err = SaveTargetCommit(&save);
+    if (err != 0) PlugInNote("Couldn't delete.");
+  }
+  SaveTargetRelease(&save);
+  return err == 0;
+}
+
+void DoSave(void*) {
+  if (!gFileOpen) return;
+  UIFileDialog request;
+  request.save = true;
+  request.title = "Save co-ordinate file as";
+  request.initialName = "coord";
+  request.filters = {{"CRD file (*.crd)", "*.crd"}, {"Any File (*.*)", "*.*"}};
+  request.defaultExtension = "CRD";
+  request.maxChars = 659;
+  request.mustExist = true;
+  std::string chosen;
+  if (!UIChooseFile(request, &chosen)) return;
+  // The reader keeps only so much of a line: a longer one would come back cut.
+  const int32_t tooLong = CoordinateFileFirstLongLine(RectangleTableBase(), gRectCount);
+  if (tooLong >= 0) {
+    const CPCoordinateRect* record = RectangleTableAt(tooLong);
+    const std::string note = "The parameter of rectangle " + std::to_string(tooLong + 1) + " (" +
+                             CommandKeyword(record != nullptr ? record->code : 0) +
+                             ") is too long for a coordinate file. Nothing was saved.";
+    PlugInNote(note.c_str());
+    return;
+  }
+  bool written = false;
+  struct stat info {};
+  const bool exists = stat(chosen.c_str(), &info) == 0;
+  if (!exists || gView->AlertConfirm("This file already exists, do you wish to overwrite?")) {
+    written = WriteTable(chosen);
+  }
+  if (!written) PlugInNote("There was an error writing the file.");
+}
+
+void DoClose(void*) {
+  if (!gFileOpen) return;
+  RectangleTableClear();
+  gFileOpen = 0;
+  gShowRunStart = 0;
+  gShowText = 0;
+  InvalidateActive();
+  if (ToolIsActive()) gView->SetActiveTool(gView->DefaultTool(), 1);
+}
+
+void DoShowText(void*) {
+  if (!gFileOpen) return;
+  gShowText = !gShowText;
+  InvalidateActive();
+}
+void DoShowRunStart(void*) {
+  if (!gFileOpen) return;
+  gShowRunStart = !gShowRunStart;
+  InvalidateActive();
+}
+void DoTool(void*) {
+  if (!gFileOpen) return;
+  Frame([] {
+    if (ToolIsActive()) {
+      gView->SetActiveTool(gView->DefaultTool(), 1);
+    } else {
+      gView->SetActiveTool(RectangleTool(), 1);
+    }
+  });
+}
+void DoViewCommands(void*) {
+  if (CommandViewExists()) {
+    CommandViewClose();
+  } else {
+    CommandViewCreate();
+  }
+}
+
+// The help folder: "plug_ins/VORN PDF Quorvex Assistant/" beside the viewer's program, worked
+// out once. Nothing is created: program folders are read-only.
+std::string HelpFolder() {
+  static std::string folder;
+  if (folder.empty()) {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    std::string exe = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+    folder = exe.substr(0, exe.rfind('/') + 1) + "plug_ins/" + kTitle + "/";
+    if (const char* moved = getenv("QUORVEX_VIEWER_PLUGINS")) {
+      folder = std::string(moved) + "/" + kTitle + "/";
+    }
+  }
+  return folder;
+}
+
+void OpenHelpGuide(const char* guide) {
+  const std::string path = HelpFolder() + guide;
+  VwDocView opened = nullptr;
+  VwPath viewerPath = nullptr;
+  const int32_t code = Frame([&] {
+    viewerPath = gSupport->PathFromPlatform("Cstring", path.c_str());
+    opened = gView->OpenDoc(viewerPath);
+  });
+  // The path object is released also when the open raised.
+  if (viewerPath != nullptr) Frame([&] { gSupport->PathRelease(viewerPath); });
+  if (code == 0 && opened == nullptr) AlertOK("Could not find Help. Please reinstall.");
+  if (code != 0) {
+    char text[1025];
+    gSupport->ErrorText(code, text, sizeof text);
+    char message[1100];
+    std::snprintf(message, sizeof message, "Exception raised: %s", text);
+    AlertOK(message);
+  }
+}
+
+void DoHelp(void*) { OpenHelpGuide("Quorvex_Assistant_User_Guide.pdf"); }
+
+void DoAbout(void*) {
+  AboutRegisterResources(gModuleInstance);
+  CAboutDlg about(gModuleInstance, kAboutPictureProgram, nullptr);
+  about.Run();
+}
+
+VwBool Always(void*) { return 1; }
+VwBool FileOpen(void*) { return gFileOpen; }
+VwBool CanSave(void*) { return gFileOpen && gRectCount > 0; }
+VwBool Never(void*) { return 0; }
+VwBool TextMarked(void*) { return gShowText && gFileOpen; }
+VwBool RunStartMarked(void*) { return gShowRunStart && gFileOpen; }
+VwBool ToolMarked(void*) { return ToolIsActive(); }
+VwBool ViewMarked(void*) { return CommandViewExists(); }
+
+VwCallback Cb(void* proc) { return MakeCallback(proc); }
+template <typename P>
+void* Proc(P proc) {
+  return reinterpret_cast<void*>(proc);
+}
+
+void AddMenuItem(const char* title, const char* name, VwExecuteProc execute, VwComputeProc enabled,
+                 VwMenu menu, int32_t position) {
+  VwMenuItem item = gView->NewMenuItem(title, name, nullptr, gExtensionID);
+  gView->MenuItemSetExecute(item, Cb(Proc(execute)), nullptr);
+  if (enabled != nullptr) gView->MenuItemSetEnabled(item, Cb(Proc(enabled)), nullptr);
+  gView->MenuAddItem(menu, item, position);
+}
+
+VwToolbar CreateNamedToolbar(const char* name, const char* title) {
+  VwToolbar bar = gView->NewToolbar(name, title);
+  if (bar == nullptr) return nullptr;
+  unsigned char record[40] = {};
+  const auto put32 = [&](int offset, int32_t value) { std::memcpy(record + offset, &value, 4); };
+  const auto put16 = [&](int offset, int16_t value) { std::memcpy(record + offset, &value, 2); };
+  put32(0, 40);
+  // The title's word: the title's atom (a pointer does not fit the record's 32 bits).
+  put32(8, static_cast<int32_t>(Atom(title)));
+  put32(12, 0x7fffffff);
+  put32(16, -1);
+  put32(20, -1);
+  put16(36, 1);
+  for (int32_t layout = 0; layout <= 1; ++layout) gView->SetToolbarPosition(name, layout, record);
+  return bar;
+}
+
+VwButton AddToolbarButton(const char* name, const char* const* image, VwExecuteProc execute,
+                          VwComputeProc enabled, VwComputeProc marked, VwToolbar bar,
+                          const char* tip) {
+  VwButton button = gView->NewButton(Atom(name), image);
+  gView->ToolbarAppend(bar, button);
+  gView->ButtonSetExecute(button, Cb(Proc(execute)), nullptr);
+  gView->ButtonSetEnabled(button, Cb(Proc(enabled)), nullptr);
+  if (marked != nullptr) gView->ButtonSetMarked(button, Cb(Proc(marked)), nullptr);
+  gView->ButtonSetTip(button, tip);
+  return button;
+}
+
+}  // namespace
+
+void AlertOK(const char* message) {
+  if (message == nullptr) return;
+  gView->Alert(kVwIconNote, message, "OK", nullptr, 1);
+}
+
+void PlugInNote(const char* message) { gView->AlertNote(message); }
+
+bool PlugInBuildMenus() {
+  VwMenubar bar = gView->Menubar();
+  VwMenu extensions = gView->MenubarFindMenu(bar, "Extensions");
+  if (extensions == nullptr) return false;
+  VwMenu root = gView->MenubarFindMenu(bar, "ZNKT:KQVA:Root");
+  if (root == nullptr) {
+    root = gView->NewMenu(kTitle, "ZNKT:KQVA:Root");
+    VwMenuItem opener = gView->NewMenuItem(kTitle, "ZNKT:KQVA:Root", root, gExtensionID);
+    if (root == nullptr || opener == nullptr) return false;
+    gView->MenuAddItem(extensions, opener, 9999);
+  } else if (gView->MenubarFindItem(bar, "ZNKT:KQVA:Root") == nullptr) {
+    return false;
+  }
+  AddMenuItem("New", "ZNKT:KQVA:New", DoNew, Always, root, 0);
+  AddMenuItem("Open", "ZNKT:KQVA:Open", DoOpen, Always, root, 1);
+  AddMenuItem("Save", "ZNKT:KQVA:Save", DoSave, CanSave, root, 2);
+  AddMenuItem("Close", "ZNKT:KQVA:Close", DoClose, FileOpen, root, 3);
+  AddMenuItem("Show Text", "ZNKT:KQVA:Show Text", DoShowText, FileOpen, root, 4);
+  AddMenuItem("Show Run Start", "ZNKT:KQVA:Show Run Start", DoShowRunStart, FileOpen, root, 5);
+  AddMenuItem("Activate Rectangle Tool", "ZNKT:KQVA:RectangleTool", DoTool, FileOpen, root, 6);
+  AddMenuItem("View Commands", "ZNKT:KQVA:CommandOrder", DoViewCommands, FileOpen, root, 7);
+  gView->ReleaseMenu(root);
+  gView->ReleaseMenu(extensions);
+  if (VwMenu help = gView->MenubarFindMenu(bar, "UsingExtensions")) {
+    AddMenuItem("VORN PDF Quorvex Assistant...", "ZNKT:KQVA:Help", DoHelp, nullptr, help, 9999);
+    gView->ReleaseMenu(help);
+  }
+  if (VwMenu about = gView->MenubarFindMenu(bar, "AboutExtensions")) {
+    AddMenuItem("VORN PDF Quorvex Assistant...", "ZNKT:KQVA:About", DoAbout, nullptr, about, 9999);
+    gView->ReleaseMenu(about);
+  }
+  return true;
+}
+
+void PlugInBuildToolbar() {
+  VwToolbar bar = CreateNamedToolbar(kTitle, kTitle);
+  VwToolbar flyout = gView->NewFlyout();
+  VwButton newButton = AddToolbarButton("ZNKT:KQVA:New", kImageNew, DoNew, Always, Never, bar,
+                                        "Create a new CRD file");
+  AddToolbarButton("ZNKT:KQVA:Open", kImageOpen, DoOpen, Always, Never, flyout,
+                   "Open an existing CRD file");
+  AddToolbarButton("ZNKT:KQVA:Save", kImageSave, DoSave, CanSave, Never, flyout,
+                   "Save the active CRD file");
+  AddToolbarButton("ZNKT:KQVA:Close", kImageClose, DoClose, FileOpen, Never, flyout,
+                   "Close the active CRD file");
+  AddToolbarButton("ZNKT:KQVA:ShowText", kImageShowText, DoShowText, FileOpen, TextMarked, bar,
+                   "Show Text as VORN PDF Quorvex sees it");
+  AddToolbarButton("ZNKT:KQVA:ShowRunStart", kImageRunStart, DoShowRunStart, FileOpen,
+                   RunStartMarked, bar, "Show the start of text runs");
+  AddToolbarButton("ZNKT:KQVA:ActivateRectangleTool", kImageTool, DoTool, FileOpen, ToolMarked,
+                   bar, "Activate the Rectangle Tool");
+  AddToolbarButton("ZNKT:KQVA:CommandOrder", kImageCommands, DoViewCommands, FileOpen, ViewMarked,
+                   bar, "Display and reorder commands");
+  gView->ButtonSetFlyout(newButton, flyout);
+}

@@ -1,0 +1,485 @@
+// The viewer's window over Qt 6 Widgets: menus and toolbar from the host's model, documents in
+// tabs, the page drawn by QPdfDocument with the host's display list over it, mouse, keys and the
+// drag loop.
+#include <QApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMap>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/ui/ui_headless.h"
+#ifdef QUORVEX_VIEWER_HAVE_UI_QT
+#include "platform/ui/qt/qt_widgets.h"
+#include "platform/ui/ui_backend.h"
+#endif
+#include "platform/viewer/viewer_window.h"
+
+namespace {
+
+QString Text(const std::string& s) { return QString::fromUtf8(s.c_str()); }
+
+class PageView : public QWidget {
+ public:
+  explicit PageView(VwWinModel& model) : model_(model) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+  // The drag loop: follows the mouse until its button is released.
+  bool Drag(int32_t* x, int32_t* y) {
+    dragging_ = true;
+    dragEnd_ = QPoint(*x, *y);
+    QEventLoop loop;
+    loop_ = &loop;
+    loop.exec();
+    loop_ = nullptr;
+    dragging_ = false;
+    *x = dragEnd_.x();
+    *y = dragEnd_.y();
+    return true;
+  }
+
+  void Refresh() {
+    items_ = model_.draw ? model_.draw() : std::vector<VwWinDrawItem>{};
+    if (!items_.empty() && items_[0].kind == VwWinDrawItem::kPage) {
+      setFixedSize(std::max(1, items_[0].right), std::max(1, items_[0].bottom));
+    }
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::gray);
+    const auto docs = model_.documents();
+    const int active = model_.activeDocument();
+    if (active < 0 || active >= static_cast<int>(docs.size()) || items_.empty()) return;
+    QPdfDocument* pdf = Pdf(docs[static_cast<size_t>(active)]);
+    const VwWinDrawItem& page = items_[0];
+    const QSize size(page.right - page.left, page.bottom - page.top);
+    if (pdf != nullptr && pdf->status() == QPdfDocument::Status::Ready) {
+      // QPdfDocument turns the page by its own /Rotate; the image has the displayed size.
+      QImage image = pdf->render(model_.page(), size);
+      painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+      painter.drawImage(QPoint(0, 0), image);
+    } else {
+      painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    }
+    for (size_t i = 1; i < items_.size(); ++i) {
+      const VwWinDrawItem& item = items_[i];
+      const QColor color(QRgb(item.rgb));
+      switch (item.kind) {
+        case VwWinDrawItem::kRect:
+        case VwWinDrawItem::kHandles: {
+          painter.setPen(QPen(color, 1));
+          painter.setBrush(Qt::NoBrush);
+          const QRect r(QPoint(item.left, item.top), QPoint(item.right, item.bottom));
+          painter.drawRect(r);
+          if (item.kind == VwWinDrawItem::kHandles) {
+            const int cx = (item.left + item.right) / 2, cy = (item.top + item.bottom) / 2;
+            for (QPoint p : {QPoint(item.left, item.top), QPoint(item.right, item.top),
+                             QPoint(item.right, item.bottom), QPoint(item.left, item.bottom),
+                             QPoint(cx, item.top), QPoint(item.right, cy), QPoint(cx, item.bottom),
+                             QPoint(item.left, cy)}) {
+              painter.fillRect(QRect(p - QPoint(2, 2), QSize(5, 5)), color);
+            }
+          }
+          break;
+        }
+        case VwWinDrawItem::kText: {
+          QFont font("Arial");
+          font.setPixelSize(18);
+          font.setBold(true);
+          painter.setFont(font);
+          painter.setPen(color);
+          const QFontMetrics metrics(font);
+          painter.drawText(QPoint(item.left, item.bottom - metrics.descent()),
+                           QString::fromUtf16(item.text.data(),
+                                              static_cast<qsizetype>(item.text.size())));
+          break;
+        }
+        case VwWinDrawItem::kLine:
+          painter.setPen(QPen(color, 1));
+          painter.drawLine(item.left, item.top, item.right, item.bottom);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint p = event->position().toPoint();
+    model_.click(p.x(), p.y(), 1);
+    Refresh();
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    const QPoint p = event->position().toPoint();
+    model_.click(p.x(), p.y(), 2);
+    Refresh();
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const QPoint p = event->position().toPoint();
+    if (dragging_) {
+      dragEnd_ = p;
+      return;
+    }
+    switch (model_.mouseMove(p.x(), p.y())) {
+      case 1204: setCursor(Qt::SizeHorCursor); break;
+      case 1205: setCursor(Qt::SizeVerCursor); break;
+      case 35: setCursor(Qt::SizeFDiagCursor); break;
+      case 0: setCursor(Qt::SizeAllCursor); break;
+      case 1206: setCursor(Qt::ClosedHandCursor); break;
+      default: setCursor(Qt::ArrowCursor); break;
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (dragging_) {
+      dragEnd_ = event->position().toPoint();
+      if (loop_ != nullptr) loop_->quit();
+    }
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Delete) {
+      model_.key(127);
+    } else if (event->key() == Qt::Key_PageDown) {
+      model_.goToPage(model_.page() + 1);
+    } else if (event->key() == Qt::Key_PageUp) {
+      model_.goToPage(model_.page() - 1);
+    } else {
+      QWidget::keyPressEvent(event);
+      return;
+    }
+    Refresh();
+  }
+
+ private:
+  QPdfDocument* Pdf(const std::string& path) {
+    auto& slot = pdfs_[Text(path)];
+    if (!slot) {
+      slot = std::make_shared<QPdfDocument>();
+      slot->load(Text(path));
+    }
+    return slot.get();
+  }
+
+  VwWinModel& model_;
+  std::vector<VwWinDrawItem> items_;
+  QMap<QString, std::shared_ptr<QPdfDocument>> pdfs_;
+  bool dragging_ = false;
+  QPoint dragEnd_;
+  QEventLoop* loop_ = nullptr;
+};
+
+class Window : public QMainWindow {
+ public:
+  explicit Window(VwWinModel& model) : model_(model) {
+    setWindowTitle("quorvexviewer");
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    tabs_ = new QTabBar;
+    view_ = new PageView(model);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(view_);
+    layout->addWidget(tabs_);
+    layout->addWidget(scroll);
+    setCentralWidget(central);
+    BuildMenus();
+    BuildToolbar();
+    Tabs();
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+      if (index >= 0 && !updatingTabs_) {
+        model_.activate(index);
+        view_->Refresh();
+      }
+    });
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { Poll(); });
+    timer->start(200);
+    view_->Refresh();
+    resize(900, 1000);
+  }
+
+  PageView* view() { return view_; }
+
+  // The menus (a menu's items indented under it) and the toolbar's buttons with their tool tips
+  // and fly-outs, as shown.
+  void Dump() {
+    std::function<void(QMenu*, int)> menu = [&](QMenu* m, int depth) {
+      emit m->aboutToShow();
+      for (QAction* action : m->actions()) {
+        std::printf("%*s%s%s\n", depth * 2, "", action->text().toUtf8().constData(),
+                    action->menu() != nullptr || action->isEnabled() ? "" : " (disabled)");
+        if (action->menu() != nullptr) menu(action->menu(), depth + 1);
+      }
+    };
+    for (QAction* top : menuBar()->actions()) {
+      std::printf("%s\n", top->text().toUtf8().constData());
+      if (top->menu() != nullptr) menu(top->menu(), 1);
+    }
+    for (QToolBar* bar : findChildren<QToolBar*>()) {
+      std::printf("toolbar %s\n", bar->windowTitle().toUtf8().constData());
+      for (QAction* action : bar->actions()) {
+        std::printf("  button \"%s\"\n", action->toolTip().toUtf8().constData());
+        if (auto* tool = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
+          if (tool->menu() != nullptr) {
+            for (QAction* inner : tool->menu()->actions()) {
+              std::printf("    fly-out \"%s\"\n", inner->text().toUtf8().constData());
+            }
+          }
+        }
+      }
+    }
+    std::fflush(stdout);
+  }
+  void Poll() {
+    for (auto& [name, action] : buttons_) {
+      action->setEnabled(model_.buttonEnabled(name));
+      action->setChecked(model_.buttonMarked(name));
+    }
+    if (model_.invalid()) view_->Refresh();
+    if (static_cast<int>(model_.documents().size()) != tabs_->count()) Tabs();
+  }
+
+ private:
+  void Tabs() {
+    updatingTabs_ = true;
+    while (tabs_->count() > 0) tabs_->removeTab(0);
+    for (const std::string& path : model_.documents()) {
+      tabs_->addTab(Text(path.substr(path.rfind('/') + 1)));
+    }
+    tabs_->setCurrentIndex(model_.activeDocument());
+    updatingTabs_ = false;
+    view_->Refresh();
+  }
+
+  void Fill(QMenu* menu, const std::vector<VwWinMenuItem>& items) {
+    for (const VwWinMenuItem& item : items) {
+      if (item.isMenu) {
+        Fill(menu->addMenu(Text(item.title)), item.children);
+        continue;
+      }
+      QAction* action = menu->addAction(Text(item.title));
+      const std::string name = item.name;
+      connect(action, &QAction::triggered, this, [this, name] { Run(name); });
+      connect(menu, &QMenu::aboutToShow, action, [this, action, name] {
+        action->setEnabled(Host(name) || model_.menuEnabled(name));
+      });
+    }
+  }
+  static bool Host(const std::string& name) {
+    return name == "Open" || name == "Close" || name == "Quit" || name == "ZoomIn" ||
+           name == "ZoomOut";
+  }
+  void Run(const std::string& name) {
+    if (name == "Open") {
+      const QString path = QFileDialog::getOpenFileName(this, "Open", QString(), "PDF (*.pdf *.PDF)");
+      if (!path.isEmpty()) model_.open(path.toStdString());
+      Tabs();
+    } else if (name == "Close") {
+      model_.closeActive();
+      Tabs();
+    } else if (name == "Quit") {
+      close();
+    } else if (name == "ZoomIn") {
+      model_.setZoom(model_.zoom() * 5 / 4);
+    } else if (name == "ZoomOut") {
+      model_.setZoom(model_.zoom() * 4 / 5);
+    } else {
+      model_.runMenu(name);
+      Tabs();
+    }
+    view_->Refresh();
+  }
+
+  void BuildMenus() {
+    for (const VwWinMenuItem& top : model_.menus()) Fill(menuBar()->addMenu(Text(top.title)), top.children);
+  }
+
+  QAction* Button(QToolBar* bar, const VwWinButton& button) {
+    QAction* action = bar->addAction(QIcon(QPixmap(button.image)), Text(button.tip));
+    action->setToolTip(Text(button.tip));
+    action->setCheckable(true);
+    const std::string name = button.name;
+    connect(action, &QAction::triggered, this, [this, name] {
+      model_.runButton(name);
+      Tabs();
+      view_->Refresh();
+      Poll();
+    });
+    buttons_.emplace_back(name, action);
+    return action;
+  }
+
+  void BuildToolbar() {
+    const auto buttons = model_.buttons();
+    if (buttons.empty()) return;
+    QToolBar* bar = addToolBar("VORN PDF Quorvex Assistant");
+    for (const VwWinButton& button : buttons) {
+      QAction* action = Button(bar, button);
+      if (button.flyout.empty()) continue;
+      auto* menu = new QMenu(this);
+      for (const VwWinButton& inner : button.flyout) {
+        QAction* innerAction = menu->addAction(QIcon(QPixmap(inner.image)), Text(inner.tip));
+        const std::string name = inner.name;
+        connect(innerAction, &QAction::triggered, this, [this, name] {
+          model_.runButton(name);
+          view_->Refresh();
+        });
+        connect(menu, &QMenu::aboutToShow, innerAction, [this, innerAction, name] {
+          innerAction->setEnabled(model_.buttonEnabled(name));
+        });
+      }
+      if (auto* tool = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
+        tool->setMenu(menu);
+        tool->setPopupMode(QToolButton::MenuButtonPopup);
+      }
+    }
+  }
+
+  VwWinModel& model_;
+  QTabBar* tabs_;
+  PageView* view_;
+  std::vector<std::pair<std::string, QAction*>> buttons_;
+  bool updatingTabs_ = false;
+};
+
+bool HaveDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && *platform != '\0') return true;
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+}  // namespace
+
+namespace {
+
+// QPdfDocument's size of each page (points, as displayed) at the zoom.
+int CheckSizes(VwWinModel& model) {
+  const auto docs = model.documents();
+  const int active = model.activeDocument();
+  if (active < 0) return 0;
+  QPdfDocument pdf;
+  pdf.load(Text(docs[static_cast<size_t>(active)]));
+  if (pdf.status() != QPdfDocument::Status::Ready) return 0;
+  int failures = 0;
+  const int start = model.page();
+  for (int page = 0; page < pdf.pageCount() && page < model.pageCount(); ++page) {
+    model.goToPage(page);
+    const QSizeF points = pdf.pagePointSize(page);
+    // QPdfDocument's size is already turned by the page's rotation.
+    const QSizeF size = points * (model.zoom() / 100.0);
+    int w = 0, h = 0;
+    model.pageSize(page, &w, &h);
+    if (std::abs(w - size.width()) > 1 || std::abs(h - size.height()) > 1) {
+      std::fprintf(stderr, "page %d: the viewer shows %dx%d, QPdfDocument %.1fx%.1f\n", page + 1,
+                   w, h, size.width(), size.height());
+      ++failures;
+    }
+  }
+  model.goToPage(start);
+  return failures == 0 ? 0 : 2;
+}
+
+}  // namespace
+
+int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shots) {
+  if (!HaveDisplay()) {
+    std::fprintf(stderr, "quorvexviewer: no display available\n");
+    return 1;
+  }
+  QApplication app(argc, argv);
+  Window window(model);
+  model.setDragLoop([&window](int32_t* x, int32_t* y) { return window.view()->Drag(x, y); });
+  model.setAlerts([&window](int32_t icon, const std::string& message, const std::string& b1,
+                            const std::string& b2) {
+    QMessageBox box(&window);
+    box.setIcon(icon == 0 ? QMessageBox::Critical
+                          : icon == 1 ? QMessageBox::Warning
+                                      : icon == 3 ? QMessageBox::Question : QMessageBox::Information);
+    // The viewer's alerts break their lines at CR.
+    box.setText(Text(message).replace('\r', '\n'));
+    QPushButton* first = box.addButton(Text(b1.empty() ? "OK" : b1), QMessageBox::AcceptRole);
+    if (!b2.empty()) box.addButton(Text(b2), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == first ? 1 : 2;
+  });
+  model.setInvalidate([&window] { window.view()->update(); });
+#ifdef QUORVEX_VIEWER_HAVE_UI_QT
+  // The user-interface layer's dialogs, choosers and message boxes (the plug-in's, its library's
+  // reports, the about box) are the graphical back end's windows.
+  UISetBackend(UIMakeQtBackend());
+  struct BackendReset {
+    ~BackendReset() { UISetBackend(nullptr); }
+  } backendReset;
+#endif
+  // Without the layer's graphical back end the window answers the layer's file choosers and
+  // message boxes itself, so a plug-in's choosers and its library's reports reach the person.
+  UIHeadlessScript script;
+  script.chooseFile = [&window](const UIFileDialog& request) -> std::optional<std::string> {
+    QStringList filters;
+    for (const auto& [description, pattern] : request.filters) filters << Text(description);
+    QFileDialog dialog(&window, Text(request.title));
+    dialog.setNameFilters(filters);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(Text(request.defaultExtension));
+    // Filters match without regard to case ("x.CRD" is listed under "*.crd").
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!request.initialName.empty()) dialog.selectFile(Text(request.initialName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+  };
+  script.messageBox = [&window](UIWindow, const std::string& text, const std::string& caption,
+                                uint32_t) {
+    QMessageBox::information(&window, Text(caption), Text(text));
+    return 1;
+  };
+  UIScopedHeadlessScript scoped(std::move(script));
+  window.show();
+  if (!shots.window.empty() || !shots.page.empty() || shots.checkSizes || shots.dumpMenus) {
+    window.Poll();
+    window.view()->Refresh();
+    app.processEvents();
+    bool saved = true;
+    if (!shots.window.empty()) saved = window.grab().save(Text(shots.window), "PNG") && saved;
+    if (!shots.page.empty()) saved = window.view()->grab().save(Text(shots.page), "PNG") && saved;
+    if (shots.dumpMenus) window.Dump();
+    const int sizes = shots.checkSizes ? CheckSizes(model) : 0;
+    model.setDragLoop(nullptr);
+    model.setAlerts(nullptr);
+    model.setInvalidate(nullptr);
+    return !saved ? 1 : sizes;
+  }
+  const int status = app.exec();
+  model.setDragLoop(nullptr);
+  model.setAlerts(nullptr);
+  model.setInvalidate(nullptr);
+  return status;
+}

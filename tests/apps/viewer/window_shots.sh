@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The viewer's window under Xvfb: screenshots kept in the build tree, red only with an overlay,
+# run-start crosses on the page's ink at 150 %, page sizes equal to QPdfDocument's.
+# usage: window_shots.sh QUORVEXVIEWER CORPUS-DIR SHOTS-DIR
+set -euo pipefail
+viewer=$1 corpus=$2 shots=$3
+mkdir -p "$shots"
+run() { xvfb-run -a -s "-screen 0 1280x1024x24" "$viewer" "$@" 2>"$shots/stderr.txt"; }
+check=$(dirname "$0")/window_shots.py
+
+for name in pdflatex-4-pages-classic rotated-4-pages; do
+  pdf=$corpus/$name.pdf
+  for page in 1 2; do
+    run --page "$page" --screenshot "$shots/$name-$page-window.png" \
+        --page-shot "$shots/$name-$page-plain.png" "$pdf"
+    run --page "$page" --run ZNKT:KQVA:New --run "ZNKT:KQVA:Show Text" \
+        --page-shot "$shots/$name-$page-text.png" "$pdf"
+    run --page "$page" --zoom 150 --run ZNKT:KQVA:New --run "ZNKT:KQVA:Show Run Start" \
+        --page-shot "$shots/$name-$page-runs150.png" --display-list "$shots/$name-$page-runs150.txt" "$pdf"
+    run --page "$page" --zoom 150 --page-shot "$shots/$name-$page-plain150.png" "$pdf"
+    /usr/bin/python3 "$check" red-none "$shots/$name-$page-plain.png"
+    /usr/bin/python3 "$check" red-some "$shots/$name-$page-text.png"
+    /usr/bin/python3 "$check" red-some "$shots/$name-$page-runs150.png"
+    /usr/bin/python3 "$check" crosses "$shots/$name-$page-plain150.png" "$shots/$name-$page-runs150.txt"
+  done
+done
+# Menus and toolbar as the window shows them: without a file, and after New.
+here=$(dirname "$0")
+run --dump-menus "$corpus/pdflatex-4-pages-classic.pdf" > "$shots/menus.txt"
+diff -u "$here/window_menus.txt" "$shots/menus.txt"
+run --run ZNKT:KQVA:New --dump-menus "$corpus/pdflatex-4-pages-classic.pdf" > "$shots/menus-new.txt"
+diff -u "$here/window_menus_new.txt" "$shots/menus-new.txt"
+
+for pdf in "$corpus"/*.pdf; do
+  case $pdf in *encrypted*) continue ;; esac
+  run --check-sizes "$pdf" || { echo "sizes differ: $pdf"; cat "$shots/stderr.txt"; exit 1; }
+done
+echo "window shots in $shots"
