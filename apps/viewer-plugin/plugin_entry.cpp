@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "apps/viewer-plugin/plugin_state.h"
+#include "engine/version/module_version.h"
 #include "pdflib/memory/mm.h"
 
 uint32_t gExtensionID = 0;
@@ -119,6 +120,7 @@ extern "C" __attribute__((visibility("default"))) VwBool PlugInMain(
     uint32_t viewerVersion, uint32_t* versionOut, VwHandshakeProc* handshakeOut,
     void* const* words) {
   if (words != nullptr) gModuleInstance = words[1];
+  ModuleVersionSetFromBuild();  // the about box shows the plug-in's own version
   if (versionOut != nullptr) {
     *versionOut = viewerVersion < kVwHandshakeVersion ? viewerVersion : kVwHandshakeVersion;
   }
