@@ -9,20 +9,21 @@ using K = DispKind;
 IVORNQuorvex* Self(void* self) { return static_cast<IVORNQuorvex*>(self); }
 
 // Stores an [out, retval] long.
-HRESULT WithCode(HRESULT hr, int32_t code, VARIANT* result) {
+// The out values are passed by address: they are read only once the call has run.
+HRESULT WithCode(HRESULT hr, const int32_t* code, VARIANT* result) {
   if (Succeeded(hr)) {
     result->vt = VT_I4;
-    result->lVal = code;
+    result->lVal = *code;
   }
   return hr;
 }
 
-HRESULT WithText(HRESULT hr, BSTR text, VARIANT* result) {
+HRESULT WithText(HRESULT hr, BSTR* text, VARIANT* result) {
   if (Succeeded(hr)) {
     result->vt = VT_BSTR;
-    result->bstrVal = text;
+    result->bstrVal = *text;
   } else {
-    SysFreeString(text);
+    SysFreeString(*text);
   }
   return hr;
 }
@@ -41,43 +42,43 @@ const DispMethod kMethods[] = {
        int32_t code = 0;
        return WithCode(Self(s)->SplitByBookmarks(a[0].bstrVal, a[1].bstrVal, a[2].lVal,
                                                  a[3].lVal, &code),
-                       code, r);
+                       &code, r);
      }},
     {"SplitByControlFile", kDispSplitByControlFile, 1, kControlParams, 4, K::kInt32,
      [](void* s, const VARIANT* a, VARIANT* r) {
        int32_t code = 0;
        return WithCode(Self(s)->SplitByControlFile(a[0].bstrVal, a[1].bstrVal, a[2].bstrVal,
                                                    a[3].boolVal, &code),
-                       code, r);
+                       &code, r);
      }},
     {"SplitByCoordFile", kDispSplitByCoordFile, 2, kCoordParams, 3, K::kInt32,
      [](void* s, const VARIANT* a, VARIANT* r) {
        int32_t code = 0;
        return WithCode(
-           Self(s)->SplitByCoordFile(a[0].bstrVal, a[1].bstrVal, a[2].bstrVal, &code), code, r);
+           Self(s)->SplitByCoordFile(a[0].bstrVal, a[1].bstrVal, a[2].bstrVal, &code), &code, r);
      }},
     {"SplitByFileSize", kDispSplitByFileSize, 3, kSizeParams, 3, K::kInt32,
      [](void* s, const VARIANT* a, VARIANT* r) {
        int32_t code = 0;
        return WithCode(Self(s)->SplitByFileSize(a[0].bstrVal, a[1].bstrVal, a[2].lVal, &code),
-                       code, r);
+                       &code, r);
      }},
     {"SplitIntoSinglePages", kDispSplitIntoSinglePages, 4, kPagesParams, 3, K::kInt32,
      [](void* s, const VARIANT* a, VARIANT* r) {
        int32_t code = 0;
        return WithCode(
-           Self(s)->SplitIntoSinglePages(a[0].bstrVal, a[1].bstrVal, a[2].bstrVal, &code), code,
+           Self(s)->SplitIntoSinglePages(a[0].bstrVal, a[1].bstrVal, a[2].bstrVal, &code), &code,
            r);
      }},
     {"GetErrorMessage", kDispGetErrorMessage, 5, kLongParam, 1, K::kBstr,
      [](void* s, const VARIANT* a, VARIANT* r) {
        BSTR text = nullptr;
-       return WithText(Self(s)->GetErrorMessage(a[0].lVal, &text), text, r);
+       return WithText(Self(s)->GetErrorMessage(a[0].lVal, &text), &text, r);
      }},
     {"GetVersionNumber", kDispGetVersionNumber, 6, nullptr, 0, K::kBstr,
      [](void* s, const VARIANT*, VARIANT* r) {
        BSTR text = nullptr;
-       return WithText(Self(s)->GetVersionNumber(&text), text, r);
+       return WithText(Self(s)->GetVersionNumber(&text), &text, r);
      }},
     {"SetOverwriteMode", kDispSetOverwriteMode, 7, kBoolParam, 1, K::kNone,
      [](void* s, const VARIANT* a, VARIANT*) { return Self(s)->SetOverwriteMode(a[0].boolVal); }},
