@@ -11,7 +11,8 @@ constexpr const char16_t* kProgId = u"VORNQuorvex.VORNQuorvex";
 
 }  // namespace
 
-// Pixel positions of the form converted to dialog units (a 6 x 13 pixel base at 96 dpi).
+// Pixel positions of the form converted to dialog units (a 6 x 13 pixel base at 96 dpi); the
+// label is wider than its 112 pixels so that its text fits in the toolkit's font.
 UIDialogTemplate DemoFormTemplate() {
   UIDialogTemplate form;
   form.id = kDemoFormTemplate;
@@ -19,8 +20,8 @@ UIDialogTemplate DemoFormTemplate() {
   form.width = 211;   // 317 pixels
   form.height = 34;   // 56 pixels
   form.items = {
-      {kDemoPanel, UIItemKind::kStatic, "", 0, 0, 211, 34},
-      {kDemoLabel, UIItemKind::kStatic, "VORN Quorvex Version:", 5, 4, 75, 8},
+      {kDemoPanel, UIItemKind::kGroupBox, "", 0, 0, 211, 34},
+      {kDemoLabel, UIItemKind::kStatic, "VORN Quorvex Version:", 5, 4, 100, 8},
       {kDemoInsertButton, UIItemKind::kDefaultButton, "Run...", 155, 7, 50, 15},
       {kDemoEdit, UIItemKind::kEdit, "", 5, 14, 123, 13},
   };
