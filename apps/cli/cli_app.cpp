@@ -12,6 +12,7 @@
 #include "apps/cli/cli_switches.h"
 #include "apps/cli/cli_window.h"
 #include "engine/job/split_job_table.h"
+#include "engine/version/module_version.h"
 #include "engine/watch/watched_folder.h"
 #include "engine/worker/job_progress.h"
 #include "pdflib/errors/error_dialog.h"
@@ -61,6 +62,18 @@ void InstallSignalThread() {
   std::thread(WatchSignals, set).detach();
 }
 
+// The window's handle is forgotten once the window is gone (File, Exit destroys it inside its
+// own procedure), so a later window that happens to get the same address is never touched.
+void ForgetIfGone(UIWindow* window) {
+  if (*window != nullptr && UIGetWindowClassName(*window).empty()) *window = nullptr;
+}
+
+void DestroyMainWindow(UIWindow* window) {
+  ForgetIfGone(window);
+  if (*window != nullptr) UIDestroyWindowFromAnyThread(*window);
+  *window = nullptr;
+}
+
 // Serves the thread's messages until the loop's end; returns why it ended.
 Ending RunLoop(UIWindow* window) {
   uint32_t nextSweep = PlatformTickCount();
@@ -73,19 +86,22 @@ Ending RunLoop(UIWindow* window) {
       if (message.window == nullptr) {
         if (message.message == kSplitJobFinishedMessage) sweepNow = true;
         if (message.message == kCliEndMessage) {
+          ForgetIfGone(window);
           if (*window == nullptr) return Ending::kClosed;
-          UIDestroyWindowFromAnyThread(*window);
+          DestroyMainWindow(window);  // its destruction posts the quit message
         }
       } else if (UITranslateAccelerator(message) == 0) {
         UIDispatchMessage(message);
       }
+      ForgetIfGone(window);
     } else {
       UIWaitMessage(kLoopWaitMs);
     }
     if (gAppIsReadyToDie.load() != 0) {
       LogText("gAppIsReadyToDie is true.\r\n");
-      if (*window == nullptr) return Ending::kReadyToDie;
-      if (!readyToDie) UIDestroyWindowFromAnyThread(*window);
+      ForgetIfGone(window);
+      if (*window == nullptr && !readyToDie) return Ending::kReadyToDie;
+      if (!readyToDie) DestroyMainWindow(window);
       readyToDie = true;
     }
     const uint32_t now = PlatformTickCount();
@@ -95,19 +111,15 @@ Ending RunLoop(UIWindow* window) {
       SplitJobTableReap();
       nextSweep = now + kSweepEveryMs;
       if (SplitJobGetBatchMode() != 0 && SplitJobTableCount() <= 0) {
-        if (*window != nullptr) {
-          UIDestroyWindowFromAnyThread(*window);
-          *window = nullptr;
-        }
+        DestroyMainWindow(window);
         return Ending::kBatchDone;
       }
     }
   }
 }
 
-// Jobs are never cut off: after the loop every job ends its own way and is waited for.
-void EndJobs(Ending ending) {
-  SplitJobTableReap();
+// Every job still running is asked to end the way the program's ending asks.
+void AskJobsToEnd(Ending ending) {
   for (int32_t i = 0; i < SplitJobTableCount(); ++i) {
     SplitJob* job = SplitJobTableGet(i);
     if (job == nullptr || job->finished.load(std::memory_order_acquire) != 0) continue;
@@ -122,6 +134,13 @@ void EndJobs(Ending ending) {
                               job->inputPath, nullptr, nullptr, nullptr, nullptr);
     }
   }
+}
+
+// Jobs are never cut off: after the loop every job ends its own way and is waited for. A signal
+// while they end stops them all.
+void EndJobs(Ending ending) {
+  SplitJobTableReap();
+  AskJobsToEnd(ending);
   while (SplitJobTableCount() > 0) {
     if (ending == Ending::kClosed) {
       // A split forgets a Stop that comes before its document is open: stop it again.
@@ -129,10 +148,19 @@ void EndJobs(Ending ending) {
     }
     UIMessage message;
     while (UIPeekMessage(&message) != 0) {
-      if (message.window != nullptr) UIDispatchMessage(message);
+      if (message.window != nullptr) {
+        UIDispatchMessage(message);
+      } else if (message.message == kCliEndMessage && ending != Ending::kClosed) {
+        ending = Ending::kClosed;
+        AskJobsToEnd(ending);
+      }
     }
     UIWaitMessage(kEndingWaitMs);
     SplitJobTableReap();
+  }
+  // What is left (the quit message of a destroyed window) belongs to no one any more.
+  UIMessage message;
+  while (UIPeekMessage(&message) != 0) {
   }
 }
 
@@ -161,6 +189,7 @@ ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& opt
   gMainThread.store(PlatformThreadCurrentId());
   if (options.handleSignals) InstallSignalThread();
   MMLeakInit();
+  ModuleVersionSetFromBuild();
   WatchedFolderLoadSettings();
   CliRegisterTemplates();
   SetReportsToStandardError(1);
@@ -199,8 +228,11 @@ ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& opt
         const Ending ending = RunLoop(&window);
         EndJobs(ending);
         result = GetFirstErrorCode();
-      } else if (window != nullptr) {
-        UIDestroyWindowFromAnyThread(window);
+      } else {
+        DestroyMainWindow(&window);
+        UIMessage message;
+        while (UIPeekMessage(&message) != 0) {
+        }
       }
       SplitJobSetWakeThread(0);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/version/module_version.h"
 #include "apps/common/about_resources.h"
 #include "apps/common/product.h"
 #include "platform/ui/ui_shell.h"
@@ -73,7 +74,7 @@ std::string CleanVersionText(const std::string& text) {
 
 std::string AboutUpdateAddress(UIModule module) {
   return std::string(kProductUpdatePage) + "?productid=" + kProductId +
-         "&version=" + CleanVersionText(ProductVersionFullText(ProductCurrentVersion())) +
+         "&version=" + CleanVersionText(FormatModuleVersionString(0)) +
          "&os=win&lang=" + LoadStringDefault(module, kAboutStringLanguage, "en");
 }
 
@@ -128,7 +129,7 @@ bool CAboutTabProdInfoDlg::OnInitDialog() {
   UISetItemFont(Window(), kAboutItemInfoHeading, 1, 0);
   UISetItemFont(Window(), kAboutItemUpdateHeading, 1, 0);
   const std::string version =
-      std::string(kProductName) + " " + ProductVersionInfoText(ProductCurrentVersion());
+      std::string(kProductName) + " " + FormatModuleVersionString(kVersionStyleRevision);
   UISetItemText(Window(), kAboutItemVersion, version.c_str());
   return true;
 }

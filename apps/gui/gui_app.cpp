@@ -1,3 +1,4 @@
+#include "engine/version/module_version.h"
 #include "apps/gui/gui_app.h"
 
 #include <sys/stat.h>
@@ -63,7 +64,7 @@ std::string GuiProgramPath() {
 }
 
 std::string GuiTitle() {
-  return std::string(kProductName) + " " + ProductVersionTitleText(ProductCurrentVersion());
+  return std::string(kProductName) + " " + FormatModuleVersionString(kVersionStyleShort);
 }
 
 void OpenGuiStatusLog() {
@@ -135,6 +136,7 @@ void GuiEndJobs() {
 }
 
 int GuiRun() {
+  ModuleVersionSetFromBuild();
   WatchedFolderLoadSettings();
   CSplitMainDlg dialog(gGuiInstance);
   dialog.title = GuiTitle();

@@ -176,11 +176,14 @@ std::string WatchJoin(const std::string& folder, const std::string& name) {
 
 std::string WatchNumberedName(const std::string& name, int32_t k) {
   if (k <= 1) return name;
-  const std::string number = "_" + std::to_string(k);
+  std::string number(1, '_');
+  number += std::to_string(k);
   if (name.size() >= 4) {
     std::string end = name.substr(name.size() - 4);
     for (char& ch : end) ch = static_cast<char>(Lower(static_cast<unsigned char>(ch)));
-    if (end == ".pdf") return name.substr(0, name.size() - 4) + number + name.substr(name.size() - 4);
+    if (end == ".pdf") {
+      return name.substr(0, name.size() - 4) + number + name.substr(name.size() - 4);
+    }
   }
   return name + number;
 }

@@ -5,6 +5,7 @@
 
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "pdflib/document/copy_internal.h"
 #include "pdflib/document/doc_record.h"
@@ -26,7 +27,29 @@ struct CopyContext {
   // back to it reserves the number.
   std::unordered_map<uint32_t, uint32_t> active;
   DobCopyCounts counts;
+  // Source atom -> destination atom, for the names met so far (0: not yet). A page's objects
+  // repeat a few dozen names many times; looking each up by its text again was a large part
+  // of copying.
+  std::vector<SBAtom> atoms;
 };
+
+// Names beyond this atom are looked up each time rather than widening the table.
+constexpr SBAtom kMaxCachedAtom = 1u << 16;
+
+ErrorNumber CopyAtom(CopyContext* context, SBAtom sourceAtom, SBAtom* atomOut) {
+  if (sourceAtom >= kMaxCachedAtom) {
+    return DobCopyAtom(context->source, context->destination, sourceAtom, atomOut);
+  }
+  if (sourceAtom < context->atoms.size() && context->atoms[sourceAtom] != 0) {
+    *atomOut = context->atoms[sourceAtom];
+    return 0;
+  }
+  const ErrorNumber err = DobCopyAtom(context->source, context->destination, sourceAtom, atomOut);
+  if (err != 0) return err;
+  if (sourceAtom >= context->atoms.size()) context->atoms.resize(sourceAtom + 1u, 0);
+  context->atoms[sourceAtom] = *atomOut;
+  return 0;
+}
 
 // Removes a source object from the active map when its copy ends, on every path.
 class ActiveEntry {
@@ -70,7 +93,7 @@ ErrorNumber CopyDictMembers(CopyContext* context, const DobObject* resolved, Dob
     err = DobDictGetEntryDirect(resolved, i, &sourceKey, &value);
     if (err != 0) return err;
     SBAtom key = 0;
-    err = DobCopyAtom(context->source, context->destination, sourceKey, &key);
+    err = CopyAtom(context, sourceKey, &key);
     if (err != 0) return err;
     DobObject copy = DobNullValue();
     err = CopyDeep(context, value, &copy, useFunnel);
@@ -174,7 +197,7 @@ ErrorNumber CopyByType(CopyContext* context, const DobObject* resolved, uint32_t
     case DobName: {
       SBAtom atom = 0;
       err = DobGetNameDirect(resolved, &atom);
-      if (err == 0) err = DobCopyAtom(context->source, destination, atom, &atom);
+      if (err == 0) err = CopyAtom(context, atom, &atom);
       return err != 0 ? err : DobNewName(out, atom, indirect, destination);
     }
     case DobString: {
@@ -271,7 +294,7 @@ ErrorNumber DobDocCopyObject(DobDoc source, DobDoc destination, MMHeap sourceHea
     return REPORT_ERROR(kErrDocNull), kErrDocNull;
   }
   try {
-    CopyContext context{source, destination, sourceHeap, destinationHeap, {}, {}};
+    CopyContext context{source, destination, sourceHeap, destinationHeap, {}, {}, {}};
     return CopyDeep(&context, sourceObject, destinationOut, useFunnel);
   } catch (const std::bad_alloc&) {
     return REPORT_ERROR(kErrNoMem), kErrNoMem;

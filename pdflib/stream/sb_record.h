@@ -17,7 +17,7 @@ constexpr int32_t kSBReadBufferSize = 64 * 1024;
 // The first fill after a jump: most objects are far smaller than the buffer, and filling it
 // whole after every jump made a split read its source a hundred times over. Fills double from
 // here while reading goes on in order.
-constexpr int32_t kSBReadAfterSeekSize = 4 * 1024;
+constexpr int32_t kSBReadAfterSeekSize = 2 * 1024;
 // Size of the write buffer of an output stream: a typical fragment leaves in one or two writes.
 constexpr int32_t kSBWriteBufferSize = 64 * 1024;
 

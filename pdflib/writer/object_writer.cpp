@@ -27,10 +27,8 @@ ErrorNumber WriteInteger(SBStream output, int64_t value) {
 // A real with a fraction gets four rounded decimals, a whole one none.
 ErrorNumber WriteFixed(SBStream output, Fixed value) {
   if ((static_cast<uint32_t>(value) & 0xFFFFu) == 0) return WriteInteger(output, value >> 16);
-  char text[48];
-  auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value) / 65536.0,
-                              std::chars_format::fixed, 4);
-  return SBWrite(output, text, static_cast<int32_t>(result.ptr - text));
+  char text[dobwriter::kFixedTextSize];
+  return SBWrite(output, text, dobwriter::FormatFixed(value, text));
 }
 
 // Gathers small pieces so that a long string costs few calls to the stream.

@@ -1,4 +1,6 @@
 // Writing names: the whole name, every byte the parser would not read back as itself escaped.
+#include <array>
+
 #include "pdflib/errors/report.h"
 #include "pdflib/parser/parser.h"
 #include "pdflib/writer/object_writer.h"
@@ -13,6 +15,17 @@ ErrorNumber LookupError(SBStream atomStream, SBAtom atom) {
   return err != 0 ? err : kErrBadAtom;
 }
 
+// Bytes written as themselves: the parser's regular characters but '#'. A table, since every
+// name of every object passes through here.
+const std::array<bool, 256>& PlainNameBytes() {
+  static const std::array<bool, 256> plain = [] {
+    std::array<bool, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) table[byte] = byte != '#' && OPIsRegularChar(byte);
+    return table;
+  }();
+  return plain;
+}
+
 }  // namespace
 
 ErrorNumber DobWriteName(SBStream output, SBAtom atom, SBStream atomStream) {
@@ -21,6 +34,7 @@ ErrorNumber DobWriteName(SBStream output, SBAtom atom, SBStream atomStream) {
   if (text == nullptr) return LookupError(atomStream, atom);
 
   static constexpr char kDigits[] = "0123456789ABCDEF";
+  const std::array<bool, 256>& plain = PlainNameBytes();
   char buffer[512];
   int32_t fill = 0;
   buffer[fill++] = '/';
@@ -31,7 +45,7 @@ ErrorNumber DobWriteName(SBStream output, SBAtom atom, SBStream atomStream) {
       fill = 0;
     }
     const unsigned char byte = static_cast<unsigned char>(*p);
-    if (byte != '#' && OPIsRegularChar(byte)) {
+    if (plain[byte]) {
       buffer[fill++] = static_cast<char>(byte);
     } else {
       buffer[fill++] = '#';

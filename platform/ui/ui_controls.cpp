@@ -203,8 +203,14 @@ int UISetFocusItem(UIWindow window, int32_t itemId) {
   }
   if (previous == itemId) return 1;
   UINotifyItemChanged(window, 0);
-  if (previous != 0) Notify(window, previous, kUINotifyKillFocus);
-  if (itemId != 0) Notify(window, itemId, kUINotifySetFocus);
+  // As on Windows, only edits and statics (links) tell of the focus: buttons and lists do not,
+  // so procedures that read a command's item id alone never take a focus change for a click.
+  auto tellsFocus = [&](int32_t id) {
+    const UIItemKind kind = UIGetItemKind(window, id);
+    return kind == UIItemKind::kStatic || kind == UIItemKind::kEdit;
+  };
+  if (previous != 0 && tellsFocus(previous)) Notify(window, previous, kUINotifyKillFocus);
+  if (itemId != 0 && tellsFocus(itemId)) Notify(window, itemId, kUINotifySetFocus);
   return 1;
 }
 

@@ -68,7 +68,8 @@ int32_t UIFindListEntryByPrefix(UIWindow window, int32_t itemId, const std::stri
 // Most characters (UTF-16 units) a user may type; 0: no limit.
 int UISetItemTextLimit(UIWindow window, int32_t itemId, int32_t limit);
 int32_t UIGetItemTextLimit(UIWindow window, int32_t itemId);
-// Focus: one item per window (0: none). UISetFocusItem sends the kill/set focus notifications.
+// Focus: one item per window (0: none). UISetFocusItem sends the kill/set focus notifications
+// of edits and statics (buttons and lists send none).
 int UISetFocusItem(UIWindow window, int32_t itemId);
 int32_t UIGetFocusItem(UIWindow window);
 int UISetItemFont(UIWindow window, int32_t itemId, int bold, int underline);

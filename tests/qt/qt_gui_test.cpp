@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <sys/stat.h>
 #include <QTabBar>
 #include <filesystem>
 #include <set>
@@ -18,6 +19,7 @@
 #include "tests/qt/qt_harness.h"
 #include "tests/support/external_tools.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/scopes.h"
 
 namespace qttest {
 namespace {
@@ -279,6 +281,80 @@ TEST_F(QtGuiTest, ExitWithAPausedUpdateModeSplitEndsItAndKeepsEveryHeldFragment)
   }
   EXPECT_GE(files.size(), 5u);
   EXPECT_EQ(JobFolders(), before);
+}
+
+}  // namespace
+}  // namespace qttest
+
+namespace qttest {
+namespace {
+
+QColor TextColour(QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
+
+TEST_F(QtGuiTest, LinksFollowClicksAndSpaceAndShowTheirStateInColour) {
+  TempDir bin;
+  testsupport::WriteFile(bin.File("xdg-open"),
+                         "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + bin.File("opened") + "'\n");
+  chmod(bin.File("xdg-open").c_str(), 0700);
+  testsupport::EnvScope path("PATH", bin.path() + ":/usr/bin:/bin");
+  ShownHooks hooks;
+  std::vector<QColor> colours;
+  hooks.On(kAboutTemplate, [&](UIWindow w, QWidget*) {
+    UIWindow page = ChildWithTemplate(w, kAboutPageTemplate);
+    QWidget* web = UIQtItemWidget(page, kAboutItemWebLink);
+    QWidget* email = UIQtItemWidget(page, kAboutItemEmailLink);
+    ASSERT_NE(web, nullptr);
+    ASSERT_NE(email, nullptr);
+    EXPECT_EQ(web->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(web->font().underline());
+    EXPECT_EQ(web->toolTip().toStdString(), "https://www.kestrine.example/quorvex/");
+    colours.push_back(TextColour(web));
+    QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    ServeUntil([&] { return TextColour(web) == QColor(0, 128, 128); }, 2000);
+    colours.push_back(TextColour(web));  // focused
+    email->setFocus(Qt::TabFocusReason);
+    ServeUntil([&] { return TextColour(web) == QColor(128, 0, 128); }, 2000);
+    colours.push_back(TextColour(web));  // visited
+    QTest::keyClick(email, Qt::Key_Space);
+    Click(w, kUIIdOk);
+  });
+  hooks.On(kMainTemplate, [&](UIWindow w, QWidget*) {
+    Click(w, kMainItemAbout);
+    QTest::keyClick(UIQtWindowWidget(w), Qt::Key_Escape);
+  });
+  EXPECT_EQ(GuiRun(), 0);
+  EXPECT_EQ(colours, (std::vector<QColor>{QColor(0, 0, 255), QColor(0, 128, 128),
+                                          QColor(128, 0, 128)}));
+  EXPECT_EQ(testsupport::ReadFile(bin.File("opened")),
+            "https://www.kestrine.example/quorvex/\nmailto:info@kestrine.example\n");
+}
+
+}  // namespace
+}  // namespace qttest
+
+namespace qttest {
+namespace {
+
+// Found under Xvfb: showing the record again (on any focus change) set each edit's limit anew,
+// which drops the selection a Tab into the edit makes, so typing appended instead of replacing.
+TEST_F(QtGuiTest, TabbingIntoAnEditSelectsItsTextSoTypingReplacesIt) {
+  testsupport::TempDir work;
+  UIProfileWriteString(GuiProfilePath(), kProfileSection, "SourcePDF", "/old/source.pdf");
+  ShownHooks hooks;
+  std::string typed;
+  hooks.On(kMainTemplate, [&](UIWindow w, QWidget* top) {
+    QWidget* list = UIQtItemWidget(w, kMainItemMethod);
+    list->setFocus(Qt::OtherFocusReason);
+    ServeUntil([&] { return UIGetFocusItem(w) == kMainItemMethod; }, 2000);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ServeUntil([&] { return UIGetFocusItem(w) == kMainItemSource; }, 2000);
+    QTest::qWait(100);  // past the coalesced refresh
+    QTest::keyClicks(QApplication::focusWidget(), "/new.pdf");
+    typed = UIItemText(w, kMainItemSource);
+    QTest::keyClick(top, Qt::Key_Escape);
+  });
+  EXPECT_EQ(GuiRun(), 0);
+  EXPECT_EQ(typed, "/new.pdf");
 }
 
 }  // namespace

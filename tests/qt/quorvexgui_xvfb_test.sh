@@ -14,20 +14,32 @@ printf '[UserSettings]\r\nSourcePDF=%s\r\nSplitMethod=Split PDF into Single Page
   "$source" "$work/out" > "$QUORVEX_HOME/config/quorvexgui.INI"
 
 "$exe" & pid=$!
+fail() { echo "$1" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
 window=""
-for _ in $(seq 200); do
-  window=$(xdotool search --name '^VORN PDF Quorvex ' 2>/dev/null | head -1 || true)
+for _ in $(seq 300); do
+  window=$(xdotool search --onlyvisible --name '^VORN PDF Quorvex ' 2>/dev/null | head -1 || true)
   [ -n "$window" ] && break
   sleep 0.1
 done
-[ -n "$window" ] || { echo "no main window" >&2; kill "$pid"; exit 1; }
-sleep 0.5
-xdotool windowfocus "$window"
-sleep 0.3
+[ -n "$window" ] || fail "no main window"
+# Without a window manager the keyboard focus is set by hand, and checked: on a loaded machine
+# the window may take a while to take it.
+focus() {
+  for _ in $(seq 50); do
+    xdotool windowfocus "$window" 2>/dev/null || true
+    sleep 0.2
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && return 0
+  done
+  return 1
+}
+focus || fail "the main window takes no focus"
+sleep 1
 # From the method list (the first tab stop) to the base name: source, its "...", both
 # destination radios, the destination and its "...".
-for _ in 1 2 3 4 5 6 7; do xdotool key Tab; done
-xdotool type --delay 20 'geo_'
+xdotool key --delay 100 Tab Tab Tab Tab Tab Tab Tab
+sleep 0.3
+xdotool type --delay 50 'geo_'
+sleep 0.3
 xdotool key alt+s
 for _ in $(seq 1200); do
   count=$(find "$work/out" -name 'geo_*.pdf' | wc -l)
@@ -37,9 +49,9 @@ done
 sleep 1
 import -window root "$shot"
 count=$(find "$work/out" -name '*.pdf' | wc -l)
-[ "$count" -eq 117 ] || { echo "fragments: $count, not 117" >&2; kill "$pid"; exit 1; }
-xdotool windowfocus "$window"
-sleep 0.3
+[ "$count" -eq 117 ] || fail "fragments: $count, not 117"
+focus || fail "the main window takes no focus again"
+sleep 0.5
 xdotool key alt+x
 status=0
 wait "$pid" || status=$?

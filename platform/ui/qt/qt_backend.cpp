@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "platform/sys/thread.h"
 #include "platform/ui/qt/qt_backend.h"
@@ -462,7 +463,15 @@ void UIQtSetShownHook(std::function<void(UIWindow, int32_t, QWidget*)> hook) {
 }
 
 bool UIQtDisplayAvailable() {
-  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+  // Platforms that need no display server; any other needs an X or Wayland display.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr) {
+    const std::string name(platform);
+    for (const char* headless : {"offscreen", "minimal", "vnc", "linuxfb", "eglfs"}) {
+      if (name.rfind(headless, 0) == 0) return true;
+    }
+  }
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
     if (value != nullptr && *value != '\0') return true;
   }

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-// True when a Qt platform can be opened: QT_QPA_PLATFORM names one, or DISPLAY or
-// WAYLAND_DISPLAY is set.
+// True when a Qt platform can be opened: QT_QPA_PLATFORM names one that needs no display server
+// (offscreen, minimal, ...), or DISPLAY or WAYLAND_DISPLAY is set.
 bool UIQtDisplayAvailable();
 
 // Makes the application object on the calling thread (which becomes the thread of every

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -114,7 +115,6 @@ void QtWindowWidget::Build() {
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setWordWrap(item.height >= 16);
-        label->installEventFilter(this);
         widget = label;
         break;
       }
@@ -192,6 +192,7 @@ void QtWindowWidget::Build() {
         break;
       }
     }
+    if (id != -1) widget->installEventFilter(this);
     widget->setObjectName(QStringLiteral("item-%1").arg(id));
     widget->setProperty("uiItemId", id);
     widget->setProperty("uiItemKind", static_cast<int>(item.kind));
@@ -227,8 +228,9 @@ void QtWindowWidget::RefreshItem(int32_t itemId, QWidget* widget) {
   } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
     group->setTitle(text);
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    // Setting the limit sets the text again and drops the selection: only when it changes.
     const int32_t limit = UIGetItemTextLimit(w, itemId);
-    edit->setMaxLength(limit > 0 ? limit : 32767);
+    if (edit->maxLength() != (limit > 0 ? limit : 32767)) edit->setMaxLength(limit > 0 ? limit : 32767);
     if (edit->text() != text) edit->setText(text);
   } else if (auto* view = qobject_cast<QPlainTextEdit*>(widget)) {
     if (view->toPlainText() != text) view->setPlainText(text);
@@ -288,6 +290,8 @@ void QtWindowWidget::RefreshItem(int32_t itemId, QWidget* widget) {
   const QString tip = FromUtf8(UIGetItemToolTip(w, itemId));
   if (widget->toolTip() != tip) widget->setToolTip(tip);
   const bool hand = UIGetItemCursor(w, itemId) == UICursor::kHand;
+  // A link takes the focus, so that Space can follow it.
+  if (hand && qobject_cast<QLabel*>(widget) != nullptr) widget->setFocusPolicy(Qt::StrongFocus);
   if (hand && widget->cursor().shape() != Qt::PointingHandCursor) {
     widget->setCursor(Qt::PointingHandCursor);
   } else if (!hand && widget->testAttribute(Qt::WA_SetCursor)) {
@@ -372,14 +376,32 @@ void QtWindowWidget::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool QtWindowWidget::eventFilter(QObject* watched, QEvent* event) {
-  // A static that shows a hand cursor is a link: a click on it is the item's click.
-  if (event->type() == QEvent::MouseButtonRelease) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    const int32_t id = widget != nullptr ? widget->property("uiItemId").toInt() : 0;
-    if (id != 0 && UIGetItemCursor(window_, id) == UICursor::kHand) {
-      Act([&] { UIUserClick(window_, id); });
-      return true;
-    }
+  auto* widget = qobject_cast<QWidget*>(watched);
+  const int32_t id = widget != nullptr ? widget->property("uiItemId").toInt() : 0;
+  if (id == 0 || id == -1) return QDialog::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::FocusIn:
+      // The record follows the focus, so items hear of taking and losing it.
+      Act([&] { UIUserFocus(window_, id); });
+      break;
+    case QEvent::MouseButtonRelease:
+      // A static that shows a hand cursor is a link: a click on it is the item's click.
+      if (UIGetItemCursor(window_, id) == UICursor::kHand &&
+          qobject_cast<QLabel*>(widget) != nullptr) {
+        Act([&] { UIUserClick(window_, id); });
+        return true;
+      }
+      break;
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
+          UIGetItemCursor(window_, id) == UICursor::kHand &&
+          qobject_cast<QLabel*>(widget) != nullptr) {
+        Act([&] { UIUserClick(window_, id); });
+        return true;
+      }
+      break;
+    default:
+      break;
   }
   return QDialog::eventFilter(watched, event);
 }

@@ -121,7 +121,8 @@ TEST_F(SwitchesTest, PrecedenceChoosesOneActionWithPagesFromZero) {
       {{"-x", "r.crd", "-i", "a.pdf", "-o", "o", "-n", "3", "-f", "5", "-c", "ctl"},
        "coordinate a.pdf share=0 r.crd o digits=3 first=5 paper=0 append=1 over=0 update=0"},
       // The control file needs no output folder: its names are then full paths.
-      {{"-c", "ctl.txt", "-i", "a.pdf", "-w"}, "control a.pdf share=0 ctl.txt [] del=1 append=1 update=0"},
+      {{"-c", "ctl.txt", "-i", "a.pdf", "-w"},
+       "control a.pdf share=0 ctl.txt [] del=1 append=1 update=0"},
       {{"-w", "-k", "1", "-i", "in", "-o", "out", "-b", "b", "-d", "d", "-e", "e", "-ow", "-ns"},
        "watch (null) busy=b in=in out=out done=d error=e mode=301 nosub=1 1 naming=2 update=0"},
       // -r without -i starts with an empty input; -m 0-0 starts no bookmark split.

@@ -126,6 +126,18 @@ others=$(ls -A "$w/out/big" | grep -vc '^big[0-9]*\.pdf$')
 last=$(ls "$w/out/big" | sed 's/^big\([0-9]*\)\.pdf$/\1/' | sort -n | tail -1)
 qpdf --check "$w/out/big/big$last.pdf" >/dev/null 2>&1 || fail "the last fragment big$last.pdf is not whole"
 
+# --- a stop file while an input is in hand: that input is finished and filed first ---
+start "$work/c"
+cp -p "$work/stage/big.keep" "$work/stage/big.pdf"
+mv "$work/stage/big.pdf" "$w/in/big.pdf"
+wait_for "$w/busy/big.pdf" 60 || fail "big.pdf never reached busy"
+touch "$w/in/stop.die"
+finish
+[ "$status" -eq 0 ] || fail "stop-file run with no error ended with $status"
+cmp -s "$work/stage/big.keep" "$w/done/big.pdf" || fail "the input in hand was not finished into done"
+written=$(ls "$w/out/big" | grep -c '^big[0-9]*\.pdf$')
+[ "$written" -eq 1170 ] || fail "the input in hand gave $written fragments, expected 1170"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures watched-folder checks failed" >&2
   exit 1

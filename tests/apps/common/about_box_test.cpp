@@ -1,4 +1,5 @@
 #include "apps/common/about_box.h"
+#include "engine/version/module_version.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -70,7 +71,7 @@ TEST_F(AboutBoxTest, CaptionTabsPagesAndVersion) {
               EXPECT_EQ(UIGetHostItem(page), kAboutItemTab);
               EXPECT_EQ(UIGetWindowOwner(page), w);
               EXPECT_EQ(UIItemText(info, kAboutItemVersion),
-                        "VORN PDF Quorvex " + ProductVersionInfoText(ProductCurrentVersion()));
+                        "VORN PDF Quorvex " + FormatModuleVersionString(kVersionStyleRevision));
               EXPECT_TRUE(UIIsItemReadOnly(info, kAboutItemVersion));
               EXPECT_TRUE(UIIsItemBold(info, kAboutItemInfoHeading));
               EXPECT_EQ(UIItemText(page, kAboutItemProductName), "VORN PDF Quorvex");
@@ -134,6 +135,7 @@ TEST_F(AboutBoxTest, TheAgreementIsGermanOnlyForDE) {
 }
 
 TEST_F(AboutBoxTest, UpdatesOpensTheUpdateAddress) {
+  SetModuleVersion(2, 1, 0, 15);
   testsupport::TempDir bin;
   testsupport::WriteFile(bin.File("xdg-open"),
                          "#!/bin/sh\nprintf '%s' \"$1\" > '" + bin.File("url") + "'\n");
@@ -145,24 +147,10 @@ TEST_F(AboutBoxTest, UpdatesOpensTheUpdateAddress) {
     UIUserClick(about.Tab().Page(1).Window(), kAboutItemPageButton);
     UIPressEscape(about.Window());
   });
-  const ProductVersion v = ProductCurrentVersion();
   EXPECT_EQ(testsupport::ReadFile(bin.File("url")),
-            "https://www.kestrine.example/quorvex/update/?productid=quorvex&version=" +
-                std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
-                std::to_string(v.build) + "." + std::to_string(v.revision) +
-                "&os=win&lang=en");
+            "https://www.kestrine.example/quorvex/update/?productid=quorvex&version=2.1.0.15"
+            "&os=win&lang=en");
   EXPECT_EQ(CleanVersionText(" 1.2 [3] "), "1.23");
-}
-
-TEST(ProductVersion, TextStyles) {
-  const ProductVersion noBuild{2, 1, 0, 15};
-  const ProductVersion withBuild{2, 1, 3, 15};
-  EXPECT_EQ(ProductVersionTitleText(noBuild), "2.1");
-  EXPECT_EQ(ProductVersionInfoText(noBuild), "2.1 [15]");
-  EXPECT_EQ(ProductVersionFullText(noBuild), "2.1.0.15");
-  EXPECT_EQ(ProductVersionTitleText(withBuild), "2.1.3");
-  EXPECT_EQ(ProductVersionInfoText(withBuild), "2.1.3 [15]");
-  EXPECT_EQ(ProductVersionFullText(withBuild), "2.1.3.15");
 }
 
 }  // namespace

@@ -193,6 +193,33 @@ TEST_F(HyperlinkTest, TheFallbackRunsTheWebCommandWithTheUrlAsOneArgument) {
   UIDestroyWindowFromAnyThread(w);
 }
 
+TEST_F(HyperlinkTest, AUrlWithShellCharactersReachesTheOpenerAsOneArgument) {
+  TempDir bin;
+  const std::string log = MakeOpener(bin, "xdg-open", 0);
+  EnvScope path("PATH", bin.path() + ":/usr/bin:/bin");
+  const std::string url = "https://x.example/a b;rm -f x; $(touch pwned) \"q\" 'r' `s` | t & u";
+  const char module = 'g';
+  UIRegisterDialogTemplate(&module,
+                           {902, "", 50, 50, {{1, UIItemKind::kStatic, "", 0, 0, 10, 10}}});
+  UIHeadlessScript script;
+  script.modeless = [](UIWindow, UIModule, int32_t) { return true; };
+  UIScopedHeadlessScript scope(std::move(script));
+  UIWindow w = UICreateDialogParam(&module, 902, nullptr,
+                                   [](UIWindow, uint32_t, uintptr_t, intptr_t) -> intptr_t {
+                                     return 0;
+                                   },
+                                   0);
+  CHyperLink link;
+  link.SetURL(url);
+  link.Attach(w, 1);
+  EXPECT_EQ(UIItemText(w, 1), url);
+  link.OnClicked();
+  EXPECT_TRUE(link.Visited());
+  EXPECT_EQ(testsupport::ReadFile(log), url + "\n");
+  EXPECT_FALSE(testsupport::FileExists("pwned"));
+  UIDestroyWindowFromAnyThread(w);
+}
+
 TEST(HyperlinkFallback, CommandsSplitWithQuotesGroupingAndCutAtThePlaceholder) {
   using V = std::vector<std::string>;
   const std::pair<const char*, V> cases[] = {

@@ -104,8 +104,8 @@ TEST(WatchFilesTest, SearchTakesPlainMatchingFilesOnly) {
   while (WatchSearchNext(&search, dir.path(), &name)) found.push_back(name);
   EXPECT_EQ(found, std::vector<std::string>{"A.PDF"});
   EXPECT_TRUE(WatchFileInUse(dir.File("A.PDF")));
-  std::filesystem::last_write_time(dir.File("A.PDF"), std::filesystem::file_time_type::clock::now() -
-                                                          std::chrono::seconds(10));
+  std::filesystem::last_write_time(
+      dir.File("A.PDF"), std::filesystem::file_time_type::clock::now() - std::chrono::seconds(10));
   EXPECT_FALSE(WatchFileInUse(dir.File("A.PDF")));
 }
 

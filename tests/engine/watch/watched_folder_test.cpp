@@ -74,7 +74,8 @@ class WatchedFolderTest : public jobtest::JobTest {
     return true;
   }
 
-  static void StopAll() {
+  // Stops every job and waits until each has ended; the records stay in the table, readable.
+  static void StopAndWait() {
     for (int32_t i = 0; i < SplitJobTableCount(); ++i) SplitJobTableGet(i)->cancel.store(1);
     const uint32_t start = PlatformTickCount();
     for (;;) {
@@ -87,6 +88,10 @@ class WatchedFolderTest : public jobtest::JobTest {
       UIMessage message;
       while (UIPeekMessage(&message) != 0) UIDispatchMessage(message);
     }
+  }
+
+  static void StopAll() {
+    StopAndWait();
     SplitJobTableReap();
   }
 
@@ -182,6 +187,7 @@ TEST_F(WatchedFolderTest, RefusesEmptyFoldersAndKeepsPlacementPerFolder) {
             0u);
   Drop("scan.pdf", ReadFile(CorpusPath("outlines-4-pages.pdf")));
   ASSERT_TRUE(WaitFor(Folder("error") + "/scan.pdf"));  // the mode is not built yet: 103
+  StopAndWait();  // the folder's own fields are read once its thread has ended
   EXPECT_EQ(SplitJobTableGet(0)->settings.placement, 1);
   EXPECT_EQ(gWatchedFolderSettings.placement, 0);
   EXPECT_FALSE(fs::exists(Folder("out") + "/scan"));

@@ -94,7 +94,8 @@ TEST_F(RegistryTest, MachineKeysAreReadOnlyAndReadFromTheSystemFolder) {
   const std::string file = RegStoreFile(RegRoot::kLocalMachine);
   EXPECT_EQ(file, std::string(std::getenv(kQuorvexHomeVariable)) + "/system/machine.reg");
   std::filesystem::create_directories(std::string(std::getenv(kQuorvexHomeVariable)) + "/system");
-  std::ofstream(file) << "QUORVEX-REGISTRY 1\n[Software\\Kestrine\\VORN Quorvex]\nLimit=dword:0000012C\n";
+  std::ofstream(file) << "QUORVEX-REGISTRY 1\n[Software\\Kestrine\\VORN Quorvex]\n"
+                         "Limit=dword:0000012C\n";
   RegKey key;
   ASSERT_EQ(RegOpenKey(RegRoot::kLocalMachine, "Software\\Kestrine\\VORN Quorvex", &key), kRegOk);
   RegValue value;

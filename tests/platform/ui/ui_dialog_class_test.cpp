@@ -195,3 +195,33 @@ TEST(UIUserActions, DisabledOrHiddenItemsAndReadOnlyEditsRefuseTheUser) {
 }
 
 }  // namespace
+
+namespace {
+
+// A focus change is never a click: procedures that read only a command's item id must not see
+// buttons or lists tell of their focus. Edits and statics do.
+TEST(UIUserActions, OnlyEditsAndStaticsTellOfTheirFocus) {
+  RegisterTemplate();
+  static std::vector<uintptr_t> commands;
+  commands.clear();
+  UIHeadlessScript script;
+  script.dialog = [](UIWindow w, UIModule, int32_t) {
+    UIUserFocus(w, kApply);
+    UIUserFocus(w, kList);
+    UIUserFocus(w, kName);
+    UIUserFocus(w, kFlag);
+    EXPECT_EQ(UIGetFocusItem(w), kFlag);
+    UIEndDialog(w, 5);
+  };
+  UIScopedHeadlessScript scope(std::move(script));
+  UIDialogBoxParam(&kModule, kTemplate, nullptr,
+                   [](UIWindow, uint32_t message, uintptr_t wParam, intptr_t) -> intptr_t {
+                     if (message == kUIMsgCommand) commands.push_back(wParam);
+                     return 0;
+                   },
+                   0);
+  EXPECT_EQ(commands, (std::vector<uintptr_t>{UICommandParam(kName, kUINotifySetFocus),
+                                              UICommandParam(kName, kUINotifyKillFocus)}));
+}
+
+}  // namespace
