@@ -86,8 +86,9 @@ HRESULT ComGetGlobalInterfaceTable(IGlobalInterfaceTable** table) {
   if (table == nullptr) return E_POINTER;
   *table = nullptr;
   if (gTableFailNext.exchange(false)) return E_OUTOFMEMORY;
-  static GlobalInterfaceTable* const instance = new GlobalInterfaceTable();
-  *table = instance;
+  // An object of the module, not of the heap: a server's copy goes when the server is unloaded.
+  static GlobalInterfaceTable instance;
+  *table = &instance;
   return S_OK;
 }
 
