@@ -55,6 +55,8 @@ int32_t RegSetValue(const RegKey& key, const std::string& name, uint32_t type, c
 int32_t RegDeleteValue(const RegKey& key, const std::string& name);
 // Deletes the key below root with every key under it.
 int32_t RegDeleteTree(RegRoot root, const std::string& path);
+// The names of the key's direct subkeys, in name order; kRegNotFound when the key is missing.
+int32_t RegEnumSubkeys(RegRoot root, const std::string& path, std::vector<std::string>* namesOut);
 
 // The file that holds root's keys.
 std::string RegStoreFile(RegRoot root);

@@ -207,3 +207,24 @@ int32_t RegDeleteTree(RegRoot root, const std::string& path) {
     return any ? kRegOk : kRegNotFound;
   });
 }
+
+int32_t RegEnumSubkeys(RegRoot root, const std::string& path, std::vector<std::string>* namesOut) {
+  const std::string normal = NormalisePath(path);
+  const RegTree tree = LoadTree(RegStoreFile(root));
+  if (!normal.empty() && tree.keys.count(normal) == 0) return kRegNotFound;
+  std::vector<std::string> names;
+  const size_t skip = normal.empty() ? 0 : normal.size() + 1;
+  for (const auto& [key, values] : tree.keys) {
+    (void)values;
+    if (key.empty() || key.size() <= skip) continue;
+    if (!normal.empty()) {
+      const std::string head = key.substr(0, normal.size());
+      if (RegNameLess{}(head, normal) || RegNameLess{}(normal, head) || key[normal.size()] != '\\')
+        continue;
+    }
+    const std::string rest = key.substr(skip);
+    if (rest.find('\\') == std::string::npos) names.push_back(rest);
+  }
+  if (namesOut != nullptr) *namesOut = std::move(names);
+  return kRegOk;
+}

@@ -73,6 +73,21 @@ TEST_F(RegistryTest, DeleteTreeTakesKeysBelowOnly) {
   EXPECT_EQ(RegOpenKey(RegRoot::kCurrentUser, "Software\\AB", nullptr), kRegOk);
 }
 
+TEST_F(RegistryTest, SubkeysAreTheDirectChildrenOnly) {
+  RegKey key;
+  ASSERT_EQ(RegCreateKey(RegRoot::kClassesRoot, "CLSID\\{B}\\InprocServer32", &key), kRegOk);
+  ASSERT_EQ(RegCreateKey(RegRoot::kClassesRoot, "CLSID\\{A}", &key), kRegOk);
+  ASSERT_EQ(RegCreateKey(RegRoot::kClassesRoot, "CLSIDX\\{C}", &key), kRegOk);
+  std::vector<std::string> names;
+  ASSERT_EQ(RegEnumSubkeys(RegRoot::kClassesRoot, "clsid", &names), kRegOk);
+  EXPECT_EQ(names, (std::vector<std::string>{"{A}", "{B}"}));
+  ASSERT_EQ(RegEnumSubkeys(RegRoot::kClassesRoot, "", &names), kRegOk);
+  EXPECT_EQ(names, (std::vector<std::string>{"CLSID", "CLSIDX"}));
+  ASSERT_EQ(RegEnumSubkeys(RegRoot::kClassesRoot, "CLSID\\{A}", &names), kRegOk);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(RegEnumSubkeys(RegRoot::kClassesRoot, "CLSID\\{Z}", &names), kRegNotFound);
+}
+
 TEST_F(RegistryTest, MachineKeysAreReadOnlyAndReadFromTheSystemFolder) {
   EXPECT_EQ(RegCreateKey(RegRoot::kLocalMachine, "Software\\Kestrine", nullptr),
             kRegAccessDenied);
