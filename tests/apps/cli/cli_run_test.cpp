@@ -156,6 +156,14 @@ TEST_F(CliRunTest, ClosingTheWindowStopsARunningSplitAndWaitsForIt) {
     UIChooseMenuItem(window, kCliCmdExit);  // taken as soon as the loop runs
     return true;
   };
+  // The split is paused while its progress dialog is made, before its worker starts, so it is
+  // surely still running when the Exit is taken, however loaded the machine.
+  script.modeless = [](UIWindow, UIModule, int32_t templateId) {
+    if (templateId == 136 && SplitJobTableCount() > 0) {
+      SplitJobTableGet(SplitJobTableCount() - 1)->paused.store(1);
+    }
+    return true;
+  };
   UIScopedHeadlessScript scope(script);
   EXPECT_EQ(CliRun({"-i", input, "-o", out, "-k", "1"}, CliOptions{}), kErrUserCancel);
   EXPECT_EQ(SplitJobTableCount(), 0);
