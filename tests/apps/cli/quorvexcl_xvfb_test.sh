@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The command-line program's window on an X display (run under xvfb-run): started without a
 # switch it shows its window; a screenshot with the File menu open; Alt+? opens the about box;
-# File, Exit ends the program with status 0.
-# Usage: quorvexcl_xvfb_test.sh QUORVEXCL SCREENSHOT.png
+# File, Exit ends the program with status 0. Then a split from the command line with the window
+# shown ends by itself once its fragments are written.
+# Usage: quorvexcl_xvfb_test.sh QUORVEXCL SCREENSHOT.png SOURCE.pdf
 set -euo pipefail
-exe=$1 shot=$2
+exe=$1 shot=$2 source=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QUORVEX_HOME="$work/home" TMPDIR="$work"
@@ -65,4 +66,11 @@ done
 kill -0 "$pid" 2>/dev/null && fail "File, Exit did not end the program"
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
-echo "window, menu, about box and File Exit: status 0"
+
+mkdir "$work/out"
+status=0
+timeout 120 "$exe" -i "$source" -o "$work/out/" -k 1 2>"$work/stderr" || status=$?
+[ "$status" -eq 0 ] || fail "the split with its window: exit status $status"
+count=$(find "$work/out" -name '*.pdf' | wc -l)
+[ "$count" -eq 117 ] || fail "the split with its window: $count fragments, not 117"
+echo "window, menu, about box and File Exit: status 0; a split with the window: 117 fragments"
