@@ -29,6 +29,9 @@ namespace {
 constexpr uint32_t kLoopWaitMs = 10000;
 constexpr uint32_t kSweepEveryMs = 2000;
 constexpr uint32_t kEndingWaitMs = 100;
+// While stopping, the Stop is given again this often: a split forgets one that comes before its
+// document is open, and a fast split must not write every page in the meantime.
+constexpr uint32_t kStoppingWaitMs = 2;
 
 const char kModuleTag = 0;
 
@@ -155,7 +158,7 @@ void EndJobs(Ending ending) {
         AskJobsToEnd(ending);
       }
     }
-    UIWaitMessage(kEndingWaitMs);
+    UIWaitMessage(ending == Ending::kClosed ? kStoppingWaitMs : kEndingWaitMs);
     SplitJobTableReap();
   }
   // What is left (the quit message of a destroyed window) belongs to no one any more.

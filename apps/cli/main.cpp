@@ -1,17 +1,53 @@
 // quorvexcl: splits PDF files as its command line says, or watches folders.
+#include <signal.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "apps/cli/cli_app.h"
+#include "apps/cli/cli_switches.h"
 #include "pdflib/errors/report.h"
+
+#ifdef QUORVEX_HAVE_QT
+#include "platform/ui/qt/qt_backend.h"
+#endif
+
+namespace {
+
+ErrorNumber Run(const std::vector<std::string>& tokens, const char* programName) {
+  CliOptions options;
+  options.handleSignals = true;
+#ifdef QUORVEX_HAVE_QT
+  bool quiet = false;
+  for (const auto& token : tokens) quiet = quiet || CliIsQuietToken(token.c_str()) != 0;
+  // A quiet run shows no window, so it needs no display.
+  if (!quiet && UIQtDisplayAvailable()) {
+    // Every thread, the widgets' one too, leaves SIGINT and SIGTERM to the program's watcher.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    ErrorNumber result = 0;
+    UIQtRunBeside(programName, [&] {
+      result = CliRun(tokens, options);
+      return 0;
+    });
+    return result;
+  }
+#else
+  (void)programName;
+#endif
+  return CliRun(tokens, options);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> tokens;
   for (int i = 1; i < argc; ++i) tokens.emplace_back(argv[i]);
-  CliOptions options;
-  options.handleSignals = true;
-  const ErrorNumber result = CliRun(tokens, options);
+  const ErrorNumber result = Run(tokens, argc > 0 ? argv[0] : "quorvexcl");
   if (result != 0) {
     // The exit status keeps only 8 bits; the whole number goes where a script can read it.
     char text[100];

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "apps/common/product.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/ui_shell.h"
 
 namespace {
@@ -14,13 +15,26 @@ std::function<std::optional<std::string>()>& WebCommandSource() {
   return source;
 }
 
+// A key's default text value, up to its first NUL; nothing when it cannot be read or is longer
+// than limit.
+std::optional<std::string> DefaultText(const std::string& path, size_t limit) {
+  RegKey key;
+  if (RegOpenKey(RegRoot::kClassesRoot, path, &key) != kRegOk) return std::nullopt;
+  RegValue value;
+  if (RegQueryValue(key, "", &value) != kRegOk || value.type != kRegSz) return std::nullopt;
+  std::string text(value.data.begin(), value.data.end());
+  if (const size_t end = text.find('\0'); end != std::string::npos) text.resize(end);
+  if (text.size() > limit) return std::nullopt;
+  return text;
+}
+
 std::optional<std::string> WebCommand() {
   std::function<std::optional<std::string>()> source;
   {
     std::lock_guard<std::mutex> lock(gSourceLock);
     source = WebCommandSource();
   }
-  return source ? source() : std::nullopt;
+  return source ? source() : HyperlinkRegistryWebCommand();
 }
 
 }  // namespace
@@ -49,6 +63,13 @@ std::string HyperlinkErrorText(int32_t result) {
       return text;
     }
   }
+}
+
+std::optional<std::string> HyperlinkRegistryWebCommand() {
+  constexpr size_t kMaxTypeName = 260;
+  const auto type = DefaultText(".htm", kMaxTypeName);
+  if (!type || type->empty()) return std::nullopt;
+  return DefaultText(*type + "\\shell\\open\\command", std::string::npos);
 }
 
 void HyperlinkSetWebCommandSource(std::function<std::optional<std::string>()> source) {

@@ -24,8 +24,11 @@ enum : uint32_t {
 // The message for a failed open's result (the shell's numbers; 32 or less).
 std::string HyperlinkErrorText(int32_t result);
 
-// The fallback's command for web pages (the command registered for ".htm" documents), or
-// nothing when there is none. The registry is not there yet, so by default there is none.
+// The fallback's command for web pages: the classes' default value of ".htm" (the document
+// type, at most 260 characters), then that type's "\shell\open\command" default value; nothing
+// when either cannot be read.
+std::optional<std::string> HyperlinkRegistryWebCommand();
+// Puts another source in place of the registry's (tests); an empty one restores the registry.
 void HyperlinkSetWebCommandSource(std::function<std::optional<std::string>()> source);
 // The fallback's argument list: the command cut before its "%1" placeholder (quoted or not),
 // split at blanks with double quotes grouping, then url as one argument. Empty when the command

@@ -108,11 +108,6 @@ void GuiRegisterResources(UIModule module) {
 
   UIDialogTemplate progress = JobProgressDialogTemplate();
   progress.caption = kProgressCaption;
-  // The right-hand column's labels get room for "Memory blocks:" in the dialog font.
-  for (auto& item : progress.items) {
-    if (item.x == 135) item.width = 60;
-    if (item.x == 190) item.x = 198;
-  }
   UIRegisterDialogTemplate(module, progress);
   UIRegisterDialogTemplate(module,
                            GetErrorReportDialogTemplate(ErrorReportDialogStyle::kWindowedApp));

@@ -13,6 +13,7 @@
 #include "engine/split/control_file.h"
 #include "engine/split/split_pages.h"
 #include "pdflib/errors/report.h"
+#include "platform/ui/ui_folder.h"
 #include "platform/ui/ui_shell.h"
 
 namespace {
@@ -205,13 +206,12 @@ void CSplitMainDlg::OnBrowseControlFile() {
 
 void CSplitMainDlg::OnBrowseDestination() {
   UpdateData(true);
-  UIFileDialog request;
+  UIFolderDialog request;
   request.owner = Window();
-  request.folder = true;
   request.title = "Select destination folder";
-  request.maxChars = 4096;
+  request.initialFolder = destination;
   std::string chosen;
-  if (UIChooseFile(request, &chosen)) {
+  if (UIChooseFolder(request, &chosen)) {
     destination = chosen;
     UpdateData(false);
   }

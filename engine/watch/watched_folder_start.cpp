@@ -82,34 +82,34 @@ UIDialogTemplate WatchedFolderSetUpTemplate() {
   UIDialogTemplate dialog;
   dialog.id = kWatchedFolderSetUpTemplate;
   dialog.caption = "Watched Folder Set Up";
-  dialog.width = 300;
+  dialog.width = 400;
   dialog.height = 200;
   using K = UIItemKind;
   dialog.items = {
-      {-1, K::kStatic, "Input folder:", 7, 10, 60, 8, true},
-      {kSetUpInput, K::kEdit, "", 70, 8, 170, 12, true},
-      {kSetUpBrowseInput, K::kButton, "Browse...", 245, 8, 45, 12, true},
-      {-1, K::kStatic, "Busy folder:", 7, 26, 60, 8, true},
-      {kSetUpBusy, K::kEdit, "", 70, 24, 170, 12, true},
-      {kSetUpBrowseBusy, K::kButton, "Browse...", 245, 24, 45, 12, true},
-      {-1, K::kStatic, "Output folder (empty for full paths):", 7, 42, 60, 8, true},
-      {kSetUpOutput, K::kEdit, "", 70, 40, 170, 12, true},
-      {kSetUpBrowseOutput, K::kButton, "Browse...", 245, 40, 45, 12, true},
-      {-1, K::kStatic, "Done folder:", 7, 58, 60, 8, true},
-      {kSetUpDone, K::kEdit, "", 70, 56, 170, 12, true},
-      {kSetUpBrowseDone, K::kButton, "Browse...", 245, 56, 45, 12, true},
-      {-1, K::kStatic, "Error folder:", 7, 74, 60, 8, true},
-      {kSetUpError, K::kEdit, "", 70, 72, 170, 12, true},
-      {kSetUpBrowseError, K::kButton, "Browse...", 245, 72, 45, 12, true},
-      {-1, K::kStatic, "Suffix:", 7, 90, 60, 8, true},
-      {kSetUpSuffix, K::kEdit, "", 70, 88, 60, 12, true},
+      {-1, K::kStatic, "Input folder:", 7, 10, 130, 8, true},
+      {kSetUpInput, K::kEdit, "", 140, 8, 200, 12, true},
+      {kSetUpBrowseInput, K::kButton, "Browse...", 345, 8, 45, 12, true},
+      {-1, K::kStatic, "Busy folder:", 7, 26, 130, 8, true},
+      {kSetUpBusy, K::kEdit, "", 140, 24, 200, 12, true},
+      {kSetUpBrowseBusy, K::kButton, "Browse...", 345, 24, 45, 12, true},
+      {-1, K::kStatic, "Output folder (empty for full paths):", 7, 42, 130, 8, true},
+      {kSetUpOutput, K::kEdit, "", 140, 40, 200, 12, true},
+      {kSetUpBrowseOutput, K::kButton, "Browse...", 345, 40, 45, 12, true},
+      {-1, K::kStatic, "Done folder:", 7, 58, 130, 8, true},
+      {kSetUpDone, K::kEdit, "", 140, 56, 200, 12, true},
+      {kSetUpBrowseDone, K::kButton, "Browse...", 345, 56, 45, 12, true},
+      {-1, K::kStatic, "Error folder:", 7, 74, 130, 8, true},
+      {kSetUpError, K::kEdit, "", 140, 72, 200, 12, true},
+      {kSetUpBrowseError, K::kButton, "Browse...", 345, 72, 45, 12, true},
+      {-1, K::kStatic, "Suffix:", 7, 90, 130, 8, true},
+      {kSetUpSuffix, K::kEdit, "", 140, 88, 60, 12, true},
       {kSetUpSubfolders, K::kRadioButton, "A subfolder for each file", 7, 108, 150, 10, true},
       {kSetUpDirectly, K::kRadioButton, "Directly into the output folder", 7, 120, 150, 10,
        true},
       {kSetUpOverwrite, K::kCheckBox, "Overwrite existing files", 7, 136, 150, 10, true},
       {kSetUpUpdateMode, K::kCheckBox, "Update links and bookmarks", 7, 148, 150, 10, true},
-      {kUIIdOk, K::kDefaultButton, "OK", 180, 178, 50, 14, true},
-      {kUIIdCancel, K::kButton, "Cancel", 240, 178, 50, 14, true},
+      {kUIIdOk, K::kDefaultButton, "OK", 280, 178, 50, 14, true},
+      {kUIIdCancel, K::kButton, "Cancel", 340, 178, 50, 14, true},
   };
   return dialog;
 }

@@ -153,7 +153,6 @@ struct UIFileDialog {
   bool mustExist = false;
   bool overwritePrompt = false;
   int32_t maxChars = 260;  // room of the name buffer without its terminator
-  bool folder = false;     // pick a folder (title and owner only) instead of a file
 };
 
 // 1 and the chosen path (UTF-8) in pathOut, or 0 on cancel or failure (a path longer than

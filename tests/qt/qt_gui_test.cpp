@@ -11,6 +11,9 @@
 #include "apps/common/about_box.h"
 #include "apps/gui/gui_app.h"
 #include "apps/gui/main_dialog.h"
+#include "engine/diagnostics/debug_tools.h"
+#include "engine/split/bookmarks.h"
+#include "engine/watch/watched_folder.h"
 #include "engine/worker/job_progress.h"
 #include "pdflib/errors/error_dialog.h"
 #include "pdflib/errors/report.h"
@@ -126,6 +129,13 @@ intptr_t EndOnCommand(UIWindow window, uint32_t message, uintptr_t wParam, intpt
   return message == kUIMsgInitDialog ? 1 : 0;
 }
 
+// Focus and edit notifications are commands too: only the dialog's own buttons end it.
+intptr_t EndOnOkOrCancel(UIWindow window, uint32_t message, uintptr_t wParam, intptr_t) {
+  const intptr_t id = static_cast<intptr_t>(wParam & 0xFFFF);
+  if (message == kUIMsgCommand && (id == kUIIdOk || id == kUIIdCancel)) UIEndDialog(window, id);
+  return message == kUIMsgInitDialog ? 1 : 0;
+}
+
 TEST_F(QtGuiTest, TheEnginesDialogsInTheProgramsStyle) {
   ShownHooks hooks;
   bool errorChecked = false;
@@ -144,6 +154,26 @@ TEST_F(QtGuiTest, TheEnginesDialogsInTheProgramsStyle) {
   ASSERT_TRUE(ServeUntil([&] { return UIQtWindowWidget(progress)->isVisible(); }));
   CheckLayout(progress, UIQtWindowWidget(progress), "progress-136");
   UIDestroyWindowFromAnyThread(progress);
+
+  // The watched folder's set-up and its own window, the debug page number and the bookmark
+  // level, as the program registers them.
+  const std::pair<int32_t, std::string> engineDialogs[] = {
+      {kWatchedFolderSetUpTemplate, "watch-setup-129"},
+      {kWatchedFolderDialogTemplate, "watched-folder-138"},
+      {kDebugPageNumberTemplate, "page-number-146"},
+      {kBookmarkLevelTemplate, "bookmark-level-147"},
+  };
+  for (const auto& [templateId, name] : engineDialogs) {
+    bool checked = false;
+    hooks.On(templateId, [&checked, name = name](UIWindow w, QWidget* top) {
+      CheckLayout(w, top, name);
+      checked = true;
+      UIEndDialog(w, kUIIdCancel);
+    });
+    EXPECT_EQ(UIDialogBoxParam(nullptr, templateId, nullptr, EndOnOkOrCancel, 0), kUIIdCancel)
+        << name;
+    EXPECT_TRUE(checked) << name;
+  }
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -240,10 +270,22 @@ std::set<std::string> JobFolders() {
   return folders;
 }
 
-TEST_F(QtGuiTest, ExitWithAPausedUpdateModeSplitEndsItAndKeepsEveryHeldFragment) {
+TEST_F(QtGuiTest, ExitWithAPausedUpdateModeSplitAndAWatchedFolderEndsBothAndKeepsEveryFragment) {
   TempDir work;
+  TempDir watch;
+  const std::string names[] = {"input", "busy", "output", "done", "error"};
+  const int32_t setUpItems[] = {kSetUpInput, kSetUpBusy, kSetUpOutput, kSetUpDone, kSetUpError};
+  for (const auto& name : names) std::filesystem::create_directories(watch.File(name));
   const std::set<std::string> before = JobFolders();
   ShownHooks hooks;
+  hooks.On(kWatchTypeTemplate, [](UIWindow t, QWidget*) {
+    Click(t, kTypeItemSinglePages);
+    Click(t, kUIIdOk);
+  });
+  hooks.On(kWatchedFolderSetUpTemplate, [&](UIWindow s, QWidget*) {
+    for (int i = 0; i < 5; ++i) Type(s, setUpItems[i], QString::fromStdString(watch.File(names[i])));
+    Click(s, kUIIdOk);
+  });
   hooks.On(kOptionsTemplate, [](UIWindow o, QWidget*) {
     Click(o, kOptionsItemUpdate);
     Click(o, kUIIdOk);
@@ -252,6 +294,8 @@ TEST_F(QtGuiTest, ExitWithAPausedUpdateModeSplitEndsItAndKeepsEveryHeldFragment)
   hooks.On(kJobProgressTemplate, [&](UIWindow p, QWidget*) { progress = p; });
   QElapsedTimer exitTime;
   hooks.On(kMainTemplate, [&](UIWindow w, QWidget*) {
+    Click(w, kMainItemWatchFolder);
+    ASSERT_TRUE(ServeUntil([] { return GuiAnyJobRunning(); }));
     Click(w, kMainItemOptions);
     SelectMethod(w, 2);
     Type(w, kMainItemSource,
@@ -281,6 +325,11 @@ TEST_F(QtGuiTest, ExitWithAPausedUpdateModeSplitEndsItAndKeepsEveryHeldFragment)
   }
   EXPECT_GE(files.size(), 5u);
   EXPECT_EQ(JobFolders(), before);
+  // The watched folder's set-up is stored for the command line.
+  gWatchedFolderSettings = WatchedFolderSettings{};
+  WatchedFolderLoadSettings();
+  EXPECT_EQ(std::string(gWatchedFolderSettings.inputFolder), watch.File("input"));
+  EXPECT_EQ(std::string(gWatchedFolderSettings.errorFolder), watch.File("error"));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
+#include <thread>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -20,6 +22,7 @@
 
 #include "platform/sys/thread.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/qt_toplevel.h"
 #include "platform/ui/qt/qt_widgets.h"
 #include "platform/ui/qt/qt_window.h"
 #include "platform/ui/ui_headless.h"
@@ -33,7 +36,7 @@ namespace {
 struct WindowToken {
   UIWindow window = nullptr;
   bool alive = true;
-  QPointer<QtWindowWidget> widget;
+  QPointer<QWidget> widget;  // a QtWindowWidget, or a QtTopLevelWidget
 };
 
 std::mutex gLock;
@@ -69,12 +72,12 @@ std::shared_ptr<WindowToken> TokenOf(UIWindow window) {
 }
 
 // Marks the window gone and hands back its widget (to delete on the widgets' thread).
-QPointer<QtWindowWidget> Retire(UIWindow window) {
+QPointer<QWidget> Retire(UIWindow window) {
   std::lock_guard<std::mutex> lock(gLock);
   auto found = gTokens.find(window);
   if (found == gTokens.end()) return nullptr;
   found->second->alive = false;
-  QPointer<QtWindowWidget> widget = found->second->widget;
+  QPointer<QWidget> widget = found->second->widget;
   gTokens.erase(found);
   gDirty.erase(window);
   return widget;
@@ -87,7 +90,7 @@ QWidget* WidgetOf(UIWindow window) {
   return token->widget.data();
 }
 
-void DeleteWidget(QPointer<QtWindowWidget> widget) {
+void DeleteWidget(QPointer<QWidget> widget) {
   if (OnWidgetThread()) {
     delete widget.data();
   } else {
@@ -95,10 +98,11 @@ void DeleteWidget(QPointer<QtWindowWidget> widget) {
   }
 }
 
-void TellShown(UIWindow window, QtWindowWidget* widget) {
+void TellShown(UIWindow window, QWidget* widget) {
   if (!gShownHook) return;
-  QPointer<QtWindowWidget> guard(widget);
-  const int32_t templateId = widget->TemplateId();
+  QPointer<QWidget> guard(widget);
+  auto* dialog = dynamic_cast<QtWindowWidget*>(widget);
+  const int32_t templateId = dialog != nullptr ? dialog->TemplateId() : 0;
   QTimer::singleShot(0, qApp, [guard, window, templateId] {
     if (guard && gShownHook) gShownHook(window, templateId, guard.data());
   });
@@ -126,6 +130,20 @@ QtWindowWidget* ShowTopLevel(const std::shared_ptr<WindowToken>& token, bool mod
   return widget;
 }
 
+// A program's own top-level window (on the widgets' thread).
+void ShowMainWindow(const std::shared_ptr<WindowToken>& token) {
+  auto* widget = new QtTopLevelWidget(token->window);
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    token->widget = widget;
+  }
+  widget->Refresh();
+  widget->show();
+  widget->raise();
+  widget->activateWindow();
+  TellShown(token->window, widget);
+}
+
 void ShowChild(const std::shared_ptr<WindowToken>& token) {
   UIWindow window = token->window;
   auto* parent = dynamic_cast<QtWindowWidget*>(WidgetOf(UIGetWindowOwner(window)));
@@ -151,13 +169,19 @@ void RefreshDirty() {
     gDirty.clear();
   }
   for (const auto& [token, items] : changes) {
-    QPointer<QtWindowWidget> widget;
+    QPointer<QWidget> shown;
     {
       std::lock_guard<std::mutex> lock(gLock);
       if (!token->alive) continue;
-      widget = token->widget;
+      shown = token->widget;
     }
-    if (!widget) continue;
+    if (!shown) continue;
+    if (auto* topLevel = dynamic_cast<QtTopLevelWidget*>(shown.data())) {
+      topLevel->Refresh();
+      continue;
+    }
+    auto* widget = dynamic_cast<QtWindowWidget*>(shown.data());
+    if (widget == nullptr) continue;
     if (items.count(0) != 0) {
       widget->Refresh();
     } else {
@@ -250,32 +274,40 @@ std::optional<std::string> RunChooser(const UIFileDialog& request) {
   QFileDialog dialog(WidgetOf(request.owner), QString::fromUtf8(request.title.c_str()));
   dialog.setObjectName(QStringLiteral("file-chooser"));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  if (request.folder) {
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  } else {
-    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save ? QFileDialog::AnyFile
-                                    : (request.mustExist ? QFileDialog::ExistingFile
-                                                         : QFileDialog::AnyFile));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
-    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    QStringList filters;
-    for (const auto& [description, pattern] : request.filters) {
-      filters << QString::fromUtf8(description.c_str()) + QStringLiteral(" (") +
-                     CaseFreePattern(pattern) + QStringLiteral(")");
-    }
-    if (!filters.isEmpty()) {
-      dialog.setNameFilters(filters);
-      const int index = request.filterIndex >= 0 && request.filterIndex < filters.size()
-                            ? request.filterIndex
-                            : 0;
-      dialog.selectNameFilter(filters[index]);
-    }
-    if (!request.defaultExtension.empty()) {
-      dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension.c_str()));
-    }
-    if (!request.initialName.empty()) dialog.selectFile(QString::fromUtf8(request.initialName.c_str()));
+  dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.save ? QFileDialog::AnyFile
+                                  : (request.mustExist ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile));
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  QStringList filters;
+  for (const auto& [description, pattern] : request.filters) {
+    filters << QString::fromUtf8(description.c_str()) + QStringLiteral(" (") +
+                   CaseFreePattern(pattern) + QStringLiteral(")");
+  }
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    const int index = request.filterIndex >= 0 && request.filterIndex < filters.size()
+                          ? request.filterIndex
+                          : 0;
+    dialog.selectNameFilter(filters[index]);
+  }
+  if (!request.defaultExtension.empty()) {
+    dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension.c_str()));
+  }
+  if (!request.initialName.empty()) dialog.selectFile(QString::fromUtf8(request.initialName.c_str()));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toUtf8().toStdString();
+}
+
+std::optional<std::string> RunFolderChooser(const UIFolderDialog& request) {
+  QFileDialog dialog(WidgetOf(request.owner), QString::fromUtf8(request.title.c_str()));
+  dialog.setObjectName(QStringLiteral("folder-chooser"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  if (!request.initialFolder.empty()) {
+    dialog.setDirectory(QString::fromUtf8(request.initialFolder.c_str()));
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toUtf8().toStdString();
@@ -341,6 +373,18 @@ class QtBackend : public UIBackend {
     return true;
   }
 
+  bool CreateTopLevelWindow(UIWindow window) override {
+    auto token = NewToken(window);
+    if (OnWidgetThread()) {
+      ShowMainWindow(token);
+    } else {
+      OnWidgets([token] {
+        if (token->alive) ShowMainWindow(token);
+      });
+    }
+    return true;
+  }
+
   void ChildDialogCreated(UIWindow window) override {
     auto token = NewToken(window);
     if (OnWidgetThread()) {
@@ -365,12 +409,13 @@ class QtBackend : public UIBackend {
     OnWidgets([window] {
       auto token = TokenOf(window);
       if (!token) return;
-      QPointer<QtWindowWidget> widget;
+      QPointer<QWidget> shown;
       {
         std::lock_guard<std::mutex> lock(gLock);
-        widget = token->widget;
+        shown = token->widget;
       }
-      if (widget && widget->modalLoop) widget->modalLoop->quit();
+      auto* widget = dynamic_cast<QtWindowWidget*>(shown.data());
+      if (widget != nullptr && widget->modalLoop) widget->modalLoop->quit();
     });
   }
 
@@ -398,6 +443,15 @@ class QtBackend : public UIBackend {
     if (OnWidgetThread()) return RunChooser(request);
     return OnWidgetsAndWait<std::optional<std::string>>(
         [request](std::function<void(std::optional<std::string>)> done) { done(RunChooser(request)); },
+        std::nullopt);
+  }
+
+  std::optional<std::string> ChooseFolder(const UIFolderDialog& request) override {
+    if (OnWidgetThread()) return RunFolderChooser(request);
+    return OnWidgetsAndWait<std::optional<std::string>>(
+        [request](std::function<void(std::optional<std::string>)> done) {
+          done(RunFolderChooser(request));
+        },
         std::nullopt);
   }
 
@@ -476,6 +530,28 @@ bool UIQtDisplayAvailable() {
     if (value != nullptr && *value != '\0') return true;
   }
   return false;
+}
+
+int UIQtRunBeside(const char* programName, const std::function<int()>& body) {
+  // Qt reads only the program's name: the program's own switches are not Qt's to take.
+  int argc = 1;
+  char name[256] = {};
+  std::snprintf(name, sizeof name, "%s", programName);
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  UISetBackend(UIMakeQtBackend());
+  int result = 0;
+  std::thread program([&] {
+    result = body();
+    QMetaObject::invokeMethod(qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
+  });
+  QApplication::exec();
+  program.join();
+  // Work the program's thread queued last (its window's widget going) is done before the end.
+  QCoreApplication::sendPostedEvents();
+  UISetBackend(nullptr);
+  return result;
 }
 
 int UIQtRun(int argc, char** argv, const std::function<int()>& body) {

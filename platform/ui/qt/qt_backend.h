@@ -12,3 +12,8 @@ bool UIQtDisplayAvailable();
 // widget), installs the back end, runs body from the event loop and returns its result once it
 // returns. The headless back end comes back at the end.
 int UIQtRun(int argc, char** argv, const std::function<int()>& body);
+
+// For a program whose own thread runs a message loop of its own (the command-line program):
+// the calling thread makes the application object and serves the widgets, while body runs on a
+// thread of its own; returns body's result once it returns. Qt sees only the program's name.
+int UIQtRunBeside(const char* programName, const std::function<int()>& body);

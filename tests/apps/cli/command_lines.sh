@@ -11,6 +11,8 @@ encrypted="$corpus/libreoffice-encrypted.pdf"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QUORVEX_HOME="$work/home" TMPDIR="$work/tmp"
+# The program without a window, whatever display the tests run on.
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 mkdir -p "$TMPDIR"
 failures=0
 

@@ -13,6 +13,8 @@ work=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 export QUORVEX_HOME="$work/home" TMPDIR="$work/tmp"
+# The program without a window, whatever display the tests run on.
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 mkdir -p "$TMPDIR" "$work/stage"
 failures=0
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/common/about_box.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/ui_headless.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scopes.h"
@@ -191,6 +193,71 @@ TEST_F(HyperlinkTest, TheFallbackRunsTheWebCommandWithTheUrlAsOneArgument) {
   EXPECT_TRUE(link.Visited());
   EXPECT_EQ(testsupport::ReadFile(log), "--new-window\n" + url + "\n");
   UIDestroyWindowFromAnyThread(w);
+}
+
+// Sets a classes key's default text value; nothing sets none.
+void SetClassDefault(const std::string& path, const std::optional<std::string>& text) {
+  RegDeleteTree(RegRoot::kClassesRoot, path);
+  if (!text) return;
+  RegKey key;
+  ASSERT_EQ(RegCreateKey(RegRoot::kClassesRoot, path, &key), kRegOk);
+  ASSERT_EQ(RegSetValue(key, "", kRegSz, text->data(), text->size()), kRegOk);
+}
+
+TEST(HyperlinkRegistryWebCommand, ReadsTheHtmTypesOpenCommand) {
+  const std::string command = "\"browser\" --new-window \"%1\"";
+  struct Case {
+    const char* name;
+    std::optional<std::string> type;
+    std::optional<std::string> typeCommand;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"both keys", "htmlfile", command, command},
+      {"stored with its NUL", std::string("htmlfile\0", 9), command, command},
+      {"no .htm type", std::nullopt, command, std::nullopt},
+      {"empty type", "", command, std::nullopt},
+      {"type of 261 characters", std::string(261, 't'), command, std::nullopt},
+      {"no open command", "htmlfile", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetClassDefault(".htm", c.type);
+    const std::string typeName = c.type && !c.type->empty() ? c.type->c_str() : "htmlfile";
+    RegDeleteTree(RegRoot::kClassesRoot, "htmlfile");
+    SetClassDefault(typeName + "\\shell\\open\\command", c.typeCommand);
+    EXPECT_EQ(HyperlinkRegistryWebCommand(), c.expected);
+    RegDeleteTree(RegRoot::kClassesRoot, typeName);
+  }
+  RegDeleteTree(RegRoot::kClassesRoot, ".htm");
+}
+
+TEST_F(HyperlinkTest, WithoutAnotherSourceTheFallbackRunsTheRegistrysCommand) {
+  TempDir bin;
+  MakeOpener(bin, "xdg-open", 3);
+  const std::string log = MakeOpener(bin, "browser", 0);
+  EnvScope path("PATH", bin.path() + ":/usr/bin:/bin");
+  SetClassDefault(".htm", "htmlfile");
+  SetClassDefault("htmlfile\\shell\\open\\command", "browser \"%1\"");
+  const char module = 'g';
+  UIRegisterDialogTemplate(&module,
+                           {902, "", 50, 50, {{1, UIItemKind::kStatic, "", 0, 0, 10, 10}}});
+  UIHeadlessScript script;
+  script.modeless = [](UIWindow, UIModule, int32_t) { return true; };
+  UIScopedHeadlessScript scope(std::move(script));
+  UIWindow w = UICreateDialogParam(&module, 902, nullptr,
+                                   [](UIWindow, uint32_t, uintptr_t, intptr_t) -> intptr_t {
+                                     return 0;
+                                   },
+                                   0);
+  CHyperLink link;
+  link.SetURL("https://x.example/a b;c");
+  link.Attach(w, 1);
+  EXPECT_GT(link.FollowLink(), 32);
+  EXPECT_EQ(testsupport::ReadFile(log), "https://x.example/a b;c\n");
+  UIDestroyWindowFromAnyThread(w);
+  RegDeleteTree(RegRoot::kClassesRoot, ".htm");
+  RegDeleteTree(RegRoot::kClassesRoot, "htmlfile");
 }
 
 TEST_F(HyperlinkTest, AUrlWithShellCharactersReachesTheOpenerAsOneArgument) {

@@ -18,6 +18,7 @@
 #include "apps/gui/main_dialog.h"
 #include "pdflib/errors/report.h"
 #include "platform/sys/user_dirs.h"
+#include "platform/ui/ui_folder.h"
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_profile.h"
 #include "tests/support/fixtures.h"
@@ -81,6 +82,15 @@ class GuiHarness : public ::testing::Test {
       choices_.pop_front();
       return next;
     };
+    // Both choosers answer from the one queue, in the order the user opens them.
+    script.chooseFolder = [this](const UIFolderDialog& request) -> std::optional<std::string> {
+      std::lock_guard<std::mutex> lock(lock_);
+      folderRequests_.push_back(request);
+      if (choices_.empty()) return std::nullopt;
+      auto next = choices_.front();
+      choices_.pop_front();
+      return next;
+    };
     UIScopedHeadlessScript scope(std::move(script));
     return GuiRun();
   }
@@ -97,6 +107,10 @@ class GuiHarness : public ::testing::Test {
     std::lock_guard<std::mutex> lock(lock_);
     return requests_;
   }
+  std::vector<UIFolderDialog> FolderRequests() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return folderRequests_;
+  }
 
   static std::string Profile(const char* key) {
     return UIProfileGetString(GuiProfilePath(), kProfileSection, key, "<missing>");
@@ -112,6 +126,7 @@ class GuiHarness : public ::testing::Test {
   std::vector<Box> boxes_;
   std::vector<int32_t> opened_;
   std::vector<UIFileDialog> requests_;
+  std::vector<UIFolderDialog> folderRequests_;
 };
 
 }  // namespace guitest

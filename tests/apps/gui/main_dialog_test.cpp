@@ -212,6 +212,29 @@ TEST_F(MainDialogTest, TypingOrBrowsingTheSourceSetsAnEmptyBaseNameOnce) {
   EXPECT_EQ(requests[1].filters[0].second, "*.crd");
 }
 
+TEST_F(MainDialogTest, TheDestinationButtonChoosesAFolderFromTheTypedOne) {
+  RunProgram([this](UIWindow w) {
+    UIUserSelect(w, kMainItemMethod, 2);
+    UIUserClick(w, kMainItemIn);
+    UIUserType(w, kMainItemDestination, "/old/place");
+    ChooseNext("/picked/dir/");
+    UIUserClick(w, kMainItemBrowseDestination);
+    EXPECT_EQ(UIItemText(w, kMainItemDestination), "/picked/dir");
+    // Cancel keeps what is there.
+    ChooseNext(std::nullopt);
+    UIUserClick(w, kMainItemBrowseDestination);
+    EXPECT_EQ(UIItemText(w, kMainItemDestination), "/picked/dir");
+    UIPressEscape(w);
+  });
+  EXPECT_TRUE(Requests().empty());  // the folder chooser, never the file chooser
+  const auto requests = FolderRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].title, "Select destination folder");
+  EXPECT_EQ(requests[0].initialFolder, "/old/place");
+  EXPECT_EQ(requests[1].initialFolder, "/picked/dir");
+  EXPECT_NE(requests[0].owner, nullptr);
+}
+
 TEST_F(MainDialogTest, SinglePagesWithASourceWithoutFolderGoIntoTheCurrentFolder) {
   TempDir work;
   const std::string source = work.File("four.pdf");

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The command-line program's window on an X display (run under xvfb-run): started without a
+# switch it shows its window; a screenshot with the File menu open; Alt+? opens the about box;
+# File, Exit ends the program with status 0. Then a split from the command line with the window
+# shown ends by itself once its fragments are written.
+# Usage: quorvexcl_xvfb_test.sh QUORVEXCL SCREENSHOT.png SOURCE.pdf
+set -euo pipefail
+exe=$1 shot=$2 source=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QUORVEX_HOME="$work/home" TMPDIR="$work"
+unset QT_QPA_PLATFORM
+mkdir -p "$(dirname "$shot")"
+
+"$exe" 2>"$work/stderr" & pid=$!
+fail() { echo "$1" >&2; cat "$work/stderr" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
+# The first visible window whose name matches, waited for.
+wait_window() {
+  local found=""
+  for _ in $(seq 300); do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# Without a window manager the keyboard focus is set by hand, and checked.
+focus() {
+  for _ in $(seq 50); do
+    xdotool windowfocus "$1" 2>/dev/null || true
+    sleep 0.2
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+  done
+  return 1
+}
+
+window=$(wait_window '^VORN Quorvex$') || fail "no main window"
+focus "$window" || fail "the main window takes no focus"
+sleep 1
+xdotool key alt+f
+sleep 1
+import -window root "$shot"
+xdotool key Escape
+sleep 0.5
+
+focus "$window" || fail "the main window takes no focus again"
+xdotool key alt+question
+about=$(wait_window '^About VORN') || fail "Alt+? opened no about box"
+focus "$about" || fail "the about box takes no focus"
+xdotool key Escape
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name '^About VORN' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^About VORN' >/dev/null 2>&1 && fail "the about box stays"
+
+focus "$window" || fail "the main window takes no focus after the about box"
+xdotool key alt+f
+sleep 0.5
+xdotool key x
+status=0
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "File, Exit did not end the program"
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+
+mkdir "$work/out"
+status=0
+timeout 120 "$exe" -i "$source" -o "$work/out/" -k 1 2>"$work/stderr" || status=$?
+[ "$status" -eq 0 ] || fail "the split with its window: exit status $status"
+count=$(find "$work/out" -name '*.pdf' | wc -l)
+[ "$count" -eq 117 ] || fail "the split with its window: $count fragments, not 117"
+echo "window, menu, about box and File Exit: status 0; a split with the window: 117 fragments"
