@@ -59,23 +59,12 @@ ErrorNumber WritePage(DobDoc source, SplitJob* job, FragmentRun* run, const char
   ErrorNumber err = DobDocNew(&fragment);
   if (err != 0) return err;
   err = FragmentFillPages(fragment, source, job->currentPage, 1, job, run, &job->pagesSinceFlush);
-  FragmentTarget target{};
-  if (err == 0) {
-    job->currentPage += 1;
-    JobProgressShowStatus(job, kTextCreatingNewFragment);
-    err = FragmentTargetInit(&target, name, 0, job->namingType);
-  }
-  if (err == 0) err = FragmentChooseName(&target, run, 0);
   if (err != 0) {
     FragmentDiscard(source, fragment);
     return err;
   }
-  const FragmentSaveTexts texts{kTextOpeningNewFragment, kTextHoldingFragment, nullptr, name,
-                                folder.c_str()};
-  err = FragmentSave(run, job, source, fragment, &target, texts);
-  if (err != 0) return err;
-  FragmentCountWritten(job);
-  return 0;
+  job->currentPage += 1;
+  return FragmentSaveNamed(run, job, source, fragment, name, folder.c_str());
 }
 
 }  // namespace
