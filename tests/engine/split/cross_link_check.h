@@ -1,8 +1,12 @@
 // A pikepdf script that checks the navigation of update-mode fragments against their source.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
+#include "tests/support/external_tools.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/pikepdf_script_parts.h"
 
 namespace splittest {
@@ -76,5 +80,20 @@ for path, first, count in frags:
 print('checked', checked, 'jumps in', len(frags), 'fragments')
 sys.exit(1 if problems or checked == 0 else 0)
 )";
+
+// Runs kCrossLinkCheck from workFolder over the source and the fragment arguments
+// (" 'path:first:count'" each) and expects it to pass.
+inline void ExpectCrossLinksHold(const std::string& workFolder, const std::string& sourcePath,
+                                 const std::string& arguments) {
+  using testsupport::Quoted;
+  const std::string script = workFolder + "/check.py";
+  testsupport::WriteFile(script, kCrossLinkCheck);
+  std::string output;
+  EXPECT_EQ(testsupport::RunCommand("/usr/bin/python3 " + Quoted(script) + " " +
+                                        Quoted(sourcePath) + arguments,
+                                    &output),
+            0)
+      << output;
+}
 
 }  // namespace splittest

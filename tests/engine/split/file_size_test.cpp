@@ -272,14 +272,7 @@ TEST_F(FileSizeTest, GeotopoUpdateModeFragmentsPointAtEachOther) {
     first += count;
   }
   EXPECT_EQ(first, 117);
-  const std::string script = Work() + "/check.py";
-  testsupport::WriteFile(script, splittest::kCrossLinkCheck);
-  std::string output;
-  EXPECT_EQ(doctest::RunCommand("/usr/bin/python3 " + Quoted(script) + " " + Quoted(sourcePath) +
-                                    arguments,
-                                &output),
-            0)
-      << output;
+  splittest::ExpectCrossLinksHold(Work(), sourcePath, arguments);
 }
 
 TEST_F(FileSizeTest, TheStartRunsTheSplitOnItsWorker) {
