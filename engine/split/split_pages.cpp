@@ -86,14 +86,7 @@ ErrorNumber SplitIntoPagesMakeName(const char* prefix, const char* suffix, int32
   }
   const std::string name =
       base + (suffix != nullptr ? suffix : "") + NumberText(number, digits) + extension;
-  if (name.size() + 1 > static_cast<size_t>(size)) {
-    ReportErrorDetailedAnsi(kErrBadFilename, nullptr, SRC_LINE_FILE,
-                            "Path of the fragment is too long", name.c_str(), nullptr, nullptr,
-                            nullptr, nullptr);
-    return kErrBadFilename;
-  }
-  std::memcpy(nameOut, name.c_str(), name.size() + 1);
-  return 0;
+  return FragmentNameCopy(name, 0, nameOut, size);
 }
 
 ErrorNumber SplitIntoPagesRun(DobDoc source, const char* outputPrefix, SplitJob* job) {
