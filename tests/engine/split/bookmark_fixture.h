@@ -27,11 +27,7 @@ inline constexpr int kFirstItemObject = 1000;
 inline std::string OutlinedPdf(int pages, const std::vector<Mark>& marks,
                                const std::vector<std::pair<int, std::string>>& extra = {}) {
   dstest::PdfText pdf;
-  std::string kids;
-  for (int k = 1; k <= pages; ++k) kids += PageRef(k) + " ";
-  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>");
-  pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-  pdf.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  splittest::AddPageTreeHead(pdf, pages, " /Outlines 4 0 R");
   for (int k = 1; k <= pages; ++k) {
     splittest::AddTextPage(pdf, k, "");
   }

@@ -25,11 +25,7 @@ constexpr const char* kGeotopo = "geotopo-117-pages-outlines.pdf";
 std::string SizedPdf(const std::vector<int>& kilobytes) {
   dstest::PdfText pdf;
   const int pages = static_cast<int>(kilobytes.size());
-  std::string kids;
-  for (int k = 1; k <= pages; ++k) kids += std::to_string(splittest::PageObject(k)) + " 0 R ";
-  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-  pdf.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  splittest::AddPageTreeHead(pdf, pages, "");
   for (int k = 1; k <= pages; ++k) {
     splittest::AddTextPage(
         pdf, k, "%" + std::string(static_cast<size_t>(kilobytes[k - 1]) * 1024, 'x') + "\n");

@@ -28,6 +28,16 @@ namespace splittest {
 // Object numbers of page k (1-based) and its content stream.
 inline int PageObject(int k) { return 10 + 2 * k; }
 
+// The head every generated source starts with: catalog 1 (with catalogExtras inside its
+// dictionary), Pages 2 over pages pages (PageObject) and Helvetica as font 3.
+inline void AddPageTreeHead(dstest::PdfText& pdf, int pages, const std::string& catalogExtras) {
+  std::string kids;
+  for (int k = 1; k <= pages; ++k) kids += std::to_string(PageObject(k)) + " 0 R ";
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R" + catalogExtras + " >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  pdf.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+}
+
 // Page k (1-based) of a 300 x 792 source: its content stream, contentHead (empty, or text
 // ending in a line end) then "Page k" in font 3, and the page object under Pages object 2.
 inline void AddTextPage(dstest::PdfText& pdf, int k, const std::string& contentHead) {
@@ -45,13 +55,7 @@ inline void AddTextPage(dstest::PdfText& pdf, int k, const std::string& contentH
 // an outline item and a named destination for the last page.
 inline std::string TextPdf(int pages, bool links = false) {
   dstest::PdfText pdf;
-  std::string kids;
-  for (int k = 1; k <= pages; ++k) kids += std::to_string(PageObject(k)) + " 0 R ";
-  std::string catalog = "<< /Type /Catalog /Pages 2 0 R";
-  if (links) catalog += " /Outlines 4 0 R /Names << /Dests 6 0 R >>";
-  pdf.Object(1, catalog + " >>");
-  pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-  pdf.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  AddPageTreeHead(pdf, pages, links ? " /Outlines 4 0 R /Names << /Dests 6 0 R >>" : "");
   const std::string last = std::to_string(PageObject(pages));
   if (links) {
     pdf.Object(4, "<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count 1 >>");
