@@ -13,12 +13,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s INPUT.pdf\n", argv[0]);
     return 2;
   }
-  bench::InitLibrary();
-  DobDoc source = nullptr;
-  if (!bench::OpenSource(argv[1], &source)) {
-    std::fprintf(stderr, "cannot open %s\n", argv[1]);
-    return 1;
-  }
+  DobDoc source = bench::StartWithSource(argv[1]);
+  if (source == nullptr) return 1;
   int32_t pages = 0;
   const ErrorNumber err = DSGetPageCount(source, &pages);
   DobDocClose(source, 1);

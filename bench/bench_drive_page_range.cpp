@@ -17,12 +17,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s INPUT.pdf OUTPUT-FOLDER [FIRST LAST]\n", argv[0]);
     return 2;
   }
-  bench::InitLibrary();
-  DobDoc source = nullptr;
-  if (!bench::OpenSource(argv[1], &source)) {
-    std::fprintf(stderr, "cannot open %s\n", argv[1]);
-    return 1;
-  }
+  DobDoc source = bench::StartWithSource(argv[1]);
+  if (source == nullptr) return 1;
   int32_t pages = 0;
   DSGetPageCount(source, &pages);
   const long first = argc == 5 ? std::atol(argv[3]) : 1;

@@ -17,12 +17,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s INPUT.pdf OUTPUT-FOLDER\n", argv[0]);
     return 2;
   }
-  bench::InitLibrary();
-  DobDoc document = nullptr;
-  if (!bench::OpenSource(argv[1], &document)) {
-    std::fprintf(stderr, "cannot open %s\n", argv[1]);
-    return 1;
-  }
+  DobDoc document = bench::StartWithSource(argv[1]);
+  if (document == nullptr) return 1;
   int32_t pages = 0;
   ErrorNumber err = DSGetPageCount(document, &pages);
   long items = 0;

@@ -104,6 +104,16 @@ bool OpenSource(const std::string& path, DobDoc* documentOut) {
   return true;
 }
 
+DobDoc StartWithSource(const char* path) {
+  InitLibrary();
+  DobDoc document = nullptr;
+  if (!OpenSource(path, &document)) {
+    std::fprintf(stderr, "cannot open %s\n", path);
+    return nullptr;
+  }
+  return document;
+}
+
 std::string InputOrBigPdf(int argc, char** argv, const fs::path& folder) {
   if (argc > 1) return argv[1];
   const std::string input = (folder / "big.pdf").string();

@@ -59,4 +59,8 @@ std::string InputOrBigPdf(int argc, char** argv, const fs::path& folder);
 // cannot be.
 bool OpenSource(const std::string& path, DobDoc* documentOut);
 
+// A driver's start: the library set up (InitLibrary) and the source at path opened; nullptr,
+// after "cannot open PATH" on stderr, when it cannot be.
+DobDoc StartWithSource(const char* path);
+
 }  // namespace bench

@@ -37,28 +37,6 @@ void CopyCut(char* destination, const char* source, size_t size) {
   destination[length] = '\0';
 }
 
-// Only '*' (any run) and '?' (one byte) are wildcards.
-bool Matches(const char* pattern, const char* name) {
-  const char* star = nullptr;
-  const char* resume = nullptr;
-  while (*name != '\0') {
-    if (*pattern == '*') {
-      star = pattern++;
-      resume = name;
-    } else if (*pattern == '?' || *pattern == *name) {
-      ++pattern;
-      ++name;
-    } else if (star != nullptr) {
-      pattern = star + 1;
-      name = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (*pattern == '*') ++pattern;
-  return *pattern == '\0';
-}
-
 struct Match {
   bool found = false;
   bool isFolder = false;
@@ -85,7 +63,7 @@ Match FirstMatch(const char* text) {
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    if (Matches(last.c_str(), entry->d_name)) names.emplace_back(entry->d_name);
+    if (WildcardMatches(last.c_str(), entry->d_name, false)) names.emplace_back(entry->d_name);
   }
   ::closedir(dir);
   if (names.empty()) return match;
@@ -145,7 +123,34 @@ int CopyBeside(const std::string& source, const std::string& destination, std::s
   return 0;
 }
 
+int Lower(unsigned char ch) { return ch >= 'A' && ch <= 'Z' ? ch + 32 : ch; }
+
 }  // namespace
+
+// Iterative match with one back-track point for the last '*'.
+bool WildcardMatches(const char* pattern, const char* name, bool ignoreCase) {
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name != '\0') {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern != '\0' &&
+               (*pattern == '?' || *pattern == *name ||
+                (ignoreCase && Lower(static_cast<unsigned char>(*pattern)) ==
+                                   Lower(static_cast<unsigned char>(*name))))) {
+      ++pattern;
+      ++name;
+    } else if (star != nullptr) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
 
 FilePath::FilePath(const char* source) { *this = source; }
 

@@ -25,6 +25,9 @@ struct FilePath {
 int FilePathFits(const char* text);
 const char* FilePathText(const FilePath& path);
 
+// '*' matches any run of bytes and '?' one byte; ignoreCase folds ASCII letters only.
+bool WildcardMatches(const char* pattern, const char* name, bool ignoreCase);
+
 // 1 when a file or folder matches; '*' and '?' are wildcards in the last component only. An
 // empty path gives 0. Never throws.
 int FilePathExists(const FilePath& path, int throwFlag);

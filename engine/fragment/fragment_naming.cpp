@@ -90,6 +90,17 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+ErrorNumber FragmentNameCopy(const std::string& name, size_t room, char* nameOut, int32_t size) {
+  if (name.size() + 1 + room > static_cast<size_t>(size)) {
+    ReportErrorDetailedAnsi(kErrBadFilename, nullptr, SRC_LINE_FILE,
+                            "Path of the fragment is too long", name.c_str(), nullptr, nullptr,
+                            nullptr, nullptr);
+    return kErrBadFilename;
+  }
+  std::memcpy(nameOut, name.c_str(), name.size() + 1);
+  return 0;
+}
+
 void FragmentSuffixText(uint32_t number, char* textOut, int32_t size) {
   if (textOut == nullptr || size <= 0) return;
   std::snprintf(textOut, static_cast<size_t>(size), "_%lu", static_cast<unsigned long>(number));

@@ -2,7 +2,9 @@
 // the finished file takes that name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/fragment/fragment_run.h"
 #include "engine/fragment/fragment_target.h"
@@ -44,6 +46,11 @@ ErrorNumber FragmentTargetInit(FragmentTarget* target, const void* path, int wid
 // too long for its suffix with 404; more than kFragmentMaxSuffix numbers with 419 (reported).
 ErrorNumber FragmentChooseName(FragmentTarget* target, const FragmentRun* run,
                                uint32_t firstNumber);
+
+// A fragment name a caller built, copied with its terminator to nameOut when it fits size bytes
+// with room bytes to spare; otherwise "Path of the fragment is too long" is reported with the
+// name and 404 returned, nameOut untouched.
+ErrorNumber FragmentNameCopy(const std::string& name, size_t room, char* nameOut, int32_t size);
 
 // The suffix text of a number ("_n"), narrow and as UTF-16, for callers that insert it into a
 // name of their own (PFInsertBeforeExtension).

@@ -154,6 +154,24 @@ ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc 
   return err;
 }
 
+ErrorNumber FragmentSaveNamed(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc fragment,
+                              const char* name, const char* folder) {
+  JobProgressShowStatus(job, kTextCreatingNewFragment);
+  FragmentTarget target{};
+  ErrorNumber err = FragmentTargetInit(&target, name, 0, job->namingType);
+  if (err == 0) err = FragmentChooseName(&target, run, 0);
+  if (err != 0) {
+    FragmentDiscard(source, fragment);
+    return err;
+  }
+  const FragmentSaveTexts texts{kTextOpeningNewFragment, kTextHoldingFragment, nullptr, name,
+                                folder};
+  err = FragmentSave(run, job, source, fragment, &target, texts);
+  if (err != 0) return err;
+  FragmentCountWritten(job);
+  return 0;
+}
+
 void FragmentCountWritten(SplitJob* job) {
   SplitJobCountFile(job);
   SplitByControlFileShowMemoryUsage(job->dialog.load());

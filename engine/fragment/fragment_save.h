@@ -59,6 +59,13 @@ void FragmentDiscard(DobDoc source, DobDoc fragment);
 ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc fragment,
                          FragmentTarget* target, const FragmentSaveTexts& texts);
 
+// The plain narrow-name path through naming and saving: "Creating new fragment", the target
+// set to name with the job's naming type and a free name chosen (the fragment discarded when
+// either fails), then FragmentSave with folder as the fragment's folder text and the written
+// fragment counted.
+ErrorNumber FragmentSaveNamed(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc fragment,
+                              const char* name, const char* folder);
+
 // Shows the fragment's name or path (narrow, or UTF-16 when wide is 1) in item 1007.
 void FragmentShowName(const SplitJob* job, const void* name, int wide);
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "engine/fragment/fragment_naming.h"
 #include "engine/fragment/fragment_save.h"
 #include "engine/fragment/fragment_writer.h"
 #include "engine/split/file_size.h"
@@ -74,14 +75,7 @@ ErrorNumber SplitByFileSizeMakeName(const char* base, int32_t number, char* name
   stem.resize(std::strlen(stem.c_str()));
   const std::string name =
       stem + std::to_string(number) + (extension[0] != '\0' ? extension : ".pdf");
-  if (name.size() + 1 + kFragmentSuffixRoom > static_cast<size_t>(size)) {
-    ReportErrorDetailedAnsi(kErrBadFilename, nullptr, SRC_LINE_FILE,
-                            "Path of the fragment is too long", name.c_str(), nullptr, nullptr,
-                            nullptr, nullptr);
-    return kErrBadFilename;
-  }
-  std::memcpy(nameOut, name.c_str(), name.size() + 1);
-  return 0;
+  return FragmentNameCopy(name, kFragmentSuffixRoom, nameOut, size);
 }
 
 void SplitByFileSizeSetItemText(UIWindow dialog, int32_t item, const char* text) {

@@ -89,24 +89,13 @@ ErrorNumber GrowByEstimates(DobDoc source, int32_t first, int32_t pageCount, Spl
 ErrorNumber WriteGrown(DobDoc source, const char* base, int32_t number, SplitJob* job,
                        FragmentRun* run, DobDoc fragment) {
   char name[kFragmentPathBytes];
-  ErrorNumber err = SplitByFileSizeMakeName(base, number, name, sizeof name);
-  FragmentTarget target{};
-  if (err == 0) {
-    JobProgressShowText(job, kJobItemFragment, name);
-    JobProgressShowStatus(job, kTextCreatingNewFragment);
-    err = FragmentTargetInit(&target, name, 0, job->namingType);
-  }
-  if (err == 0) err = FragmentChooseName(&target, run, 0);
+  const ErrorNumber err = SplitByFileSizeMakeName(base, number, name, sizeof name);
   if (err != 0) {
     FragmentDiscard(source, fragment);
     return err;
   }
-  const FragmentSaveTexts texts{kTextOpeningNewFragment, kTextHoldingFragment, nullptr, name,
-                                base};
-  err = FragmentSave(run, job, source, fragment, &target, texts);
-  if (err != 0) return err;
-  FragmentCountWritten(job);
-  return 0;
+  JobProgressShowText(job, kJobItemFragment, name);
+  return FragmentSaveNamed(run, job, source, fragment, name, base);
 }
 
 ErrorNumber RunFragments(DobDoc source, const char* base, SplitJob* job, FragmentRun* run) {

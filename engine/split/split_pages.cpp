@@ -59,23 +59,12 @@ ErrorNumber WritePage(DobDoc source, SplitJob* job, FragmentRun* run, const char
   ErrorNumber err = DobDocNew(&fragment);
   if (err != 0) return err;
   err = FragmentFillPages(fragment, source, job->currentPage, 1, job, run, &job->pagesSinceFlush);
-  FragmentTarget target{};
-  if (err == 0) {
-    job->currentPage += 1;
-    JobProgressShowStatus(job, kTextCreatingNewFragment);
-    err = FragmentTargetInit(&target, name, 0, job->namingType);
-  }
-  if (err == 0) err = FragmentChooseName(&target, run, 0);
   if (err != 0) {
     FragmentDiscard(source, fragment);
     return err;
   }
-  const FragmentSaveTexts texts{kTextOpeningNewFragment, kTextHoldingFragment, nullptr, name,
-                                folder.c_str()};
-  err = FragmentSave(run, job, source, fragment, &target, texts);
-  if (err != 0) return err;
-  FragmentCountWritten(job);
-  return 0;
+  job->currentPage += 1;
+  return FragmentSaveNamed(run, job, source, fragment, name, folder.c_str());
 }
 
 }  // namespace
@@ -97,14 +86,7 @@ ErrorNumber SplitIntoPagesMakeName(const char* prefix, const char* suffix, int32
   }
   const std::string name =
       base + (suffix != nullptr ? suffix : "") + NumberText(number, digits) + extension;
-  if (name.size() + 1 > static_cast<size_t>(size)) {
-    ReportErrorDetailedAnsi(kErrBadFilename, nullptr, SRC_LINE_FILE,
-                            "Path of the fragment is too long", name.c_str(), nullptr, nullptr,
-                            nullptr, nullptr);
-    return kErrBadFilename;
-  }
-  std::memcpy(nameOut, name.c_str(), name.size() + 1);
-  return 0;
+  return FragmentNameCopy(name, 0, nameOut, size);
 }
 
 ErrorNumber SplitIntoPagesRun(DobDoc source, const char* outputPrefix, SplitJob* job) {

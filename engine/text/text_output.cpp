@@ -76,20 +76,7 @@ ErrorNumber TextOutputClose(SBStream stream) {
 }
 
 ErrorNumber TextOutputWriteWide(SBStream stream, const char* text) {
-  unsigned char wide[512];
-  size_t length = std::strlen(text);
-  while (length > 0) {
-    const size_t part = length < sizeof wide / 2 ? length : sizeof wide / 2;
-    for (size_t i = 0; i < part; ++i) {
-      wide[2 * i] = static_cast<unsigned char>(text[i]);
-      wide[2 * i + 1] = 0;
-    }
-    ErrorNumber err = SBWrite(stream, wide, static_cast<int32_t>(2 * part));
-    if (err != 0) return err;
-    text += part;
-    length -= part;
-  }
-  return 0;
+  return SBWriteWidened(stream, text, std::strlen(text));
 }
 
 ErrorNumber TextSourceOpen(TextSource* source, const char* inputPath, UIWindow dialog,

@@ -12,6 +12,8 @@
 #include <ctime>
 #include <linux/fs.h>
 
+#include "engine/fileutil/file_path.h"
+
 namespace {
 
 // The most numbered names a move tries before it gives up.
@@ -99,27 +101,7 @@ int CopyToTemporary(const std::string& from, const std::string& to, std::string*
 }  // namespace
 
 int WatchPatternMatches(const char* pattern, const char* name) {
-  // Iterative match with one back-track point for the last '*'.
-  const char* star = nullptr;
-  const char* resume = nullptr;
-  while (*name != '\0') {
-    if (*pattern == '*') {
-      star = pattern++;
-      resume = name;
-    } else if (*pattern != '\0' &&
-               (*pattern == '?' || Lower(static_cast<unsigned char>(*pattern)) ==
-                                       Lower(static_cast<unsigned char>(*name)))) {
-      ++pattern;
-      ++name;
-    } else if (star != nullptr) {
-      pattern = star + 1;
-      name = ++resume;
-    } else {
-      return 0;
-    }
-  }
-  while (*pattern == '*') ++pattern;
-  return *pattern == '\0' ? 1 : 0;
+  return WildcardMatches(pattern, name, true) ? 1 : 0;
 }
 
 void WatchSearchStart(WatchSearch* search, const std::string& folder, const char* pattern) {

@@ -9,6 +9,7 @@
 #include "engine/split/split_text.h"
 #include "engine/watch/watched_folder.h"
 #include "engine/worker/job_progress.h"
+#include "engine/worker/job_worker.h"
 #include "pdflib/errors/report.h"
 #include "platform/ui/ui_checks.h"
 #include "platform/ui/ui_folder.h"
@@ -222,16 +223,9 @@ intptr_t WatchedFolderDialogProc(UIWindow dialog, uint32_t message, uintptr_t wP
 }
 
 ErrorNumber WatchedFolderLaunch(UIModule instance, UIWindow parent, SplitJob* job) {
-  uint32_t threadId = 0;
-  PlatformThread thread =
-      PlatformThreadCreateSuspended(&WatchedFolderPoll, job, kPlatformWorkerStackBytes, &threadId);
-  if (thread == nullptr) {
-    ReportError(kErrNoMem, SRC_LINE_FILE);
-    SplitJobMarkFinished(job);
-    return kErrNoMem;
-  }
-  job->thread = thread;
-  job->threadId = threadId;
+  const ErrorNumber err = SplitJobCreateThread(job, &WatchedFolderPoll);
+  if (err != 0) return err;
+  PlatformThread thread = job->thread;
   UIWindow dialog = nullptr;
   if (gSilentMode.load() == 0) {
     dialog = UICreateDialogParam(instance, kWatchedFolderDialogTemplate, parent,

@@ -118,16 +118,7 @@ ErrorNumber SplitJobRunWorker(SplitJob* job, const SplitWorkerMode& mode) {
   return result;
 }
 
-ErrorNumber SplitJobLaunch(SplitJob* job, UIModule instance, UIWindow parent,
-                           PlatformThreadProc worker, int mayWait) {
-  job->parentWindow = parent;
-  job->resultCode.store(0);
-  job->statusItem = kJobItemStatus;
-  job->detailItem = kJobItemDetail;
-  job->pageItem = kJobItemPageProgress;
-  job->filesDone = 0;
-  job->pagesDone = 0;
-
+ErrorNumber SplitJobCreateThread(SplitJob* job, PlatformThreadProc worker) {
   uint32_t threadId = 0;
   PlatformThread thread =
       PlatformThreadCreateSuspended(worker, job, kPlatformWorkerStackBytes, &threadId);
@@ -138,6 +129,22 @@ ErrorNumber SplitJobLaunch(SplitJob* job, UIModule instance, UIWindow parent,
   }
   job->thread = thread;
   job->threadId = threadId;
+  return 0;
+}
+
+ErrorNumber SplitJobLaunch(SplitJob* job, UIModule instance, UIWindow parent,
+                           PlatformThreadProc worker, int mayWait) {
+  job->parentWindow = parent;
+  job->resultCode.store(0);
+  job->statusItem = kJobItemStatus;
+  job->detailItem = kJobItemDetail;
+  job->pageItem = kJobItemPageProgress;
+  job->filesDone = 0;
+  job->pagesDone = 0;
+
+  const ErrorNumber err = SplitJobCreateThread(job, worker);
+  if (err != 0) return err;
+  PlatformThread thread = job->thread;
 
   UIWindow dialog = nullptr;
   if (gSilentMode.load() == 0) {

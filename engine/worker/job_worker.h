@@ -40,6 +40,10 @@ ErrorNumber SplitJobRunWorker(SplitJob* job, const SplitWorkerMode& mode);
 // Writes "<prefix> <action>:  M/D/YYYY hh:mm:ss.mmm\r\n" in local time to the status log.
 void SplitJobWriteTimeLine(const char* prefix, const char* action);
 
+// Makes the job's worker thread (8 MB stack) behind its gate and stores it in the job. When
+// no thread can be made: reported (503), the job marked finished, 503 returned.
+ErrorNumber SplitJobCreateThread(SplitJob* job, PlatformThreadProc worker);
+
 // Launches a job whose mode fields are filled: sets `parentWindow`, `resultCode` 0, the dialog
 // item ids and the counters; makes the worker thread (8 MB stack) behind its gate; unless
 // gSilentMode is set, the progress dialog (template 136 of instance, owned by parent) holding

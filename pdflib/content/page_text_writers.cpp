@@ -19,25 +19,8 @@ constexpr int64_t kLineHeight = 0x80000;
 constexpr uint32_t kListingUnits = 999;
 constexpr uint32_t kDumpUnits = 499;
 
-// Narrow ASCII text as UTF-16LE units.
-ErrorNumber WriteNarrow(SBStream stream, const char* text, size_t length) {
-  unsigned char wide[2 * 128];
-  while (length > 0) {
-    const size_t part = std::min(length, sizeof wide / 2);
-    for (size_t i = 0; i < part; ++i) {
-      wide[2 * i] = static_cast<unsigned char>(text[i]);
-      wide[2 * i + 1] = 0;
-    }
-    ErrorNumber err = SBWrite(stream, wide, static_cast<int32_t>(2 * part));
-    if (err != 0) return err;
-    text += part;
-    length -= part;
-  }
-  return 0;
-}
-
 ErrorNumber WriteNarrow(SBStream stream, const char* text) {
-  return WriteNarrow(stream, text, std::strlen(text));
+  return SBWriteWidened(stream, text, std::strlen(text));
 }
 
 // The context a page holds; 12009 without one.
@@ -107,7 +90,7 @@ ErrorNumber WriteListing(CPParseContext context, SBStream stream, bool dump) {
   if (dump) {
     char head[40];
     char* end = head + std::snprintf(head, sizeof head, "%ld tokens:\r\n", static_cast<long>(count));
-    err = WriteNarrow(stream, head, static_cast<size_t>(end - head));
+    err = SBWriteWidened(stream, head, static_cast<size_t>(end - head));
     if (err != 0) return err;
   }
   for (int32_t i = 0; i < count; ++i) {

@@ -182,34 +182,46 @@ ErrorNumber PrepareCopy(DobDoc source, DobDoc destination, MMHeap sourceHeap,
   return err;
 }
 
-ErrorNumber CopyTree(DobDoc source, DobDoc destination, TreeCopy& copy) {
-  MMHeap sourceHeap = nullptr;
+// What both catalog-level copies start from: the copy prepared over the documents' outline
+// heaps, the "Dests" atom of each document and each catalog.
+struct CatalogCopy {
   MMHeap destinationHeap = nullptr;
-  ErrorNumber err = DobDocGetOutlinesHeap(source, &sourceHeap);
-  if (err == 0) err = DobDocGetOutlinesHeap(destination, &destinationHeap);
-  if (err == 0) err = PrepareCopy(source, destination, sourceHeap, destinationHeap, copy);
   SBAtom dests = 0;
   SBAtom destinationDests = 0;
-  if (err == 0) err = DAMakeAtom(source, "Dests", &dests);
-  if (err == 0) err = DAMakeAtom(destination, "Dests", &destinationDests);
   DobObject* sourceCatalog = nullptr;
   DobObject* catalog = nullptr;
-  if (err == 0) err = DobDocGetCatalog(source, &sourceCatalog);
-  if (err == 0) err = DobDocGetCatalog(destination, &catalog);
+};
+
+ErrorNumber StartCatalogCopy(DobDoc source, DobDoc destination, TreeCopy& copy,
+                             CatalogCopy* start) {
+  MMHeap sourceHeap = nullptr;
+  ErrorNumber err = DobDocGetOutlinesHeap(source, &sourceHeap);
+  if (err == 0) err = DobDocGetOutlinesHeap(destination, &start->destinationHeap);
+  if (err == 0) err = PrepareCopy(source, destination, sourceHeap, start->destinationHeap, copy);
+  if (err == 0) err = DAMakeAtom(source, "Dests", &start->dests);
+  if (err == 0) err = DAMakeAtom(destination, "Dests", &start->destinationDests);
+  if (err == 0) err = DobDocGetCatalog(source, &start->sourceCatalog);
+  if (err == 0) err = DobDocGetCatalog(destination, &start->catalog);
+  return err;
+}
+
+ErrorNumber CopyTree(DobDoc source, DobDoc destination, TreeCopy& copy) {
+  CatalogCopy start;
+  ErrorNumber err = StartCatalogCopy(source, destination, copy, &start);
   DobObject* sourceNames = nullptr;
-  if (err == 0) err = Lookup(copy, sourceCatalog, copy.from.names, &sourceNames);
+  if (err == 0) err = Lookup(copy, start.sourceCatalog, copy.from.names, &sourceNames);
   if (err != 0 || sourceNames == nullptr) return err;
 
   DobObject names = DobNullValue();
-  err = DobNewDict(&names, 1, 1, destinationHeap, destination);
-  if (err == 0) err = Put(copy, catalog, copy.to.names, names);
+  err = DobNewDict(&names, 1, 1, start.destinationHeap, destination);
+  if (err == 0) err = Put(copy, start.catalog, copy.to.names, names);
   DobObject* sourceRoot = nullptr;
-  if (err == 0) err = Lookup(copy, sourceNames, dests, &sourceRoot);
+  if (err == 0) err = Lookup(copy, sourceNames, start.dests, &sourceRoot);
   if (err != 0 || sourceRoot == nullptr) return err;
 
   DobObject root = DobNullValue();
-  err = DobNewDict(&root, 2, 1, destinationHeap, destination);
-  if (err == 0) err = Put(copy, &names, destinationDests, root);
+  err = DobNewDict(&root, 2, 1, start.destinationHeap, destination);
+  if (err == 0) err = Put(copy, &names, start.destinationDests, root);
   if (err == 0 && !copy.visited.Enter(sourceRoot)) err = Malformed();
   if (err == 0) err = CopyEntry(copy, sourceRoot, copy.from.kids, copy.to.kids, CopyKids, &root);
   if (err == 0) {
@@ -222,36 +234,25 @@ ErrorNumber CopyTree(DobDoc source, DobDoc destination, TreeCopy& copy) {
 // like the name tree (each value by value, its page still the source's) when the source has
 // no name tree of destinations; the navigation update then finds the names in the fragment.
 ErrorNumber CopyOldDests(DobDoc source, DobDoc destination, TreeCopy& copy) {
-  MMHeap sourceHeap = nullptr;
-  MMHeap destinationHeap = nullptr;
-  ErrorNumber err = DobDocGetOutlinesHeap(source, &sourceHeap);
-  if (err == 0) err = DobDocGetOutlinesHeap(destination, &destinationHeap);
-  if (err == 0) err = PrepareCopy(source, destination, sourceHeap, destinationHeap, copy);
-  SBAtom dests = 0;
-  SBAtom destinationDests = 0;
-  if (err == 0) err = DAMakeAtom(source, "Dests", &dests);
-  if (err == 0) err = DAMakeAtom(destination, "Dests", &destinationDests);
-  DobObject* sourceCatalog = nullptr;
-  DobObject* catalog = nullptr;
-  if (err == 0) err = DobDocGetCatalog(source, &sourceCatalog);
-  if (err == 0) err = DobDocGetCatalog(destination, &catalog);
+  CatalogCopy start;
+  ErrorNumber err = StartCatalogCopy(source, destination, copy, &start);
   DobObject* oldDests = nullptr;
-  if (err == 0) err = Lookup(copy, sourceCatalog, dests, &oldDests);
+  if (err == 0) err = Lookup(copy, start.sourceCatalog, start.dests, &oldDests);
   if (err != 0 || oldDests == nullptr) return err;
   err = DobResolve(oldDests, &oldDests, copy.sourceHeap, source);
   if (err != 0 || oldDests == nullptr || DobGetRawType(oldDests) != DobDict) return err;
   DobObject* sourceNames = nullptr;
-  err = Lookup(copy, sourceCatalog, copy.from.names, &sourceNames);
+  err = Lookup(copy, start.sourceCatalog, copy.from.names, &sourceNames);
   if (err != 0) return err;
   if (sourceNames != nullptr &&
       DobGetType(sourceNames, copy.sourceHeap, source) == DobDict &&
-      DobDictHasKey(sourceNames, dests, copy.sourceHeap, source) != 0) {
+      DobDictHasKey(sourceNames, start.dests, copy.sourceHeap, source) != 0) {
     return 0;  // documents with a name tree keep to it, as before
   }
   int32_t count = 0;
   err = DobDictGetCountDirect(oldDests, &count);
   DobObject copied = DobNullValue();
-  if (err == 0) err = DobNewDict(&copied, count, 1, destinationHeap, destination);
+  if (err == 0) err = DobNewDict(&copied, count, 1, start.destinationHeap, destination);
   for (int32_t i = 0; err == 0 && i < count; ++i) {
     SBAtom sourceKey = 0;
     DobObject* value = nullptr;
@@ -267,7 +268,7 @@ ErrorNumber CopyOldDests(DobDoc source, DobDoc destination, TreeCopy& copy) {
     err = DAMakeAtom(destination, keyText, &key);
     if (err == 0) err = Put(copy, &copied, key, member);
   }
-  return err != 0 ? err : Put(copy, catalog, destinationDests, copied);
+  return err != 0 ? err : Put(copy, start.catalog, start.destinationDests, copied);
 }
 
 // One /Kids or /Names array copied on its own, by copyArray.

@@ -1,6 +1,8 @@
 // Buffered byte streams (file, output and window streams), line reading and name atoms.
 #pragma once
 
+#include <cstddef>
+
 #include "pdflib/file/pf.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"
@@ -31,6 +33,8 @@ void SBNoteSearch(SBStream stream, const char* keyword, int64_t from, int64_t fo
 bool SBRecallSearch(SBStream stream, const char* keyword, int64_t from, int64_t* foundOut);
 ErrorNumber SBWrite(SBStream stream, const void* data, int32_t count);
 ErrorNumber SBWriteString(SBStream stream, const char* text);
+// Writes length bytes of narrow (ASCII) text as UTF-16LE units, each byte widened with a zero.
+ErrorNumber SBWriteWidened(SBStream stream, const char* text, size_t length);
 ErrorNumber SBFlushWrite(SBStream stream);
 ErrorNumber SBGetFile(SBStream stream, PFFile* fileOut);
 ErrorNumber SBSetOwnerDoc(SBStream stream, DobDoc document);

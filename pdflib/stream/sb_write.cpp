@@ -58,3 +58,19 @@ ErrorNumber SBWriteString(SBStream stream, const char* text) {
   }
   return SBWrite(stream, text, static_cast<int32_t>(length));
 }
+
+ErrorNumber SBWriteWidened(SBStream stream, const char* text, size_t length) {
+  unsigned char wide[512];
+  while (length > 0) {
+    const size_t part = length < sizeof wide / 2 ? length : sizeof wide / 2;
+    for (size_t i = 0; i < part; ++i) {
+      wide[2 * i] = static_cast<unsigned char>(text[i]);
+      wide[2 * i + 1] = 0;
+    }
+    ErrorNumber err = SBWrite(stream, wide, static_cast<int32_t>(2 * part));
+    if (err != 0) return err;
+    text += part;
+    length -= part;
+  }
+  return 0;
+}

@@ -15,6 +15,25 @@ using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
+TEST(FileUtil, WildcardMatchesHonoursTheCaseFlag) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool exact;
+    bool folded;
+  };
+  const Case cases[] = {
+      {"*.pdf", "a.pdf", true, true},    {"*.pdf", "A.PDF", false, true},
+      {"r?port*", "Report1", false, true}, {"*a*b", "xAyB", false, true},
+      {"*", "", true, true},             {"?", "", false, false},
+      {"a", "ab", false, false},         {"\xC4*", "\xE4x", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WildcardMatches(c.pattern, c.name, false), c.exact) << c.pattern << " " << c.name;
+    EXPECT_EQ(WildcardMatches(c.pattern, c.name, true), c.folded) << c.pattern << " " << c.name;
+  }
+}
+
 TEST(FileUtil, ExistenceTests) {
   TempDir dir;
   WriteFile(dir.File("report.pdf"), "x");

@@ -27,19 +27,9 @@ inline constexpr int kFirstItemObject = 1000;
 inline std::string OutlinedPdf(int pages, const std::vector<Mark>& marks,
                                const std::vector<std::pair<int, std::string>>& extra = {}) {
   dstest::PdfText pdf;
-  std::string kids;
-  for (int k = 1; k <= pages; ++k) kids += PageRef(k) + " ";
-  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>");
-  pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-  pdf.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  splittest::AddPageTreeHead(pdf, pages, " /Outlines 4 0 R");
   for (int k = 1; k <= pages; ++k) {
-    const std::string content = "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(k) + ") Tj ET";
-    pdf.Object(splittest::PageObject(k) + 1, "<< /Length " + std::to_string(content.size()) +
-                                                 " >>\nstream\n" + content + "\nendstream");
-    pdf.Object(splittest::PageObject(k),
-               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 792] /Resources << /Font << "
-               "/F1 3 0 R >> >> /Contents " +
-                   std::to_string(splittest::PageObject(k) + 1) + " 0 R >>");
+    splittest::AddTextPage(pdf, k, "");
   }
   // Parent of each item: the last item before it one level up, or the root.
   const int n = static_cast<int>(marks.size());

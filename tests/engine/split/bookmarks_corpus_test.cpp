@@ -205,14 +205,7 @@ TEST_F(BookmarkCorpusTest, GeotopoUpdateModeFragmentsPointAtEachOther) {
   // Nothing is left behind in the job's own folder.
   EXPECT_TRUE(!std::filesystem::exists(job_->tempFolder) ||
               std::filesystem::is_empty(job_->tempFolder));
-  const std::string script = Work() + "/check.py";
-  testsupport::WriteFile(script, splittest::kCrossLinkCheck);
-  std::string output;
-  EXPECT_EQ(doctest::RunCommand("/usr/bin/python3 " + Quoted(script) + " " + Quoted(sourcePath) +
-                                    arguments,
-                                &output),
-            0)
-      << output;
+  splittest::ExpectCrossLinksHold(Work(), sourcePath, arguments);
 }
 
 }  // namespace

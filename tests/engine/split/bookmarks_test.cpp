@@ -150,11 +150,7 @@ class BookmarkSplitTest : public splittest::SplitTest {
 
   // Every file of the output folder with the pages it shows.
   std::vector<std::pair<std::string, std::string>> Written() {
-    std::vector<std::pair<std::string, std::string>> found;
-    for (const std::string& name : FilesIn(Out())) {
-      found.emplace_back(name, splittest::Text(Out() + "/" + name));
-    }
-    return found;
+    return splittest::WrittenFiles(Out());
   }
 
   SplitJob* job_ = nullptr;

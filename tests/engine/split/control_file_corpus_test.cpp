@@ -85,14 +85,7 @@ TEST_F(ControlFileTest, GeotopoUpdateModeFragmentsPointAtEachOther) {
     EXPECT_TRUE(splittest::QpdfAccepts(path)) << name;
     arguments += " " + Quoted(path + ":" + std::to_string(first) + ":" + std::to_string(count));
   }
-  const std::string script = Work() + "/check.py";
-  testsupport::WriteFile(script, splittest::kCrossLinkCheck);
-  std::string output;
-  EXPECT_EQ(doctest::RunCommand("/usr/bin/python3 " + Quoted(script) + " " + Quoted(sourcePath) +
-                                    arguments,
-                                &output),
-            0)
-      << output;
+  splittest::ExpectCrossLinksHold(Work(), sourcePath, arguments);
 }
 
 }  // namespace

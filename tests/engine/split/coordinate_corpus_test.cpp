@@ -150,14 +150,7 @@ void GeotopoHeaders::CheckJumps(const std::vector<Placed>& placed) {
                               ":" + std::to_string(fragment.count));
   }
   EXPECT_EQ(next, 117);
-  const std::string script = Work() + "/check.py";
-  testsupport::WriteFile(script, splittest::kCrossLinkCheck);
-  std::string output;
-  EXPECT_EQ(doctest::RunCommand("/usr/bin/python3 " + Quoted(script) + " " + Quoted(sourcePath_) +
-                                    arguments,
-                                &output),
-            0)
-      << output;
+  splittest::ExpectCrossLinksHold(Work(), sourcePath_, arguments);
 }
 
 }  // namespace

@@ -42,11 +42,7 @@ inline std::string Number(double value) {
 inline std::string LabelPdf(const std::vector<TestPage>& pages) {
   dstest::PdfText pdf;
   const int count = static_cast<int>(pages.size());
-  std::string kids;
-  for (int k = 1; k <= count; ++k) kids += std::to_string(splittest::PageObject(k)) + " 0 R ";
-  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
-  pdf.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  splittest::AddPageTreeHead(pdf, count, "");
   for (int k = 1; k <= count; ++k) {
     const TestPage& page = pages[static_cast<size_t>(k - 1)];
     std::string content;

@@ -1,51 +1,24 @@
 // A pikepdf script that checks the navigation of update-mode fragments against their source.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/external_tools.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/pikepdf_script_parts.h"
+
 namespace splittest {
 
 // For every fragment (path:first:count, 0-based pages), every outline item and every link that
 // jumps inside the source must name, relative to the fragment, the fragment holding the target
 // page, and the page's index there (through that fragment's own name tree for names). A
 // file specification's bytes are the name as the system has it (UTF-8), or UTF-16.
-inline constexpr const char* kCrossLinkCheck = R"(import os, sys
-import pikepdf
-from pikepdf import NameTree
-
-def named(pdf, name):
-    value = NameTree(pdf.Root.Names.Dests)[name]
-    return value.D if isinstance(value, pikepdf.Dictionary) else value
-
-def outline(pdf):
-    out = []
-    def walk(node):
-        item = node.get('/First')
-        while item is not None:
-            out.append(item)
-            walk(item)
-            item = item.get('/Next')
-    if '/Outlines' in pdf.Root:
-        walk(pdf.Root.Outlines)
-    return out
-
-source = pikepdf.open(sys.argv[1])
-index = {p.obj.objgen: i for i, p in enumerate(source.pages)}
-
-def source_target(item):
-    dest = item.get('/Dest')
-    if dest is None:
-        action = item.get('/A')
-        if action is None or action.get('/S') != '/GoTo':
-            return None
-        dest = action.D
-    if not isinstance(dest, pikepdf.Array):
-        dest = named(source, str(dest))
-    return index[dest[0].objgen]
-
-frags = []
-for arg in sys.argv[2:]:
-    path, first, count = arg.rsplit(':', 2)
-    frags.append((path, int(first), int(count)))
-
+inline const std::string kCrossLinkCheck =
+    std::string(testsupport::kPikepdfImports) + testsupport::kPikepdfNamed +
+    testsupport::kPikepdfOutline + testsupport::kPikepdfSourceTargets +
+    testsupport::kPikepdfFragments + R"(
 opened = {}
 def fragment(path):
     path = os.path.normpath(path)
@@ -107,5 +80,20 @@ for path, first, count in frags:
 print('checked', checked, 'jumps in', len(frags), 'fragments')
 sys.exit(1 if problems or checked == 0 else 0)
 )";
+
+// Runs kCrossLinkCheck from workFolder over the source and the fragment arguments
+// (" 'path:first:count'" each) and expects it to pass.
+inline void ExpectCrossLinksHold(const std::string& workFolder, const std::string& sourcePath,
+                                 const std::string& arguments) {
+  using testsupport::Quoted;
+  const std::string script = workFolder + "/check.py";
+  testsupport::WriteFile(script, kCrossLinkCheck);
+  std::string output;
+  EXPECT_EQ(testsupport::RunCommand("/usr/bin/python3 " + Quoted(script) + " " +
+                                        Quoted(sourcePath) + arguments,
+                                    &output),
+            0)
+      << output;
+}
 
 }  // namespace splittest

@@ -25,20 +25,10 @@ constexpr const char* kGeotopo = "geotopo-117-pages-outlines.pdf";
 std::string SizedPdf(const std::vector<int>& kilobytes) {
   dstest::PdfText pdf;
   const int pages = static_cast<int>(kilobytes.size());
-  std::string kids;
-  for (int k = 1; k <= pages; ++k) kids += std::to_string(splittest::PageObject(k)) + " 0 R ";
-  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-  pdf.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  splittest::AddPageTreeHead(pdf, pages, "");
   for (int k = 1; k <= pages; ++k) {
-    const std::string content = "%" + std::string(static_cast<size_t>(kilobytes[k - 1]) * 1024, 'x') +
-                                "\nBT /F1 24 Tf 72 700 Td (Page " + std::to_string(k) + ") Tj ET";
-    pdf.Object(splittest::PageObject(k) + 1, "<< /Length " + std::to_string(content.size()) +
-                                                 " >>\nstream\n" + content + "\nendstream");
-    pdf.Object(splittest::PageObject(k),
-               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 792] /Resources << /Font << "
-               "/F1 3 0 R >> >> /Contents " +
-                   std::to_string(splittest::PageObject(k) + 1) + " 0 R >>");
+    splittest::AddTextPage(
+        pdf, k, "%" + std::string(static_cast<size_t>(kilobytes[k - 1]) * 1024, 'x') + "\n");
   }
   return pdf.Build();
 }
@@ -82,11 +72,7 @@ class FileSizeTest : public splittest::SplitTest {
     return SplitByFileSizeLoop(source_->doc(), (Out() + "/" + base).c_str(), job_);
   }
   std::vector<std::pair<std::string, std::string>> Written() {
-    std::vector<std::pair<std::string, std::string>> found;
-    for (const std::string& name : FilesIn(Out())) {
-      found.emplace_back(name, splittest::Text(Out() + "/" + name));
-    }
-    return found;
+    return splittest::WrittenFiles(Out());
   }
   SplitJob* job_ = nullptr;
 };
@@ -272,14 +258,7 @@ TEST_F(FileSizeTest, GeotopoUpdateModeFragmentsPointAtEachOther) {
     first += count;
   }
   EXPECT_EQ(first, 117);
-  const std::string script = Work() + "/check.py";
-  testsupport::WriteFile(script, splittest::kCrossLinkCheck);
-  std::string output;
-  EXPECT_EQ(doctest::RunCommand("/usr/bin/python3 " + Quoted(script) + " " + Quoted(sourcePath) +
-                                    arguments,
-                                &output),
-            0)
-      << output;
+  splittest::ExpectCrossLinksHold(Work(), sourcePath, arguments);
 }
 
 TEST_F(FileSizeTest, TheStartRunsTheSplitOnItsWorker) {

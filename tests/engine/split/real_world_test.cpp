@@ -8,6 +8,7 @@
 
 #include "engine/split/split_pages.h"
 #include "tests/engine/split/split_fixture.h"
+#include "tests/support/pikepdf_script_parts.h"
 
 namespace {
 
@@ -175,11 +176,8 @@ TEST_F(RealWorldSplit, ADamagedResourceIsReportedAndThePageStillSplits) {
 // older /Dests dictionary or of the name tree) must name, relative to the fragment, the fragment
 // holding its target page and the page's index there; every name of the source must be in every
 // fragment. Arguments: the source, then path:first:count for each fragment.
-constexpr const char* kJumpCheck = R"(import os, sys
-import pikepdf
-from pikepdf import NameTree
-
-def named(pdf, name):
+const std::string kJumpCheck =
+    std::string(testsupport::kPikepdfImports) + R"(def named(pdf, name):
     name = str(name)
     key = name[1:] if name.startswith('/') else name
     value = None
@@ -215,25 +213,8 @@ def outline(pdf):
         walk(pdf.Root.Outlines)
     return out
 
-source = pikepdf.open(sys.argv[1])
-index = {p.obj.objgen: i for i, p in enumerate(source.pages)}
-
-def source_target(item):
-    dest = item.get('/Dest')
-    if dest is None:
-        action = item.get('/A')
-        if action is None or action.get('/S') != '/GoTo':
-            return None
-        dest = action.D
-    if not isinstance(dest, pikepdf.Array):
-        dest = named(source, dest)
-    return index[dest[0].objgen]
-
-frags = []
-for arg in sys.argv[2:]:
-    path, first, count = arg.rsplit(':', 2)
-    frags.append((path, int(first), int(count)))
-
+)" +
+    testsupport::kPikepdfSourceTargets + testsupport::kPikepdfFragments + R"(
 problems = 0
 checked = 0
 def check(path, what, item, page):

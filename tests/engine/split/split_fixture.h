@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/job/split_job.h"
@@ -27,17 +28,34 @@ namespace splittest {
 // Object numbers of page k (1-based) and its content stream.
 inline int PageObject(int k) { return 10 + 2 * k; }
 
+// The head every generated source starts with: catalog 1 (with catalogExtras inside its
+// dictionary), Pages 2 over pages pages (PageObject) and Helvetica as font 3.
+inline void AddPageTreeHead(dstest::PdfText& pdf, int pages, const std::string& catalogExtras) {
+  std::string kids;
+  for (int k = 1; k <= pages; ++k) kids += std::to_string(PageObject(k)) + " 0 R ";
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R" + catalogExtras + " >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  pdf.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+}
+
+// Page k (1-based) of a 300 x 792 source: its content stream, contentHead (empty, or text
+// ending in a line end) then "Page k" in font 3, and the page object under Pages object 2.
+inline void AddTextPage(dstest::PdfText& pdf, int k, const std::string& contentHead) {
+  const std::string content =
+      contentHead + "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(k) + ") Tj ET";
+  pdf.Object(PageObject(k) + 1, "<< /Length " + std::to_string(content.size()) +
+                                    " >>\nstream\n" + content + "\nendstream");
+  pdf.Object(PageObject(k),
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 792] /Resources << /Font << "
+             "/F1 3 0 R >> >> /Contents " +
+                 std::to_string(PageObject(k) + 1) + " 0 R >>");
+}
+
 // A source of pages pages. With links, page 1 holds a link to page 2 and the document has
 // an outline item and a named destination for the last page.
 inline std::string TextPdf(int pages, bool links = false) {
   dstest::PdfText pdf;
-  std::string kids;
-  for (int k = 1; k <= pages; ++k) kids += std::to_string(PageObject(k)) + " 0 R ";
-  std::string catalog = "<< /Type /Catalog /Pages 2 0 R";
-  if (links) catalog += " /Outlines 4 0 R /Names << /Dests 6 0 R >>";
-  pdf.Object(1, catalog + " >>");
-  pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-  pdf.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  AddPageTreeHead(pdf, pages, links ? " /Outlines 4 0 R /Names << /Dests 6 0 R >>" : "");
   const std::string last = std::to_string(PageObject(pages));
   if (links) {
     pdf.Object(4, "<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count 1 >>");
@@ -96,6 +114,13 @@ inline std::vector<std::string> FilesIn(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Every file of a folder, in name order, with the pages it shows (Text).
+inline std::vector<std::pair<std::string, std::string>> WrittenFiles(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const std::string& name : FilesIn(folder)) found.emplace_back(name, Text(folder + "/" + name));
+  return found;
 }
 
 // A back end that shows nothing and tells the test about every changed item.

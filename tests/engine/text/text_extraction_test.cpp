@@ -12,6 +12,7 @@
 #include "platform/sys/clock.h"
 #include "tests/engine/split/split_fixture.h"
 #include "tests/engine/text/text_file_fixture.h"
+#include "tests/support/external_tools.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ TEST_F(TextExtractionTest, CorpusFilesHoldPdftotextsWordsPerPage) {
         EXPECT_EQ(line.rfind("text ", 0), 0u) << line;  // one line per item
       }
       if (static_cast<size_t>(p) >= reference.size()) continue;
-      for (const std::string& word : texttest::Words(reference[p])) {
+      for (const std::string& word : testsupport::PdftotextWords(reference[p])) {
         ++words;
         if (pages[p].joined.find(word) != std::string::npos) ++found;
       }

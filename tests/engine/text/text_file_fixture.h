@@ -99,30 +99,4 @@ inline std::vector<ListedPage> ListedPages(const std::string& text) {
   return pages;
 }
 
-// pdftotext's words of a page; its direction marks part words as white space does.
-inline std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char ch = text[i];
-    if (text.compare(i, 2, "\xE2\x80") == 0 && i + 2 < text.size()) {
-      const auto third = static_cast<unsigned char>(text[i + 2]);
-      if (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE)) {
-        i += 2;
-        if (!word.empty()) words.push_back(word);
-        word.clear();
-        continue;
-      }
-    }
-    if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += ch;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
-}
-
 }  // namespace texttest

@@ -10,6 +10,7 @@
 #include "pdflib/content/text_items.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "tests/pdflib/docstruct/doc_fixture.h"
+#include "tests/support/external_tools.h"
 
 namespace {
 
@@ -31,33 +32,6 @@ std::vector<std::string> ReferencePages(const std::string& path) {
     start = feed + 1;
   }
   return pages;
-}
-
-// pdftotext's words; the direction marks it puts around right-to-left runs (U+200E, U+200F,
-// U+202A..U+202E in UTF-8) are layout, not text, and part words as white space does.
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char ch = text[i];
-    if (text.compare(i, 2, "\xE2\x80") == 0 && i + 2 < text.size()) {
-      const auto third = static_cast<unsigned char>(text[i + 2]);
-      if (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE)) {
-        i += 2;
-        if (!word.empty()) words.push_back(word);
-        word.clear();
-        continue;
-      }
-    }
-    if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += ch;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
 }
 
 void AppendUtf8(std::string* out, char32_t code) {
@@ -147,7 +121,7 @@ TEST(ContentCorpus, EveryPageParsesAndHoldsPdftotextsWords) {
         EXPECT_EQ(items, c.firstPageItems);
       }
       if (static_cast<size_t>(index) < reference.size()) {
-        for (const std::string& word : Words(reference[static_cast<size_t>(index)])) {
+        for (const std::string& word : testsupport::PdftotextWords(reference[static_cast<size_t>(index)])) {
           ++words;
           if (text.find(word) != std::string::npos) ++found;
 

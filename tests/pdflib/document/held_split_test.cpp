@@ -10,6 +10,7 @@
 #include "tests/pdflib/document/doc_fixture.h"
 #include "tests/pdflib/document/held_run_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
+#include "tests/support/pikepdf_script_parts.h"
 
 namespace {
 
@@ -160,30 +161,12 @@ TEST(HeldSplit, ThreeFragmentsPointAtEachOther) {
 // Checks with an independent reader that every outline item of every fragment names the
 // fragment holding its page and the page's index there (through the target fragment's own
 // name tree for named destinations). Arguments: source, then path:first:count per fragment.
-constexpr const char* kOutlineCheck = R"(import os, sys
-import pikepdf
-from pikepdf import NameTree
-
-def items(pdf):
-    out = []
-    def walk(node):
-        item = node.get('/First')
-        while item is not None:
-            out.append(item)
-            walk(item)
-            item = item.get('/Next')
-    if '/Outlines' in pdf.Root:
-        walk(pdf.Root.Outlines)
-    return out
-
-def named(pdf, name):
-    value = NameTree(pdf.Root.Names.Dests)[name]
-    return value.D if isinstance(value, pikepdf.Dictionary) else value
-
-source = pikepdf.open(sys.argv[1])
+const std::string kOutlineCheck =
+    std::string(testsupport::kPikepdfImports) + testsupport::kPikepdfOutline +
+    testsupport::kPikepdfNamed + R"(source = pikepdf.open(sys.argv[1])
 pages = {p.obj.objgen: i for i, p in enumerate(source.pages)}
 expected = []
-for item in items(source):
+for item in outline(source):
     dest = item.get('/Dest')
     if dest is None:
         dest = item.A.D
@@ -191,14 +174,10 @@ for item in items(source):
         dest = named(source, str(dest))
     expected.append((str(item.Title), pages[dest[0].objgen]))
 
-frags = []
-for arg in sys.argv[2:]:
-    path, first, count = arg.rsplit(':', 2)
-    frags.append((path, int(first), int(count)))
-problems = 0
+)" + testsupport::kPikepdfFragments + R"(problems = 0
 for path, first, count in frags:
     pdf = pikepdf.open(path)
-    got = items(pdf)
+    got = outline(pdf)
     if len(got) != len(expected):
         print(path, 'has', len(got), 'outline items, the source', len(expected))
         problems += 1

@@ -68,6 +68,18 @@ TEST_F(OutputStreamTest, SmallPiecesWaitAndLargeBlocksGoStraightThrough) {
   EXPECT_EQ(OnDisk(), expected);
 }
 
+TEST_F(OutputStreamTest, WidenedTextCrossesItsBufferWhole) {
+  // Longer than one 256-unit part, so a seam between parts would show.
+  std::string narrow;
+  for (int i = 0; i < 600; ++i) narrow += static_cast<char>('a' + i % 26);
+  ASSERT_EQ(SBWriteWidened(stream_, narrow.data(), narrow.size()), 0u);
+  ASSERT_EQ(SBWriteWidened(stream_, "", 0), 0u);
+  ASSERT_EQ(SBFlushWrite(stream_), 0u);
+  std::string expected;
+  for (char ch : narrow) expected += std::string{ch, '\0'};
+  EXPECT_EQ(OnDisk(), expected);
+}
+
 TEST_F(OutputStreamTest, CountedPositionFollowsSeeksAndReads) {
   ASSERT_EQ(SBWriteString(stream_, "0123456789"), 0u);
   ASSERT_EQ(SBSeek(stream_, 4, 1), 0u);
