@@ -1,5 +1,5 @@
 // The viewer's window as the graphical back end sees it: a model the viewer host fills with
-// callbacks (menus, toolbars, documents, drawing, input, alerts). The back end (platform/viewer/qt)
+// callbacks (menus, toolbars, documents, drawing, input, alerts). The back end (platform/ui/qt/viewer)
 // knows nothing of the host; the host knows nothing of Qt.
 #pragma once
 
