@@ -155,6 +155,9 @@ CPCoordinateRect* RectangleTableAt(int32_t index) {
   return &gTable[index];
 }
 CPCoordinateRect* RectangleTableBase() { return gTable; }
+CPCoordinateRect* RectangleInUse(int32_t index) {
+  return index >= 0 && index < gRectCount ? RectangleTableAt(index) : nullptr;
+}
 int32_t* RectangleTableCountRef() { return &gRectCount; }
 
 void RectangleTableClear() {
@@ -267,10 +270,3 @@ void RectangleToolRegister() {
   });
 }
 
-// Dialog hooks: the command view and the properties dialog come with the dialogs.
-bool CommandViewExists() { return false; }
-void CommandViewCreate() {}
-void CommandViewClose() {}
-void CommandViewSelect(int32_t) {}
-void CommandViewRefresh() {}
-void RectanglePropertiesOpen(int32_t) {}
