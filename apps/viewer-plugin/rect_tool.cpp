@@ -164,6 +164,7 @@ void RectangleTableClear() {
   gSelectedRect = -1;
   gRectCount = 0;
   if (gTable != nullptr) std::memset(gTable, 0, sizeof(CPCoordinateRect) * kRectangleMax);
+  if (CommandViewExists()) CommandViewRefresh();
 }
 
 int32_t RectangleAdd(const VwDevRect& device) {
