@@ -160,7 +160,7 @@ TEST_F(DialogTest, PropertiesAfterADragShowTheCatalogueAndStoreOnOkOnly) {
   EXPECT_FALSE(shown.found.empty());
 
   // Cancel on a second rectangle keeps its empty command.
-  DragWithDialog(60, 300, 300, 380, [](UIWindow w) {
+  DragWithDialog(330, 100, 560, 180, [](UIWindow w) {
     Choose(w, "splitOnTextChange", u"");
     UIPressButton(w, kUIIdCancel);
   });
