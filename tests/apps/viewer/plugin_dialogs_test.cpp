@@ -286,6 +286,36 @@ TEST_F(DialogTest, CommandViewFollowsTheTableTheToolAndItsButtons) {
   EXPECT_EQ(SaveAndRead().size(), 1u);
 }
 
+// A page change refreshes the view's found text: the engine's text on unrotated pages, the
+// rotated-page note on the others.
+TEST_F(DialogTest, PageChangesRefreshTheViewsFoundText) {
+  VwDocView doc = Open(testsupport::CorpusPath("rotated-4-pages.pdf"));
+  VHMenuItemRun("ZNKT:KQVA:New");
+  DragWithDialog(20, 20, 400, 400, [](UIWindow d) { UIPressButton(d, kUIIdOk); });
+  auto records = SaveAndRead();
+  ASSERT_EQ(records.size(), 1u);
+  UIWindow w = OpenView();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(UIGetListSelection(w, 1019), 0);
+  int rotatedPages = 0;
+  for (int32_t page = 0; page < VHPageCount(doc); ++page) {
+    SCOPED_TRACE(page);
+    VHGoToPage(doc, page);
+    const std::u16string shown = UIItemTextWide(w, 1003);
+    if (VHPageRotation(doc) % 360 != 0) {
+      ++rotatedPages;
+      EXPECT_EQ(shown.rfind(u"This page is rotated.", 0), 0u);
+    } else {
+      std::vector<CPCoordinateRect> gathered = records;
+      gathered[0].code = 0;
+      ASSERT_EQ(CPGatherCoordinateRectText(doc->doc->document, page, gathered.data(), 1), 0);
+      EXPECT_EQ(shown, std::u16string(gathered[0].foundText,
+                                      static_cast<size_t>(gathered[0].foundLength / 2)));
+    }
+  }
+  EXPECT_GT(rotatedPages, 0);
+}
+
 TEST_F(DialogTest, EveryWayOfClosingTheViewClosesItOnce) {
   const std::string pdf = dir_.File("page.pdf");
   testsupport::WriteFile(pdf, RotatedPage(0));
