@@ -6,6 +6,10 @@
 #include "pdflib/stream/sb.h"
 #include "platform/ui/ui_controls.h"
 #include "tests/apps/viewer/viewer_fixture.h"
+#include "tests/support/external_tools.h"
+
+#include <filesystem>
+#include <set>
 
 namespace viewertest {
 namespace {
@@ -362,6 +366,60 @@ TEST_F(DialogTest, EditFromTheViewStoresAndRefreshesTheEntry) {
   UIPressButton(w, 1026);
   EXPECT_FALSE(IsOpen(w));
 }
+
+#ifdef QUORVEX_CLI_PROGRAM
+// A person's first coordinate file: a rectangle over the running head with splitOnTextChange,
+// saved, then paged through with the command view open. The command-line split by that file
+// starts a fragment exactly on the pages where the text shown for the rectangle changed.
+TEST_F(DialogTest, TryOutRunningHeadSplitStartsWhereTheShownTextChanges) {
+  if (!testsupport::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  const std::string pdf = testsupport::CorpusPath("geotopo-117-pages-outlines.pdf");
+  VwDocView doc = Open(pdf);
+  VHMenuItemRun("ZNKT:KQVA:New");
+  VHGoToPage(doc, 10);
+  DragWithDialog(420, 20, 560, 40, [](UIWindow d) {
+    Choose(d, "splitOnTextChange", u"");
+    UIPressButton(d, kUIIdOk);
+  });
+  const auto records = SaveAndRead();
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0].code, 501);
+  const std::string crd = last_;
+  UIWindow w = OpenView();
+  ASSERT_NE(w, nullptr);
+  std::set<int32_t> changed = {0};
+  std::u16string previous;
+  for (int32_t page = 0; page < VHPageCount(doc); ++page) {
+    VHGoToPage(doc, page);
+    const std::u16string shown = UIItemTextWide(w, 1003);
+    if (page > 0 && shown != previous) changed.insert(page);
+    previous = shown;
+  }
+  ASSERT_GT(changed.size(), 2u);
+  const std::string out = dir_.File("fragments");
+  std::filesystem::create_directories(out);
+  ASSERT_EQ(testsupport::RunCommand(std::string(QUORVEX_CLI_PROGRAM) + " -t " +
+                                    testsupport::Quoted(pdf) + " " + testsupport::Quoted(crd) +
+                                    " " + testsupport::Quoted(out)),
+            0);
+  // Fragments are numbered in page order: the base name, then _1, _2 ...
+  const std::string base = "geotopo-117-pages-outlines";
+  std::set<int32_t> starts;
+  int32_t page = 0;
+  for (int n = 0;; ++n) {
+    const std::string file =
+        out + "/" + base + (n == 0 ? std::string() : "_" + std::to_string(n)) + ".pdf";
+    if (!std::filesystem::exists(file)) break;
+    std::string pages;
+    ASSERT_EQ(testsupport::RunCommand("qpdf --show-npages " + testsupport::Quoted(file), &pages),
+              0);
+    starts.insert(page);
+    page += std::stoi(pages);
+  }
+  EXPECT_EQ(page, VHPageCount(doc));
+  EXPECT_EQ(starts, changed);
+}
+#endif
 
 }  // namespace
 }  // namespace viewertest
