@@ -49,9 +49,9 @@ void UpdateControls(UIWindow window) {
     return;
   }
   const CPCoordinateRect* record = RectangleInUse(selection);
-  UISetItemTextWide(window, kItemFoundText,
-                    record != nullptr ? FoundTextForItem(*record, ActivePageRotation()).c_str()
-                                      : u"");
+  UISetItemTextUnits(window, kItemFoundText,
+                     record != nullptr ? FoundTextForItem(*record, ActivePageRotation())
+                                       : std::u16string());
   if (VwPageView view = ActiveView()) RectangleToolSelect(view, selection);
 }
 

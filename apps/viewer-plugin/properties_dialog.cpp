@@ -36,7 +36,7 @@ void FillItems(UIWindow window, int32_t index) {
   }
   UISetListSelection(window, kItemCommandList, CommandTableIndexOf(record->code));
   const int32_t rotation = ActivePageRotation();
-  UISetItemTextWide(window, kItemFoundText, FoundTextOfRectangle(index, rotation).c_str());
+  UISetItemTextUnits(window, kItemFoundText, FoundTextOfRectangle(index, rotation));
   UISetItemTextLimit(window, kItemParameter, kParameterMaxUnits);
   UISetItemTextWide(window, kItemParameter,
                     std::u16string(record->parameter, ParameterUnits(*record)).c_str());

@@ -187,6 +187,7 @@ TEST_F(DialogTest, FoundTextEqualsTheEnginesForATableOfRectangles) {
       {"pdflatex-multicolumn-classic.pdf", 0, 40, 57, 580, 143, -1},      // the heading
       {"pdflatex-multicolumn-classic.pdf", 0, 2, 2, 30, 30, 1},        // an empty margin
       {"pdflatex-multicolumn-classic.pdf", 0, 40, 300, 580, 330, 0},  // across both columns
+      {"geotopo-117-pages-outlines.pdf", 34, 40, 40, 560, 820, 0},     // page 35, form text too
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.pdf << " " << c.x1 << "," << c.y1);
