@@ -1,6 +1,5 @@
 #include "apps/viewer-plugin/dialog_templates.h"
 
-#include "apps/viewer-plugin/plugin_state.h"
 
 UIDialogTemplate RectanglePropertiesTemplate() {
   UIDialogTemplate t;
@@ -10,7 +9,8 @@ UIDialogTemplate RectanglePropertiesTemplate() {
   t.height = 249;
   using K = UIItemKind;
   t.items = {
-      {-1, K::kStatic, "Rectangle Command:", 7, 7, 69, 8},
+      // Wider than drawn: the label did not fit in the back end's dialog font at 69.
+      {-1, K::kStatic, "Rectangle Command:", 7, 7, 129, 8},
       {kItemCommandList, K::kComboBox, "", 16, 20, 249, 209},
       {kItemHelpText, K::kStatic, " ", 16, 40, 249, 31},
       {-1, K::kStatic, "Parameters:", 7, 78, 129, 8},
@@ -45,9 +45,4 @@ UIDialogTemplate CommandViewTemplate() {
       {kItemFoundText, K::kStatic, "", 13, 156, 211, 73},
   };
   return t;
-}
-
-void RegisterDialogTemplates() {
-  UIRegisterDialogTemplate(gModuleInstance, RectanglePropertiesTemplate());
-  UIRegisterDialogTemplate(gModuleInstance, CommandViewTemplate());
 }

@@ -82,6 +82,11 @@ intptr_t PropertiesProc(UIWindow window, uint32_t message, uintptr_t wParam, int
 
 }  // namespace
 
+void RegisterDialogTemplates() {
+  UIRegisterDialogTemplate(gModuleInstance, RectanglePropertiesTemplate());
+  UIRegisterDialogTemplate(gModuleInstance, CommandViewTemplate());
+}
+
 int32_t ActivePageRotation() {
   VwDocView doc = gView->ActiveDocView();
   VwPageView view = doc != nullptr ? gView->DocViewPageView(doc) : nullptr;
