@@ -174,6 +174,32 @@ TEST_F(DialogTest, PropertiesAfterADragShowTheCatalogueAndStoreOnOkOnly) {
   EXPECT_NE(testsupport::ReadFile(last_).find("noop"), std::string::npos);
 }
 
+// Choosing each slot in turn shows its help and enables the string field only where it takes a
+// string (emptied otherwise); Cancel then leaves the rectangle as it was.
+TEST_F(DialogTest, EverySlotShowsItsHelpAndStringField) {
+  const std::string pdf = dir_.File("page.pdf");
+  testsupport::WriteFile(pdf, RotatedPage(0));
+  Open(pdf);
+  VHMenuItemRun("ZNKT:KQVA:New");
+  DragWithDialog(50, 50, 150, 120, [](UIWindow w) {
+    for (int32_t slot = 0; slot < kCommandSlotCount; ++slot) {
+      SCOPED_TRACE(slot);
+      const CommandSlot* entry = CommandTableSlot(slot);
+      UISetItemText(w, 1005, "typed");
+      UISetListSelection(w, 1002, slot);
+      UIPressButton(w, 1002);
+      EXPECT_EQ(UIItemText(w, 1010), entry->help);
+      EXPECT_EQ(UIIsItemEnabled(w, 1005) != 0, entry->stringFlag == 1);
+      EXPECT_EQ(UIItemText(w, 1005), entry->stringFlag == 1 ? "typed" : "");
+    }
+    UIPressButton(w, kUIIdCancel);
+  });
+  const auto records = SaveAndRead();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(std::u16string(records[0].parameter), u"");
+  EXPECT_NE(testsupport::ReadFile(last_).find("noop"), std::string::npos);
+}
+
 // Item 1003 is, unit for unit, what the engine gathers for the same rectangle.
 TEST_F(DialogTest, FoundTextEqualsTheEnginesForATableOfRectangles) {
   struct Case {
