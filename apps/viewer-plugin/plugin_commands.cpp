@@ -89,6 +89,7 @@ void DoOpen(void*) {
   InvalidateActive();
   MakeToolActive();
   gFileOpen = 1;
+  if (CommandViewExists()) CommandViewRefresh();
 }
 
 // Writes the table to a new file beside the target and renames it over the target once whole,

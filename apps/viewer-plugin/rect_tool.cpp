@@ -155,12 +155,16 @@ CPCoordinateRect* RectangleTableAt(int32_t index) {
   return &gTable[index];
 }
 CPCoordinateRect* RectangleTableBase() { return gTable; }
+CPCoordinateRect* RectangleInUse(int32_t index) {
+  return index >= 0 && index < gRectCount ? RectangleTableAt(index) : nullptr;
+}
 int32_t* RectangleTableCountRef() { return &gRectCount; }
 
 void RectangleTableClear() {
   gSelectedRect = -1;
   gRectCount = 0;
   if (gTable != nullptr) std::memset(gTable, 0, sizeof(CPCoordinateRect) * kRectangleMax);
+  if (CommandViewExists()) CommandViewRefresh();
 }
 
 int32_t RectangleAdd(const VwDevRect& device) {
@@ -267,10 +271,3 @@ void RectangleToolRegister() {
   });
 }
 
-// Dialog hooks: the command view and the properties dialog come with the dialogs.
-bool CommandViewExists() { return false; }
-void CommandViewCreate() {}
-void CommandViewClose() {}
-void CommandViewSelect(int32_t) {}
-void CommandViewRefresh() {}
-void RectanglePropertiesOpen(int32_t) {}

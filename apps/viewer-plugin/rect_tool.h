@@ -14,6 +14,8 @@ extern int32_t gSelectedRect;
 
 CPCoordinateRect* RectangleTableAt(int32_t index);
 CPCoordinateRect* RectangleTableBase();
+// The record of a rectangle in use (index below the count), else null.
+CPCoordinateRect* RectangleInUse(int32_t index);
 int32_t* RectangleTableCountRef();
 void RectangleTableClear();
 int32_t RectangleAdd(const VwDevRect& device);
@@ -31,8 +33,7 @@ VwFixedRect RectPageToStored(const VwFixedRect& page, int32_t rotation, Fixed wi
 VwFixedRect RectStoredToPage(const VwFixedRect& stored, int32_t rotation, Fixed width,
                              Fixed height);
 
-// Hooks of the dialogs that come later (command view and rectangle properties): they do nothing
-// yet.
+// The command view (floating, at most one) and the rectangle properties dialog (modal).
 bool CommandViewExists();
 void CommandViewCreate();
 void CommandViewClose();

@@ -125,6 +125,8 @@ UIModule UIGetWindowModule(UIWindow window);
 // Texts are UTF-8 (bytes that are not UTF-8 count as Latin-1) or UTF-16.
 int UISetItemText(UIWindow window, int32_t itemId, const char* text);
 int UISetItemTextWide(UIWindow window, int32_t itemId, const char16_t* text);
+// The whole text, zero units included (text found on a page may hold them).
+int UISetItemTextUnits(UIWindow window, int32_t itemId, const std::u16string& text);
 // Copies at most size - 1 bytes (units) and a terminator; returns the full length of the text,
 // or -1 when there is no such item.
 int32_t UIGetItemText(UIWindow window, int32_t itemId, char* buffer, int32_t size);

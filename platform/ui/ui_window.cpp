@@ -248,6 +248,10 @@ int UISetItemTextWide(UIWindow window, int32_t itemId, const char16_t* text) {
   return SetText(window, itemId, text != nullptr ? std::u16string(text) : std::u16string());
 }
 
+int UISetItemTextUnits(UIWindow window, int32_t itemId, const std::u16string& text) {
+  return SetText(window, itemId, text);
+}
+
 int32_t UIGetItemText(UIWindow window, int32_t itemId, char* buffer, int32_t size) {
   auto text = GetText(window, itemId);
   if (!text) {

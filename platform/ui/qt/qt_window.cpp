@@ -26,6 +26,14 @@
 
 namespace {
 
+// A drop-down list's template height is that of its open list; closed it is one line high.
+QRect ClosedGeometry(QWidget* widget, QRect geometry) {
+  if (qobject_cast<QComboBox*>(widget) != nullptr) {
+    geometry.setHeight(std::min(geometry.height(), widget->sizeHint().height()));
+  }
+  return geometry;
+}
+
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The tab item: a framed area with the tab row at its top; child dialogs sit inside it.
@@ -197,7 +205,8 @@ void QtWindowWidget::Build() {
     widget->setProperty("uiItemId", id);
     widget->setProperty("uiItemKind", static_cast<int>(item.kind));
     widget->setProperty("uiItemIndex", static_cast<int>(items_.size()));
-    widget->setGeometry(QtDialogUnits(item.x, item.y, item.width, item.height));
+    widget->setGeometry(ClosedGeometry(widget, QtDialogUnits(item.x, item.y, item.width,
+                                                             item.height)));
     if (item.kind == UIItemKind::kGroupBox) widget->lower();
     if (text.size() > 0 || item.kind != UIItemKind::kPicture) {
       // The template's text until the record says otherwise.
@@ -298,7 +307,8 @@ void QtWindowWidget::RefreshItem(int32_t itemId, QWidget* widget) {
     widget->unsetCursor();
   }
   if (auto rect = UIGetItemRect(w, itemId)) {
-    const QRect geometry = QtDialogUnits(rect->x, rect->y, rect->width, rect->height);
+    const QRect geometry =
+        ClosedGeometry(widget, QtDialogUnits(rect->x, rect->y, rect->width, rect->height));
     if (widget->geometry() != geometry) widget->setGeometry(geometry);
   }
 }
