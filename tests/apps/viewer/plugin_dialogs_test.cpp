@@ -17,27 +17,6 @@ namespace {
 constexpr int32_t kProperties = 114;
 constexpr int32_t kView = 116;
 
-std::vector<CPCoordinateRect> ReadBack(const std::string& path) {
-  std::string text = testsupport::ReadFile(path);
-  for (size_t at = 0; (at = text.find("noop ", at)) != std::string::npos;) {
-    text.replace(at, 4, "splitOnTextChange");
-  }
-  const std::string commands = path + ".commands";
-  testsupport::WriteFile(commands, text);
-  PFFile file = nullptr;
-  EXPECT_EQ(PFOpenFile(commands.c_str(), &file, kPFReadShared, 0), 0);
-  SBStream stream = nullptr;
-  EXPECT_EQ(SBOpenStream(file, &stream), 0);
-  std::vector<CPCoordinateRect> records(101);
-  int32_t count = 0;
-  EXPECT_EQ(CPReadCoordinateFileKeepOptions(stream, records.data(), &count, 101, nullptr, nullptr,
-                                            nullptr, nullptr),
-            0);
-  SBCloseStream(stream);
-  records.resize(static_cast<size_t>(count));
-  return records;
-}
-
 std::string RotatedPage(int rotation) {
   return BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
                    {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},

@@ -16,29 +16,6 @@ std::string RotatedPage(int rotation) {
                            std::to_string(rotation) + " >>"}});
 }
 
-// The saved rectangles as the splitter reads them (a rectangle without command, "noop", is no
-// command for the reader: it is read as the simplest command instead).
-std::vector<CPCoordinateRect> ReadBack(const std::string& path) {
-  std::string text = testsupport::ReadFile(path);
-  for (size_t at = 0; (at = text.find("noop ", at)) != std::string::npos;) {
-    text.replace(at, 4, "splitOnTextChange");
-  }
-  const std::string commands = path + ".commands";
-  testsupport::WriteFile(commands, text);
-  PFFile file = nullptr;
-  EXPECT_EQ(PFOpenFile(commands.c_str(), &file, kPFReadShared, 0), 0);
-  SBStream stream = nullptr;
-  EXPECT_EQ(SBOpenStream(file, &stream), 0);
-  std::vector<CPCoordinateRect> records(101);
-  int32_t count = 0;
-  EXPECT_EQ(CPReadCoordinateFileKeepOptions(stream, records.data(), &count, 101, nullptr, nullptr,
-                                            nullptr, nullptr),
-            0);
-  SBCloseStream(stream);
-  records.resize(static_cast<size_t>(count));
-  return records;
-}
-
 class ToolTest : public ViewerTest {
  protected:
   void StartOn(const std::string& pdfBytes) {

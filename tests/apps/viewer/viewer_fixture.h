@@ -12,6 +12,9 @@
 
 #include "apps/viewer-host/host_internal.h"
 #include "apps/viewer-host/viewer_host.h"
+#include "pdflib/coord/coord_rect.h"
+#include "pdflib/file/pf.h"
+#include "pdflib/stream/sb.h"
 #include "platform/ui/ui_headless.h"
 #include "tests/support/fixtures.h"
 
@@ -120,6 +123,29 @@ inline std::string BuildPdf(const std::map<int, std::string>& objects) {
 inline std::string Stream(const std::string& dict, const std::string& data) {
   return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
          "\nendstream";
+}
+
+// The saved rectangles as the splitter reads them (a rectangle without command, "noop", is no
+// command for the reader: it is read as the simplest command instead).
+inline std::vector<CPCoordinateRect> ReadBack(const std::string& path) {
+  std::string text = testsupport::ReadFile(path);
+  for (size_t at = 0; (at = text.find("noop ", at)) != std::string::npos;) {
+    text.replace(at, 4, "splitOnTextChange");
+  }
+  const std::string commands = path + ".commands";
+  testsupport::WriteFile(commands, text);
+  PFFile file = nullptr;
+  EXPECT_EQ(PFOpenFile(commands.c_str(), &file, kPFReadShared, 0), 0);
+  SBStream stream = nullptr;
+  EXPECT_EQ(SBOpenStream(file, &stream), 0);
+  std::vector<CPCoordinateRect> records(101);
+  int32_t count = 0;
+  EXPECT_EQ(CPReadCoordinateFileKeepOptions(stream, records.data(), &count, 101, nullptr, nullptr,
+                                            nullptr, nullptr),
+            0);
+  SBCloseStream(stream);
+  records.resize(static_cast<size_t>(count));
+  return records;
 }
 
 }  // namespace viewertest
