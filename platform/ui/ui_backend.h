@@ -47,6 +47,11 @@ class UIBackend {
   // Told after the layer changed a window's record; may come from any thread.
   virtual void ItemChanged(UIWindow /*window*/, int32_t /*itemId*/) {}
   virtual void DialogEnded(UIWindow /*window*/) {}
+  // An item was added to or removed from a live window (UIAddItem, UIRemoveItem); a back end
+  // that shows the window makes or deletes the item's widget. May come from any thread.
+  virtual void ItemAdded(UIWindow /*window*/, int32_t /*itemId*/) {}
+  virtual void ItemRemoved(UIWindow /*window*/, int32_t /*itemId*/) {}
+
 
   // A child dialog on a tab item was created and initialised on the calling thread.
   virtual void ChildDialogCreated(UIWindow /*window*/) {}

@@ -145,6 +145,40 @@ int UIClearList(UIWindow window, int32_t itemId) {
   });
 }
 
+int UIInsertListEntry(UIWindow window, int32_t itemId, int32_t index, const std::string& text) {
+  return Change(window, itemId, [&](UIItemKind, std::u16string&, bool&, UIItemExtra& e) {
+    const auto count = static_cast<int32_t>(e.entries.size());
+    const int32_t at = index < 0 || index > count ? count : index;
+    e.entries.insert(e.entries.begin() + at, PlatformUtf8ToUtf16(text));
+    if (e.selection >= at) ++e.selection;
+  });
+}
+
+int UIRemoveListEntry(UIWindow window, int32_t itemId, int32_t index) {
+  int done = 0;
+  Change(window, itemId, [&](UIItemKind, std::u16string&, bool&, UIItemExtra& e) {
+    if (index < 0 || index >= static_cast<int32_t>(e.entries.size())) return;
+    e.entries.erase(e.entries.begin() + index);
+    if (e.selection == index) {
+      e.selection = -1;
+    } else if (e.selection > index) {
+      --e.selection;
+    }
+    done = 1;
+  });
+  return done;
+}
+
+int UISetListEntryText(UIWindow window, int32_t itemId, int32_t index, const std::string& text) {
+  int done = 0;
+  Change(window, itemId, [&](UIItemKind, std::u16string&, bool&, UIItemExtra& e) {
+    if (index < 0 || index >= static_cast<int32_t>(e.entries.size())) return;
+    e.entries[static_cast<size_t>(index)] = PlatformUtf8ToUtf16(text);
+    done = 1;
+  });
+  return done;
+}
+
 std::vector<std::string> UIGetListEntries(UIWindow window, int32_t itemId) {
   std::vector<std::string> entries;
   UIWithItem(window, itemId, [&](UIItemKind, std::u16string&, bool&, UIItemExtra& e) {

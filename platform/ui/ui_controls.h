@@ -60,6 +60,12 @@ int UISetRadioGroup(UIWindow window, int32_t firstId, int32_t index);
 int UIAddListEntry(UIWindow window, int32_t itemId, const std::string& text);
 int UIClearList(UIWindow window, int32_t itemId);
 std::vector<std::string> UIGetListEntries(UIWindow window, int32_t itemId);
+// An entry put in at index (-1 or past the end: at the end), removed, or given a new text; the
+// selection stays on the entry it was on (none when that entry goes). 0 for a bad index.
+int UIInsertListEntry(UIWindow window, int32_t itemId, int32_t index, const std::string& text);
+int UIRemoveListEntry(UIWindow window, int32_t itemId, int32_t index);
+int UISetListEntryText(UIWindow window, int32_t itemId, int32_t index, const std::string& text);
+
 int UISetListSelection(UIWindow window, int32_t itemId, int32_t index);
 int32_t UIGetListSelection(UIWindow window, int32_t itemId);
 // The first entry, searching from the top, that begins with prefix without regard to ASCII case;
@@ -85,6 +91,11 @@ int UISetItemPicture(UIWindow window, int32_t itemId, int32_t pictureId);
 int32_t UIGetItemPicture(UIWindow window, int32_t itemId);
 int UIMoveItem(UIWindow window, int32_t itemId, UIRect rect);
 std::optional<UIRect> UIGetItemRect(UIWindow window, int32_t itemId);
+// Items made and destroyed while the dialog is up (a dialog manager builds some at run time):
+// the new item goes after the template's, with the template item's fields; its id must be new
+// (not 0 or -1). Removing the focused item leaves no focus. 1 when done, else 0.
+int UIAddItem(UIWindow window, const UIItemTemplate& item);
+int UIRemoveItem(UIWindow window, int32_t itemId);
 UIItemKind UIGetItemKind(UIWindow window, int32_t itemId);
 bool UIIsItemReadOnly(UIWindow window, int32_t itemId);
 // The item ids of the window in template order (ids below 0, unnamed labels, included).

@@ -317,6 +317,38 @@ int UIHasItem(UIWindow window, int32_t itemId) {
   return live != nullptr && FindItem(live, itemId) != nullptr ? 1 : 0;
 }
 
+int UIAddItem(UIWindow window, const UIItemTemplate& item) {
+  {
+    std::lock_guard<std::mutex> lock(gWindowsLock);
+    UIWindowRec* live = Live(window);
+    if (live == nullptr || item.id == 0 || item.id == -1 || FindItem(live, item.id) != nullptr) {
+      return 0;
+    }
+    UIItemExtra extra;
+    extra.readOnly = item.readOnly;
+    extra.rect = {item.x, item.y, item.width, item.height};
+    live->items.push_back(
+        {item.id, item.kind, PlatformUtf8ToUtf16(item.text), item.visible, std::move(extra)});
+  }
+  if (auto backend = UICurrentBackend()) backend->ItemAdded(window, item.id);
+  return 1;
+}
+
+int UIRemoveItem(UIWindow window, int32_t itemId) {
+  {
+    std::lock_guard<std::mutex> lock(gWindowsLock);
+    UIWindowRec* live = Live(window);
+    if (live == nullptr) return 0;
+    auto found = std::find_if(live->items.begin(), live->items.end(),
+                              [&](const UIItemState& item) { return item.id == itemId; });
+    if (found == live->items.end() || itemId == -1) return 0;
+    live->items.erase(found);
+    if (live->extra.focus == itemId) live->extra.focus = 0;
+  }
+  if (auto backend = UICurrentBackend()) backend->ItemRemoved(window, itemId);
+  return 1;
+}
+
 void UINotifyItemChanged(UIWindow window, int32_t itemId) {
   if (auto backend = UICurrentBackend()) backend->ItemChanged(window, itemId);
 }

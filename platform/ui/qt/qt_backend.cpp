@@ -404,6 +404,9 @@ class QtBackend : public UIBackend {
   }
 
   void ItemChanged(UIWindow window, int32_t itemId) override { MarkDirty(window, itemId); }
+  // The widget set follows the record when the window is read again.
+  void ItemAdded(UIWindow window, int32_t) override { MarkDirty(window); }
+  void ItemRemoved(UIWindow window, int32_t) override { MarkDirty(window); }
 
   void DialogEnded(UIWindow window) override {
     OnWidgets([window] {

@@ -22,6 +22,7 @@
 
 #include "platform/sys/thread.h"
 #include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_internal.h"
 #include "platform/ui/ui_queue.h"
 
 namespace {
@@ -112,107 +113,151 @@ void QtWindowWidget::Build() {
   if (!dialogTemplate) return;
   const QRect size = QtDialogUnits(0, 0, dialogTemplate->width, dialogTemplate->height);
   setFixedSize(size.size());
-  const UIWindow w = window_;
   for (const auto& item : dialogTemplate->items) {
-    const int32_t id = item.id;
-    const QString text = FromUtf8(item.text);
-    QWidget* widget = nullptr;
-    switch (item.kind) {
-      case UIItemKind::kStatic: {
-        auto* label = new QLabel(this);
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setWordWrap(item.height >= 16);
-        widget = label;
-        break;
-      }
-      case UIItemKind::kButton:
-      case UIItemKind::kDefaultButton: {
-        auto* button = new QPushButton(this);
-        button->setAutoDefault(false);
-        button->setDefault(item.kind == UIItemKind::kDefaultButton);
-        connect(button, &QPushButton::clicked, this, [this, w, id] { Act([&] { UIUserClick(w, id); }); });
-        widget = button;
-        break;
-      }
-      case UIItemKind::kGroupBox:
-        widget = new QGroupBox(this);
-        break;
-      case UIItemKind::kEdit: {
-        auto* edit = new QLineEdit(this);
-        edit->setReadOnly(item.readOnly);
-        connect(edit, &QLineEdit::textEdited, this, [this, w, id](const QString& value) {
-          Act([&] { UIUserType(w, id, value.toUtf8().toStdString()); });
-        });
-        widget = edit;
-        break;
-      }
-      case UIItemKind::kCheckBox: {
-        auto* box = new QCheckBox(this);
-        connect(box, &QCheckBox::clicked, this, [this, w, id] { Act([&] { UIUserClick(w, id); }); });
-        widget = box;
-        break;
-      }
-      case UIItemKind::kRadioButton: {
-        auto* radio = new QRadioButton(this);
-        radio->setAutoExclusive(false);  // the record says which one is checked
-        connect(radio, &QRadioButton::clicked, this, [this, w, id] { Act([&] { UIUserClick(w, id); }); });
-        widget = radio;
-        break;
-      }
-      case UIItemKind::kListBox: {
-        auto* list = new QListWidget(this);
-        connect(list, &QListWidget::currentRowChanged, this, [this, w, id](int row) {
-          Act([&] { UIUserSelect(w, id, row); });
-        });
-        widget = list;
-        break;
-      }
-      case UIItemKind::kComboBox: {
-        auto* combo = new QComboBox(this);
-        connect(combo, &QComboBox::activated, this, [this, w, id](int row) {
-          Act([&] { UIUserSelect(w, id, row); });
-        });
-        widget = combo;
-        break;
-      }
-      case UIItemKind::kProgressBar:
-        widget = new QProgressBar(this);
-        break;
-      case UIItemKind::kTab: {
-        auto* area = new TabArea(this);
-        connect(area->bar, &QTabBar::currentChanged, this, [this, w, id](int index) {
-          Act([&] { UIUserPickTab(w, id, index); });
-        });
-        widget = area;
-        break;
-      }
-      case UIItemKind::kPicture: {
-        auto* picture = new QLabel(this);
-        picture->setScaledContents(true);
-        widget = picture;
-        break;
-      }
-      case UIItemKind::kTextView: {
-        auto* view = new QPlainTextEdit(this);
-        view->setReadOnly(true);
-        widget = view;
-        break;
-      }
-    }
-    if (id != -1) widget->installEventFilter(this);
-    widget->setObjectName(QStringLiteral("item-%1").arg(id));
-    widget->setProperty("uiItemId", id);
-    widget->setProperty("uiItemKind", static_cast<int>(item.kind));
-    widget->setProperty("uiItemIndex", static_cast<int>(items_.size()));
-    widget->setGeometry(ClosedGeometry(widget, QtDialogUnits(item.x, item.y, item.width,
-                                                             item.height)));
+    QWidget* widget = MakeItemWidget(item);
     if (item.kind == UIItemKind::kGroupBox) widget->lower();
+    const QString text = FromUtf8(item.text);
     if (text.size() > 0 || item.kind != UIItemKind::kPicture) {
       // The template's text until the record says otherwise.
       widget->setProperty("uiTemplateText", text);
     }
+    items_.emplace_back(item.id, widget);
+  }
+}
+
+QWidget* QtWindowWidget::MakeItemWidget(const UIItemTemplate& item) {
+  const UIWindow w = window_;
+  const int32_t id = item.id;
+  QWidget* widget = nullptr;
+  switch (item.kind) {
+    case UIItemKind::kStatic: {
+      auto* label = new QLabel(this);
+      label->setTextFormat(Qt::PlainText);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setWordWrap(item.height >= 16);
+      widget = label;
+      break;
+    }
+    case UIItemKind::kButton:
+    case UIItemKind::kDefaultButton: {
+      auto* button = new QPushButton(this);
+      button->setAutoDefault(false);
+      button->setDefault(item.kind == UIItemKind::kDefaultButton);
+      connect(button, &QPushButton::clicked, this, [this, w, id] { Act([&] { UIUserClick(w, id); }); });
+      widget = button;
+      break;
+    }
+    case UIItemKind::kGroupBox:
+      widget = new QGroupBox(this);
+      break;
+    case UIItemKind::kEdit: {
+      auto* edit = new QLineEdit(this);
+      edit->setReadOnly(item.readOnly);
+      connect(edit, &QLineEdit::textEdited, this, [this, w, id](const QString& value) {
+        Act([&] { UIUserType(w, id, value.toUtf8().toStdString()); });
+      });
+      widget = edit;
+      break;
+    }
+    case UIItemKind::kCheckBox: {
+      auto* box = new QCheckBox(this);
+      connect(box, &QCheckBox::clicked, this, [this, w, id] { Act([&] { UIUserClick(w, id); }); });
+      widget = box;
+      break;
+    }
+    case UIItemKind::kRadioButton: {
+      auto* radio = new QRadioButton(this);
+      radio->setAutoExclusive(false);  // the record says which one is checked
+      connect(radio, &QRadioButton::clicked, this, [this, w, id] { Act([&] { UIUserClick(w, id); }); });
+      widget = radio;
+      break;
+    }
+    case UIItemKind::kListBox: {
+      auto* list = new QListWidget(this);
+      connect(list, &QListWidget::currentRowChanged, this, [this, w, id](int row) {
+        Act([&] { UIUserSelect(w, id, row); });
+      });
+      widget = list;
+      break;
+    }
+    case UIItemKind::kComboBox: {
+      auto* combo = new QComboBox(this);
+      connect(combo, &QComboBox::activated, this, [this, w, id](int row) {
+        Act([&] { UIUserSelect(w, id, row); });
+      });
+      widget = combo;
+      break;
+    }
+    case UIItemKind::kProgressBar:
+      widget = new QProgressBar(this);
+      break;
+    case UIItemKind::kTab: {
+      auto* area = new TabArea(this);
+      connect(area->bar, &QTabBar::currentChanged, this, [this, w, id](int index) {
+        Act([&] { UIUserPickTab(w, id, index); });
+      });
+      widget = area;
+      break;
+    }
+    case UIItemKind::kPicture: {
+      auto* picture = new QLabel(this);
+      picture->setScaledContents(true);
+      widget = picture;
+      break;
+    }
+    case UIItemKind::kTextView: {
+      auto* view = new QPlainTextEdit(this);
+      view->setReadOnly(true);
+      widget = view;
+      break;
+    }
+  }
+  if (id != -1) widget->installEventFilter(this);
+  widget->setObjectName(QStringLiteral("item-%1").arg(id));
+  widget->setProperty("uiItemId", id);
+  widget->setProperty("uiItemKind", static_cast<int>(item.kind));
+  widget->setProperty("uiItemIndex", static_cast<int>(items_.size()));
+  widget->setGeometry(ClosedGeometry(widget, QtDialogUnits(item.x, item.y, item.width,
+                                                           item.height)));
+  return widget;
+}
+
+void QtWindowWidget::SyncItems() {
+  // Items made or destroyed at run time: the record holds the items that exist.
+  const auto live = UIListItems(window_);
+  std::map<int32_t, UIItemKind> wanted;
+  for (const auto& [id, kind] : live) {
+    if (id != -1) wanted[id] = kind;
+  }
+  for (auto it = items_.begin(); it != items_.end();) {
+    const int32_t id = it->first;
+    auto found = wanted.find(id);
+    const bool keep = id == -1 || (found != wanted.end() &&
+                                   it->second->property("uiItemKind").toInt() ==
+                                       static_cast<int>(found->second));
+    if (keep) {
+      ++it;
+      continue;
+    }
+    if (appliedFocus_ == id) appliedFocus_ = 0;
+    delete it->second;
+    it = items_.erase(it);
+  }
+  for (const auto& [id, kind] : live) {
+    if (id == -1 || Item(id) != nullptr) continue;
+    UIItemTemplate item;
+    item.id = id;
+    item.kind = kind;
+    item.readOnly = UIIsItemReadOnly(window_, id);
+    if (auto rect = UIGetItemRect(window_, id)) {
+      item.x = static_cast<int16_t>(rect->x);
+      item.y = static_cast<int16_t>(rect->y);
+      item.width = static_cast<int16_t>(rect->width);
+      item.height = static_cast<int16_t>(rect->height);
+    }
+    QWidget* widget = MakeItemWidget(item);
     items_.emplace_back(id, widget);
+    widget->show();
   }
 }
 
@@ -316,6 +361,7 @@ void QtWindowWidget::RefreshItem(int32_t itemId, QWidget* widget) {
 void QtWindowWidget::RefreshItems(const std::set<int32_t>& itemIds) {
   if (UIGetDialogTemplateId(window_) == 0) return;
   refreshing_ = true;
+  SyncItems();
   for (const auto& [id, widget] : items_) {
     if (id != -1 && itemIds.count(id) != 0) RefreshItem(id, widget);
   }
@@ -325,6 +371,7 @@ void QtWindowWidget::RefreshItems(const std::set<int32_t>& itemIds) {
 void QtWindowWidget::Refresh() {
   if (UIGetDialogTemplateId(window_) == 0) return;  // the record is gone
   refreshing_ = true;
+  SyncItems();
   setWindowTitle(FromUtf8(UIGetWindowCaption(window_)));
   if (const int32_t icon = UIGetWindowIcon(window_); icon != 0) {
     setWindowIcon(QIcon(QtPicture(UIGetWindowModule(window_), icon)));

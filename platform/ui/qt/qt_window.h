@@ -41,6 +41,9 @@ class QtWindowWidget : public QDialog {
 
  private:
   void Build();
+  QWidget* MakeItemWidget(const UIItemTemplate& item);
+  // Makes widgets for items added to the record and deletes those of items removed.
+  void SyncItems();
   void RefreshItem(int32_t itemId, QWidget* widget);
   // Runs a user action, then shows the record again.
   template <typename Fn>
