@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "apps/viewer-host/host_adm.h"
 #include "apps/viewer-host/host_internal.h"
 
 namespace {
@@ -44,8 +45,10 @@ std::map<std::string, Offer> DefaultOffers() {
   offers["PDModel"] = {VHModelTable(), all};
   offers["AcroView"] = {VHViewTable(), all};
   offers["Win"] = {VHWinTable(), all};
+  offers["AcroViewSweetPea"] = {VHSweetPeaTable(), all};
+  offers["ASExtra"] = {VHExtraTable(), all};
   for (const char* name : {"PDFEditWrite", "PDFEditRead", "PDSysFont", "PagePDEContent",
-                           "PDSWrite", "PDSRead", "ASExtra", "AcroViewSweetPea", "PDMetadata"}) {
+                           "PDSWrite", "PDSRead", "PDMetadata"}) {
     offers[name] = {&kEmpty, all};
   }
   return offers;
@@ -171,6 +174,13 @@ void VHNotifyPageView(int32_t selector, VwPageView view) {
 }
 
 void VHForgetRegistrations() { Registrations().clear(); }
+
+int32_t VHRegistrationCount(int32_t selector) {
+  return static_cast<int32_t>(std::count_if(Registrations().begin(), Registrations().end(),
+                                            [&](const Registration& r) {
+                                              return r.selector == selector;
+                                            }));
+}
 
 // The loader.
 namespace {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "apps/viewer-host/host_adm.h"
 #include "apps/viewer-host/host_internal.h"
 
 VwDocRec* VHOpenDoc(const std::string& path);
@@ -475,8 +476,18 @@ const VwViewTable kView{
     ViewActiveTool, ViewSetActiveTool, ViewDefaultTool, ViewFindTool, ViewOpenDoc,
     VHRegisterNotification, VHUnregisterNotification};
 
-void WinRegister(void*) {}
-void WinUnregister(void*) {}
+std::vector<void*>& Floating() {
+  static std::vector<void*> windows;
+  return windows;
+}
+void WinRegister(void* window) {
+  if (window != nullptr) Floating().push_back(window);
+}
+void WinUnregister(void* window) {
+  auto& windows = Floating();
+  auto found = std::find(windows.begin(), windows.end(), window);
+  if (found != windows.end()) windows.erase(found);
+}
 const VwWinTable kWin{sizeof(VwWinTable), WinRegister, WinUnregister};
 
 VwDocView ViewOpenDoc(VwPath path) {
@@ -510,6 +521,7 @@ bool RunExecute(VwCallback proc, void* data) {
 
 const VwViewTable* VHViewTable() { return &kView; }
 const VwWinTable* VHWinTable() { return &kWin; }
+const std::vector<void*>& VHRegisteredWindows() { return Floating(); }
 
 void VHAlertEscaped(const char* what, int32_t code) {
   std::string message = std::string("A plug-in failed in its ") + what;
