@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/viewer-plugin/adm_dialog_base.h"
 #include "apps/viewer-plugin/command_catalogue.h"
 #include "apps/viewer-plugin/dialog_models.h"
 #include "apps/viewer-plugin/dialog_templates.h"
@@ -13,178 +14,185 @@
 
 namespace {
 
-struct CommandView {
-  UIWindow window = nullptr;
-  VwCallback pageChanged = nullptr;
-  int depth = 0;              // procedure calls running for this view
-  bool closePending = false;  // a close asked for from inside a notification
-};
-
-CommandView* gCommandView = nullptr;
-
 VwPageView ActiveView() {
   VwDocView doc = gView->ActiveDocView();
   return doc != nullptr ? gView->DocViewPageView(doc) : nullptr;
 }
 
-int32_t Selection(UIWindow window) {
-  const int32_t index = UIGetListSelection(window, kItemViewList);
-  return index >= 0 && index < gRectCount ? index : -1;
-}
+class CommandViewDialog;
+CommandViewDialog* gCommandView = nullptr;
 
-void UpdateControls(UIWindow window) {
-  const int32_t selection = Selection(window);
-  const CommandViewButtons buttons = CommandViewButtonsFor(selection, gRectCount);
-  const std::pair<int32_t, bool> states[] = {{kItemViewEdit, buttons.edit},
-                                             {kItemViewRemove, buttons.remove},
-                                             {kItemViewMoveUp, buttons.up},
-                                             {kItemViewMoveDown, buttons.down}};
-  const int32_t focus = UIGetFocusItem(window);
-  for (const auto& [item, enabled] : states) {
-    UIEnableItem(window, item, enabled ? 1 : 0);
-    if (!enabled && focus == item) UISetFocusItem(window, kItemViewList);
+void PageChanged(VwPageView, void*);
+
+class CommandViewDialog : public AdmDialogBase {
+ public:
+  bool Validate() override { return true; }
+
+  // Rebuilds the list from the table, so it never shows entries the table no longer holds.
+  void Refill() {
+    const AdmListRef list = List();
+    while (list.Count() > 0) list.Remove(list.Count() - 1);
+    const auto keywords = CommandViewEntries(RectangleTableBase(), gRectCount);
+    for (size_t i = 0; i < keywords.size(); ++i) {
+      const AdmEntryRef entry = list.Insert(static_cast<int32_t>(i));
+      entry.SetText(keywords[i].c_str());
+      entry.Enable(true);
+    }
+    RefreshFoundText();
   }
-  if (selection < 0) {
-    UISetItemText(window, kItemFoundText, "");
-    return;
+
+  void RefreshFoundText() { GatherFoundText(); }
+
+  void SelectEntry(int32_t index) {
+    const AdmListRef list = List();
+    if (index < 0 || index >= list.Count() || index >= gRectCount) return;
+    if (const AdmEntryRef active = list.Active()) active.Select(false);
+    list.Entry(index).Select(true);
+    Dialog().Item(kItemViewList).Focus();
+    UpdateControls();
   }
-  const CPCoordinateRect* record = RectangleInUse(selection);
-  UISetItemTextUnits(window, kItemFoundText,
-                     record != nullptr ? FoundTextForItem(*record, ActivePageRotation())
-                                       : std::u16string());
-  if (VwPageView view = ActiveView()) RectangleToolSelect(view, selection);
-}
 
-void RefreshFoundText() { GatherFoundText(); }
-
-void SelectEntry(UIWindow window, int32_t index) {
-  if (index < 0 || index >= gRectCount) return;
-  UISetListSelection(window, kItemViewList, index);
-  UISetFocusItem(window, kItemViewList);
-  UpdateControls(window);
-}
-
-// Rebuilds the list from the table, so it never shows entries the table no longer holds.
-void Refill(UIWindow window) {
-  UIClearList(window, kItemViewList);
-  for (const std::string& keyword : CommandViewEntries(RectangleTableBase(), gRectCount)) {
-    UIAddListEntry(window, kItemViewList, keyword);
+  void UpdateControls() {
+    const int32_t selection = Selection();
+    const CommandViewButtons buttons = CommandViewButtonsFor(selection, gRectCount);
+    const std::pair<int32_t, bool> states[] = {{kItemViewEdit, buttons.edit},
+                                               {kItemViewRemove, buttons.remove},
+                                               {kItemViewMoveUp, buttons.up},
+                                               {kItemViewMoveDown, buttons.down}};
+    for (const auto& [id, enabled] : states) {
+      const AdmItemRef item = Dialog().Item(id);
+      const bool hadFocus = item.HasFocus();
+      item.Enable(enabled);
+      if (!enabled && hadFocus) Dialog().Item(kItemViewList).Focus();
+    }
+    const AdmItemRef found = Dialog().Item(kItemFoundText);
+    const CPCoordinateRect* record = selection >= 0 ? RectangleInUse(selection) : nullptr;
+    if (record == nullptr) {
+      AdmItemSetText(found, "");
+      return;
+    }
+    found.SetTextW(FoundTextForItem(*record, ActivePageRotation()));
+    if (VwPageView view = ActiveView()) RectangleToolSelect(view, selection);
   }
-  RefreshFoundText();
-}
 
-void PageChanged(VwPageView, void*) {
-  if (gCommandView == nullptr || gCommandView->window == nullptr) return;
-  RefreshFoundText();
-  UpdateControls(gCommandView->window);
-}
-
-void Move(UIWindow window, int32_t delta) {
-  const int32_t selection = Selection(window);
-  const int32_t target = CommandViewMove(RectangleTableBase(), gRectCount, selection, delta);
-  if (target < 0) return;
-  Refill(window);
-  gSelectedRect = target;
-  SelectEntry(window, target);
-}
-
-void Edit(UIWindow window) {
-  const int32_t selection = Selection(window);
-  if (selection < 0) return;
-  if (RectanglePropertiesRun(selection) != 1) return;
-  Refill(window);
-  SelectEntry(window, selection);
-}
-
-void Remove(UIWindow window) {
-  const int32_t selection = Selection(window);
-  if (selection < 0) return;
-  const int32_t count = gRectCount;
-  // The tool's delete, so the freed record is zeroed whichever entry goes.
-  if (RectangleDelete(selection) < 0) return;
-  gSelectedRect = -1;
-  if (VwPageView view = ActiveView()) {
-    RectangleToolSelect(view, -1);
-    gView->InvalidateView(view);
-  }
-  Refill(window);
-  const int32_t next = CommandViewSelectionAfterRemove(selection, count);
-  if (next >= 0) {
-    SelectEntry(window, next);
-  } else {
-    UpdateControls(window);
-  }
-}
-
-void Destroy(CommandView* view) {
-  gCommandView = nullptr;
-  if (view->pageChanged != nullptr) {
-    gView->Unregister(kVwNotifyPageChanged, gExtensionID, view->pageChanged, nullptr);
-  }
-  if (view->window != nullptr) {
-    if (gWin != nullptr) gWin->UnregisterWindow(view->window);
-    UIWindow window = view->window;
-    view->window = nullptr;
-    UISetWindowUserData(window, 0);
-    UIDestroyWindowFromAnyThread(window);
-  }
-  delete view;
-}
-
-void RequestClose(CommandView* view) {
-  // Inside a notification the object and window stay until the procedure has returned.
-  if (view->depth > 0) {
-    view->closePending = true;
-  } else {
-    Destroy(view);
-  }
-}
-
-intptr_t Handle(CommandView* view, UIWindow window, uint32_t message, uintptr_t wParam) {
-  switch (message) {
-    case kUIMsgInitDialog:
-      Refill(window);
-      SelectEntry(window, gSelectedRect);
-      UpdateControls(window);
-      return 1;
-    case kUIMsgClose:
-      RequestClose(view);
-      return 1;
-    case kUIMsgCommand:
-      switch (UICommandItem(wParam)) {
+  void Notify(AdmNotifierRef notifier) override {
+    if (notifier.IsType(kAdmCloseHit)) {
+      CloseView();
+    } else if (notifier.IsType(kAdmUserChanged) || notifier.IsType(kAdmIntermediateChanged)) {
+      const AdmItemRef item = notifier.Item();
+      switch (item ? item.Id() : 0) {
         case kItemViewList:
-          UISetFocusItem(window, kItemViewList);
-          UpdateControls(window);
-          gSelectedRect = Selection(window);
-          return 1;
+          Dialog().Item(kItemViewList).Focus();
+          UpdateControls();
+          gSelectedRect = Selection();
+          break;
         case kItemViewOk:
         case kUIIdCancel:
         case kItemViewClose:
-          RequestClose(view);
-          return 1;
-        case kItemViewMoveUp: Move(window, -1); return 1;
-        case kItemViewMoveDown: Move(window, +1); return 1;
-        case kItemViewEdit: Edit(window); return 1;
-        case kItemViewRemove: Remove(window); return 1;
-        default: return 0;
+          CloseView();
+          break;
+        case kItemViewMoveUp: Move(-1); break;
+        case kItemViewMoveDown: Move(+1); break;
+        case kItemViewEdit: Edit(); break;
+        case kItemViewRemove: Remove(); break;
+        default: break;
       }
-    default:
-      return 0;
+    }
+    AdmDialogBase::Notify(notifier);
   }
-}
 
-intptr_t CommandViewProc(UIWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  auto* view = reinterpret_cast<CommandView*>(UIGetWindowUserData(window));
-  if (message == kUIMsgInitDialog) {
-    view = reinterpret_cast<CommandView*>(lParam);
-    view->window = window;
-    UISetWindowUserData(window, lParam);
+  void Close() override {
+    if (gCommandView == this) gCommandView = nullptr;
+    if (registeredWindow_ != nullptr && gWin != nullptr) gWin->UnregisterWindow(registeredWindow_);
+    registeredWindow_ = nullptr;
+    AdmDialogBase::Close();
   }
-  if (view == nullptr) return 0;
-  ++view->depth;
-  const intptr_t result = Handle(view, window, message, wParam);
-  if (--view->depth == 0 && view->closePending) Destroy(view);
-  return result;
+
+  // Closes the view and frees it once (after the notification that asked for it has run).
+  void CloseView() { CloseAndFree(); }
+
+  void RegisterWindow() {
+    registeredWindow_ = Dialog().WindowRef();
+    if (registeredWindow_ != nullptr && gWin != nullptr) gWin->RegisterWindow(registeredWindow_);
+  }
+
+ protected:
+  int32_t InitDialog() override {
+    Refill();
+    // Registered once for the view's life; a rebuild of the list does not register again.
+    if (pageChanged_ == nullptr) {
+      pageChanged_ = MakeCallback(reinterpret_cast<void*>(&PageChanged));
+      gView->Register(kVwNotifyPageChanged, gExtensionID, pageChanged_, nullptr);
+    }
+    SelectEntry(gSelectedRect);
+    UpdateControls();
+    return 0;
+  }
+
+  void DestroyProcedure() override {
+    if (pageChanged_ != nullptr) {
+      gView->Unregister(kVwNotifyPageChanged, gExtensionID, pageChanged_, nullptr);
+      pageChanged_ = nullptr;
+    }
+  }
+
+ private:
+  AdmListRef List() const { return Dialog().Item(kItemViewList).List(); }
+
+  int32_t Selection() const {
+    const AdmEntryRef active = List().Active();
+    if (!active || !active.IsSelected()) return -1;
+    const int32_t index = active.Index();
+    return index >= 0 && index < gRectCount ? index : -1;
+  }
+
+  void Move(int32_t delta) {
+    const int32_t selection = Selection();
+    const int32_t target = CommandViewMove(RectangleTableBase(), gRectCount, selection, delta);
+    if (target < 0) return;
+    const AdmListRef list = List();
+    list.Entry(selection).SetText(CommandKeyword(RectangleTableAt(selection)->code));
+    list.Entry(target).SetText(CommandKeyword(RectangleTableAt(target)->code));
+    gSelectedRect = target;
+    SelectEntry(target);
+  }
+
+  void Edit() {
+    const int32_t selection = Selection();
+    if (selection < 0) return;
+    if (RectanglePropertiesRun(selection) != 1) return;
+    Refill();
+    SelectEntry(selection);
+  }
+
+  void Remove() {
+    const int32_t selection = Selection();
+    if (selection < 0) return;
+    const int32_t count = gRectCount;
+    // The tool's delete, so the freed record is zeroed whichever entry goes.
+    if (RectangleDelete(selection) < 0) return;
+    gSelectedRect = -1;
+    if (VwPageView view = ActiveView()) {
+      RectangleToolSelect(view, -1);
+      gView->InvalidateView(view);
+    }
+    Refill();
+    const int32_t next = CommandViewSelectionAfterRemove(selection, count);
+    if (next >= 0) {
+      SelectEntry(next);
+    } else {
+      UpdateControls();
+    }
+  }
+
+  VwCallback pageChanged_ = nullptr;
+  void* registeredWindow_ = nullptr;
+};
+
+void PageChanged(VwPageView, void*) {
+  if (gCommandView == nullptr) return;
+  gCommandView->RefreshFoundText();
+  gCommandView->UpdateControls();
 }
 
 }  // namespace
@@ -192,40 +200,43 @@ intptr_t CommandViewProc(UIWindow window, uint32_t message, uintptr_t wParam, in
 bool CommandViewExists() { return gCommandView != nullptr; }
 
 void CommandViewCreate() {
-  if (gCommandView != nullptr) return;
+  if (gCommandView != nullptr || !AdmAvailable()) return;
   RegisterDialogTemplates();
-  auto* view = new CommandView;
-  gCommandView = view;
-  // Registered once for the view's life; a rebuild of the list does not register again.
-  view->pageChanged = MakeCallback(reinterpret_cast<void*>(&PageChanged));
-  gView->Register(kVwNotifyPageChanged, gExtensionID, view->pageChanged, nullptr);
-  UIWindow window = UICreateDialogParam(gModuleInstance, kCommandViewTemplateId, nullptr,
-                                        CommandViewProc, reinterpret_cast<intptr_t>(view));
-  if (window == nullptr) {
-    view->window = nullptr;
-    Destroy(view);
+  auto* view = new CommandViewDialog;
+  if (!view->Ready()) {
+    delete view;
     return;
   }
-  if (gWin != nullptr) gWin->RegisterWindow(window);
-  if (view->closePending) Destroy(view);
+  gCommandView = view;
+  if (view->Create(view->Context()->PlugInRef(), "ZNKT:IDD_COMMAND_VIEW", kCommandViewTemplateId,
+                   kAdmFloating, 0) == 0) {
+    // Not made (or closed while it was being made): nothing else refers to the object.
+    if (gCommandView == view) {
+      gCommandView = nullptr;
+      view->CloseAndFree();
+    }
+    return;
+  }
+  view->RegisterWindow();
 }
 
 void CommandViewClose() {
-  if (gCommandView != nullptr) RequestClose(gCommandView);
+  if (gCommandView != nullptr) gCommandView->CloseView();
 }
 
 void CommandViewSelect(int32_t index) {
-  if (gCommandView != nullptr && gCommandView->window != nullptr) {
-    SelectEntry(gCommandView->window, index);
-  }
+  if (gCommandView != nullptr) gCommandView->SelectEntry(index);
 }
 
 void CommandViewRefresh() {
-  if (gCommandView == nullptr || gCommandView->window == nullptr) return;
-  Refill(gCommandView->window);
-  SelectEntry(gCommandView->window, gSelectedRect);
-  UpdateControls(gCommandView->window);
+  if (gCommandView == nullptr) return;
+  gCommandView->Refill();
+  gCommandView->SelectEntry(gSelectedRect);
+  gCommandView->UpdateControls();
 }
 
 // The window of the open view (tests and the host's screenshots); null while closed.
-UIWindow CommandViewWindow() { return gCommandView != nullptr ? gCommandView->window : nullptr; }
+UIWindow CommandViewWindow() {
+  return gCommandView != nullptr ? static_cast<UIWindow>(gCommandView->Dialog().WindowRef())
+                                 : nullptr;
+}

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "apps/viewer-plugin/adm_wrappers.h"
 #include "apps/viewer-plugin/plugin_state.h"
 #include "engine/version/module_version.h"
 #include "pdflib/memory/mm.h"
@@ -103,6 +104,9 @@ VwBool PlugInHandshake(uint32_t version, VwHandshake* record) {
   gModel = static_cast<const VwModelTable*>(TableNamed("PDModel"));
   gView = static_cast<const VwViewTable*>(TableNamed("AcroView"));
   gWin = static_cast<const VwWinTable*>(TableNamed("Win"));
+  // Without a dialog manager the plug-in still loads; its dialogs are then not made.
+  AdmSetPlugIn(static_cast<const VwSweetPeaTable*>(TableNamed("AcroViewSweetPea")),
+               static_cast<const VwExtraTable*>(TableNamed("ASExtra")), gModuleInstance);
   record->setupExtension = MakeCallback(reinterpret_cast<void*>(&PlugInSetupExtension));
   return 1;
 }

@@ -3,6 +3,7 @@
 // found inside the rectangle on the page shown, the rectangle's position and the page rotation.
 #include <string>
 
+#include "apps/viewer-plugin/adm_dialog_base.h"
 #include "apps/viewer-plugin/command_catalogue.h"
 #include "apps/viewer-plugin/dialog_models.h"
 #include "apps/viewer-plugin/dialog_templates.h"
@@ -10,75 +11,98 @@
 #include "pdflib/content/text_items.h"
 #include "pdflib/coord/rect_text.h"
 #include "platform/ui/ui.h"
-#include "platform/ui/ui_controls.h"
 
 void TextViewParsePage(VwDocView view, int32_t number, CPParseContext* contextOut);
 
 namespace {
 
-struct PropertiesState {
-  int32_t index;
-};
+// The modal dialog of one rectangle. Its list, texts and string field are made at run time in
+// the template items' places.
+class RectanglePropertiesDialog : public AdmDialogBase {
+ public:
+  explicit RectanglePropertiesDialog(int32_t index) : index_(index) {}
 
+  bool Validate() override { return true; }
 
-void ShowFieldsForSlot(UIWindow window) {
-  const SlotFields fields = FieldsForSlot(UIGetListSelection(window, kItemCommandList));
-  UISetItemText(window, kItemHelpText, fields.help.c_str());
-  UIEnableItem(window, kItemParameter, fields.stringEnabled ? 1 : 0);
-  if (!fields.stringEnabled) UISetItemText(window, kItemParameter, "");
-}
-
-void FillItems(UIWindow window, int32_t index) {
-  CPCoordinateRect* record = RectangleInUse(index);
-  UIClearList(window, kItemCommandList);
-  for (int32_t slot = 0; slot < CommandTableCount(); ++slot) {
-    UIAddListEntry(window, kItemCommandList, CommandTableSlot(slot)->keyword);
+  void Apply() override {
+    // The table may have changed under a floating view; store only into a live record.
+    CPCoordinateRect* record = RectangleInUse(index_);
+    if (record == nullptr || !list_) return;
+    const AdmItemRef parameter = Dialog().Item(kItemParameter);
+    ApplyRectangleProperties(record, SelectedSlot(), parameter.TextW(kParameterMaxUnits),
+                             parameter.IsEnabled());
   }
-  UISetListSelection(window, kItemCommandList, CommandTableIndexOf(record->code));
-  const int32_t rotation = ActivePageRotation();
-  UISetItemTextUnits(window, kItemFoundText, FoundTextOfRectangle(index, rotation));
-  UISetItemTextLimit(window, kItemParameter, kParameterMaxUnits);
-  UISetItemTextWide(window, kItemParameter,
-                    std::u16string(record->parameter, ParameterUnits(*record)).c_str());
-  ShowFieldsForSlot(window);
-  UISetItemText(window, kItemPosition, RectanglePositionText(*record).c_str());
-  UISetItemText(window, kItemRotation, PageRotationText(rotation).c_str());
-}
 
-intptr_t PropertiesProc(UIWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  auto* state = reinterpret_cast<PropertiesState*>(UIGetWindowUserData(window));
-  switch (message) {
-    case kUIMsgInitDialog:
-      state = reinterpret_cast<PropertiesState*>(lParam);
-      UISetWindowUserData(window, lParam);
-      FillItems(window, state->index);
-      return 1;
-    case kUIMsgCommand:
-      switch (UICommandItem(wParam)) {
-        case kItemCommandList:
-          ShowFieldsForSlot(window);
-          return 1;
-        case kUIIdOk: {
-          // The table may have changed under a floating view; store only into a live record.
-          CPCoordinateRect* record = RectangleInUse(state->index);
-          if (record != nullptr) {
-            ApplyRectangleProperties(record, UIGetListSelection(window, kItemCommandList),
-                                     UIItemTextWide(window, kItemParameter),
-                                     UIIsItemEnabled(window, kItemParameter) != 0);
-          }
-          UIEndDialog(window, 1);
-          return 1;
-        }
-        case kUIIdCancel:
-          UIEndDialog(window, 2);
-          return 1;
-        default:
-          return 0;
-      }
-    default:
+  void Notify(AdmNotifierRef notifier) override {
+    if (notifier.IsType(kAdmUserChanged)) {
+      const AdmItemRef item = notifier.Item();
+      const int32_t id = item ? item.Id() : 0;
+      if (id == kUIIdCancel) Dialog().EndModal(kUIIdCancel, true);
+      if (id == kItemCommandList) ShowFieldsForSlot();
+    }
+    AdmDialogBase::Notify(notifier);
+  }
+
+ protected:
+  int32_t InitDialog() override {
+    CPCoordinateRect* record = RectangleInUse(index_);
+    if (record == nullptr) {
+      AlertOK("Could not obtain rect information");
       return 0;
+    }
+    const int32_t rotation = ActivePageRotation();
+    // Replaced in this order, each filled right after it is made.
+    list_ = Replace(kItemCommandList, kAdmPopupListType);
+    const AdmListRef list = list_.List();
+    for (int32_t slot = 0; slot < CommandTableCount(); ++slot) {
+      const AdmEntryRef entry = list.Insert(-1);
+      entry.SetText(CommandTableSlot(slot)->keyword);
+      entry.Enable(true);
+    }
+    if (const AdmEntryRef chosen = list.Entry(CommandTableIndexOf(record->code))) {
+      chosen.Select(true);
+    }
+    Replace(kItemFoundText, kAdmTextStaticType).SetTextW(FoundTextOfRectangle(index_, rotation));
+    const AdmItemRef parameter = Replace(kItemParameter, kAdmTextEditType);
+    parameter.SetMaxTextLength(kParameterMaxUnits);
+    record = RectangleInUse(index_);  // gathering the found text rewrote the table's texts
+    parameter.SetTextW(std::u16string(record->parameter, ParameterUnits(*record)));
+    Replace(kItemHelpText, kAdmTextStaticType);
+    ShowFieldsForSlot();
+    Replace(kItemCounter, kAdmTextStaticType);
+    AdmItemSetText(Replace(kItemPosition, kAdmTextStaticType),
+                   RectanglePositionText(*record).c_str());
+    AdmItemSetText(Replace(kItemRotation, kAdmTextStaticType),
+                   PageRotationText(rotation).c_str());
+    return 0;
   }
-}
+
+  void DestroyProcedure() override {}
+
+ private:
+  AdmItemRef Replace(int32_t itemId, const char* type) {
+    const AdmItemRef old = Dialog().Item(itemId);
+    const AdmRect bounds = old.Bounds();
+    old.Destroy();
+    return AdmItemRef::Create(Dialog(), itemId, type, bounds);
+  }
+
+  int32_t SelectedSlot() const {
+    const AdmEntryRef active = list_.List().Active();
+    return active && active.IsSelected() ? active.Index() : -1;
+  }
+
+  void ShowFieldsForSlot() {
+    const SlotFields fields = FieldsForSlot(SelectedSlot());
+    AdmItemSetText(Dialog().Item(kItemHelpText), fields.help.c_str());
+    const AdmItemRef parameter = Dialog().Item(kItemParameter);
+    parameter.Enable(fields.stringEnabled);
+    if (!fields.stringEnabled) AdmItemSetText(parameter, "");
+  }
+
+  int32_t index_;
+  AdmItemRef list_;
+};
 
 }  // namespace
 
@@ -129,10 +153,16 @@ int32_t RectanglePropertiesRun(int32_t index) {
     AlertOK("Could not obtain rect information");
     return 0;
   }
+  if (!AdmAvailable()) return 0;  // a viewer without a dialog manager
   RegisterDialogTemplates();
-  PropertiesState state{index};
-  return static_cast<int32_t>(UIDialogBoxParam(gModuleInstance, kPropertiesTemplateId, nullptr,
-                                               PropertiesProc, reinterpret_cast<intptr_t>(&state)));
+  auto* dialog = new RectanglePropertiesDialog(index);
+  int32_t result = 0;
+  if (dialog->Ready()) {
+    result = dialog->Create(dialog->Context()->PlugInRef(), "ZNKT:IDD_RECTANGLE_PROPERTIES",
+                            kPropertiesTemplateId, kAdmModal, 0);
+  }
+  delete dialog;
+  return result;
 }
 
 void RectanglePropertiesOpen(int32_t index) {
