@@ -69,7 +69,8 @@ std::map<std::string, int32_t>& Acquired() {
   static std::map<std::string, int32_t> counts;
   return counts;
 }
-int32_t gLiveTexts = 0;
+int32_t gTextsMade = 0;
+int32_t gTextsDestroyed = 0;
 void* gResourceModule = nullptr;
 void* gHostWindow = nullptr;
 int gMainWindow = 0;  // its address stands for the viewer's main window
@@ -618,13 +619,13 @@ const VwSweetPeaTable kSweetPea{sizeof(VwSweetPeaTable), AcquireSuite, ReleaseSu
 // ---- ASExtra text objects ------------------------------------------------------------------
 
 VwText TextFromUtf8(const char* text) {
-  ++gLiveTexts;
+  ++gTextsMade;
   return new VwTextRec{PlatformUtf8ToUtf16(text != nullptr ? text : "")};
 }
 const char16_t* TextUnicode(VwText text) { return text != nullptr ? text->text.c_str() : u""; }
 void TextDestroy(VwText text) {
   if (text == nullptr) return;
-  --gLiveTexts;
+  ++gTextsDestroyed;
   delete text;
 }
 const VwExtraTable kExtra{sizeof(VwExtraTable), TextFromUtf8, TextUnicode, TextDestroy};
@@ -651,7 +652,8 @@ int32_t VHAdmSuitesHeld() {
   return held;
 }
 int32_t VHAdmLiveDialogs() { return static_cast<int32_t>(LiveDialogs().size()); }
-int32_t VHLiveTextObjects() { return gLiveTexts; }
+int32_t VHTextObjectsMade() { return gTextsMade; }
+int32_t VHTextObjectsDestroyed() { return gTextsDestroyed; }
 void* VHAdmResourceModule() { return gResourceModule; }
 void* VHAdmHostWindow() { return gHostWindow; }
 void* VHMainWindowRef() { return &gMainWindow; }

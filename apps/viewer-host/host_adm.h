@@ -17,8 +17,9 @@ void AdmHostItemDefaultNotify(AdmItem item, AdmNotifier notifier);
 int32_t VHAdmSuitesHeld();
 // Dialog records alive (modal runs and floating dialogs).
 int32_t VHAdmLiveDialogs();
-// "ASExtra" text objects made and not yet destroyed.
-int32_t VHLiveTextObjects();
+// "ASExtra" text objects made and destroyed so far.
+int32_t VHTextObjectsMade();
+int32_t VHTextObjectsDestroyed();
 // The dialog manager's current resource module and host window.
 void* VHAdmResourceModule();
 void* VHAdmHostWindow();
