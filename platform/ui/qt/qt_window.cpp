@@ -256,6 +256,14 @@ void QtWindowWidget::SyncItems() {
       item.height = static_cast<int16_t>(rect->height);
     }
     QWidget* widget = MakeItemWidget(item);
+    // An item made in a template item's place takes that item's place in the template order;
+    // others come after every template item.
+    widget->setProperty("uiItemIndex", 10000 + static_cast<int>(items_.size()));
+    if (const auto dialogTemplate = UIFindDialogTemplate(UIGetWindowModule(window_), templateId_)) {
+      for (size_t i = 0; i < dialogTemplate->items.size(); ++i) {
+        if (dialogTemplate->items[i].id == id) widget->setProperty("uiItemIndex", static_cast<int>(i));
+      }
+    }
     items_.emplace_back(id, widget);
     widget->show();
   }
