@@ -282,6 +282,9 @@ class ProbeDialog : public AdmDialogBase {
     closing_ = true;
     AdmDialogBase::Close();
   }
+  void StorePlacement(const AdmRect& bounds) override { stored.push_back(bounds); }
+
+  std::vector<AdmRect> stored;
 
  protected:
   int32_t InitDialog() override { return 0; }
@@ -339,6 +342,24 @@ TEST_F(AdmHostTest, AFloatingDialogObjectIsFreedOnceHoweverItCloses) {
   refused->CloseAndFree();
   EXPECT_EQ(counts.freed, 1);
   EXPECT_EQ(VHAdmSuitesHeld(), suitesBefore_);
+}
+
+// Moving the dialog or setting its bounds reaches the dialog's notification with the new bounds.
+TEST_F(AdmHostTest, MovesAndBoundsChangesAreStored) {
+  Counts counts;
+  auto* dialog = new ProbeDialog(&counts, true);
+  UIWindow w = OpenFloating(dialog);
+  ASSERT_NE(w, nullptr);
+  dialog->Dialog().Move(30, 40);
+  AdmRect bounds;
+  bounds.Assign(5, 6, 205, 126);
+  dialog->Dialog().SetBounds(bounds);
+  ASSERT_EQ(dialog->stored.size(), 2u);
+  EXPECT_TRUE(dialog->stored[0].Equals(AdmRect{30, 40, 230, 160}));
+  EXPECT_TRUE(dialog->stored[1].Equals(bounds));
+  EXPECT_TRUE(dialog->Dialog().Bounds().Equals(bounds));
+  dialog->CloseAndFree();
+  EXPECT_EQ(counts.freed, 1);
 }
 
 // OK runs the host suite's call, then validation: an invalid dialog stays open.
