@@ -8,6 +8,9 @@
 #include "apps/viewer-host/viewer_host.h"
 #include "apps/viewer-plugin/dialog_templates.h"
 #include "platform/ui/ui_controls.h"
+#include <QAbstractItemView>
+#include <QComboBox>
+
 #include "tests/qt/qt_harness.h"
 #include "tests/support/fixtures.h"
 
@@ -34,6 +37,23 @@ TEST(ViewerPlugInQt, BothDialogsThroughTheDialogManager) {
     EXPECT_EQ(UIItemText(w, 1016), "Page is not rotated");
     EXPECT_FALSE(UIItemText(w, 1003).empty());
     CheckLayout(w, top, "viewer-plugin-rectangle-properties");
+    // A pick in the drop-down list with the pointer reaches the dialog: the help text follows.
+    auto* combo = ItemWidget<QComboBox>(w, 1002);
+    ASSERT_NE(combo, nullptr);
+    QTest::mouseClick(combo, Qt::LeftButton);
+    ASSERT_TRUE(ServeUntil([&] { return combo->view()->isVisible(); }, 3000));
+    // The window is read again while the list is open (as any change of the record makes it).
+    UISetFocusItem(w, 1002);
+    // The release of the opening click is ignored for a double-click interval.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    const QRect row = list->visualRect(list->model()->index(5, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    EXPECT_EQ(UIGetListSelection(w, 1002), 5);
+    EXPECT_EQ(UIGetListEntries(w, 1002)[5], "splitOnTextChange");
+    EXPECT_NE(UIItemText(w, 1010), "Doesn't do anything");
+    EXPECT_TRUE(ServeUntil([&] { return combo->currentIndex() == 5; }, 3000));
     propertiesChecked = true;
     Click(w, kUIIdCancel);
   });

@@ -308,9 +308,18 @@ void QtWindowWidget::RefreshItem(int32_t itemId, QWidget* widget) {
     }
     list->setCurrentRow(UIGetListSelection(w, itemId));
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-    combo->clear();
-    for (const auto& entry : UIGetListEntries(w, itemId)) combo->addItem(FromUtf8(entry));
-    combo->setCurrentIndex(UIGetListSelection(w, itemId));
+    // Only a change is shown: refilling an open drop-down list closes it under the person's
+    // pointer and loses the pick.
+    QStringList wanted;
+    for (const auto& entry : UIGetListEntries(w, itemId)) wanted << FromUtf8(entry);
+    QStringList shown;
+    for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+    if (shown != wanted) {
+      combo->clear();
+      combo->addItems(wanted);
+    }
+    const int32_t selection = UIGetListSelection(w, itemId);
+    if (combo->currentIndex() != selection) combo->setCurrentIndex(selection);
   } else if (auto* area = dynamic_cast<TabArea*>(widget)) {
     const QSignalBlocker barBlocker(area->bar);
     const auto entries = UIGetListEntries(w, itemId);
