@@ -143,5 +143,38 @@ TEST(QtComboTest, AUsersChoiceIsShownHeldAndNotifiedOnce) {
   UIUnregisterDialogTemplate(&gComboModule, kComboTemplateId);
 }
 
+// What the program changes while the list is open waits, and is shown once the list closes
+// without a choice; closing it so tells the dialog nothing.
+TEST(QtComboTest, ChangesMadeWhileTheListIsOpenAreShownOnceItCloses) {
+  UIRegisterDialogTemplate(&gComboModule, ComboTemplate());
+  gSelChanges = 0;
+  ShownHooks hooks;
+  bool ran = false;
+  hooks.On(kComboTemplateId, [&](UIWindow w, QWidget* top) {
+    ran = true;
+    top->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(top));
+    auto* combo = ItemWidget<QComboBox>(w, kItemList);
+    ASSERT_NE(combo, nullptr);
+    QAbstractItemView* view = OpenPopup(combo, false);
+    UIAddListEntry(w, kItemList, "added while open");
+    UISetListSelection(w, kItemList, 3);
+    QTest::qWait(200);  // the change's refresh has come and waited
+    EXPECT_EQ(combo->currentIndex(), 0);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_TRUE(ServeUntil([&] { return combo->currentIndex() == 3; }, 5000));
+    EXPECT_EQ(combo->count(), static_cast<int>(kEntries.size()) + 1);
+    EXPECT_EQ(combo->itemText(combo->count() - 1).toStdString(), "added while open");
+    EXPECT_EQ(combo->currentText().toStdString(), kEntries[3]);
+    EXPECT_EQ(UIGetListSelection(w, kItemList), 3);
+    EXPECT_EQ(gSelChanges, 0);
+    Click(w, kUIIdCancel);
+  });
+  EXPECT_EQ(UIDialogBoxParam(&gComboModule, kComboTemplateId, nullptr, ComboProc, 0),
+            kUIIdCancel);
+  EXPECT_TRUE(ran);
+  UIUnregisterDialogTemplate(&gComboModule, kComboTemplateId);
+}
+
 }  // namespace
 }  // namespace qttest
