@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -19,6 +20,8 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QTimer>
+#include <functional>
 
 #include "platform/sys/thread.h"
 #include "platform/ui/ui_backend.h"
@@ -51,6 +54,41 @@ class TabArea : public QFrame {
   }
   QTabBar* bar;
 };
+
+// Calls back when the watched widget is hidden.
+class HideWatcher : public QObject {
+ public:
+  HideWatcher(QObject* parent, std::function<void()> hidden)
+      : QObject(parent), hidden_(std::move(hidden)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) hidden_();
+    return false;
+  }
+
+ private:
+  std::function<void()> hidden_;
+};
+
+// Refilling or reselecting a drop-down list while its list is open, or inside the signal that
+// reports the user's choice, makes Qt lose the entry being chosen: the list then shows nothing
+// and reports no choice. Such a refresh waits until the list is closed and the choice reported.
+bool ComboBusy(QComboBox* combo) {
+  return combo->property("uiChoosing").toBool() || combo->view()->isVisible();
+}
+
+void ShowComboRecord(QComboBox* combo, UIWindow w, int32_t itemId) {
+  combo->setProperty("uiStale", false);
+  QStringList wanted;
+  for (const auto& entry : UIGetListEntries(w, itemId)) wanted << FromUtf8(entry);
+  QStringList shown;
+  for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+  if (shown != wanted) {
+    combo->clear();
+    combo->addItems(wanted);
+  }
+  const int selection = UIGetListSelection(w, itemId);
+  if (combo->currentIndex() != selection) combo->setCurrentIndex(selection);
+}
 
 }  // namespace
 
@@ -182,9 +220,22 @@ QWidget* QtWindowWidget::MakeItemWidget(const UIItemTemplate& item) {
     }
     case UIItemKind::kComboBox: {
       auto* combo = new QComboBox(this);
-      connect(combo, &QComboBox::activated, this, [this, w, id](int row) {
+      // A refresh that had to wait for the user's choice runs once Qt has reported it.
+      auto showWaiting = [this, id, combo] {
+        QTimer::singleShot(0, combo, [this, id, combo] {
+          if (combo->property("uiStale").toBool()) RefreshItems({id});
+        });
+      };
+      connect(combo, &QComboBox::activated, this, [this, w, id, combo, showWaiting](int row) {
+        QPointer<QComboBox> guard(combo);
+        combo->setProperty("uiChoosing", true);
         Act([&] { UIUserSelect(w, id, row); });
+        if (!guard) return;  // the procedure destroyed the window
+        combo->setProperty("uiChoosing", false);
+        showWaiting();
       });
+      // Closed without a choice (Escape, a click elsewhere), the list shows what waited too.
+      combo->view()->window()->installEventFilter(new HideWatcher(combo, showWaiting));
       widget = combo;
       break;
     }
@@ -308,18 +359,11 @@ void QtWindowWidget::RefreshItem(int32_t itemId, QWidget* widget) {
     }
     list->setCurrentRow(UIGetListSelection(w, itemId));
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-    // Only a change is shown: refilling an open drop-down list closes it under the person's
-    // pointer and loses the pick.
-    QStringList wanted;
-    for (const auto& entry : UIGetListEntries(w, itemId)) wanted << FromUtf8(entry);
-    QStringList shown;
-    for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
-    if (shown != wanted) {
-      combo->clear();
-      combo->addItems(wanted);
+    if (ComboBusy(combo)) {
+      combo->setProperty("uiStale", true);
+    } else {
+      ShowComboRecord(combo, w, itemId);
     }
-    const int32_t selection = UIGetListSelection(w, itemId);
-    if (combo->currentIndex() != selection) combo->setCurrentIndex(selection);
   } else if (auto* area = dynamic_cast<TabArea*>(widget)) {
     const QSignalBlocker barBlocker(area->bar);
     const auto entries = UIGetListEntries(w, itemId);
