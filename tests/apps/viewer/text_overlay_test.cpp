@@ -39,6 +39,9 @@ class UnrotatedSource final : public CPContentSource {
   ErrorNumber ReadFontToUnicode(int32_t i, unsigned char* b, int32_t s, int32_t* c) override {
     return inner_->ReadFontToUnicode(i, b, s, c);
   }
+  ErrorNumber GetFontIsComposite(int32_t i, int* c) override {
+    return inner_->GetFontIsComposite(i, c);
+  }
   ErrorNumber FindXObject(const char* n, CPXObjectLookup* l, CPContentSource** f,
                           FixedMatrix* m) override {
     return inner_->FindXObject(n, l, f, m);
