@@ -219,6 +219,20 @@ TEST_F(OverlayTest, ContentsFixtures) {
       (std::vector<std::u16string>{u"Page", u"Form"}));
 }
 
+// The overlay reads a font's kind through the viewer as the engine does: a hex string of a
+// simple font gives one code per byte, one of a composite (Type0) font two-byte codes.
+TEST_F(OverlayTest, HexStringCodesFollowTheFontKind) {
+  const std::string pdf = BuildPdf(
+      {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+           "/Resources << /Font << /F1 8 0 R /F2 9 0 R >> >> >>"},
+       {4, Stream("", "BT /F1 12 Tf 72 700 Td [(1.2.) <52C4> (UME)] TJ /F2 12 Tf <4865> Tj ET")},
+       {8, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+       {9, "<< /Type /Font /Subtype /Type0 /BaseFont /Wide /Encoding /Identity-H >>"}});
+  EXPECT_EQ(ShownTexts(pdf), (std::vector<std::u16string>{u"1.2.R\u00C4UME", u"\u4865"}));
+}
+
 // A font that cannot be read is skipped alone: the fonts after it keep their code maps.
 TEST_F(OverlayTest, AnUnreadableFontSkipsOnlyItself) {
   const std::string cmap =
