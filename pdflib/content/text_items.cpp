@@ -64,6 +64,11 @@ int ShowString(CPParseContext context, unsigned char* block, bool isHex) {
     const uint32_t used = ByteCodesOfHexString(block, bytes + 4, 2 * length);
     std::memcpy(bytes, &used, sizeof used);
     block = bytes;
+  } else if (CPStringLength(block) % 2 != 0) {
+    // An odd last byte forms no code: the item keeps whole units only, so that whoever joins
+    // item texts (text in rectangles) never shifts what follows by one byte.
+    const uint32_t whole = CPStringLength(block) - 1;
+    std::memcpy(block, &whole, sizeof whole);
   }
   MapStringBlock(context, block);
   return MakeTextItem(context, block);

@@ -185,12 +185,15 @@ TEST(TextItems, HexStringCodesFollowTheFont) {
   }
 }
 
-// Without a loaded font (a form's context) a hex string keeps its two-byte codes.
+// Without a loaded font (a form's context) a hex string keeps its two-byte codes. An odd last
+// byte forms no code and is not kept in the item, whose text is whole units.
 TEST(TextItems, HexStringWithoutAFontKeepsTwoByteCodes) {
-  std::vector<Item> items = ParseItems("BT <4865> Tj [<0048> <41> (B)] TJ ET");
-  ASSERT_EQ(items.size(), 2u);
+  std::vector<Item> items = ParseItems("BT <4865> Tj [<0048> <41> (B)] TJ <00410> Tj ET");
+  ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].text, u"\u4865");
   EXPECT_EQ(items[1].text, u"HB");
+  EXPECT_EQ(items[2].text, u"A");
+  EXPECT_EQ(items[2].byteLength, 2u);
 }
 
 TEST(TextItems, ShowTextArrayEmptiesTheStack) {
