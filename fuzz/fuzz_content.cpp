@@ -1,7 +1,8 @@
 // Fuzz target of the content interpreter: the input is a page's content stream (one stream, or
 // when the first byte is odd an array of three streams cut from it, whose last stream fails to
 // read when the first byte's second bit is set too), interpreted against a
-// small fixed page: two fonts (one with a ToUnicode CMap, one with a base encoding), a form
+// small fixed page: two fonts (a composite one with a ToUnicode CMap, a simple one with a base
+// encoding, so hex strings are shown both as two-byte and as one-byte codes), a form
 // XObject whose contents are the input again, and an image. Every text item is read back, and
 // the three page text writers write the items.
 // Nothing may crash, hang or leave tracked memory behind.
@@ -87,6 +88,10 @@ class FuzzSource final : public CPContentSource {
     const int32_t length = std::min<int32_t>(size, sizeof kCMap - 1);
     std::memcpy(buffer, kCMap, static_cast<size_t>(length));
     *countOut = length;
+    return 0;
+  }
+  ErrorNumber GetFontIsComposite(int32_t index, int* compositeOut) override {
+    *compositeOut = index == 0 ? 1 : 0;
     return 0;
   }
   ErrorNumber FindXObject(const char* name, CPXObjectLookup* lookupOut,

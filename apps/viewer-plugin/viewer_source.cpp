@@ -150,6 +150,19 @@ class ViewerSource final : public CPContentSource {
     return found ? ErrorNumber{0} : ErrorNumber{kErrBadParameter};
   }
 
+  ErrorNumber GetFontIsComposite(int32_t index, int* compositeOut) override {
+    *compositeOut = 0;
+    if (index < 0 || index >= static_cast<int32_t>(fonts_.size())) return kErrBadParameter;
+    const VwCos font = fonts_[static_cast<size_t>(index)].second;
+    if (font.type != kVwCosDict) return kErrBadParameter;
+    return Frame([&] {
+      VwCos subtype = gCos->DictGet(font, Atom("Subtype"));
+      *compositeOut = subtype.type == kVwCosName &&
+                      std::strcmp(gCoreTable->StringFromAtom(gCos->NameValue(subtype)),
+                                  "Type0") == 0;
+    });
+  }
+
   ErrorNumber FindXObject(const char* name, CPXObjectLookup* lookupOut,
                           CPContentSource** formSourceOut, FixedMatrix* matrixOut) override {
     *lookupOut = kCPXObjectBad;

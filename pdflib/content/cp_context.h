@@ -47,6 +47,9 @@ struct CPParseContextRec {
   int32_t tokenCount;
   int32_t tokenKinds[kCPTokenStackSize];
   uintptr_t tokenValues[kCPTokenStackSize];
+  // 1 for a string entry read from a hexadecimal string: its block holds byte pairs read as
+  // big-endian codes, which only a composite font's text means. Set by the hex reader.
+  uint8_t tokenHex[kCPTokenStackSize];
   Fixed lastNumber;  // a number text that cannot be read takes the value read before it
   // kCPStringScratchSize bytes, not zeroed: only the bytes a string puts there are read.
   unsigned char* stringScratch;
@@ -54,6 +57,8 @@ struct CPParseContextRec {
   const DobObject* formStream;  // form contexts only
   CUnicodeMap characterMaps[kCPMaxFonts];
   char fontNames[kCPMaxFonts][kCPFontNameSize];
+  // 1 for a slot whose font is composite (Type0): its codes are two bytes each.
+  int32_t fontComposite[kCPMaxFonts];
   int32_t currentFont;
   int32_t savedFont[kCPStateStackSize];
 

@@ -28,6 +28,7 @@ class CPDocSource final : public CPContentSource {
                            char* encodingOut) override;
   ErrorNumber ReadFontToUnicode(int32_t index, unsigned char* buffer, int32_t size,
                                 int32_t* countOut) override;
+  ErrorNumber GetFontIsComposite(int32_t index, int* compositeOut) override;
   ErrorNumber FindXObject(const char* name, CPXObjectLookup* lookupOut,
                           CPContentSource** formSourceOut, FixedMatrix* formMatrixOut) override;
 
@@ -211,6 +212,26 @@ ErrorNumber CPDocSource::GetFontEntry(int32_t index, char* nameOut, int* nameOkO
   } else {
     nameOut[0] = 0;
   }
+  return 0;
+}
+
+ErrorNumber CPDocSource::GetFontIsComposite(int32_t index, int* compositeOut) {
+  *compositeOut = 0;
+  MMHeap heap = nullptr;
+  ErrorNumber err = Heap(&heap);
+  if (err != 0) return err;
+  SBAtom key = 0;
+  DobObject* font = nullptr;
+  err = FontAt(index, &key, &font, heap);
+  if (err != 0) return err;
+  DobObject* subtype = Lookup(font, "Subtype", heap);
+  SBAtom subtypeAtom = 0;
+  if (subtype == nullptr || DobGetRawType(subtype) != DobName ||
+      DobGetNameDirect(subtype, &subtypeAtom) != 0) {
+    return 0;
+  }
+  const char* subtypeText = SBAtomText(DobDocGetStream(document_), subtypeAtom);
+  *compositeOut = subtypeText != nullptr && std::strcmp(subtypeText, "Type0") == 0 ? 1 : 0;
   return 0;
 }
 

@@ -244,6 +244,8 @@ ErrorNumber CPReadHexString(CPParseContext context, int firstChar) {
   if (!CPPushToken(reinterpret_cast<uintptr_t>(block), kCPTokenString, context)) {
     return kErrBadDrawingToken;
   }
+  // The text operators need to know: a simple font reads these bytes one code each.
+  context->tokenHex[context->tokenCount - 1] = 1;
   return 0;
 }
 

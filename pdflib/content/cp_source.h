@@ -60,6 +60,14 @@ class CPContentSource {
   virtual ErrorNumber ReadFontToUnicode(int32_t index, unsigned char* buffer, int32_t size,
                                         int32_t* countOut) = 0;
 
+  // Whether font index is composite (/Subtype /Type0), whose text codes are two bytes each; a
+  // simple font's codes are one byte. A source that cannot tell reports a simple font.
+  virtual ErrorNumber GetFontIsComposite(int32_t index, int* compositeOut) {
+    (void)index;
+    *compositeOut = 0;
+    return 0;
+  }
+
   // Looks name up among the XObjects. For a form, *formSourceOut receives a new source of the
   // form's contents (the caller deletes it) and *formMatrixOut its /Matrix (identity values where
   // entries are missing).

@@ -14,6 +14,7 @@ int CPPushToken(uintptr_t value, int32_t kind, CPParseContext context) {
   }
   context->tokenKinds[context->tokenCount] = kind;
   context->tokenValues[context->tokenCount] = value;
+  context->tokenHex[context->tokenCount] = 0;
   ++context->tokenCount;
   return 1;
 }
@@ -103,4 +104,9 @@ ErrorNumber CPGetTokenValue(int32_t index, uintptr_t* valueOut, CPParseContext c
   if (index < 0 || index >= context->tokenCount) return kErrBadParameter;
   *valueOut = context->tokenValues[index];
   return 0;
+}
+
+int CPTokenIsHexString(int32_t index, CPParseContext context) {
+  if (context == nullptr || index < 0 || index >= context->tokenCount) return 0;
+  return context->tokenKinds[index] == kCPTokenString && context->tokenHex[index] != 0 ? 1 : 0;
 }

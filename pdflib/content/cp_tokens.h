@@ -48,6 +48,8 @@ int32_t CPGetTokenCount(CPParseContext context);
 void CPSetTokenCount(CPParseContext context, int32_t count);
 ErrorNumber CPGetTokenKind(int32_t index, int32_t* kindOut, CPParseContext context);
 ErrorNumber CPGetTokenValue(int32_t index, uintptr_t* valueOut, CPParseContext context);
+// 1 when the entry at index is a string read from a hexadecimal string, else 0.
+int CPTokenIsHexString(int32_t index, CPParseContext context);
 
 // Readers, called after the interpreter has read the first character.
 // buffer holds kCPTokenBufferSize + 1 bytes; returns the character that ended the name.

@@ -30,6 +30,7 @@ void CPResetFonts(CPParseContext* contextPointer) {
   for (int32_t i = 0; i < kCPMaxFonts; ++i) {
     context->characterMaps[i].Reset();
     context->fontNames[i][0] = '\0';
+    context->fontComposite[i] = 0;
   }
   context->currentFont = 0;
 }
@@ -53,6 +54,9 @@ void CPLoadPageFonts(CPParseContext* contextPointer) {
     name[kCPFontNameSize - 1] = '\0';
     encoding[kCPFontNameSize - 1] = '\0';
     CUnicodeMap& map = context->characterMaps[i];
+    int composite = 0;
+    if (source->GetFontIsComposite(i, &composite) != 0) composite = 0;
+    context->fontComposite[i] = composite != 0 ? 1 : 0;
     if (!nameOk) {
       map.Load(nullptr, 0, encoding);
       continue;
@@ -79,6 +83,13 @@ void CPSelectFont(const char* fontName, CPParseContext* contextPointer) {
       return;
     }
   }
+}
+
+int CPCurrentFontHasByteCodes(CPParseContext context) {
+  if (context == nullptr) return 0;
+  int32_t font = context->currentFont;
+  if (font < 0 || font >= kCPMaxFonts) return 0;
+  return context->characterMaps[font].IsValid() && context->fontComposite[font] == 0 ? 1 : 0;
 }
 
 uint16_t CPMapCode(CPParseContext context, uint16_t code) {

@@ -17,5 +17,9 @@ void CPLoadPageFonts(CPParseContext* contextPointer);
 void CPSelectFont(const char* fontName, CPParseContext* contextPointer);
 // Every map reset, every name emptied, current font 0.
 void CPResetFonts(CPParseContext* contextPointer);
+// 1 when the current font is a loaded simple font, whose codes are one byte each (a hex string
+// shown with it gives one code per byte); 0 for a composite font or a slot with no font loaded
+// (a form's context), where a hex string's byte pairs stay two-byte codes.
+int CPCurrentFontHasByteCodes(CPParseContext context);
 // Maps one text code through the context's current font (unchanged when it has no valid map).
 uint16_t CPMapCode(CPParseContext context, uint16_t code);

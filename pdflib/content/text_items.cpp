@@ -34,6 +34,46 @@ int MakeTextItem(CPParseContext context, unsigned char* block) {
   return CPAppendMarkingObject(object, context) == 0 ? 1 : 0;
 }
 
+// Writes the bytes of a hex string's block into out as one unit each, in the order they were
+// written, for a font whose codes are single bytes. Returns the bytes written: whole units, at
+// most room.
+uint32_t ByteCodesOfHexString(const void* block, unsigned char* out, uint32_t room) {
+  const uint32_t length = CPStringLength(block);
+  const unsigned char* bytes = CPStringBytes(block);
+  uint32_t used = 0;
+  for (uint32_t i = 0; i < length && used + 2 <= room; ++i) {
+    // The reader swapped every pair into a little-endian unit; an odd last byte stayed put.
+    const uint32_t from = (length % 2 == 1 && i == length - 1) ? i : (i ^ 1u);
+    out[used++] = bytes[from];
+    out[used++] = 0;
+  }
+  return used;
+}
+
+// Maps a string token's block through the current font and makes its text item. A hex string
+// shown with a simple font gets a block of its own with one unit per byte.
+int ShowString(CPParseContext context, unsigned char* block, bool isHex) {
+  if (isHex && CPCurrentFontHasByteCodes(context)) {
+    // The readers keep strings within kCPMaxStringBytes, so twice the length fits.
+    const uint32_t length = CPStringLength(block);
+    void* units = nullptr;
+    ErrorNumber err =
+        CPAllocate(context, CPStringBlockSize(static_cast<int32_t>(2 * length)), &units);
+    if (err != 0 || units == nullptr) return 0;
+    auto* bytes = static_cast<unsigned char*>(units);
+    const uint32_t used = ByteCodesOfHexString(block, bytes + 4, 2 * length);
+    std::memcpy(bytes, &used, sizeof used);
+    block = bytes;
+  } else if (CPStringLength(block) % 2 != 0) {
+    // An odd last byte forms no code: the item keeps whole units only, so that whoever joins
+    // item texts (text in rectangles) never shifts what follows by one byte.
+    const uint32_t whole = CPStringLength(block) - 1;
+    std::memcpy(block, &whole, sizeof whole);
+  }
+  MapStringBlock(context, block);
+  return MakeTextItem(context, block);
+}
+
 void AppendToScratch(CPParseContext context, uint32_t* used, const unsigned char* bytes,
                      uint32_t count) {
   uint32_t room = static_cast<uint32_t>(kCPStringScratchSize) - *used;
@@ -123,21 +163,22 @@ ErrorNumber CPGetMarkingObjectCTM(const CPMarkingObject* object, FixedMatrix* ma
 
 int CPShowText(CPParseContext context) {
   if (context == nullptr) return 0;
+  const int isHex = CPTokenIsHexString(CPGetTokenCount(context) - 1, context);
   void* block = nullptr;
   if (CPPopString(&block, context) != 0 || block == nullptr) return 0;
-  auto* bytes = static_cast<unsigned char*>(block);
-  MapStringBlock(context, bytes);
-  return MakeTextItem(context, bytes);
+  return ShowString(context, static_cast<unsigned char*>(block), isHex != 0);
 }
 
 int CPShowTextArray(CPParseContext context) {
   if (context == nullptr) return 0;
   uintptr_t value = 0;
   int32_t kind = kCPTokenEmpty;
+  const int topIsHex = CPTokenIsHexString(CPGetTokenCount(context) - 1, context);
   if (!CPPopToken(&value, &kind, context)) return 0;
   if (kind == kCPTokenString) {
-    if (!CPPushToken(value, kind, context)) return 0;
-    return CPShowText(context);
+    // A lone string followed by TJ is shown as by Tj.
+    if (value == 0) return 0;
+    return ShowString(context, reinterpret_cast<unsigned char*>(value), topIsHex != 0);
   }
 
   int32_t count = CPGetTokenCount(context);
@@ -152,6 +193,7 @@ int CPShowTextArray(CPParseContext context) {
   }
   if (start < 0) return 0;
 
+  const bool byteCodes = CPCurrentFontHasByteCodes(context) != 0;
   uint32_t used = 0;
   for (int32_t i = start + 1; i < count; ++i) {
     int32_t entryKind = kCPTokenEmpty;
@@ -161,7 +203,14 @@ int CPShowTextArray(CPParseContext context) {
     if (entryValue == 0) continue;
     if (entryKind == kCPTokenString) {
       const void* string = reinterpret_cast<const void*>(entryValue);
-      AppendToScratch(context, &used, CPStringBytes(string), CPStringLength(string));
+      if (byteCodes && CPTokenIsHexString(i, context)) {
+        used += ByteCodesOfHexString(string, context->stringScratch + used,
+                                     static_cast<uint32_t>(kCPStringScratchSize) - used);
+      } else {
+        // Whole units only: an odd last byte forms no code and must not shift the strings
+        // after it by one byte.
+        AppendToScratch(context, &used, CPStringBytes(string), CPStringLength(string) & ~1u);
+      }
     } else if (entryKind == kCPTokenNumber) {
       Fixed number = *reinterpret_cast<const Fixed*>(entryValue);
       if (number < kTJSpaceThreshold) {

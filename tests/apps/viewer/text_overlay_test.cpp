@@ -39,6 +39,9 @@ class UnrotatedSource final : public CPContentSource {
   ErrorNumber ReadFontToUnicode(int32_t i, unsigned char* b, int32_t s, int32_t* c) override {
     return inner_->ReadFontToUnicode(i, b, s, c);
   }
+  ErrorNumber GetFontIsComposite(int32_t i, int* c) override {
+    return inner_->GetFontIsComposite(i, c);
+  }
   ErrorNumber FindXObject(const char* n, CPXObjectLookup* l, CPContentSource** f,
                           FixedMatrix* m) override {
     return inner_->FindXObject(n, l, f, m);
@@ -214,6 +217,20 @@ TEST_F(OverlayTest, ContentsFixtures) {
                       "BT /F1 12 Tf 10 10 Td (Form) Tj ET")}},
           "/XObject << /Im1 5 0 R /Fm1 6 0 R >>")),
       (std::vector<std::u16string>{u"Page", u"Form"}));
+}
+
+// The overlay reads a font's kind through the viewer as the engine does: a hex string of a
+// simple font gives one code per byte, one of a composite (Type0) font two-byte codes.
+TEST_F(OverlayTest, HexStringCodesFollowTheFontKind) {
+  const std::string pdf = BuildPdf(
+      {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+           "/Resources << /Font << /F1 8 0 R /F2 9 0 R >> >> >>"},
+       {4, Stream("", "BT /F1 12 Tf 72 700 Td [(1.2.) <52C4> (UME)] TJ /F2 12 Tf <4865> Tj ET")},
+       {8, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+       {9, "<< /Type /Font /Subtype /Type0 /BaseFont /Wide /Encoding /Identity-H >>"}});
+  EXPECT_EQ(ShownTexts(pdf), (std::vector<std::u16string>{u"1.2.R\u00C4UME", u"\u4865"}));
 }
 
 // A font that cannot be read is skipped alone: the fonts after it keep their code maps.

@@ -73,29 +73,27 @@ struct CorpusCase {
 };
 
 // Why the shares are what they are (measured: tounicode-cmap 1 of 3 words, libreoffice-writer
-// 0 of 100, pdflatex-4-pages 99.1 %, pdflatex-multicolumn 99.0 %, geotopo 73.3 %):
+// 100 of 100, pdflatex-4-pages 99.1 %, pdflatex-multicolumn 99.0 %, geotopo 79.8 %):
 // - pdflatex-4-pages-classic.pdf (one font with a ToUnicode CMap) and
 //   pdflatex-multicolumn-classic.pdf (Type 1 fonts without one, whose letters and digits sit at
 //   their ASCII codes): nearly every word matches; the rest are words with the "fi"/"ff"
 //   ligatures (a ligature's CMap entry keeps its last unit only, a raw code stays a control
 //   code) and typographic quotes and dashes.
 // - geotopo-117-pages-outlines.pdf: Type 1 fonts with built-in or custom encodings and no
-//   ToUnicode, kept as raw codes. Plain words match; mathematics (symbol fonts: arrows, set
-//   signs, Greek letters), German umlauts and sharp s, ligatures ("Definition", "offen") and
+//   ToUnicode, kept as raw codes. Plain words and umlauts match; mathematics (symbol fonts:
+//   arrows, set signs, Greek letters), the sharp s, ligatures ("Definition", "offen") and
 //   punctuation of the math italic font do not.
 // - tounicode-cmap.pdf: its CMaps map one code to a whole word (several units) and other codes
 //   to nothing. A map entry keeps the last unit of its destination, so the Latin word is found
 //   and both Arabic words are lost.
 // - libreoffice-writer.pdf: a one-byte font whose runs are written as hexadecimal strings of one
-//   byte each. A hexadecimal string is read as two-byte codes whatever the font, and a TJ joins
-//   the bytes of its strings, so pairs of one-byte codes become one unit and no word comes out.
-//   Its threshold is therefore 0; the test checks instead that all seven lines gave an item.
+//   byte each: a simple font reads them one code per byte, so every word comes out.
 const CorpusCase kCases[] = {
     {"tounicode-cmap.pdf", 0.33, 2},
-    {"libreoffice-writer.pdf", 0.0, 7},
+    {"libreoffice-writer.pdf", 0.97, 7},
     {"pdflatex-4-pages-classic.pdf", 0.97, 0},
     {"pdflatex-multicolumn-classic.pdf", 0.95, 0},
-    {"geotopo-117-pages-outlines.pdf", 0.70, 0},
+    {"geotopo-117-pages-outlines.pdf", 0.77, 0},
 };
 
 TEST(ContentCorpus, EveryPageParsesAndHoldsPdftotextsWords) {
@@ -139,6 +137,38 @@ TEST(ContentCorpus, EveryPageParsesAndHoldsPdftotextsWords) {
                 found, words, share * 100.0);
     EXPECT_GE(share, c.threshold);
   }
+}
+
+// Page 10 of geotopo writes its umlauts as hexadecimal strings of a simple (Type 1) font, one
+// code per byte, some of odd length inside TJ: "[(METRISCHE)-278<52C4>50(UME)] TJ" and
+// "[(Also)-331<66FC72>] TJ". Every pdftotext word with an umlaut is found, the running head
+// among them. (Its sharp s and ligatures sit at codes of a Differences array, which is not
+// read, and are not checked here.)
+TEST(ContentCorpus, HexStringsOfASimpleFontGiveOneCodePerByte) {
+  const std::string path = testsupport::CorpusPath("geotopo-117-pages-outlines.pdf");
+  dstest::OpenedDoc doc(path);
+  ASSERT_EQ(doc.openResult(), 0u);
+  dsPage page = nullptr;
+  ASSERT_EQ(DSAcquirePage(doc.doc(), 9, &page), 0u);
+  ASSERT_EQ(CPParsePage(doc.doc(), page), 0u);
+  const std::string text = PageText(page);
+  EXPECT_EQ(DSReleasePage(page), 0u);
+  EXPECT_NE(text.find("1.2.METRISCHERÄUME"), std::string::npos) << text;
+  EXPECT_NE(text.find("Alsofür"), std::string::npos) << text;
+
+  const std::vector<std::string> reference = ReferencePages(path);
+  if (reference.size() < 10) GTEST_SKIP() << "pdftotext is missing";
+  size_t withUmlaut = 0;
+  for (const std::string& word : testsupport::PdftotextWords(reference[9])) {
+    bool umlaut = false;
+    for (const char* letter : {"Ä", "Ö", "Ü", "ä", "ö", "ü"}) {
+      umlaut = umlaut || word.find(letter) != std::string::npos;
+    }
+    if (!umlaut) continue;
+    ++withUmlaut;
+    EXPECT_NE(text.find(word), std::string::npos) << word;
+  }
+  EXPECT_GE(withUmlaut, 4u);  // RÄUME, für (twice), Räume
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(PageFonts, TextIsMappedThroughTheSelectedFont) {
   page.AddFont("F3", "WinAnsiEncoding");
   Parsed parsed;
   page.Parse(
-      "BT /F1 12 Tf (A) Tj /F2 12 Tf (\\216A) Tj <008E> Tj /F3 9 Tf (\\216) Tj "
+      "BT /F1 12 Tf (A) Tj /F2 12 Tf (\\216A) Tj <8E> Tj /F3 9 Tf (\\216) Tj "
       "/Missing 9 Tf (A) Tj ET",
       &parsed);
   ASSERT_EQ(parsed.error, 0u);

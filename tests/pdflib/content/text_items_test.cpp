@@ -143,12 +143,57 @@ TEST(TextItems, ShowTextArrayJoinsStringsAndWordGaps) {
   }
 }
 
-TEST(TextItems, OddHexStringShiftsTheFollowingUnits) {
-  std::vector<Item> items = ParseItems("BT [<41> (B)] TJ ET");
-  ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].byteLength, 3u);
-  ASSERT_EQ(items[0].text.size(), 1u);
-  EXPECT_EQ(items[0].text[0], u'\x4241');
+// A hexadecimal string shown with a simple font gives one code per byte, exactly as the literal
+// string of the same bytes does; a composite (Type0) font reads its byte pairs as two-byte codes.
+// Inside TJ an odd last byte forms no code and leaves the following strings whole.
+TEST(TextItems, HexStringCodesFollowTheFont) {
+  MemoryPage page;
+  page.AddFont("F1");                      // simple, no encoding: codes stay as they are
+  page.AddFont("F2", "MacRomanEncoding");  // simple: 0x8E is e acute
+  const std::string cmap = "beginbfchar <0041> <0061>\n<52C4> <00DF> endbfchar";
+  page.AddFont("F0", "", &cmap);
+  page.resources().fonts.back().composite = true;
+  struct Case {
+    const char* contents;
+    std::vector<std::u16string> texts;
+  };
+  const Case cases[] = {
+      // The running head of a real page: the bytes 52 C4 are "R" and A umlaut.
+      {"/F1 1 Tf <52C4554D45> Tj (R\304UME) Tj", {u"R\u00C4UME", u"R\u00C4UME"}},
+      {"/F1 1 Tf [(METRISCHE) -278 <52C4> 50 (UME)] TJ", {u"METRISCHER\u00C4UME"}},
+      {"/F2 1 Tf <8E> Tj (\216) Tj [<8E41>] TJ", {u"\u00E9", u"\u00E9", u"\u00E9A"}},
+      // Odd lengths: the final digit pairs with 0, and nothing after it shifts.
+      {"/F1 1 Tf <414> Tj", {u"A@"}},
+      {"/F1 1 Tf [(Also) -331 <66FC72> (!) <4> (x)] TJ", {u"Also f\u00FCr!@x"}},
+      // A lone string before TJ, the ' operator, and a literal after a hex one.
+      {"/F1 1 Tf <4142> TJ <4344> ' (\304) Tj", {u"AB", u"CD", u"\u00C4"}},
+      // Composite font: one code per byte pair, mapped through its CMap.
+      {"/F0 1 Tf <4865> Tj <0041> Tj <52C4> Tj", {u"\u4865", u"a", u"\u00DF"}},
+      {"/F0 1 Tf [<0041> -400 <0042>] TJ", {u"a B"}},
+      {"/F0 1 Tf [<004100> <0042>] TJ", {u"aB"}},
+      // The font in force when the string is shown decides, not the one it was read under.
+      {"/F0 1 Tf <4142> /F1 1 Tf Tj", {u"AB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contents);
+    Parsed parsed;
+    page.Parse(std::string("BT ") + c.contents + " ET", &parsed);
+    ASSERT_EQ(parsed.error, 0u);
+    std::vector<std::u16string> texts;
+    for (const Item& item : parsed.Items()) texts.push_back(item.text);
+    EXPECT_EQ(texts, c.texts);
+  }
+}
+
+// Without a loaded font (a form's context) a hex string keeps its two-byte codes. An odd last
+// byte forms no code and is not kept in the item, whose text is whole units.
+TEST(TextItems, HexStringWithoutAFontKeepsTwoByteCodes) {
+  std::vector<Item> items = ParseItems("BT <4865> Tj [<0048> <41> (B)] TJ <00410> Tj ET");
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].text, u"\u4865");
+  EXPECT_EQ(items[1].text, u"HB");
+  EXPECT_EQ(items[2].text, u"A");
+  EXPECT_EQ(items[2].byteLength, 2u);
 }
 
 TEST(TextItems, ShowTextArrayEmptiesTheStack) {

@@ -26,6 +26,7 @@ struct MemoryFont {
   bool hasCMap = false;
   bool nameFits = true;
   bool entryFails = false;
+  bool composite = false;  // a Type0 font: two-byte codes
 };
 
 struct MemoryXObject {
@@ -120,6 +121,10 @@ class MemorySource final : public CPContentSource {
     size_t take = std::min(font.cmap.size(), static_cast<size_t>(size));
     font.cmap.copy(reinterpret_cast<char*>(buffer), take);
     *countOut = static_cast<int32_t>(take);
+    return 0;
+  }
+  ErrorNumber GetFontIsComposite(int32_t index, int* compositeOut) override {
+    *compositeOut = resources_->fonts.at(static_cast<size_t>(index)).composite ? 1 : 0;
     return 0;
   }
   ErrorNumber FindXObject(const char* name, CPXObjectLookup* lookupOut,
