@@ -44,7 +44,8 @@ def tasks(ctx):
                           check=lambda outdir, n=count: check_fragments(outdir, n))]
             sejda = sejda_command("outline", level)
             if sejda is not None:
-                tools.append(Tool("sejda", sejda,
+                    # Sejda takes 7-45 s per run on the large inputs.
+                tools.append(Tool("sejda", sejda, slow_above=200,
                                   check=lambda outdir: ctx.check_pdfs(outdir, min_count=2)))
             out.append(Task(name="bookmarks %d-%d" % (level, level), pages=pages, tools=tools))
     return out
