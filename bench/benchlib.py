@@ -138,7 +138,7 @@ class Context:
         os.makedirs(self.work_dir, exist_ok=True)
         self._pages = {}
         self._versions = {}
-        self.thorough = True  # the warm-up's outputs get the full checks (check_pdf)
+        self.thorough = True  # our warm-up's outputs get the full checks (check_pdf)
         self.messages = []  # said once, under the table (missing peers, skipped tasks)
 
     # --- programs -----------------------------------------------------------------------------
@@ -227,8 +227,8 @@ class Context:
 
     def check_pdf(self, path):
         """qpdf --check on one PDF. qpdf --check reads every object (16 s on the 4680-page
-        input), so a file above BIG_CHECK_BYTES gets it on the warm-up's output only; a timed
-        round's copy is then opened and its pages counted (qpdf --show-npages)."""
+        input), so a file above BIG_CHECK_BYTES gets it on our warm-up's output only; any other
+        run's copy is then opened and its pages counted (qpdf --show-npages)."""
         if not self.have("qpdf"):
             return None
         full = self.thorough or os.path.getsize(path) <= BIG_CHECK_BYTES
@@ -380,14 +380,15 @@ def run_task(ctx, task, rounds):
     active = [r for r in results if r.skipped is None]
     if not active:
         return results
+    ours = ours_of(results)
     scratch = tempfile.mkdtemp(prefix="task-", dir=ctx.work_dir)
     try:
         for round_index in range(rounds + 1):  # round 0 is the warm-up
-            ctx.thorough = round_index == 0
             shift = round_index % len(active)
             for result in active[shift:] + active[:shift]:
                 if result.error is not None:
                     continue
+                ctx.thorough = round_index == 0 and result is ours
                 run = run_once(ctx, result.tool, task.input, scratch)
                 if run.error is not None:
                     result.error = run.error

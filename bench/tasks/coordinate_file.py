@@ -11,7 +11,8 @@ COORDINATES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__fil
                            "coordinate_title_pages.crd")
 
 
-# qpdf takes 8-10 s per run at 4680 pages in both jobs: there it is opt-in.
+# qpdf takes 8-10 s per run at 4680 pages in both jobs: there it is opt-in; beside the
+# coordinate file already above 200 pages, where it does another job (it only copies pages).
 def tasks(ctx):
     out = []
     for pages, path in ctx.inputs:
@@ -24,7 +25,7 @@ def tasks(ctx):
                      check=lambda outdir, n=copies: ctx.check_pdfs(outdir, count=n)),
                 Tool("qpdf", ["qpdf", "--split-pages=117", "{in}", "{out}/part.pdf"],
                      check=lambda outdir, n=copies: ctx.check_pdfs(outdir, count=n),
-                     slow_above=2340),
+                     slow_above=200),
             ], note="ours parses every page's content to read its rectangles; qpdf's "
                     "--split-pages=117 only copies pages."))
         out.append(Task(
