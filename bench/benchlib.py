@@ -27,17 +27,20 @@ class Tool:
     argv: list of strings; "{in}" stands for the input path, "{out}" for a fresh empty folder.
     check(outdir): None when the output is fine, else a string saying what is wrong.
     env: environment variables added for this tool's runs.
+    version: the peer's version text when its program cannot say it (a Java class, say).
     slow_above: a slow peer runs only on inputs of at most this many pages unless --with-slow is
         given (None: on every input); the table then says "opt-in" and a note names the sizes.
     """
 
-    def __init__(self, name, argv, check=None, env=None, timeout=900, slow_above=None):
+    def __init__(self, name, argv, check=None, env=None, timeout=900, slow_above=None,
+                 version=None):
         self.name = name
         self.argv = list(argv)
         self.check = check
         self.env = dict(env or {})
         self.timeout = timeout
         self.slow_above = slow_above
+        self.version = version  # said under the table; None: asked of the program itself
 
 
 class Task:
