@@ -10,11 +10,15 @@ Standard library only; run with /usr/bin/python3.
 
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+# Output files above this size get qpdf's full check on the warm-up round only (check_pdf).
+BIG_CHECK_BYTES = 8 * 1024 * 1024
 
 
 class Tool:
@@ -23,14 +27,20 @@ class Tool:
     argv: list of strings; "{in}" stands for the input path, "{out}" for a fresh empty folder.
     check(outdir): None when the output is fine, else a string saying what is wrong.
     env: environment variables added for this tool's runs.
+    version: the peer's version text when its program cannot say it (a Java class, say).
+    slow_above: a slow peer runs only on inputs of at most this many pages unless --with-slow is
+        given (None: on every input); the table then says "opt-in" and a note names the sizes.
     """
 
-    def __init__(self, name, argv, check=None, env=None, timeout=900):
+    def __init__(self, name, argv, check=None, env=None, timeout=900, slow_above=None,
+                 version=None):
         self.name = name
         self.argv = list(argv)
         self.check = check
         self.env = dict(env or {})
         self.timeout = timeout
+        self.slow_above = slow_above
+        self.version = version  # said under the table; None: asked of the program itself
 
 
 class Task:
@@ -61,6 +71,7 @@ class ToolResult:
         self.tool = tool
         self.runs = []
         self.skipped = None  # why the tool did not run at all
+        self.opt_in = False  # skipped because it is a slow peer on a large input
         self.error = None  # the first failure: the tool's figures are then not trusted
 
     @property
@@ -101,12 +112,26 @@ def _version_of(cmd):
     return ""
 
 
+def _read_cmake_cache(build_dir):
+    values = {}
+    try:
+        with open(os.path.join(build_dir, "CMakeCache.txt")) as f:
+            for line in f:
+                if ":" in line and "=" in line and not line.startswith(("#", "//")):
+                    key, rest = line.split(":", 1)
+                    values[key] = rest.split("=", 1)[1].strip()
+    except OSError:
+        pass
+    return values
+
+
 class Context:
     """What a task file is given: inputs, our programs, peers, checks."""
 
     def __init__(self, build_dir, inputs, with_slow=False, rounds=5, work_dir=None,
                  corpus_dir=None, verbose=False):
         self.build_dir = os.path.abspath(build_dir)
+        self.cache = _read_cmake_cache(self.build_dir)
         self.inputs = list(inputs)  # (pages, path)
         self.with_slow = with_slow
         self.rounds = rounds
@@ -116,6 +141,7 @@ class Context:
         os.makedirs(self.work_dir, exist_ok=True)
         self._pages = {}
         self._versions = {}
+        self.thorough = True  # our warm-up's outputs get the full checks (check_pdf)
         self.messages = []  # said once, under the table (missing peers, skipped tasks)
 
     # --- programs -----------------------------------------------------------------------------
@@ -135,6 +161,10 @@ class Context:
         if os.sep in cmd:
             return os.path.isfile(cmd) and os.access(cmd, os.X_OK)
         return shutil.which(cmd) is not None
+
+    def built_with(self, option):
+        """True when the build's CMake cache has this option on (e.g. "QUORVEX_WITH_QT")."""
+        return self.cache.get(option, "").upper() in ("ON", "1", "TRUE", "YES", "Y")
 
     def slow_ok(self, pages):
         """True when slow peers may run: small inputs, or --with-slow given."""
@@ -181,7 +211,7 @@ class Context:
     # --- checks -------------------------------------------------------------------------------
     def check_pdfs(self, outdir, count=None, min_count=None):
         """The *.pdf files below outdir: how many (exactly count, or at least min_count), and
-        qpdf --check on the first, middle and last of them."""
+        qpdf on the first, middle and last of them (see check_pdf)."""
         found = []
         for root, _, files in os.walk(outdir):
             found.extend(os.path.join(root, f) for f in files if f.lower().endswith(".pdf"))
@@ -192,15 +222,26 @@ class Context:
             return "%d PDF files, at least %d expected" % (len(found), min_count)
         if not found:
             return "no PDF file written"
-        if self.have("qpdf"):
-            sample = sorted({found[0], found[len(found) // 2], found[-1]})
-            for path in sample:
-                proc = subprocess.run(["qpdf", "--check", path], stdout=subprocess.PIPE,
-                                      stderr=subprocess.STDOUT, text=True, errors="replace")
-                if proc.returncode != 0:
-                    return "qpdf --check %s: status %d: %s" % (
-                        os.path.basename(path), proc.returncode,
-                        _first_line(proc.stdout[-400:]))
+        for path in sorted({found[0], found[len(found) // 2], found[-1]}):
+            problem = self.check_pdf(path)
+            if problem is not None:
+                return problem
+        return None
+
+    def check_pdf(self, path):
+        """qpdf --check on one PDF. qpdf --check reads every object (16 s on the 4680-page
+        input), so a file above BIG_CHECK_BYTES gets it on our warm-up's output only; any other
+        run's copy is then opened and its pages counted (qpdf --show-npages)."""
+        if not self.have("qpdf"):
+            return None
+        full = self.thorough or os.path.getsize(path) <= BIG_CHECK_BYTES
+        argv = ["qpdf", "--check" if full else "--show-npages", path]
+        proc = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                              errors="replace")
+        if proc.returncode != 0 or (not full and not _first_line(proc.stdout).isdigit()):
+            return "qpdf %s %s: status %d: %s" % (argv[1], os.path.basename(path),
+                                                  proc.returncode,
+                                                  _first_line(proc.stdout[-400:]))
         return None
 
     def check_text(self, outdir_or_file, min_bytes=1):
@@ -243,21 +284,52 @@ def _missing(ctx, tool):
     return "%s is not on PATH" % program
 
 
+# A child forked straight from this runner reports the runner's own resident size (tens of MB
+# after a large output was checked) as its floor of ru_maxrss, so each tool runs under GNU
+# time, whose floor is about 1 MB, when it is installed; its report gives CPU time and peak.
+GNU_TIME = "/usr/bin/time"
+
+
+def measured_by():
+    """How the peak memory and CPU time are measured, for the table's header."""
+    if os.access(GNU_TIME, os.X_OK):
+        return "CPU time and peak memory as GNU time reports them for each run"
+    return ("CPU time and peak memory from wait4 (GNU time is not installed, so the peak "
+            "includes the runner's own resident size)")
+
+
+def _read_usage(path):
+    """(user + system seconds, peak KB) from GNU time's report, or None."""
+    try:
+        with open(path) as f:
+            fields = _last_line(f.read()).split()
+        return float(fields[0]) + float(fields[1]), int(fields[2])
+    except (OSError, ValueError, IndexError):
+        return None
+
+
 def run_once(ctx, tool, input_path, scratch):
     """Runs the tool once into a fresh folder; checks, then removes its output."""
     outdir = tempfile.mkdtemp(prefix="out-", dir=scratch)
     tmpdir = tempfile.mkdtemp(prefix="tmp-", dir=scratch)
     log_path = os.path.join(scratch, "log.txt")
+    usage_path = os.path.join(scratch, "usage.txt")
     env = dict(os.environ)
     env["TMPDIR"] = tmpdir  # every tool's temporary files land in the same place, then go
     env.update(tool.env)
     argv = _argv_for(tool, input_path, outdir)
+    timed = os.access(GNU_TIME, os.X_OK)
+    if timed:
+        if os.path.exists(usage_path):
+            os.remove(usage_path)
+        argv = [GNU_TIME, "-f", "%U %S %M", "-o", usage_path, "--"] + argv
     error = None
     with open(log_path, "wb") as log:
         start = time.perf_counter()
         try:
+            # A session of its own, so that a timeout ends the tool too, not only GNU time.
             proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                    env=env, cwd=outdir)
+                                    env=env, cwd=outdir, start_new_session=True)
         except OSError as exc:
             shutil.rmtree(outdir, ignore_errors=True)
             shutil.rmtree(tmpdir, ignore_errors=True)
@@ -269,14 +341,20 @@ def run_once(ctx, tool, input_path, scratch):
             if pid == proc.pid:
                 break
             if time.perf_counter() > deadline:
-                proc.kill()
+                try:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                except OSError:
+                    proc.kill()
                 _, status, usage = os.wait4(proc.pid, 0)
                 error = "timed out after %d s" % tool.timeout
                 break
             time.sleep(0.002)
         wall = time.perf_counter() - start
         proc.returncode = os.waitstatus_to_exitcode(status)
-    cpu = usage.ru_utime + usage.ru_stime
+    cpu, maxrss = usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    reported = _read_usage(usage_path) if timed else None
+    if reported is not None:
+        cpu, maxrss = reported
     if error is None and proc.returncode != 0:
         with open(log_path, "rb") as log:
             tail = log.read()[-300:].decode("utf-8", "replace")
@@ -285,13 +363,19 @@ def run_once(ctx, tool, input_path, scratch):
         error = tool.check(outdir)
     shutil.rmtree(outdir, ignore_errors=True)
     shutil.rmtree(tmpdir, ignore_errors=True)
-    return Run(wall, cpu, usage.ru_maxrss, error)
+    return Run(wall, cpu, maxrss, error)
 
 
 def run_task(ctx, task, rounds):
     """Warm-up round, then rounds timed rounds with the tools' order rotated each round."""
     results = [ToolResult(tool) for tool in task.tools]
     for result in results:
+        limit = result.tool.slow_above
+        if limit is not None and task.pages > limit and not ctx.with_slow:
+            # Said once under the table (see opt_in_notes), not as a missing program.
+            result.skipped = "opt-in (--with-slow)"
+            result.opt_in = True
+            continue
         result.skipped = _missing(ctx, result.tool)
         if result.skipped:
             ctx.say("%s, %d pages: %s skipped: %s" % (task.name, task.pages, result.tool.name,
@@ -299,6 +383,7 @@ def run_task(ctx, task, rounds):
     active = [r for r in results if r.skipped is None]
     if not active:
         return results
+    ours = ours_of(results)
     scratch = tempfile.mkdtemp(prefix="task-", dir=ctx.work_dir)
     try:
         for round_index in range(rounds + 1):  # round 0 is the warm-up
@@ -306,6 +391,7 @@ def run_task(ctx, task, rounds):
             for result in active[shift:] + active[:shift]:
                 if result.error is not None:
                     continue
+                ctx.thorough = round_index == 0 and result is ours
                 run = run_once(ctx, result.tool, task.input, scratch)
                 if run.error is not None:
                     result.error = run.error
@@ -314,6 +400,7 @@ def run_task(ctx, task, rounds):
                 elif round_index > 0:
                     result.runs.append(run)
     finally:
+        ctx.thorough = True
         shutil.rmtree(scratch, ignore_errors=True)
     return results
 
@@ -349,6 +436,8 @@ def cell(result):
     """A tool's cell in the main table: median wall time, or why there is none."""
     if result is None:
         return ""
+    if result.opt_in:
+        return "opt-in"
     if result.skipped:
         return "skipped"
     if result.error:
@@ -363,6 +452,28 @@ def ratio(results):
     if ours is None or not ours.ok or peer is None:
         return "-"
     return "%.1fx vs %s" % (peer.median_wall() / ours.median_wall(), peer.tool.name)
+
+
+def opt_in_notes(done):
+    """One line per slow peer left out on large inputs: which task, which sizes, how to add it."""
+    skipped = {}
+    for task, results in done:
+        for result in results:
+            if result.opt_in:
+                key = (result.tool.name, result.tool.slow_above)
+                skipped.setdefault(key, {}).setdefault(task.name, []).append(task.pages)
+    lines = []
+    for (tool, limit), by_task in skipped.items():
+        where = "; ".join("%s at %s pages" % (name, ", ".join(str(p) for p in sorted(set(sizes))))
+                          for name, sizes in by_task.items())
+        if limit <= 0:
+            when = "runs only with `bench/run-all --with-slow`"
+        else:
+            when = ("runs by default on inputs of at most %d pages, on every input with "
+                    "`bench/run-all --with-slow`" % limit)
+        lines.append("%s is a slow peer here and %s; left out of this run: %s." % (tool, when,
+                                                                                 where))
+    return lines
 
 
 def log(*parts):

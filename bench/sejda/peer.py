@@ -31,3 +31,23 @@ def sejda_command(kind, value):
         return None
     return ["java", "-Dorg.sambox.fontcache=" + _cached["fontcache"], "-cp",
             _cached["classpath"], "SejdaSplit", kind, str(value), "{in}", "{out}"]
+
+
+def sejda_version():
+    """Which Sejda: the pdfsam package's version and the Java runtime's first line."""
+    if "version" not in _cached:
+        parts = []
+        done = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "pdfsam"],
+                              capture_output=True, text=True)
+        if done.returncode == 0 and done.stdout.strip():
+            parts.append("pdfsam " + done.stdout.strip())
+        try:
+            done = subprocess.run(["java", "--version"], capture_output=True, text=True,
+                                  timeout=60)
+            lines = done.stdout.strip().splitlines()
+            if lines:
+                parts.append(lines[0].strip())
+        except (OSError, subprocess.TimeoutExpired):
+            pass
+        _cached["version"] = ", ".join(parts)
+    return _cached["version"]

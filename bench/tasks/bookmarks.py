@@ -8,7 +8,7 @@ import sys
 from benchlib import Task, Tool
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sejda"))
-from peer import sejda_command  # noqa: E402
+from peer import sejda_command, sejda_version  # noqa: E402
 
 
 def expected_files(pages, level):
@@ -44,7 +44,8 @@ def tasks(ctx):
                           check=lambda outdir, n=count: check_fragments(outdir, n))]
             sejda = sejda_command("outline", level)
             if sejda is not None:
-                tools.append(Tool("sejda", sejda,
+                    # Sejda takes 7-45 s per run on the large inputs.
+                tools.append(Tool("sejda", sejda, slow_above=200, version=sejda_version(),
                                   check=lambda outdir: ctx.check_pdfs(outdir, min_count=2)))
             out.append(Task(name="bookmarks %d-%d" % (level, level), pages=pages, tools=tools))
     return out

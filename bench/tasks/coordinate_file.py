@@ -11,6 +11,8 @@ COORDINATES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__fil
                            "coordinate_title_pages.crd")
 
 
+# qpdf takes 8-10 s per run at 4680 pages in both jobs: there it is opt-in; beside the
+# coordinate file already above 200 pages, where it does another job (it only copies pages).
 def tasks(ctx):
     out = []
     for pages, path in ctx.inputs:
@@ -22,14 +24,16 @@ def tasks(ctx):
                 Tool("ours", [drive, "{in}", "{out}", COORDINATES],
                      check=lambda outdir, n=copies: ctx.check_pdfs(outdir, count=n)),
                 Tool("qpdf", ["qpdf", "--split-pages=117", "{in}", "{out}/part.pdf"],
-                     check=lambda outdir, n=copies: ctx.check_pdfs(outdir, count=n)),
-            ]))
+                     check=lambda outdir, n=copies: ctx.check_pdfs(outdir, count=n),
+                     slow_above=200),
+            ], note="ours parses every page's content to read its rectangles; qpdf's "
+                    "--split-pages=117 only copies pages."))
         out.append(Task(
             name="paper size (one fragment)", pages=pages,
             tools=[
                 Tool("ours", [drive, "{in}", "{out}", "--paper-size"],
                      check=lambda outdir: ctx.check_pdfs(outdir, count=1)),
                 Tool("qpdf", ["qpdf", "--empty", "--pages", "{in}", "1-z", "--", "{out}/all.pdf"],
-                     check=lambda outdir: ctx.check_pdfs(outdir, count=1)),
+                     check=lambda outdir: ctx.check_pdfs(outdir, count=1), slow_above=2340),
             ]))
     return out

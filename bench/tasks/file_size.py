@@ -6,7 +6,7 @@ import sys
 from benchlib import Task, Tool
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sejda"))
-from peer import sejda_command  # noqa: E402
+from peer import sejda_command, sejda_version  # noqa: E402
 
 LIMIT_KB = 200
 
@@ -32,7 +32,8 @@ def tasks(ctx):
                       check=lambda outdir: reach_limit(ctx, outdir))]
         sejda = sejda_command("size", LIMIT_KB)
         if sejda is not None:
-            tools.append(Tool("sejda", sejda,
+            # Sejda takes 18 s per run on the 2340-page input.
+            tools.append(Tool("sejda", sejda, slow_above=200, version=sejda_version(),
                               check=lambda outdir: ctx.check_pdfs(outdir, min_count=2)))
         out.append(Task(name="file size %d KB" % LIMIT_KB, pages=pages, tools=tools))
     return out

@@ -5,6 +5,10 @@ from benchlib import Task, Tool
 
 
 def tasks(ctx):
+    if not ctx.built_with("QUORVEX_WITH_QT"):
+        ctx.say("single pages, progress dialog shown vs silent: not run, the build has no "
+                "graphical back end (Qt 6 Widgets not found, or QUORVEX_WITH_QT=OFF)")
+        return []
     out = []
     for pages, path in ctx.inputs:
         check = lambda outdir, n=pages: ctx.check_pdfs(outdir, count=n)

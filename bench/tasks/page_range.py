@@ -15,8 +15,9 @@ def tasks(ctx):
         out.append(Task("page range (first half)", pages, [
             Tool("ours", [ctx.exe("bench_drive_page_range"), "{in}", "{out}", "1", str(last)],
                  check=check),
+            # 5 s per run at 4680 pages, and mutool is the faster peer anyway.
             Tool("qpdf", ["qpdf", "--empty", "--pages", "{in}", span, "--", "{out}/range.pdf"],
-                 check=check),
+                 check=check, slow_above=2340),
             Tool("mutool", ["mutool", "merge", "-o", "{out}/range.pdf", "{in}", span],
                  check=check),
         ]))

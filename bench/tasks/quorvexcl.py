@@ -16,11 +16,11 @@ def tasks(ctx):
             Tool("engine driver", [ctx.exe("bench_drive_single_pages"), "{in}", "{out}"],
                  check=check),
         ]
-        if ctx.have("qpdf"):
-            tools.append(Tool("qpdf", ["qpdf", "--split-pages", "{in}", "{out}/p.pdf"],
-                              check=check))
-        if ctx.have("pdfseparate"):
-            tools.append(Tool("pdfseparate", ["pdfseparate", "{in}", "{out}/p-%d.pdf"],
-                              check=check))
+        # The same peers as the "single pages" task, which times them on every input already:
+        # qpdf runs on the small one only, pdfseparate (25 s there) only when asked for.
+        tools.append(Tool("qpdf", ["qpdf", "--split-pages", "{in}", "{out}/p.pdf"], check=check,
+                          slow_above=200))
+        tools.append(Tool("pdfseparate", ["pdfseparate", "{in}", "{out}/p-%d.pdf"], check=check,
+                          slow_above=0))
         out.append(Task(name="quorvexcl single pages", pages=pages, tools=tools))
     return out

@@ -34,10 +34,11 @@ def tasks(ctx):
                 Tool("ours", [ctx.exe("bench_drive_text_extraction"), "{in}", "{out}/text.txt",
                               "1", str(pages)],
                      check=lambda outdir, n=pages: _check_ours(outdir, n)),
+                # pdftotext: 11 s per run at 2340 pages; mutool: 11 s at 4680.
                 Tool("pdftotext", ["pdftotext", "-q", "-enc", "UTF-8", "{in}", "{out}/text.txt"],
-                     check=text),
+                     check=text, slow_above=200),
                 Tool("mutool", ["mutool", "draw", "-q", "-F", "txt", "-o", "{out}/text.txt",
                                 "{in}"],
-                     check=text),
+                     check=text, slow_above=2340),
             ]))
     return out

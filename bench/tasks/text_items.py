@@ -13,7 +13,8 @@ def tasks(ctx):
         out.append(Task("text items parse", pages, [
             Tool("ours", [ctx.exe("bench_drive_text_items"), "{in}", "{out}"],
                  check=lambda outdir: ctx.check_text(outdir)),
+            # The same command as in the text extraction task, which times it up to 2340 pages.
             Tool("mutool", ["mutool", "draw", "-q", "-F", "txt", "-o", "{out}/text.txt", "{in}"],
-                 check=lambda outdir: ctx.check_text(outdir, min_bytes=1000)),
+                 check=lambda outdir: ctx.check_text(outdir, min_bytes=1000), slow_above=200),
         ], note=NOTE))
     return out

@@ -17,7 +17,8 @@ def tasks(ctx):
                  check=lambda outdir: ctx.check_text(outdir)),
             Tool("library", [ctx.exe("bench_drive_viewer_overlay"), "{in}", "{out}", "--library"],
                  check=lambda outdir: ctx.check_text(outdir)),
+            # 11 s per run at 2340 pages.
             Tool("pdftotext", ["pdftotext", "{in}", "{out}/text.txt"],
-                 check=lambda outdir: ctx.check_text(outdir, min_bytes=1000)),
+                 check=lambda outdir: ctx.check_text(outdir, min_bytes=1000), slow_above=200),
         ], note=NOTE))
     return out
