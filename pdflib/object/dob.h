@@ -44,7 +44,10 @@ ErrorNumber DobNewMemoryStream(DobObject* object, const DobObject* dictionary, c
                                int32_t length, int indirect, MMHeap heap, DobDoc document);
 
 // Accessors.
-uint32_t DobGetRawType(const DobObject* object);
+// Inline: every walk over objects asks it for each value.
+inline uint32_t DobGetRawType(const DobObject* object) {
+  return object == nullptr ? 0 : object->type;
+}
 uintptr_t DobGetRawValue(const DobObject* object);
 void DobSetRawType(DobObject* object, uint32_t type);
 void DobSetRawValue(DobObject* object, uintptr_t value);

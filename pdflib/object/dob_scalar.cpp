@@ -76,8 +76,6 @@ ErrorNumber DobInitRef(DobObject* object, uint32_t objectNumber) {
   return InitScalar(object, DobRef, objectNumber);
 }
 
-uint32_t DobGetRawType(const DobObject* object) { return object == nullptr ? 0 : object->type; }
-
 uintptr_t DobGetRawValue(const DobObject* object) {
   if (object == nullptr) {
     REPORT_WARNING(kErrNullParameter);
