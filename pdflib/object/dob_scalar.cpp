@@ -26,8 +26,7 @@ ErrorNumber DobAllocate(MMHeap heap, int32_t size, void** blockOut) {
   ErrorNumber err = MMAllocateBlockInHeap(heap, size, &block);
   if (err != 0) return err;
   if (block == nullptr) return REPORT_ERROR(kErrNoMemHeap), kErrNoMemHeap;
-  std::memset(block, 0, static_cast<size_t>(size));
-  *blockOut = block;
+  *blockOut = block;  // zero-filled by the heap
   return 0;
 }
 
