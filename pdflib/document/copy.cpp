@@ -135,19 +135,31 @@ ErrorNumber CopyArrayMembers(CopyContext* context, const DobObject* resolved, Do
   ErrorNumber err = DobArrayGetLengthDirect(resolved, &length);
   if (err != 0) return err;
   DobObject* target = nullptr;
+  // Elements are taken and put a run at a time; the copy was made as long as the source.
+  DobObject* from = nullptr;
+  int32_t fromLeft = 0;
+  DobObject* to = nullptr;
+  int32_t toLeft = 0;
   for (int32_t i = 0; i < length; ++i) {
-    DobObject* element = nullptr;
-    err = DobArrayGetDirect(resolved, i, &element);
-    if (err != 0) return err;
+    if (fromLeft == 0) {
+      err = DobArrayRunDirect(resolved, i, &from, &fromLeft);
+      if (err != 0) return err;
+    }
     DobObject copy = DobNullValue();
-    err = CopyMember(context, element, &copy, useFunnel);
+    err = CopyMember(context, from, &copy, useFunnel);
     if (err != 0) return err;
+    ++from;
+    --fromLeft;
     if (target == nullptr) {
       err = CopyTarget(context, out, &target);
       if (err != 0) return err;
     }
-    err = DobArrayPutDirect(target, &copy, i, context->destinationHeap);
-    if (err != 0) return err;
+    if (toLeft == 0) {
+      err = DobArrayRunDirect(target, i, &to, &toLeft);
+      if (err != 0) return err;
+    }
+    *to++ = copy;
+    --toLeft;
   }
   return 0;
 }

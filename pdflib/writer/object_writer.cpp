@@ -186,10 +186,15 @@ ErrorNumber WriteArray(SBStream output, const DobObject* object, DobDoc document
   char text[512];
   int32_t fill = 0;
   text[fill++] = '[';
+  DobObject* run = nullptr;
+  int32_t runLeft = 0;
   for (int32_t i = 0; err == 0 && i < length; ++i) {
-    DobObject* element = nullptr;
-    err = DobArrayGetDirect(object, i, &element);
-    if (err != 0) break;
+    if (runLeft == 0) {
+      err = DobArrayRunDirect(object, i, &run, &runLeft);
+      if (err != 0) break;
+    }
+    const DobObject* element = run++;
+    --runLeft;
     if (fill > static_cast<int32_t>(sizeof text) - kSimpleTextSize - 1) {
       err = SBWrite(output, text, fill);
       fill = 0;
