@@ -43,12 +43,14 @@ void LogOpenFailure(const FragmentTarget& target, const FragmentSaveTexts& texts
   }
 }
 
-// Opens the file, attaches it and saves the fragment through it. The open's failure is
-// returned in openErrOut so that closing still happens first.
-ErrorNumber WriteThrough(DobDoc fragment, const void* filePath, const FragmentTarget& target,
-                         const FragmentSaveTexts& texts, SplitJob* job, ErrorNumber* openErrOut) {
-  PFFile file = nullptr;
-  *openErrOut = PFOpenFile(filePath, &file, kPFWrite, target.wide);
+// Opens the file (unless the caller already holds it open), attaches it and saves the
+// fragment through it. The open's failure is returned in openErrOut so that closing still
+// happens first.
+ErrorNumber WriteThrough(DobDoc fragment, const void* filePath, PFFile opened,
+                         const FragmentTarget& target, const FragmentSaveTexts& texts,
+                         SplitJob* job, ErrorNumber* openErrOut) {
+  PFFile file = opened;
+  *openErrOut = file != nullptr ? 0 : PFOpenFile(filePath, &file, kPFWrite, target.wide);
   if (*openErrOut != 0) {
     LogOpenFailure(target, texts);
     return 0;
@@ -115,7 +117,8 @@ ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc 
       err = CreateFreshTemp(heldPath, wide);
     }
   } else {
-    err = SaveTargetPrepare(&beside, target->path, wide);
+    // The temporary file is made open for writing: no second open of the same name.
+    err = SaveTargetPrepareOpen(&beside, target->path, wide);
   }
 
   ErrorNumber openErr = 0;
@@ -125,7 +128,9 @@ ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc 
                                            fragment);
     const void* filePath = update ? static_cast<const void*>(heldPath)
                                   : static_cast<const void*>(beside.tempPath);
-    err = WriteThrough(fragment, filePath, *target, texts, job, &openErr);
+    PFFile opened = update ? nullptr : beside.file;
+    beside.file = nullptr;  // the fragment's stream closes it from here on
+    err = WriteThrough(fragment, filePath, opened, *target, texts, job, &openErr);
   }
   const ErrorNumber disconnectErr = DobDocDisconnectFunnel(source, fragment);
   if (err == 0) err = disconnectErr;

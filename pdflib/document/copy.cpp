@@ -82,11 +82,32 @@ class ActiveEntry {
 ErrorNumber CopyDeep(CopyContext* context, const DobObject* sourceObject, DobObject* out,
                      int useFunnel);
 
+// A direct number, boolean or null is its own copy. Arrays of widths and coordinates are
+// mostly these; the step is still counted as the full copy counts it.
+ErrorNumber CopyMember(CopyContext* context, const DobObject* value, DobObject* out,
+                       int useFunnel) {
+  const uint32_t type = DobGetRawType(value);
+  if (type != DobInt && type != DobFixed && type != DobBoolean && type != DobNull) {
+    return CopyDeep(context, value, out, useFunnel);
+  }
+  const DobCopyStep step(&context->counts);
+  if (!step.WithinLimits()) return REPORT_ERROR(kErrMalformedObject), kErrMalformedObject;
+  *out = *value;
+  return 0;
+}
+
+// The copy's own dictionary or array: a reference is looked up once, not for every member
+// (objects of the destination never move once made).
+ErrorNumber CopyTarget(CopyContext* context, DobObject* out, DobObject** targetOut) {
+  return DobResolve(out, targetOut, context->destinationHeap, context->destination);
+}
+
 ErrorNumber CopyDictMembers(CopyContext* context, const DobObject* resolved, DobObject* out,
                             int useFunnel) {
   int32_t count = 0;
   ErrorNumber err = DobDictGetCountDirect(resolved, &count);
   if (err != 0) return err;
+  DobObject* target = nullptr;
   for (int32_t i = 0; i < count; ++i) {
     SBAtom sourceKey = 0;
     DobObject* value = nullptr;
@@ -96,10 +117,13 @@ ErrorNumber CopyDictMembers(CopyContext* context, const DobObject* resolved, Dob
     err = CopyAtom(context, sourceKey, &key);
     if (err != 0) return err;
     DobObject copy = DobNullValue();
-    err = CopyDeep(context, value, &copy, useFunnel);
+    err = CopyMember(context, value, &copy, useFunnel);
     if (err != 0) return err;
-    err = DobDictPut(out, key, copy.type, copy.value, context->destinationHeap,
-                     context->destination);
+    if (target == nullptr) {
+      err = CopyTarget(context, out, &target);
+      if (err != 0) return err;
+    }
+    err = DobDictPutDirect(target, key, copy.type, copy.value, context->destinationHeap);
     if (err != 0) return err;
   }
   return 0;
@@ -110,15 +134,32 @@ ErrorNumber CopyArrayMembers(CopyContext* context, const DobObject* resolved, Do
   int32_t length = 0;
   ErrorNumber err = DobArrayGetLengthDirect(resolved, &length);
   if (err != 0) return err;
+  DobObject* target = nullptr;
+  // Elements are taken and put a run at a time; the copy was made as long as the source.
+  DobObject* from = nullptr;
+  int32_t fromLeft = 0;
+  DobObject* to = nullptr;
+  int32_t toLeft = 0;
   for (int32_t i = 0; i < length; ++i) {
-    DobObject* element = nullptr;
-    err = DobArrayGetDirect(resolved, i, &element);
-    if (err != 0) return err;
+    if (fromLeft == 0) {
+      err = DobArrayRunDirect(resolved, i, &from, &fromLeft);
+      if (err != 0) return err;
+    }
     DobObject copy = DobNullValue();
-    err = CopyDeep(context, element, &copy, useFunnel);
+    err = CopyMember(context, from, &copy, useFunnel);
     if (err != 0) return err;
-    err = DobArrayPut(out, &copy, i, context->destinationHeap, context->destination);
-    if (err != 0) return err;
+    ++from;
+    --fromLeft;
+    if (target == nullptr) {
+      err = CopyTarget(context, out, &target);
+      if (err != 0) return err;
+    }
+    if (toLeft == 0) {
+      err = DobArrayRunDirect(target, i, &to, &toLeft);
+      if (err != 0) return err;
+    }
+    *to++ = copy;
+    --toLeft;
   }
   return 0;
 }

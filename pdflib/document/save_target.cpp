@@ -50,7 +50,7 @@ ErrorNumber CheckExistingTarget(SaveTarget* target) {
   return 0;
 }
 
-ErrorNumber CreateTempFile(SaveTarget* target) {
+ErrorNumber CreateTempFile(SaveTarget* target, bool keepOpen) {
   for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
     const uint32_t serial = gTempCounter.fetch_add(1);
     PFPath path =
@@ -60,7 +60,8 @@ ErrorNumber CreateTempFile(SaveTarget* target) {
             : PFCreatePath(TempName(static_cast<const char*>(target->path), serial).c_str(), 0,
                            SRC_LINE_FILE);
     if (path == nullptr) return kErrBadFilename;
-    const ErrorNumber err = PFCreateFileFromPath(path, 1, target->wide);
+    const ErrorNumber err = keepOpen ? PFCreateFileForWriting(path, target->wide, &target->file)
+                                     : PFCreateFileFromPath(path, 1, target->wide);
     if (err == 0) {
       target->tempPath = path;
       target->tempSystemPath = PFSystemPath(path, target->wide);
@@ -82,7 +83,16 @@ ErrorNumber SaveTargetPrepare(SaveTarget* target, const void* path, int wide) {
   target->wide = wide;
   target->finalSystemPath = PFSystemPath(path, wide);
   ErrorNumber err = CheckExistingTarget(target);
-  if (err == 0) err = CreateTempFile(target);
+  if (err == 0) err = CreateTempFile(target, false);
+  return err;
+}
+
+ErrorNumber SaveTargetPrepareOpen(SaveTarget* target, const void* path, int wide) {
+  target->path = path;
+  target->wide = wide;
+  target->finalSystemPath = PFSystemPath(path, wide);
+  ErrorNumber err = CheckExistingTarget(target);
+  if (err == 0) err = CreateTempFile(target, true);
   return err;
 }
 
@@ -97,6 +107,8 @@ ErrorNumber SaveTargetCommit(SaveTarget* target) {
 }
 
 void SaveTargetRelease(SaveTarget* target) {
+  if (target->file != nullptr) PFCloseFile(target->file);
+  target->file = nullptr;
   if (!target->tempSystemPath.empty()) ::unlink(target->tempSystemPath.c_str());
   target->tempSystemPath.clear();
   if (target->tempPath != nullptr) PFDestroyPath(target->tempPath);

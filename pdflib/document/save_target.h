@@ -15,11 +15,15 @@ struct SaveTarget {
   std::string tempSystemPath;
   bool keepMode = false;       // an existing file's permissions carry over
   unsigned int mode = 0;
+  PFFile file = nullptr;       // the temporary file left open for writing (SaveTargetPrepareOpen)
 };
 
 // Refuses a target that exists but cannot be written (403, reported) and creates a new empty
 // temporary file in the target's folder.
 ErrorNumber SaveTargetPrepare(SaveTarget* target, const void* path, int wide);
+// As SaveTargetPrepare, and the temporary file stays open for writing in target->file: the
+// caller takes it (and sets the field to null) or SaveTargetRelease closes it.
+ErrorNumber SaveTargetPrepareOpen(SaveTarget* target, const void* path, int wide);
 // Moves the temporary file to the final name (403 reported when the system refuses).
 ErrorNumber SaveTargetCommit(SaveTarget* target);
 // Deletes the temporary file; also frees the path. Safe to call after a commit.

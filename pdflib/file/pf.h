@@ -50,7 +50,13 @@ ErrorNumber PFOpenFile(const void* path, PFFile* fileOut, uint32_t flags, int wi
 ErrorNumber PFOpenCountingFile(PFFile* fileOut);
 ErrorNumber PFCreateFileFromPath(const void* path, int quiet, int wide);
 ErrorNumber PFCreateNewFile(const char* path);
+// Creates a new file and opens it for writing in one step. A name that exists gives 410
+// without a report; other failures are reported as PFCreateFileFromPath reports them.
+ErrorNumber PFCreateFileForWriting(const void* path, int wide, PFFile* fileOut);
 ErrorNumber PFRead(PFFile file, int32_t* countInOut, void* buffer);
+// Reads at offset without moving the file's position (one system call, no seek); otherwise as
+// PFRead. A negative offset is an error (403), as a move there would be.
+ErrorNumber PFReadAt(PFFile file, int64_t offset, int32_t* countInOut, void* buffer);
 ErrorNumber PFWrite(PFFile file, int32_t count, const void* buffer);
 ErrorNumber PFSetPos(PFFile file, int64_t offset, int32_t mode);
 ErrorNumber PFGetPos(PFFile file, int64_t* positionOut);

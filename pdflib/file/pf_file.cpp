@@ -132,6 +132,36 @@ ErrorNumber PFCreateFileFromPath(const void* path, int quiet, int wide) {
   return kErrIO;
 }
 
+ErrorNumber PFCreateFileForWriting(const void* path, int wide, PFFile* fileOut) {
+  if (path == nullptr || fileOut == nullptr) {
+    ReportWarning(kErrNullParameter, __LINE__, __FILE__);
+    return kErrNullParameter;
+  }
+  *fileOut = nullptr;
+  if (LogIsOpen()) LogPrintf("\r\nPFCreateFileFromPath(%s)\r\n", PFPathText(path, wide).c_str());
+  const int fd = OpenRetrying(PFSystemPath(path, wide), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EEXIST) return kErrFileExists;
+    const std::string message = PFSystemMessage(error, kCreateMessageChars);
+    ReportErrorDetailed(kErrIO, nullptr, __LINE__, __FILE__, message.c_str(), path, nullptr,
+                        nullptr, nullptr, nullptr, wide);
+    return kErrIO;
+  }
+  auto* file = static_cast<PFFile>(MMNewSmall(sizeof(PFFileRec), 1, __LINE__, __FILE__));
+  if (file == nullptr) {
+    // The caller never learns the name was taken: the empty file goes again.
+    ::close(fd);
+    ::unlink(PFSystemPath(path, wide).c_str());
+    return kErrNoMemSmall;
+  }
+  file->fd = fd;
+  file->open = 1;
+  file->ownerStream = nullptr;
+  *fileOut = file;
+  return 0;
+}
+
 ErrorNumber PFCreateNewFile(const char* path) { return PFCreateFileFromPath(path, 0, 0); }
 
 ErrorNumber PFRead(PFFile file, int32_t* countInOut, void* buffer) {
@@ -148,6 +178,30 @@ ErrorNumber PFRead(PFFile file, int32_t* countInOut, void* buffer) {
   ssize_t count;
   do {
     count = ::read(file->fd, buffer, static_cast<size_t>(*countInOut));
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) {
+    ReportError(kErrIO, __LINE__, __FILE__);
+    return kErrIO;
+  }
+  if (count == 0) return kErrEofBeforeData;
+  *countInOut = static_cast<int32_t>(count);
+  return 0;
+}
+
+ErrorNumber PFReadAt(PFFile file, int64_t offset, int32_t* countInOut, void* buffer) {
+  if (ErrorNumber result = CheckFile(file, __LINE__)) return result;
+  if (countInOut == nullptr || (buffer == nullptr && *countInOut > 0)) {
+    ReportError(kErrNullParameter, __LINE__, __FILE__);
+    return kErrNullParameter;
+  }
+  if (*countInOut < 0 || offset < 0) {
+    ReportError(offset < 0 ? kErrIO : kErrBadParameter, __LINE__, __FILE__);
+    return offset < 0 ? kErrIO : kErrBadParameter;
+  }
+  if (file->counting) return kErrEofBeforeData;
+  ssize_t count;
+  do {
+    count = ::pread(file->fd, buffer, static_cast<size_t>(*countInOut), static_cast<off_t>(offset));
   } while (count < 0 && errno == EINTR);
   if (count < 0) {
     ReportError(kErrIO, __LINE__, __FILE__);

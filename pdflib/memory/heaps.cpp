@@ -1,4 +1,4 @@
-// Arena heaps: chains of large zeroed blocks from which objects are cut by bumping a counter.
+// Arena heaps: chains of large blocks from which zero-filled objects are cut by bumping a counter.
 #include <cstring>
 #include <mutex>
 
@@ -15,6 +15,9 @@ struct MMHeapBlock {
   // Head block only: where the first-fit search starts. The blocks before it have less than
   // kUsefulRoom left, so a long chain is not walked again for every small object.
   MMHeapBlock* searchFrom;
+  // Bytes of the data known to be zero or handed out. A block is zeroed as it is used, not
+  // when it is made: a fragment's document makes several large heaps and uses little of most.
+  uint32_t zeroed;
   // The data follows the header, 16-byte aligned.
 };
 
@@ -24,6 +27,8 @@ constexpr size_t kHeaderBytes = (sizeof(MMHeapBlock) + 15) & ~size_t{15};
 constexpr size_t kSpareBytes = 16;
 // Room below which a block is no longer searched (a few bytes per block go unused).
 constexpr uint32_t kUsefulRoom = 64;
+// Zeroing runs this far ahead of the allocations, so that a slight overread still meets zeros.
+constexpr uint32_t kZeroAhead = 4096;
 constexpr int kRegistryEntries = 200;
 constexpr int kAutoDumpCount = 12;
 
@@ -80,8 +85,10 @@ ErrorNumber MMCreateHeap(MMHeap* heapOut, uint32_t capacity, int32_t line, const
     ReportError(kErrNoMemHeap, line, name);
     return kErrNoMemHeap;
   }
-  std::memset(block, 0, kHeaderBytes + capacity + kSpareBytes);
+  std::memset(block, 0, kHeaderBytes);
+  std::memset(DataOf(block) + capacity, 0, kSpareBytes);
   block->capacity = capacity;
+  block->zeroed = 0;
   block->used = 0;
   block->next = nullptr;
   block->searchFrom = nullptr;
@@ -109,6 +116,13 @@ ErrorNumber MMAllocateBlockInHeap(MMHeap heap, int32_t size, void** pointerOut) 
       // First fit: later small requests still use room left in earlier blocks.
       unsigned char* data = DataOf(block) + block->used;
       block->used += need;
+      if (block->used > block->zeroed) {
+        const uint32_t ahead = block->capacity - block->used < kZeroAhead
+                                   ? block->capacity
+                                   : block->used + kZeroAhead;
+        std::memset(DataOf(block) + block->zeroed, 0, ahead - block->zeroed);
+        block->zeroed = ahead;
+      }
       if (pointerOut != nullptr) *pointerOut = data;
       if (leading && block->capacity - block->used < kUsefulRoom && block->next != nullptr) {
         heap->searchFrom = block->next;

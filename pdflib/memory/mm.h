@@ -25,7 +25,8 @@ int MMIsBadSmall(MMHandle handle);
 void MMFreeSmall(MMHandle handle);
 void* MMGetSmallPointer(MMHandle handle);
 
-// Arena heaps: objects are cut by bumping a pointer (8-byte aligned) and freed with the heap.
+// Arena heaps: objects are cut by bumping a pointer (8-byte aligned), come out zero-filled and
+// are freed with the heap.
 ErrorNumber MMCreateHeap(MMHeap* heapOut, uint32_t capacity, int32_t line, const char* name,
                          int registerHeap);
 ErrorNumber MMAllocateBlockInHeap(MMHeap heap, int32_t size, void** pointerOut);

@@ -28,13 +28,18 @@ struct MMBlockEntry {
 // so a thread that holds it is never left with a lock that was made anew.
 std::mutex gTableLock;
 MMBlockEntry gTable[kTrackedEntries];
+// The entries' pointers side by side: every allocation and free searches them, and the
+// entries themselves are a cache line or more each.
+void* gPointers[kTrackedEntries];
 int32_t gLiveCount = 0;
 std::atomic<bool> gMMNotInitialized{true};
 
 void Record(void* pointer, size_t size, int32_t line, const char* sourcePath) {
   ++gLiveCount;
-  for (auto& entry : gTable) {
-    if (entry.pointer != nullptr) continue;
+  for (int i = 0; i < kTrackedEntries; ++i) {
+    if (gPointers[i] != nullptr) continue;
+    MMBlockEntry& entry = gTable[i];
+    gPointers[i] = pointer;
     entry.pointer = pointer;
     entry.size = size;
     entry.line = line;
@@ -60,6 +65,7 @@ void* Allocate(size_t size, bool zero, int32_t line, const char* sourcePath) {
 void MMLeakInit() {
   std::lock_guard<std::mutex> lock(gTableLock);
   std::memset(gTable, 0, sizeof gTable);
+  std::memset(gPointers, 0, sizeof gPointers);
   gMMNotInitialized.store(false);
 }
 
@@ -75,8 +81,10 @@ void* MMTrackedCalloc(size_t count, size_t size, int32_t line, const char* sourc
 void MMTrackedFree(void* pointer) {
   if (pointer == nullptr) return;
   std::lock_guard<std::mutex> lock(gTableLock);
-  for (auto& entry : gTable) {
-    if (entry.pointer != pointer) continue;
+  for (int i = 0; i < kTrackedEntries; ++i) {
+    if (gPointers[i] != pointer) continue;
+    MMBlockEntry& entry = gTable[i];
+    gPointers[i] = nullptr;
     entry.pointer = nullptr;
     entry.line = 0;
     entry.sourcePath[0] = '\0';

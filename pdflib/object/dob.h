@@ -44,7 +44,10 @@ ErrorNumber DobNewMemoryStream(DobObject* object, const DobObject* dictionary, c
                                int32_t length, int indirect, MMHeap heap, DobDoc document);
 
 // Accessors.
-uint32_t DobGetRawType(const DobObject* object);
+// Inline: every walk over objects asks it for each value.
+inline uint32_t DobGetRawType(const DobObject* object) {
+  return object == nullptr ? 0 : object->type;
+}
 uintptr_t DobGetRawValue(const DobObject* object);
 void DobSetRawType(DobObject* object, uint32_t type);
 void DobSetRawValue(DobObject* object, uintptr_t value);
@@ -110,6 +113,10 @@ ErrorNumber DobArrayPutDirect(DobObject* array, const DobObject* value, int32_t 
 ErrorNumber DobArrayGet(const DobObject* array, int32_t index, DobObject** elementOut, MMHeap heap,
                         DobDoc document);
 ErrorNumber DobArrayGetDirect(const DobObject* array, int32_t index, DobObject** elementOut);
+// The elements from index on that lie side by side (at least one, at most to the array's end):
+// walks over long arrays take them a run at a time. Errors as DobArrayGetDirect.
+ErrorNumber DobArrayRunDirect(const DobObject* array, int32_t index, DobObject** elementsOut,
+                              int32_t* countOut);
 ErrorNumber DobArrayGetLength(const DobObject* array, int32_t* lengthOut, MMHeap heap,
                               DobDoc document);
 ErrorNumber DobArrayGetLengthDirect(const DobObject* array, int32_t* lengthOut);

@@ -1,4 +1,6 @@
 // Arrays: chains of fixed blocks; a put beyond the end leaves null elements in between.
+#include <algorithm>
+
 #include "pdflib/errors/report.h"
 #include "pdflib/object/dob_blocks.h"
 
@@ -114,6 +116,31 @@ ErrorNumber DobArrayGetDirect(const DobObject* array, int32_t index, DobObject**
       return 0;
     }
     base += block->capacity;
+  }
+  return REPORT_ERROR(kErrArrayCorrupt), kErrArrayCorrupt;
+}
+
+ErrorNumber DobArrayRunDirect(const DobObject* array, int32_t index, DobObject** elementsOut,
+                              int32_t* countOut) {
+  if (elementsOut == nullptr || countOut == nullptr) {
+    return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  }
+  DobArrayBlock* first = nullptr;
+  ErrorNumber err = FirstBlock(array, &first);
+  if (err != 0) return err;
+  if (index < 0 || index >= first->length) return REPORT_WARNING(kErrBadParameter), kErrBadParameter;
+  int64_t base = 0;
+  DobArrayBlock* start = nullptr;
+  StartWalk(first, index, &start, &base);
+  for (DobArrayBlock* block = start; block != nullptr; block = block->next) {
+    const int64_t end = base + block->capacity;
+    if (index < end) {
+      Remember(first, block, base);
+      *elementsOut = &DobArrayElements(block)[index - base];
+      *countOut = static_cast<int32_t>(std::min<int64_t>(end, first->length) - index);
+      return 0;
+    }
+    base = end;
   }
   return REPORT_ERROR(kErrArrayCorrupt), kErrArrayCorrupt;
 }

@@ -26,8 +26,7 @@ ErrorNumber DobAllocate(MMHeap heap, int32_t size, void** blockOut) {
   ErrorNumber err = MMAllocateBlockInHeap(heap, size, &block);
   if (err != 0) return err;
   if (block == nullptr) return REPORT_ERROR(kErrNoMemHeap), kErrNoMemHeap;
-  std::memset(block, 0, static_cast<size_t>(size));
-  *blockOut = block;
+  *blockOut = block;  // zero-filled by the heap
   return 0;
 }
 
@@ -75,8 +74,6 @@ ErrorNumber DobInitName(DobObject* object, SBAtom atom) {
 ErrorNumber DobInitRef(DobObject* object, uint32_t objectNumber) {
   return InitScalar(object, DobRef, objectNumber);
 }
-
-uint32_t DobGetRawType(const DobObject* object) { return object == nullptr ? 0 : object->type; }
 
 uintptr_t DobGetRawValue(const DobObject* object) {
   if (object == nullptr) {

@@ -48,7 +48,7 @@ ErrorNumber ReadFileStream(SBStream stream, unsigned char* out, int32_t* countIn
     if (need >= kSBReadBufferSize || stream->readBuffer == nullptr) {
       // Large blocks go straight to the caller.
       int32_t n = need;
-      err = PFRead(stream->file, &n, out + done);
+      err = PFReadAt(stream->file, stream->readStart, &n, out + done);
       if (err != 0) break;
       n = std::clamp(n, 0, need);
       stream->readStart += n;
@@ -56,7 +56,7 @@ ErrorNumber ReadFileStream(SBStream stream, unsigned char* out, int32_t* countIn
       continue;
     }
     int32_t n = stream->readAhead > 0 ? std::max(stream->readAhead, need) : kSBReadBufferSize;
-    err = PFRead(stream->file, &n, stream->readBuffer);
+    err = PFReadAt(stream->file, stream->readStart, &n, stream->readBuffer);
     if (err != 0) break;
     stream->readLength = std::clamp(n, 0, kSBReadBufferSize);
   }
@@ -69,7 +69,8 @@ ErrorNumber ReadFileStream(SBStream stream, unsigned char* out, int32_t* countIn
 ErrorNumber SBSyncReadPosition(SBStream stream) {
   if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
   if (stream->readValid) SBForgetWritePosition(stream);
-  if (stream->readValid && stream->readIndex != stream->readLength) {
+  if (stream->readValid) {
+    // Reads never move the file (they name their offsets), so it is put there now.
     ErrorNumber err = PFSetPos(stream->file, stream->readStart + stream->readIndex, kPFFromStart);
     if (err != 0) return err;
   }
@@ -147,9 +148,9 @@ ErrorNumber SBSeek(SBStream stream, int64_t offset, int absolute) {
     stream->readIndex = static_cast<int32_t>(target - stream->readStart);
     return 0;
   }
-  // A failed move leaves the file, and so the buffer, where they were.
-  ErrorNumber err = PFSetPos(stream->file, target, kPFFromStart);
-  if (err != 0) return err;
+  // Reads name their offsets, so a move is only a new buffer start. A place before the file's
+  // start fails as the file's own move would, leaving the buffer where it was.
+  if (target < 0) return REPORT_ERROR(kErrIO), kErrIO;
   stream->readStart = target;
   stream->readLength = 0;
   stream->readIndex = 0;

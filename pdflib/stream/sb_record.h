@@ -44,8 +44,8 @@ struct SBStreamRec {
   int64_t writeStart;
   int32_t writeStartValid;
 
-  // Read buffering. While readValid is set, the file's own position is
-  // readStart + readLength and the caller's position is readStart + readIndex.
+  // Read buffering. While readValid is set, the caller's position is readStart + readIndex;
+  // reads go to their offsets without moving the file, whose own position is then unknown.
   unsigned char* readBuffer;
   int64_t readStart;
   int32_t readLength;

@@ -3,6 +3,7 @@
 #include "pdflib/writer/object_writer.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "pdflib/errors/report.h"
 #include "pdflib/object/dob.h"
@@ -29,6 +30,52 @@ ErrorNumber WriteFixed(SBStream output, Fixed value) {
   if ((static_cast<uint32_t>(value) & 0xFFFFu) == 0) return WriteInteger(output, value >> 16);
   char text[dobwriter::kFixedTextSize];
   return SBWrite(output, text, dobwriter::FormatFixed(value, text));
+}
+
+// The text of a value that needs nothing looked up (a number, a boolean, null, a reference)
+// into text (room for kSimpleTextSize bytes); 0 for any other value. The same text WriteValue
+// writes: arrays of numbers go out in a few writes instead of two per element.
+constexpr int32_t kSimpleTextSize = 32;
+
+int32_t FormatSimple(const DobObject* object, char* text) {
+  const uint32_t type = DobGetRawType(object);
+  const uintptr_t word = object != nullptr ? object->value : 0;
+  switch (type) {
+    case DobNull:
+      std::memcpy(text, "null", 4);
+      return 4;
+    case DobInt:
+      return static_cast<int32_t>(
+          std::to_chars(text, text + kSimpleTextSize,
+                        static_cast<int32_t>(static_cast<uint32_t>(word)))
+              .ptr -
+          text);
+    case DobFixed: {
+      const Fixed value = static_cast<Fixed>(static_cast<uint32_t>(word));
+      if ((static_cast<uint32_t>(value) & 0xFFFFu) == 0) {
+        return static_cast<int32_t>(
+            std::to_chars(text, text + kSimpleTextSize, static_cast<int64_t>(value >> 16)).ptr -
+            text);
+      }
+      return dobwriter::FormatFixed(value, text);
+    }
+    case DobBoolean:
+      if (static_cast<uint32_t>(word) != 0) {
+        std::memcpy(text, "true", 4);
+        return 4;
+      }
+      std::memcpy(text, "false", 5);
+      return 5;
+    case DobRef: {
+      char* end = std::to_chars(text, text + kSimpleTextSize,
+                                static_cast<int32_t>(static_cast<uint32_t>(word)))
+                      .ptr;
+      std::memcpy(end, " 0 R", 4);
+      return static_cast<int32_t>(end + 4 - text);
+    }
+    default:
+      return 0;
+  }
 }
 
 // Gathers small pieces so that a long string costs few calls to the stream.
@@ -112,7 +159,18 @@ ErrorNumber WriteDict(SBStream output, const DobObject* object, DobDoc document,
     DobObject* value = nullptr;
     err = DobDictGetEntryDirect(object, i, &key, &value);
     if (err == 0) err = DobWriteName(output, key, dobwriter::AtomStreamOf(document));
-    if (err == 0) err = Put(output, " ");
+    if (err != 0) break;
+    // " value \r" in one piece when the value needs no lookup.
+    char text[kSimpleTextSize + 4];
+    text[0] = ' ';
+    const int32_t simple = FormatSimple(value, text + 1);
+    if (simple > 0) {
+      text[simple + 1] = ' ';
+      text[simple + 2] = '\r';
+      err = SBWrite(output, text, simple + 3);
+      continue;
+    }
+    err = Put(output, " ");
     if (err == 0) err = WriteValue(output, value, document, depth + 1);
     if (err == 0) err = Put(output, " \r");
   }
@@ -124,14 +182,39 @@ ErrorNumber WriteArray(SBStream output, const DobObject* object, DobDoc document
   int32_t length = 0;
   ErrorNumber err = DobArrayGetLengthDirect(object, &length);
   if (err != 0) return err;
-  err = Put(output, "[");
+  // Runs of simple elements are gathered here; any other element goes through WriteValue.
+  char text[512];
+  int32_t fill = 0;
+  text[fill++] = '[';
+  DobObject* run = nullptr;
+  int32_t runLeft = 0;
   for (int32_t i = 0; err == 0 && i < length; ++i) {
-    DobObject* element = nullptr;
-    err = DobArrayGetDirect(object, i, &element);
-    if (err == 0) err = Put(output, " ");
+    if (runLeft == 0) {
+      err = DobArrayRunDirect(object, i, &run, &runLeft);
+      if (err != 0) break;
+    }
+    const DobObject* element = run++;
+    --runLeft;
+    if (fill > static_cast<int32_t>(sizeof text) - kSimpleTextSize - 1) {
+      err = SBWrite(output, text, fill);
+      fill = 0;
+      if (err != 0) break;
+    }
+    text[fill++] = ' ';
+    const int32_t simple = FormatSimple(element, text + fill);
+    if (simple > 0) {
+      fill += simple;
+      continue;
+    }
+    err = SBWrite(output, text, fill);
+    fill = 0;
     if (err == 0) err = WriteValue(output, element, document, depth + 1);
   }
-  if (err == 0) err = Put(output, " ]");
+  if (err == 0) {
+    text[fill++] = ' ';
+    text[fill++] = ']';
+    err = SBWrite(output, text, fill);
+  }
   return err;
 }
 

@@ -145,6 +145,62 @@ TEST_F(PFFileTest, ReadGivesWhatIsLeftThenEndOfFile) {
   PFCloseFile(file);
 }
 
+TEST_F(PFFileTest, ReadAtReadsThereAndLeavesThePosition) {
+  const std::string path = Make("ra.bin", "0123456789");
+  PFFile file = nullptr;
+  ASSERT_EQ(PFOpenFile(path.c_str(), &file, kPFRead, 0), 0u);
+  ASSERT_EQ(PFSetPos(file, 2, kPFFromStart), 0u);
+  char buffer[10];
+  int32_t count = 10;
+  EXPECT_EQ(PFReadAt(file, 6, &count, buffer), 0u);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  int64_t position = 0;
+  ASSERT_EQ(PFGetPos(file, &position), 0u);
+  EXPECT_EQ(position, 2);
+  count = 3;
+  EXPECT_EQ(PFRead(file, &count, buffer), 0u);
+  EXPECT_EQ(std::string(buffer, 3), "234");
+  EXPECT_EQ(log_.Content(), "");
+
+  count = 1;
+  EXPECT_EQ(PFReadAt(file, 10, &count, buffer), 418u);  // end of file, not reported
+  EXPECT_EQ(log_.Content(), "");
+  EXPECT_EQ(PFReadAt(file, -1, &count, buffer), 403u);
+  EXPECT_NE(log_.Content().find("IO Error (403)"), std::string::npos);
+  count = -1;
+  EXPECT_EQ(PFReadAt(file, 0, &count, buffer), 101u);
+  EXPECT_EQ(PFReadAt(file, 0, nullptr, buffer), 100u);
+  PFCloseFile(file);
+}
+
+TEST_F(PFFileTest, CreateForWritingMakesAnOpenNewFileAndRefusesExistingOnes) {
+  const std::string path = dir_.File("w.pdf");
+  PFFile file = nullptr;
+  ASSERT_EQ(PFCreateFileForWriting(path.c_str(), 0, &file), 0u);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(PFWrite(file, 3, "abc"), 0u);
+  ASSERT_EQ(PFCloseFile(file), 0u);
+  EXPECT_EQ(ReadFile(path), "abc");
+
+  file = nullptr;
+  EXPECT_EQ(PFCreateFileForWriting(path.c_str(), 0, &file), 419u);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(ReadFile(path), "abc");   // the existing file is left as it was
+  EXPECT_EQ(log_.Content(), "");      // quiet: the caller tries another name
+
+  const std::u16string wide = u"caf\u00e9.pdf";
+  const std::string folder = dir_.File("");
+  const std::u16string widePath = std::u16string(folder.begin(), folder.end()) + wide;
+  ASSERT_EQ(PFCreateFileForWriting(widePath.c_str(), 1, &file), 0u);
+  PFCloseFile(file);
+  EXPECT_TRUE(testsupport::FileExists(dir_.File("caf\xc3\xa9.pdf")));
+
+  EXPECT_EQ(PFCreateFileForWriting(dir_.File("no/such/dir.pdf").c_str(), 0, &file), 403u);
+  EXPECT_NE(log_.Content().find(strerror(ENOENT)), std::string::npos);
+  EXPECT_EQ(PFCreateFileForWriting(nullptr, 0, &file), 100u);
+}
+
 TEST_F(PFFileTest, SeekModes) {
   const std::string path = Make("s.bin", "0123456789");
   PFFile file = nullptr;

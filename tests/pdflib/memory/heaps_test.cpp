@@ -68,6 +68,34 @@ TEST(Heaps, AllocationsAreAlignedAndZero) {
   MMDestroyHeap(heap);
 }
 
+// Blocks are zeroed as they are used: allocations past the part zeroed so far, in memory the
+// system hands back dirty, still come out zero-filled up to the block's last byte.
+TEST(Heaps, AllocationsPastTheZeroedPartOfABlockAreZero) {
+  constexpr uint32_t kCapacity = 100000;
+  const int sizes[] = {3000, 1500, 4096, 5000, 1, 30000, 8, 40000};
+  for (int round = 0; round < 2; ++round) {
+    MMHeap heap = nullptr;
+    ASSERT_EQ(MMCreateHeap(&heap, kCapacity, SRC_LINE_FILE, 0), 0u);
+    uint32_t used = 0;
+    for (int size : sizes) {
+      void* p = nullptr;
+      ASSERT_EQ(MMAllocateBlockInHeap(heap, size, &p), 0u);
+      auto* bytes = static_cast<unsigned char*>(p);
+      for (int i = 0; i < size; ++i) ASSERT_EQ(bytes[i], 0) << "round " << round << " at " << used + i;
+      std::memset(bytes, 0xAB, static_cast<size_t>(size));  // dirty for the next round's heap
+      used += (static_cast<uint32_t>(size) + 7u) & ~7u;
+    }
+    // The rest of the block, to its last byte.
+    void* last = nullptr;
+    ASSERT_EQ(MMAllocateBlockInHeap(heap, static_cast<int32_t>(kCapacity - used), &last), 0u);
+    EXPECT_EQ(MMCountHeapBlocks(heap), 1);
+    auto* bytes = static_cast<unsigned char*>(last);
+    for (uint32_t i = 0; i < kCapacity - used; ++i) ASSERT_EQ(bytes[i], 0) << "round " << round;
+    std::memset(bytes, 0xAB, kCapacity - used);
+    MMDestroyHeap(heap);
+  }
+}
+
 TEST(Heaps, NullHeapGivesNullParameterAndNullPointer) {
   void* p = reinterpret_cast<void*>(0x1234);
   EXPECT_EQ(MMAllocateBlockInHeap(nullptr, 10, &p), kErrNullParameter);

@@ -163,6 +163,46 @@ TEST_F(DobContainerTest, ArrayAppendsFillManyBlocksInOrder) {
   EXPECT_EQ(Elements(array), expected);
 }
 
+// Runs cover the array once, in order, block by block, and stop at its length even where
+// the last block has room to spare; a run may start anywhere, also behind the cursor.
+TEST_F(DobContainerTest, ArrayRunsCoverEveryElementOnceInOrder) {
+  DobObject array = DobNullValue();
+  ASSERT_EQ(DobInitArray(&array, 4, 3, heap_), 0u);  // blocks of 4, 3, 3, 3...
+  for (int32_t i = 0; i < 11; ++i) {
+    DobObject value = DobNullValue();
+    DobInitInt(&value, i);
+    ASSERT_EQ(DobArrayPutDirect(&array, &value, i, heap_), 0u);
+  }
+  struct Case {
+    int32_t start;
+    std::vector<int32_t> runLengths;
+  };
+  const Case cases[] = {{0, {4, 3, 3, 1}}, {2, {2, 3, 3, 1}}, {10, {1}}, {5, {2, 3, 1}}, {1, {3, 3, 3, 1}}};
+  for (const Case& c : cases) {
+    std::vector<int32_t> lengths;
+    int32_t next = c.start;
+    while (next < 11) {
+      DobObject* run = nullptr;
+      int32_t count = 0;
+      ASSERT_EQ(DobArrayRunDirect(&array, next, &run, &count), 0u) << c.start;
+      ASSERT_GT(count, 0);
+      for (int32_t k = 0; k < count; ++k) EXPECT_EQ(run[k].value, static_cast<uint32_t>(next + k));
+      lengths.push_back(count);
+      next += count;
+    }
+    EXPECT_EQ(next, 11);
+    EXPECT_EQ(lengths, c.runLengths) << "from " << c.start;
+  }
+  DobObject* run = nullptr;
+  int32_t count = 0;
+  EXPECT_EQ(DobArrayRunDirect(&array, 11, &run, &count), kErrBadParameter);
+  EXPECT_EQ(DobArrayRunDirect(&array, -1, &run, &count), kErrBadParameter);
+  EXPECT_EQ(DobArrayRunDirect(&array, 0, nullptr, &count), kErrNullParameter);
+  DobObject broken = DobNullValue();
+  DobSetRawType(&broken, DobArray);
+  EXPECT_EQ(DobArrayRunDirect(&broken, 0, &run, &count), kErrArrayCorrupt);
+}
+
 TEST_F(DobContainerTest, AFarIndexDoesNotBuildALongChain) {
   DobObject array = DobNullValue();
   ASSERT_EQ(DobInitArray(&array, 0, 0, heap_), 0u);

@@ -144,6 +144,44 @@ TEST_F(FileStreamTest, SeeksAnywhereSeeTheRightBytes) {
   }
 }
 
+// Reads name their offsets and leave the file alone: a file handed out must still stand
+// where the stream's reader stands, wherever the reading stopped.
+TEST_F(FileStreamTest, FileHandedOutStandsWhereTheReaderStands) {
+  const std::string bytes = PatternBytes(200000);
+  struct Case {
+    const char* what;
+    int64_t seekTo;
+    int32_t read;
+  };
+  const Case cases[] = {
+      {"inside the read-ahead", 100, 10},
+      {"at the read-ahead's end", 0, 2048},
+      {"after a block larger than the buffer", 5, 70000},
+      {"after a jump without reading", 150000, 0},
+  };
+  for (const Case& c : cases) {
+    Open(bytes);
+    ASSERT_EQ(SBSeek(stream_, c.seekTo, 1), 0u) << c.what;
+    std::vector<char> buffer(static_cast<size_t>(c.read) + 1);
+    int32_t count = c.read;
+    if (c.read > 0) {
+      ASSERT_EQ(SBRead(stream_, buffer.data(), &count), 0u) << c.what;
+    }
+    const int64_t expected = c.seekTo + c.read;
+    PFFile file = nullptr;
+    ASSERT_EQ(SBGetFile(stream_, &file), 0u) << c.what;
+    int64_t position = -1;
+    ASSERT_EQ(PFGetPos(file, &position), 0u) << c.what;
+    EXPECT_EQ(position, expected) << c.what;
+    char next = 0;
+    count = 1;
+    ASSERT_EQ(PFRead(file, &count, &next), 0u) << c.what;
+    EXPECT_EQ(next, bytes[static_cast<size_t>(expected)]) << c.what;
+    EXPECT_EQ(SBCloseStream(stream_), 0u);
+    stream_ = nullptr;
+  }
+}
+
 TEST_F(FileStreamTest, MatchKeyword) {
   struct Case {
     const char* input;
