@@ -45,6 +45,8 @@ class CPDocSource final : public CPContentSource {
   DobObject* ResourceDict(const char* category, MMHeap heap, ErrorNumber* errOut);
   // The font dictionary (resolved) of font index.
   ErrorNumber FontAt(int32_t index, SBAtom* keyOut, DobObject** fontOut, MMHeap heap);
+  // The font dictionary of slot index, looked up in the source's heap (also handed out).
+  ErrorNumber FontWithHeap(int32_t index, SBAtom* keyOut, DobObject** fontOut, MMHeap* heapOut);
 
   DobDoc document_;
   dsPage page_;
@@ -183,17 +185,22 @@ ErrorNumber CPDocSource::FontAt(int32_t index, SBAtom* keyOut, DobObject** fontO
   return 0;
 }
 
+ErrorNumber CPDocSource::FontWithHeap(int32_t index, SBAtom* keyOut, DobObject** fontOut,
+                                      MMHeap* heapOut) {
+  ErrorNumber err = Heap(heapOut);
+  if (err != 0) return err;
+  return FontAt(index, keyOut, fontOut, *heapOut);
+}
+
 ErrorNumber CPDocSource::GetFontEntry(int32_t index, char* nameOut, int* nameOkOut,
                                       char* encodingOut) {
   nameOut[0] = 0;
   encodingOut[0] = 0;
   *nameOkOut = 0;
   MMHeap heap = nullptr;
-  ErrorNumber err = Heap(&heap);
-  if (err != 0) return err;
   SBAtom key = 0;
   DobObject* font = nullptr;
-  err = FontAt(index, &key, &font, heap);
+  ErrorNumber err = FontWithHeap(index, &key, &font, &heap);
   if (err != 0) return err;
   SBStream stream = DobDocGetStream(document_);
   DobObject* encoding = Lookup(font, "Encoding", heap);
@@ -218,11 +225,9 @@ ErrorNumber CPDocSource::GetFontEntry(int32_t index, char* nameOut, int* nameOkO
 ErrorNumber CPDocSource::GetFontIsComposite(int32_t index, int* compositeOut) {
   *compositeOut = 0;
   MMHeap heap = nullptr;
-  ErrorNumber err = Heap(&heap);
-  if (err != 0) return err;
   SBAtom key = 0;
   DobObject* font = nullptr;
-  err = FontAt(index, &key, &font, heap);
+  ErrorNumber err = FontWithHeap(index, &key, &font, &heap);
   if (err != 0) return err;
   DobObject* subtype = Lookup(font, "Subtype", heap);
   SBAtom subtypeAtom = 0;
@@ -239,11 +244,9 @@ ErrorNumber CPDocSource::ReadFontToUnicode(int32_t index, unsigned char* buffer,
                                            int32_t* countOut) {
   *countOut = 0;
   MMHeap heap = nullptr;
-  ErrorNumber err = Heap(&heap);
-  if (err != 0) return err;
   SBAtom key = 0;
   DobObject* font = nullptr;
-  err = FontAt(index, &key, &font, heap);
+  ErrorNumber err = FontWithHeap(index, &key, &font, &heap);
   if (err != 0) return err;
   DobObject* toUnicode = Lookup(font, "ToUnicode", heap);
   if (toUnicode == nullptr || DobGetRawType(toUnicode) != DobStream) return kErrBadParameter;

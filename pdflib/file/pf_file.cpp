@@ -1,6 +1,7 @@
 // Open files over POSIX descriptors.
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,20 +165,28 @@ ErrorNumber PFCreateFileForWriting(const void* path, int wide, PFFile* fileOut) 
 
 ErrorNumber PFCreateNewFile(const char* path) { return PFCreateFileFromPath(path, 0, 0); }
 
-ErrorNumber PFRead(PFFile file, int32_t* countInOut, void* buffer) {
+namespace {
+
+// The checks and the retried system call every read shares; offset: where to read, none for the
+// file's own position.
+ErrorNumber ReadSome(PFFile file, std::optional<int64_t> offset, int32_t* countInOut,
+                     void* buffer) {
   if (ErrorNumber result = CheckFile(file, __LINE__)) return result;
   if (countInOut == nullptr || (buffer == nullptr && *countInOut > 0)) {
     ReportError(kErrNullParameter, __LINE__, __FILE__);
     return kErrNullParameter;
   }
-  if (*countInOut < 0) {
-    ReportError(kErrBadParameter, __LINE__, __FILE__);
-    return kErrBadParameter;
+  const bool badOffset = offset && *offset < 0;
+  if (*countInOut < 0 || badOffset) {
+    ReportError(badOffset ? kErrIO : kErrBadParameter, __LINE__, __FILE__);
+    return badOffset ? kErrIO : kErrBadParameter;
   }
   if (file->counting) return kErrEofBeforeData;
+  const auto size = static_cast<size_t>(*countInOut);
   ssize_t count;
   do {
-    count = ::read(file->fd, buffer, static_cast<size_t>(*countInOut));
+    count = offset ? ::pread(file->fd, buffer, size, static_cast<off_t>(*offset))
+                   : ::read(file->fd, buffer, size);
   } while (count < 0 && errno == EINTR);
   if (count < 0) {
     ReportError(kErrIO, __LINE__, __FILE__);
@@ -188,28 +197,14 @@ ErrorNumber PFRead(PFFile file, int32_t* countInOut, void* buffer) {
   return 0;
 }
 
+}  // namespace
+
+ErrorNumber PFRead(PFFile file, int32_t* countInOut, void* buffer) {
+  return ReadSome(file, std::nullopt, countInOut, buffer);
+}
+
 ErrorNumber PFReadAt(PFFile file, int64_t offset, int32_t* countInOut, void* buffer) {
-  if (ErrorNumber result = CheckFile(file, __LINE__)) return result;
-  if (countInOut == nullptr || (buffer == nullptr && *countInOut > 0)) {
-    ReportError(kErrNullParameter, __LINE__, __FILE__);
-    return kErrNullParameter;
-  }
-  if (*countInOut < 0 || offset < 0) {
-    ReportError(offset < 0 ? kErrIO : kErrBadParameter, __LINE__, __FILE__);
-    return offset < 0 ? kErrIO : kErrBadParameter;
-  }
-  if (file->counting) return kErrEofBeforeData;
-  ssize_t count;
-  do {
-    count = ::pread(file->fd, buffer, static_cast<size_t>(*countInOut), static_cast<off_t>(offset));
-  } while (count < 0 && errno == EINTR);
-  if (count < 0) {
-    ReportError(kErrIO, __LINE__, __FILE__);
-    return kErrIO;
-  }
-  if (count == 0) return kErrEofBeforeData;
-  *countInOut = static_cast<int32_t>(count);
-  return 0;
+  return ReadSome(file, offset, countInOut, buffer);
 }
 
 ErrorNumber PFWriteUnreported(PFFile file, int32_t count, const void* buffer) {

@@ -102,22 +102,8 @@ ErrorNumber DobArrayPut(DobObject* array, const DobObject* value, int32_t index,
 
 ErrorNumber DobArrayGetDirect(const DobObject* array, int32_t index, DobObject** elementOut) {
   if (elementOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
-  DobArrayBlock* first = nullptr;
-  ErrorNumber err = FirstBlock(array, &first);
-  if (err != 0) return err;
-  if (index < 0 || index >= first->length) return REPORT_WARNING(kErrBadParameter), kErrBadParameter;
-  int64_t base = 0;
-  DobArrayBlock* start = nullptr;
-  StartWalk(first, index, &start, &base);
-  for (DobArrayBlock* block = start; block != nullptr; block = block->next) {
-    if (index < base + block->capacity) {
-      Remember(first, block, base);
-      *elementOut = &DobArrayElements(block)[index - base];
-      return 0;
-    }
-    base += block->capacity;
-  }
-  return REPORT_ERROR(kErrArrayCorrupt), kErrArrayCorrupt;
+  int32_t count = 0;
+  return DobArrayRunDirect(array, index, elementOut, &count);
 }
 
 ErrorNumber DobArrayRunDirect(const DobObject* array, int32_t index, DobObject** elementsOut,

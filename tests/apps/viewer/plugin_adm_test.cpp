@@ -81,16 +81,8 @@ class AdmPlugInTest : public ViewerTest {
   }
 
   UIWindow OpenView() {
-    UIWindow window = nullptr;
-    UIHeadlessScript script;
-    script.modeless = [&window](UIWindow w, UIModule, int32_t id) {
-      if (id == kView) window = w;
-      return id == kView;
-    };
-    UIScopedHeadlessScript scoped(std::move(script));
-    VHMenuItemRun("ZNKT:KQVA:CommandOrder");
-    view_ = window;
-    return window;
+    view_ = OpenCommandView();
+    return view_;
   }
 
   int32_t SavedCount() {

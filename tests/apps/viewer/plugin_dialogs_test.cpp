@@ -79,16 +79,8 @@ class DialogTest : public ViewerTest {
 
   // Opens the command view (accepting the floating dialog) and answers its window.
   UIWindow OpenView() {
-    UIWindow window = nullptr;
-    UIHeadlessScript script;
-    script.modeless = [&window](UIWindow w, UIModule, int32_t id) {
-      if (id == kView) window = w;
-      return id == kView;
-    };
-    UIScopedHeadlessScript scoped(std::move(script));
-    VHMenuItemRun("ZNKT:KQVA:CommandOrder");
-    view_ = window;
-    return window;
+    view_ = OpenCommandView();
+    return view_;
   }
 
   testsupport::TempDir dir_;

@@ -125,6 +125,20 @@ inline std::string Stream(const std::string& dict, const std::string& data) {
          "\nendstream";
 }
 
+// Opens the command view through its menu item, accepting only that floating dialog (template
+// 116); its window, or null when none was made.
+inline UIWindow OpenCommandView() {
+  UIWindow window = nullptr;
+  UIHeadlessScript script;
+  script.modeless = [&window](UIWindow w, UIModule, int32_t id) {
+    if (id == 116) window = w;
+    return id == 116;
+  };
+  UIScopedHeadlessScript scoped(std::move(script));
+  VHMenuItemRun("ZNKT:KQVA:CommandOrder");
+  return window;
+}
+
 // The saved rectangles as the splitter reads them (a rectangle without command, "noop", is no
 // command for the reader: it is read as the simplest command instead).
 inline std::vector<CPCoordinateRect> ReadBack(const std::string& path) {
