@@ -117,13 +117,7 @@ TEST_F(AdmPlugInTest, OpenEditCloseCyclesLeaveNothingBehind) {
   const int32_t dialogsBefore = VHAdmLiveDialogs();
   void* const resourceBefore = VHAdmResourceModule();
   void* const hostBefore = VHAdmHostWindow();
-  const std::function<void(UIWindow)> closers[] = {
-      [](UIWindow w) { UIPressButton(w, 1026); },
-      [](UIWindow w) { UIPressButton(w, 2); },
-      [](UIWindow w) { UIPressButton(w, 8); },
-      [](UIWindow w) { UIClickClose(w); },
-      [](UIWindow) { VHMenuItemRun("ZNKT:KQVA:CommandOrder"); },
-  };
+  const auto closers = CommandViewClosers();
   for (int cycle = 0; cycle < 200; ++cycle) {
     SCOPED_TRACE(cycle);
     UIWindow w = OpenView();

@@ -323,13 +323,7 @@ TEST_F(DialogTest, EveryWayOfClosingTheViewClosesItOnce) {
   testsupport::WriteFile(pdf, RotatedPage(0));
   Open(pdf);
   VHMenuItemRun("ZNKT:KQVA:New");
-  const std::function<void(UIWindow)> closers[] = {
-      [](UIWindow w) { UIPressButton(w, 1026); },
-      [](UIWindow w) { UIPressButton(w, 2); },
-      [](UIWindow w) { UIPressButton(w, 8); },
-      [](UIWindow w) { UIClickClose(w); },
-      [](UIWindow) { VHMenuItemRun("ZNKT:KQVA:CommandOrder"); },
-  };
+  const auto closers = CommandViewClosers();
   for (int round = 0; round < 40; ++round) {
     for (const auto& close : closers) {
       UIWindow w = OpenView();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -137,6 +138,17 @@ inline UIWindow OpenCommandView() {
   UIScopedHeadlessScript scoped(std::move(script));
   VHMenuItemRun("ZNKT:KQVA:CommandOrder");
   return window;
+}
+
+// Every way the command view closes: OK (1026), items 2 and 8, the close box, View Commands.
+inline std::vector<std::function<void(UIWindow)>> CommandViewClosers() {
+  return {
+      [](UIWindow w) { UIPressButton(w, 1026); },
+      [](UIWindow w) { UIPressButton(w, 2); },
+      [](UIWindow w) { UIPressButton(w, 8); },
+      [](UIWindow w) { UIClickClose(w); },
+      [](UIWindow) { VHMenuItemRun("ZNKT:KQVA:CommandOrder"); },
+  };
 }
 
 // The saved rectangles as the splitter reads them (a rectangle without command, "noop", is no
