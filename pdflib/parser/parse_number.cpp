@@ -1,3 +1,4 @@
+#include "core/error_numbers.h"
 #include "pdflib/parser/parser.h"
 #include "pdflib/parser/scan_number.h"
 #include "pdflib/stream/sb.h"
@@ -23,11 +24,13 @@ int32_t ScanInteger(const NumberText& text) {
   return OPClampToInt32(value);
 }
 
-// After an integer that ended on a space or TAB: "gen R" or "gen obj"? Returns the kind, 0 when
+// After an integer that ended on white space: "gen R" or "gen obj"? Returns the kind, 0 when
 // the text does not continue that way, or a read error. ch is the byte that ended the integer.
+// Line ends between the parts are white space like blanks: older writers break references
+// across lines ("19\r\n0 R").
 uint32_t ReadReferenceTail(SBStream stream, unsigned char ch, int32_t* generationOut) {
   ErrorNumber error = 0;
-  while (IsSpaceOrTab(ch)) {
+  while (IsWhiteSpaceChar(ch)) {
     if ((error = SBGetChar(stream, &ch)) != 0) return error;
   }
   if (!IsSignOrDigit(ch)) return 0;
@@ -36,8 +39,8 @@ uint32_t ReadReferenceTail(SBStream stream, unsigned char ch, int32_t* generatio
     generation.Add(ch);
     if ((error = SBGetChar(stream, &ch)) != 0) return error;
   }
-  if (!IsSpaceOrTab(ch)) return 0;
-  while (IsSpaceOrTab(ch)) {
+  if (!IsWhiteSpaceChar(ch)) return 0;
+  while (IsWhiteSpaceChar(ch)) {
     if ((error = SBGetChar(stream, &ch)) != 0) return error;
   }
   if (ch != 'R' && ch != 'o') return 0;
@@ -77,14 +80,16 @@ uint32_t OPParseNumber(SBStream stream, int firstByte, int32_t* valueOut,
     return kOPReal;
   }
   if (valueOut != nullptr) *valueOut = ScanInteger(text);
-  if (!endedOnWhite || IsEndOfLineChar(ch)) return kOPInteger;
+  if (!endedOnWhite) return kOPInteger;
 
   // Maybe "n g R" or "n g obj": look ahead, and come back here when it is neither.
   int64_t noted = 0;
   if ((error = SBGetPos(stream, &noted)) != 0) return error;
   const uint32_t kind = ReadReferenceTail(stream, ch, generationOut);
   if (kind == kOPReference || kind == kOPObjectHeader) return kind;
-  if (kind != 0) return kind;  // a read error while looking ahead
+  // A read error while looking ahead is returned, except the end of the file after a line end:
+  // a number that ends its line was always a whole integer there.
+  if (kind != 0 && !(kind == kErrEofBeforeData && IsEndOfLineChar(ch))) return kind;
   if ((error = SBSeek(stream, noted, 1)) != 0) return error;
   return kOPInteger;
 }

@@ -33,8 +33,13 @@ TEST(ParseNumber, KindsValuesAndWhereTheStreamStands) {
       {"5 -1 R ", kOPReference, 5, -1, 6},
       {"42]", kOPInteger, 42, 0, 2},
       {"42>>", kOPInteger, 42, 0, 2},
-      {"42\n0 R", kOPInteger, 42, 0, 3},        // a line end ends the number, no reference
-      {"42 0\nR", kOPInteger, 42, 0, 3},        // back to just after the first blank
+      // Line ends between the parts are white space, as blanks are.
+      {"42\n0 R", kOPReference, 42, 0, 6},
+      {"42 0\nR", kOPReference, 42, 0, 6},
+      {"19\r\n0\r\nR]", kOPReference, 19, 0, 8},
+      {"7\r\n0\nobj", kOPObjectHeader, 7, 0, 8},
+      {"42\n/Name", kOPInteger, 42, 0, 3},      // back to just after the line end
+      {"42\r\n0\r\n/Name", kOPInteger, 42, 0, 3},
       {"42 0 ob ", kOPInteger, 42, 0, 3},
       {"42 0 obx", kOPInteger, 42, 0, 3},
       {"42 /Name", kOPInteger, 42, 0, 3},

@@ -135,16 +135,15 @@ TEST(ParseObject, OneObjectAskedForReportsMisplacedEndsAndTruncation) {
   EXPECT_TRUE(reports.NothingReported()) << reports.Text();
 }
 
-TEST(ParseObject, AReferenceBrokenOverTwoLinesIsNotAReference) {
+// Line ends between the parts of a reference are white space, as older writers' /Kids arrays
+// need; numbers that do not go on as a reference stay numbers.
+TEST(ParseObject, AReferenceBrokenOverLinesIsAReference) {
   ReportCapture reports;
-  BytesStream input("1\n0 R ");
+  BytesStream input("[ 62 0 R 1 0 R 19\r\n0 R 21\n0\r\nR 5\n/N 6\n7 8 ]");
   DobObject value = DobNullValue();
   ASSERT_EQ(input.Parse(&value), 0u);
-  EXPECT_EQ(Describe(&value, input.stream()), "1");
-  ASSERT_EQ(input.Parse(&value), 0u);
-  EXPECT_EQ(Describe(&value, input.stream()), "0");
-  EXPECT_EQ(input.Parse(&value), kErrMalformedObject);
-  EXPECT_TRUE(reports.Reported(kErrMalformedObject));
+  EXPECT_EQ(Describe(&value, input.stream()), "[62 R 1 R 19 R 21 R 5 /N 6 7 8]");
+  EXPECT_TRUE(reports.NothingReported()) << reports.Text();
 }
 
 TEST(ParseObject, ObjectsFollowEachOtherWithoutWhiteSpace) {
