@@ -18,6 +18,7 @@ constexpr int32_t kEntrySize = 20;
 constexpr int32_t kMinEntrySize = 19;
 constexpr int32_t kMaxEntrySize = 40;
 constexpr int32_t kEntriesPerRead = 50;
+constexpr int32_t kEntryLineSize = 64;  // an entry line with room for a few blanks more
 constexpr int32_t kProgressInterval = 300;
 
 ErrorNumber XRefError() { return REPORT_ERROR(kErrXRef), kErrXRef; }
@@ -27,6 +28,18 @@ ErrorNumber ReadSectionLine(SBStream stream, char* line) {
   const ErrorNumber error = SBReadLine(stream, line, kHeaderLineSize);
   if (error == kErrEndOfFile) return XRefError();
   return error;
+}
+
+// An entry line of a subsection read line by line. Comment lines are passed over; blank lines
+// never come back from the line reader, and a comment after an entry is cut off there.
+ErrorNumber ReadEntryLine(SBStream stream, char* line) {
+  ErrorNumber error = 0;
+  do {
+    error = SBReadLine(stream, line, kEntryLineSize);
+    if (error == kErrEndOfFile) return XRefError();
+    if (error != 0) return error;
+  } while (line[0] == '%');
+  return 0;
 }
 
 ErrorNumber ReadXRefLine(SBStream stream) {
@@ -55,10 +68,12 @@ struct SectionLine {
 
 // A subsection header ("first count", possibly over two lines) or the trailer line.
 ErrorNumber ReadSubsectionHeader(SBStream stream, SectionLine* out) {
-  ErrorNumber error = SBGetPos(stream, &out->lineStart);
-  if (error != 0) return error;
   char line[kHeaderLineSize] = {};
-  if ((error = ReadSectionLine(stream, line)) != 0) return error;
+  ErrorNumber error = 0;
+  do {  // a comment line between subsections is passed over
+    if ((error = SBGetPos(stream, &out->lineStart)) != 0) return error;
+    if ((error = ReadSectionLine(stream, line)) != 0) return error;
+  } while (line[0] == '%');
   if (std::strncmp(line, "trailer", 7) == 0) {
     out->isTrailer = true;
     out->trailerHoldsDictionary = std::strstr(line, "<<") != nullptr;
@@ -95,11 +110,8 @@ ErrorNumber StandAfterTrailer(SBStream stream, const SectionLine& line) {
   return SBSeek(stream, 6, 0);
 }
 
-// "%ld %ld %c" over one entry's bytes, scanned from a terminated copy.
-bool ScanEntry(const unsigned char* bytes, int32_t size, int64_t* offsetOut, char* kindOut) {
-  char text[kMaxEntrySize + 1];
-  std::memcpy(text, bytes, static_cast<size_t>(size));
-  text[size] = '\0';
+// "%ld %ld %c" over a terminated entry text.
+bool ScanEntryText(const char* text, int64_t* offsetOut, char* kindOut) {
   const char* end = text + std::strlen(text);
   const char* p = nullptr;
   int64_t generation = 0;
@@ -109,6 +121,14 @@ bool ScanEntry(const unsigned char* bytes, int32_t size, int64_t* offsetOut, cha
   if (p >= end) return false;
   *kindOut = *p;
   return true;
+}
+
+// The same over one entry's bytes, scanned from a terminated copy.
+bool ScanEntry(const unsigned char* bytes, int32_t size, int64_t* offsetOut, char* kindOut) {
+  char text[kMaxEntrySize + 1];
+  std::memcpy(text, bytes, static_cast<size_t>(size));
+  text[size] = '\0';
+  return ScanEntryText(text, offsetOut, kindOut);
 }
 
 void ShowProgress(UIWindow window, int32_t item, int32_t done, int32_t count) {
@@ -138,10 +158,10 @@ ErrorNumber MergeEntry(XRTable table, uint32_t number, int64_t offset, char kind
 bool IsBlank(unsigned char ch) { return ch == ' ' || ch == '\t'; }
 bool IsDigit(unsigned char ch) { return ch >= '0' && ch <= '9'; }
 
-// The byte length of one entry, from the subsection's first entry: blanks, the offset, blanks,
-// the generation, blanks, the kind, blanks, then one line end (CR LF, CR or LF). The standard
-// 20 bytes when the entry does not have that shape, so that the reader fails on it as before.
-int32_t EntrySizeOf(const unsigned char* bytes, int32_t available) {
+// The byte length of one entry of the regular shape: blanks, the offset, blanks, the
+// generation, blanks, the kind, blanks, then one line end (CR LF, CR or LF); 0 when the bytes
+// do not have that shape.
+int32_t ShapedEntrySize(const unsigned char* bytes, int32_t available) {
   int32_t i = 0;
   auto skip = [&](bool (*test)(unsigned char)) {
     const int32_t start = i;
@@ -150,25 +170,48 @@ int32_t EntrySizeOf(const unsigned char* bytes, int32_t available) {
   };
   skip(IsBlank);
   if (skip(IsDigit) == 0 || skip(IsBlank) == 0 || skip(IsDigit) == 0 || skip(IsBlank) == 0)
-    return kEntrySize;
-  if (i >= available || (bytes[i] != 'n' && bytes[i] != 'f')) return kEntrySize;
+    return 0;
+  if (i >= available || (bytes[i] != 'n' && bytes[i] != 'f')) return 0;
   ++i;
   skip(IsBlank);
-  if (i >= available) return kEntrySize;
+  if (i >= available) return 0;
   if (bytes[i] == '\r') {
     ++i;
     if (i < available && bytes[i] == '\n') ++i;
   } else if (bytes[i] == '\n') {
     ++i;
   } else {
-    return kEntrySize;
+    return 0;
   }
-  return i >= kMinEntrySize && i <= kMaxEntrySize ? i : kEntrySize;
+  return i >= kMinEntrySize && i <= kMaxEntrySize ? i : 0;
+}
+
+// How a subsection's entries are laid out, judged by its first entry.
+enum class EntryLayout {
+  kStride,  // entries of one length (the first entry's), read in batches; an entry that does
+            // not have that length and shape turns the rest of the subsection to kLines
+  kLines,   // entries of differing widths, comments or blank lines: one line at a time
+  kLoose,   // no line end in sight: 20-byte pieces scanned loosely, as the reader always did
+};
+
+struct Layout {
+  EntryLayout kind = EntryLayout::kLoose;
+  int32_t size = kEntrySize;
+};
+
+Layout LayoutOf(const unsigned char* bytes, int32_t available) {
+  const int32_t shaped = ShapedEntrySize(bytes, available);
+  if (shaped != 0) return {EntryLayout::kStride, shaped};
+  const int32_t look = available < kEntrySize ? available : kEntrySize;
+  for (int32_t i = 0; i < look; ++i) {
+    if (bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == '%') return {EntryLayout::kLines, 0};
+  }
+  return {};
 }
 
 // Looks at the first entry of a subsection without moving the stream.
-ErrorNumber DetectEntrySize(SBStream stream, int32_t count, int32_t* sizeOut) {
-  *sizeOut = kEntrySize;
+ErrorNumber DetectLayout(SBStream stream, int32_t count, Layout* layoutOut) {
+  *layoutOut = Layout{};
   if (count < 1) return 0;
   int64_t start = 0;
   ErrorNumber error = SBGetPos(stream, &start);
@@ -177,17 +220,44 @@ ErrorNumber DetectEntrySize(SBStream stream, int32_t count, int32_t* sizeOut) {
   int32_t got = 0;
   error = XRReadBytes(stream, bytes, kMaxEntrySize, &got);
   if (error != 0 && error != kErrEofBeforeData) return error;
-  if (error == 0) *sizeOut = EntrySizeOf(bytes, got);
+  if (error == 0) *layoutOut = LayoutOf(bytes, got);
   return SBSeek(stream, start, 1);
+}
+
+
+// Reads (or, without a table, passes over) entries from..count - 1 one line at a time.
+ErrorNumber ReadEntryLines(XRTable table, SBStream stream, const SectionLine& header,
+                           int32_t from, UIWindow progressWindow, int32_t progressItem,
+                           const std::atomic<int32_t>* cancelFlag) {
+  char line[kEntryLineSize] = {};
+  for (int32_t i = from; i < header.count; ++i) {
+    if (cancelFlag != nullptr && cancelFlag->load() != 0) return kErrUserCancel;
+    if (progressWindow != nullptr && i % kProgressInterval == 0)
+      ShowProgress(progressWindow, progressItem, i, header.count);
+    ErrorNumber error = ReadEntryLine(stream, line);
+    if (error != 0) return error;
+    int64_t offset = 0;
+    char kind = 0;
+    if (!ScanEntryText(line, &offset, &kind)) return XRefError();
+    if (table == nullptr) continue;
+    if ((error = MergeEntry(table, static_cast<uint32_t>(header.first + i), offset, kind)) != 0)
+      return error;
+  }
+  return 0;
 }
 
 ErrorNumber ReadSubsectionEntries(XRTable table, SBStream stream, const SectionLine& header,
                                   UIWindow progressWindow, int32_t progressItem,
                                   const std::atomic<int32_t>* cancelFlag) {
-  int32_t entrySize = kEntrySize;
-  ErrorNumber error = DetectEntrySize(stream, header.count, &entrySize);
+  Layout layout;
+  ErrorNumber error = DetectLayout(stream, header.count, &layout);
   if (error != 0) return error;
+  if (layout.kind == EntryLayout::kLines)
+    return ReadEntryLines(table, stream, header, 0, progressWindow, progressItem, cancelFlag);
+  const bool checked = layout.kind == EntryLayout::kStride;
+  const int32_t entrySize = layout.size;
   unsigned char batch[kEntriesPerRead * kMaxEntrySize];
+  int64_t batchStart = 0;
   for (int32_t i = 0; i < header.count; ++i) {
     if (cancelFlag != nullptr && cancelFlag->load() != 0) return kErrUserCancel;
     if (progressWindow != nullptr && i % kProgressInterval == 0)
@@ -197,16 +267,56 @@ ErrorNumber ReadSubsectionEntries(XRTable table, SBStream stream, const SectionL
       int32_t entries = header.count - i;
       if (entries > kEntriesPerRead) entries = kEntriesPerRead;
       int32_t got = 0;
+      if (checked && (error = SBGetPos(stream, &batchStart)) != 0) return error;
       if ((error = XRReadBytes(stream, batch, entries * entrySize, &got)) != 0) return error;
-      if (got < entries * entrySize) return XRefError();
+      if (got < entries * entrySize) {
+        if (!checked) return XRefError();
+        // Narrower entries further on leave the batch short at the end of the file.
+        if ((error = SBSeek(stream, batchStart, 1)) != 0) return error;
+        return ReadEntryLines(table, stream, header, i, progressWindow, progressItem,
+                              cancelFlag);
+      }
+    }
+    const unsigned char* bytes = batch + inBatch * entrySize;
+    if (checked && ShapedEntrySize(bytes, entrySize) != entrySize) {
+      // The fixed stride does not fit this entry: the rest goes line by line from here.
+      if ((error = SBSeek(stream, batchStart + static_cast<int64_t>(inBatch) * entrySize, 1)) !=
+          0)
+        return error;
+      return ReadEntryLines(table, stream, header, i, progressWindow, progressItem, cancelFlag);
     }
     int64_t offset = 0;
     char kind = 0;
-    if (!ScanEntry(batch + inBatch * entrySize, entrySize, &offset, &kind)) return XRefError();
+    if (!ScanEntry(bytes, entrySize, &offset, &kind)) return XRefError();
     if ((error = MergeEntry(table, static_cast<uint32_t>(header.first + i), offset, kind)) != 0)
       return error;
   }
   return 0;
+}
+
+// Passes over a subsection's entries: one seek when they are of one length (the last entry is
+// looked at to make sure the stride fits), else line by line.
+ErrorNumber SkipSubsectionEntries(SBStream stream, const SectionLine& header) {
+  Layout layout;
+  ErrorNumber error = DetectLayout(stream, header.count, &layout);
+  if (error != 0) return error;
+  if (layout.kind == EntryLayout::kLines)
+    return ReadEntryLines(nullptr, stream, header, 0, nullptr, 0, nullptr);
+  if (layout.kind == EntryLayout::kLoose)
+    return SBSeek(stream, static_cast<int64_t>(header.count) * layout.size, 0);
+  int64_t start = 0;
+  if ((error = SBGetPos(stream, &start)) != 0) return error;
+  const int64_t last = start + static_cast<int64_t>(header.count - 1) * layout.size;
+  // A seek past the end of the file is no stride that fits either.
+  if (SBSeek(stream, last, 1) == 0) {
+    unsigned char bytes[kMaxEntrySize];
+    int32_t got = 0;
+    error = XRReadBytes(stream, bytes, layout.size, &got);
+    if (error != 0 && error != kErrEofBeforeData) return error;
+    if (error == 0 && got == layout.size && ShapedEntrySize(bytes, got) == layout.size) return 0;
+  }
+  if ((error = SBSeek(stream, start, 1)) != 0) return error;
+  return ReadEntryLines(nullptr, stream, header, 0, nullptr, 0, nullptr);
 }
 
 }  // namespace
@@ -219,11 +329,7 @@ ErrorNumber OPSkipXRefSection(SBStream stream) {
     SectionLine line;
     if ((error = ReadSubsectionHeader(stream, &line)) != 0) return error;
     if (line.isTrailer) return StandAfterTrailer(stream, line);
-    // Only passed over: one seek over all its entries.
-    int32_t entrySize = kEntrySize;
-    if ((error = DetectEntrySize(stream, line.count, &entrySize)) != 0) return error;
-    if ((error = SBSeek(stream, static_cast<int64_t>(line.count) * entrySize, 0)) != 0)
-      return error;
+    if ((error = SkipSubsectionEntries(stream, line)) != 0) return error;
   }
 }
 

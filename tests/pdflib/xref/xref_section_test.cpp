@@ -321,3 +321,76 @@ TEST(XRefEntryLengths, AnEntryOfNoKnownShapeFailsAsBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entries of differing widths within one subsection: where the first entry's length does not
+// fit, the rest is read line by line, for reading and for skipping alike.
+TEST(XRefEntryLengths, EntriesOfDifferingWidthsAreReadLineByLine) {
+  const std::string e0 = "0000000000 65535 f\r\n";
+  const std::string e1 = "0000000015 00000 n\r\n";
+  const std::string e2 = "0000000079 00000 n\r\n";
+  const std::string e3 = "0000000120 00000 n\r\n";
+  const struct {
+    const char* name;
+    std::string entries;  // objects 0 to 3, free, 15, 79, 120
+  } cases[] = {
+      {"one entry padded with blanks", e0 + "0000000015 00000 n      \r\n" + e2 + e3},
+      {"a comment after an entry", e0 + e1 + "0000000079 00000 n % a font\r\n" + e3},
+      {"blank lines between entries", e0 + e1 + "\r\n\n  \r\n" + e2 + e3},
+      {"a comment after the first entry", "0000000000 65535 f % head\r\n" + e1 + e2 + e3},
+      {"a comment line", e0 + e1 + "% written by hand\r\n" + e2 + e3},
+      {"LF alone after CR LF", e0 + e1 + "0000000079 00000 n\n" + e3},
+      {"an offset of eleven digits", e0 + e1 + "00000000079 00000 n\r\n" + e3},
+      {"irregular last entry", e0 + e1 + e2 + "0000000120 0 n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A second subsection in the standard form and the trailer follow.
+    const std::string section = "xref\n0 4\n" + c.entries + "7 1\n" +
+                                Entry(300, 0, 'n') + "trailer\n<< /Size 8 >>\n";
+    ReportCapture reports;
+    XRTable table = nullptr;
+    ASSERT_EQ(XRCreateTable(&table, 8), 0u);
+    BytesStream read(section);
+    EXPECT_EQ(OPReadXRefSection(table, read.stream(), nullptr, 0, nullptr), 0u);
+    const int32_t expected[] = {0, 15, 79, 120, -1, -1, -1, 300};
+    for (uint32_t n = 0; n < 8; ++n) {
+      XREntry got{};
+      XRGetEntry(table, n, &got);
+      EXPECT_EQ(got.fileOffset, expected[n]) << n;
+    }
+    XRDestroyTable(table);
+    BytesStream skip(section);
+    EXPECT_EQ(OPSkipXRefSection(skip.stream()), 0u);
+    DobObject trailer = DobNullValue();
+    EXPECT_EQ(OPParseObject(skip.stream(), skip.heap(), &trailer, nullptr), 0u);
+    EXPECT_EQ(Describe(&trailer, skip.stream()), "<</Size 8>>");
+    EXPECT_TRUE(reports.NothingReported()) << reports.Text();
+  }
+}
+
+TEST(XRefEntryLengths, ALineThatIsNoEntryStillGives701) {
+  const std::string e0 = "0000000000 65535 f\r\n";
+  const std::string sections[] = {
+      "xref\n0 3\n" + e0 + "0000000015 00000 n  \r\n" + "not an entry\r\n" + kTrailer,
+      "xref\n0 3\n" + e0 + "0000000015 00000 n  \r\n" + kTrailer,  // fewer entries than said
+      "xref\n0 3\n" + e0 + "\r\n\r\n",                               // the file ends
+  };
+  for (const auto& section : sections) {
+    for (const bool skip : {false, true}) {
+      ReportCapture reports;
+      XRTable table = nullptr;
+      ASSERT_EQ(XRCreateTable(&table, 3), 0u);
+      BytesStream input(section);
+      const ErrorNumber result = skip ? OPSkipXRefSection(input.stream())
+                                      : OPReadXRefSection(table, input.stream(), nullptr, 0,
+                                                          nullptr);
+      XRDestroyTable(table);
+      EXPECT_EQ(result, kErrXRef) << (skip ? "skip: " : "read: ") << section;
+      EXPECT_TRUE(reports.Reported(kErrXRef)) << section;
+    }
+  }
+}
+
+}  // namespace
