@@ -24,8 +24,9 @@ struct SplitByBookmarkItem {
 
 // Lists every item of the outline in outline order (an item, its descendants, its next
 // sibling). A document without /Outlines gives an empty list. A /First or /Next chain that
-// leads back to an item met before, more than kDSMaxOutlineDepth levels or kDSMaxOutlineItems
-// items end the scan with 702, as the outline copy does; the list is then empty.
+// leads back to an item met before ends that chain, as the outline copy does: the items listed
+// before stay and one text warning says so. More than kDSMaxOutlineDepth levels or
+// kDSMaxOutlineItems items end the scan with 702; the list is then empty.
 ErrorNumber SplitByBookmarkScanOutlines(DobDoc document, std::vector<SplitByBookmarkItem>* items);
 
 // The 1-based page of a destination value (/A or /Dest of an item): only a page destination

@@ -41,6 +41,7 @@ struct Scan {
   std::vector<SplitByBookmarkItem>* items;
   DAVisitedRefs visited;
   int32_t entered = 0;
+  bool loopMet = false;  // a chain led back to an item met before; the scan stopped that chain
 };
 
 ErrorNumber Malformed() {
@@ -144,7 +145,12 @@ ErrorNumber Walk(Scan& scan, DobObject* node, int32_t level) {
   while (node != nullptr) {
     if (DobGetType(node, scan.heap, scan.document) != DobDict) return 0;
     if (level > 0) {
-      if (!scan.visited.Enter(node) || ++scan.entered > kDSMaxOutlineItems) return Malformed();
+      if (!scan.visited.Enter(node)) {
+        // The items before the loop still make fragments, as the outline copy keeps them.
+        scan.loopMet = true;
+        return 0;
+      }
+      if (++scan.entered > kDSMaxOutlineItems) return Malformed();
       ErrorNumber err = AddItem(scan, node, level);
       if (err != 0) return err;
     }
@@ -186,7 +192,13 @@ ErrorNumber SplitByBookmarkScanOutlines(DobDoc document,
     err = kErrNoMem;
     REPORT_ERROR(kErrNoMem);
   }
-  if (err != 0) items->clear();
+  if (err != 0) {
+    items->clear();
+  } else if (scan.loopMet) {
+    ShowWarningNoOwner(
+        "The outline leads back to an item already listed; the bookmarks before the loop are "
+        "used.");
+  }
   return err;
 }
 

@@ -272,39 +272,80 @@ TEST_F(BookmarkSplitTest, DestinationsOutsideThisFileGiveNoPage) {
             (FileTexts{{"GoTo.PDF", PagesText(3, 6)}, {"untitled.pdf", PagesText(1, 2)}}));
 }
 
-TEST_F(BookmarkSplitTest, LoopingOrAbsurdOutlinesEndWithMalformedAtOnce) {
-  auto item = [](int number, const std::string& links) {
-    return std::make_pair(number, "<< /Title (L" + std::to_string(number) + ") /Parent 4 0 R " +
-                                      PageDest(1) + " " + links + " >>");
+// An outline item on page `page` of the source, below the root (object 4).
+std::pair<int, std::string> LinkedItem(int number, int page, const std::string& links) {
+  return {number, "<< /Title (L" + std::to_string(number) + ") /Parent 4 0 R " + PageDest(page) +
+                      " " + links + " >>"};
+}
+
+// A chain that leads back ends there: the items met before it still cut the source, and one
+// warning says that the outline loops.
+TEST_F(BookmarkSplitTest, ALoopingOutlineSplitsByTheItemsBeforeTheLoop) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, std::string>> objects;
+    std::vector<std::pair<std::string, int32_t>> items;  // title and level, in outline order
+    FileTexts expected;
   };
+  const std::vector<Case> cases = {
+      {"next to itself",
+       {LinkedItem(2000, 2, "/Next 2000 0 R"), {4, "<< /First 2000 0 R >>"}},
+       {{"L2000", 1}},
+       {{"L2000.PDF", PagesText(2, 3)}, {"untitled.pdf", PagesText(1, 1)}}},
+      {"next to an earlier sibling",
+       {LinkedItem(2000, 1, "/Next 2001 0 R"), LinkedItem(2001, 2, "/Next 2000 0 R"),
+        {4, "<< /First 2000 0 R >>"}},
+       {{"L2000", 1}, {"L2001", 1}},
+       {{"L2000.PDF", PagesText(1, 1)}, {"L2001.PDF", PagesText(2, 3)}}},
+      {"first back to its parent, then a sibling",
+       {LinkedItem(2000, 1, "/First 2001 0 R /Next 2002 0 R"),
+        LinkedItem(2001, 2, "/First 2000 0 R"), LinkedItem(2002, 3, ""),
+        {4, "<< /First 2000 0 R >>"}},
+       {{"L2000", 1}, {"L2001", 2}, {"L2002", 1}},
+       {{"L2000.PDF", PagesText(1, 1)}, {"L2001.PDF", PagesText(2, 2)},
+        {"L2002.PDF", PagesText(3, 3)}}},
+      {"first back to the root",
+       {LinkedItem(2000, 3, "/First 4 0 R"), {4, "<< /First 2000 0 R >>"}},
+       {{"L2000", 1}},
+       {{"L2000.PDF", PagesText(3, 3)}, {"untitled.pdf", PagesText(1, 2)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    Prepare(3, {}, 1, 9999, c.objects);
+    const size_t logBefore = reports_->Text().size();
+    std::vector<SplitByBookmarkItem> items;
+    ASSERT_EQ(SplitByBookmarkScanOutlines(source_->doc(), &items), 0u);
+    std::vector<std::pair<std::string, int32_t>> listed;
+    for (const SplitByBookmarkItem& item : items) listed.emplace_back(item.title, item.level);
+    EXPECT_EQ(listed, c.items);
+    ASSERT_EQ(Run(), 0u);
+    EXPECT_EQ(Written(), c.expected);
+    const std::string log = reports_->Text().substr(logBefore);
+    // Once for the scan above and once for the run.
+    EXPECT_EQ(splittest::Count(log, "The outline leads back"), 2u) << log;
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+  }
+}
+
+TEST_F(BookmarkSplitTest, AnOutlineDeeperThan256LevelsEndsWithMalformed) {
   // 257 levels, each item the only child of the one before.
   std::vector<std::pair<int, std::string>> deep;
   for (int i = 0; i < 257; ++i) {
-    deep.push_back(item(2000 + i, i < 256 ? "/First " + std::to_string(2001 + i) + " 0 R" : ""));
+    deep.push_back(
+        LinkedItem(2000 + i, 1, i < 256 ? "/First " + std::to_string(2001 + i) + " 0 R" : ""));
   }
   deep.push_back({4, "<< /Type /Outlines /First 2000 0 R >>"});
-  const std::vector<std::pair<const char*, std::vector<std::pair<int, std::string>>>> cases = {
-      {"next to itself", {item(2000, "/Next 2000 0 R"), {4, "<< /First 2000 0 R >>"}}},
-      {"next to an earlier sibling",
-       {item(2000, "/Next 2001 0 R"), item(2001, "/Next 2000 0 R"), {4, "<< /First 2000 0 R >>"}}},
-      {"first back to its parent",
-       {item(2000, "/First 2001 0 R"), item(2001, "/First 2000 0 R"),
-        {4, "<< /First 2000 0 R >>"}}},
-      {"first back to the root", {item(2000, "/First 4 0 R"), {4, "<< /First 2000 0 R >>"}}},
-      {"more than 256 levels", deep},
-  };
-  for (const auto& [what, objects] : cases) {
-    SCOPED_TRACE(what);
-    Prepare(2, {}, 1, 9999, objects);
-    std::vector<SplitByBookmarkItem> items;
-    EXPECT_EQ(SplitByBookmarkScanOutlines(source_->doc(), &items), kErrMalformedObject);
-    EXPECT_TRUE(items.empty());
-    EXPECT_EQ(Run(), kErrMalformedObject);
-    EXPECT_TRUE(FilesIn(Out()).empty());
-  }
+  Prepare(2, {}, 1, 9999, deep);
+  std::vector<SplitByBookmarkItem> items;
+  EXPECT_EQ(SplitByBookmarkScanOutlines(source_->doc(), &items), kErrMalformedObject);
+  EXPECT_TRUE(items.empty());
+  EXPECT_EQ(Run(), kErrMalformedObject);
+  EXPECT_TRUE(FilesIn(Out()).empty());
   // 256 levels are fine.
   deep.erase(deep.begin() + 256);
-  deep[255] = item(2255, "");
+  deep[255] = LinkedItem(2255, 1, "");
   Prepare(2, {}, 256, 256, deep);
   ASSERT_EQ(Run(), 0u);
   EXPECT_EQ(FilesIn(Out()), (std::vector<std::string>{"L2255.PDF"}));

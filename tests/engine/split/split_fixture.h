@@ -117,6 +117,13 @@ inline std::vector<std::string> FilesIn(const std::string& folder) {
 }
 
 // Every file of a folder, in name order, with the pages it shows (Text).
+// How often what occurs in text (a status-log line, a warning).
+inline size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 inline std::vector<std::pair<std::string, std::string>> WrittenFiles(const std::string& folder) {
   std::vector<std::pair<std::string, std::string>> found;
   for (const std::string& name : FilesIn(folder)) found.emplace_back(name, Text(folder + "/" + name));
