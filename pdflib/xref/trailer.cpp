@@ -12,6 +12,10 @@
 
 namespace {
 
+constexpr const char* kTextHybridNotRead =
+    "The file's objects stored only in its cross-reference stream (/XRefStm) are not read: "
+    "bookmarks, links or pages among them may be missing.";
+
 // The integer value of a trailer entry, looked up without a document.
 bool GetIntegerEntry(SBStream stream, const DobObject* trailer, const char* key, MMHeap heap,
                      int32_t* valueOut) {
@@ -24,12 +28,23 @@ bool GetIntegerEntry(SBStream stream, const DobObject* trailer, const char* key,
   return true;
 }
 
+bool HasKey(SBStream stream, const DobObject* trailer, const char* key, MMHeap heap) {
+  SBAtom atom = 0;
+  if (SBAtomFromName(stream, &atom, key, SRC_LINE_FILE) != 0) return false;
+  return DobDictHasKey(trailer, atom, heap, nullptr) != 0;
+}
+
+// A hybrid file's trailer names with /XRefStm a cross-reference stream that lists further
+// objects, those kept in object streams. Only classic tables are read, so such objects are
+// missing; the open goes on and the user is told once.
+bool IsHybrid(SBStream stream, const DobObject* trailer, MMHeap heap) {
+  return HasKey(stream, trailer, "XRefStm", heap);
+}
+
 // The library cannot decrypt: an encrypted file is refused plainly instead of being read as
 // garbage.
 ErrorNumber RefuseEncrypted(SBStream stream, const DobObject* trailer, MMHeap heap) {
-  SBAtom atom = 0;
-  if (SBAtomFromName(stream, &atom, "Encrypt", SRC_LINE_FILE) != 0) return 0;
-  if (DobDictHasKey(trailer, atom, heap, nullptr) == 0) return 0;
+  if (!HasKey(stream, trailer, "Encrypt", heap)) return 0;
   ReportErrorDetailedAnsi(kErrNotImplemented, nullptr, SRC_LINE_FILE,
                           "Encrypted PDF files are not supported.", "", nullptr, nullptr, nullptr,
                           nullptr);
@@ -91,7 +106,7 @@ ErrorNumber ReadNewestSection(SBStream stream, int64_t offset, MMHeap trailerHea
 ErrorNumber ReadOlderSections(SBStream stream, int64_t newestOffset, MMHeap trailerHeap,
                               MMHeap objectHeap, XRTable table, const DobObject* newestTrailer,
                               UIWindow progressWindow, int32_t progressItem,
-                              const std::atomic<int32_t>* cancelFlag) {
+                              const std::atomic<int32_t>* cancelFlag, bool* hybridOut) {
   std::vector<int64_t> sectionsRead{newestOffset};
   DobObject current = *newestTrailer;
   while (DobGetRawType(&current) == DobDict &&
@@ -113,6 +128,7 @@ ErrorNumber ReadOlderSections(SBStream stream, int64_t newestOffset, MMHeap trai
     DobObject older = DobNullValue();
     if (OPParseObject(stream, trailerHeap, &older, nullptr) != 0) break;
     if (RefuseEncrypted(stream, &older, objectHeap) != 0) return kErrNotImplemented;
+    if (IsHybrid(stream, &older, objectHeap)) *hybridOut = true;
     current = older;
   }
   return 0;
@@ -134,10 +150,13 @@ ErrorNumber OPReadTrailerChain(SBStream stream, MMHeap trailerHeap, MMHeap objec
     error = ReadNewestSection(stream, newestOffset, trailerHeap, objectHeap, tableOut,
                               trailerOut, progressWindow, progressItem, cancelFlag);
   }
+  bool hybrid = false;
   if (error == 0) {
+    hybrid = IsHybrid(stream, trailerOut, objectHeap);
     error = ReadOlderSections(stream, newestOffset, trailerHeap, objectHeap, *tableOut,
-                              trailerOut, progressWindow, progressItem, cancelFlag);
+                              trailerOut, progressWindow, progressItem, cancelFlag, &hybrid);
   }
+  if (error == 0 && hybrid) ShowWarningNoOwner(kTextHybridNotRead);
   if (error != 0 && *tableOut != nullptr) {
     XRDestroyTable(*tableOut);
     *tableOut = nullptr;

@@ -13,7 +13,8 @@ constexpr int32_t kXRMaxSections = 1000;
 // leads back to a section already read ends the chain. Objects the trailers hold are looked up
 // with objectHeap. On success tableOut owns the table and trailerOut holds the newest trailer;
 // on failure tableOut is null. A trailer with /Encrypt is refused with 103; a set cancel flag
-// gives 104.
+// gives 104. A trailer with /XRefStm (a hybrid file) is read like any other, and one text
+// warning says that the objects only its cross-reference stream lists are not read.
 ErrorNumber OPReadTrailerChain(SBStream stream, MMHeap trailerHeap, MMHeap objectHeap,
                                XRTable* tableOut, DobObject* trailerOut, UIWindow progressWindow,
                                int32_t progressItem, const std::atomic<int32_t>* cancelFlag);
