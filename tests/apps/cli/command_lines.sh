@@ -99,6 +99,15 @@ args=()
 for i in $(seq 1 499); do args+=(-ne); done
 run tokens-499 105 "no action switches were given" "${args[@]}"
 
+# A hybrid file splits by bookmarks without the outline only its cross-reference stream lists:
+# the one warning reaches standard error and the status log.
+fixtures="$(cd "$(dirname "$0")/../../fixtures/real-world" && pwd)"
+run hybrid 0 "cross-reference stream (/XRefStm) are not read" -h run.log \
+  -i "$fixtures/hybrid-xrefstm.pdf" -o out/ -m 1-9
+[ "$(ls "$run/out")" = untitled.pdf ] || fail "hybrid: fragments $(ls "$run/out" | tr '\n' ' ')"
+[ "$(grep -c "are not read" "$run/stderr")" -eq 1 ] || fail "hybrid: warning not once on standard error"
+[ "$(grep -c "are not read" "$run/run.log")" -eq 1 ] || fail "hybrid: warning not once in the log"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures command-line checks failed" >&2
   exit 1

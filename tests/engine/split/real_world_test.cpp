@@ -6,23 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/split/bookmarks.h"
 #include "engine/split/split_pages.h"
 #include "tests/engine/split/split_fixture.h"
 #include "tests/support/pikepdf_script_parts.h"
 
 namespace {
 
+using splittest::Count;
 using splittest::FilesIn;
 using splittest::Quoted;
 
 std::string Fixture(const std::string& name) {
   return std::string(QUORVEX_SOURCE_DIR) + "/tests/fixtures/real-world/" + name;
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 int QpdfCheck(const std::string& path) {
@@ -40,6 +36,12 @@ class RealWorldSplit : public splittest::SplitTest {
     splittest::StartsWaitScope wait;
     return SplitIntoPagesStart(nullptr, nullptr, (Out() + "/p.pdf").c_str(), source.c_str(), 0,
                                3, 1, 1, 0, updateMode);
+  }
+  // The bookmark split at every level.
+  ErrorNumber SplitByBookmarks(const std::string& source) {
+    splittest::StartsWaitScope wait;
+    return SplitByBookmarkStart(nullptr, nullptr, source.c_str(), Out().c_str(), 1, 9999, 1, 0,
+                                0);
   }
   std::string Log() const { return reports_->Text(); }
 };
@@ -68,6 +70,8 @@ TEST_F(RealWorldSplit, ValidFilesSplitIntoCheckedPages) {
        {"No length\n", "Too long\n", "Too short\n", "Free length\n"}},
       {"combined-19-byte-no-length.pdf", 2, nullptr},
       {"combined-padded-no-resources.pdf", 2, nullptr},
+      {"reference-across-lines.pdf", 3, nullptr},
+      {"xref-irregular-entries.pdf", 2, nullptr},
   };
   for (const ValidCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -122,6 +126,46 @@ TEST_F(RealWorldSplit, BrokenFlateDataIsKeptAsItIs) {
   ASSERT_NE(fragment.find("/FlateDecode"), std::string::npos);
   EXPECT_EQ(streamData(fragment), streamData(testsupport::ReadFile(source)));
   EXPECT_EQ(QpdfCheck(Out() + "/p002.pdf"), QpdfCheck(source));
+}
+
+// Bookmark splits of files whose outline the library cannot take whole: a looping outline
+// splits by the items before the loop, a hybrid file's outline kept where only its
+// cross-reference stream lists it is not read. Either way one warning says so, no error.
+TEST_F(RealWorldSplit, OutlinesTakenInPartSplitWithOneWarning) {
+  if (!doctest::HaveTool("qpdf") || !doctest::HaveTool("pdftotext")) {
+    GTEST_SKIP() << "qpdf or pdftotext is missing";
+  }
+  const struct {
+    const char* file;
+    std::vector<std::string> files;
+    std::vector<size_t> pages;  // of each file, 1-based pages of the source
+    const char* warning;
+  } cases[] = {
+      {"outline-loop.pdf", {"A.PDF", "A1.PDF"}, {1, 2}, "The outline leads back"},
+      {"hybrid-xrefstm.pdf", {"untitled.pdf"}, {0}, "cross-reference stream (/XRefStm) are not read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove_all(Out());
+    std::filesystem::create_directories(Out());
+    const size_t logBefore = Log().size();
+    const std::string source = Fixture(c.file);
+    ASSERT_EQ(SplitByBookmarks(source), 0u);
+    const std::string log = Log().substr(logBefore);
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    EXPECT_EQ(Count(log, c.warning), 1u) << log;
+    ASSERT_EQ(FilesIn(Out()), c.files);
+    const std::vector<std::string> texts = splittest::PageTexts(source);
+    for (size_t k = 0; k < c.files.size(); ++k) {
+      const std::string path = Out() + "/" + c.files[k];
+      EXPECT_EQ(QpdfCheck(path), 0) << c.files[k];
+      // 0: the whole source.
+      const std::vector<std::string> expected =
+          c.pages[k] == 0 ? texts : std::vector<std::string>{texts[c.pages[k] - 1]};
+      EXPECT_EQ(splittest::PageTexts(path), expected) << c.files[k];
+    }
+  }
+  EXPECT_EQ(GetFirstErrorCode(), 0u);
 }
 
 struct RefusedCase {
