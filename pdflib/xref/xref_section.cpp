@@ -1,5 +1,6 @@
 // Classic cross-reference sections: skipping one to reach its trailer, and reading one into
 // the table.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -158,22 +159,31 @@ ErrorNumber MergeEntry(XRTable table, uint32_t number, int64_t offset, char kind
 bool IsBlank(unsigned char ch) { return ch == ' ' || ch == '\t'; }
 bool IsDigit(unsigned char ch) { return ch >= '0' && ch <= '9'; }
 
-// The byte length of one entry of the regular shape: blanks, the offset, blanks, the
-// generation, blanks, the kind, blanks, then one line end (CR LF, CR or LF); 0 when the bytes
-// do not have that shape.
-int32_t ShapedEntrySize(const unsigned char* bytes, int32_t available) {
+// One entry of the regular shape: blanks, the offset, blanks, the generation, blanks, the
+// kind ('n' or 'f'), blanks, then one line end (CR LF, CR or LF). Returns its byte length, 0
+// when the bytes do not have that shape; offsetOut and kindOut (may be null) receive what
+// "%ld %ld %c" would read from it.
+int32_t ParseShapedEntry(const unsigned char* bytes, int32_t available, int64_t* offsetOut,
+                         char* kindOut) {
   int32_t i = 0;
-  auto skip = [&](bool (*test)(unsigned char)) {
-    const int32_t start = i;
-    while (i < available && test(bytes[i])) ++i;
-    return i - start;
-  };
-  skip(IsBlank);
-  if (skip(IsDigit) == 0 || skip(IsBlank) == 0 || skip(IsDigit) == 0 || skip(IsBlank) == 0)
-    return 0;
+  while (i < available && IsBlank(bytes[i])) ++i;
+  const int32_t digits = i;
+  int64_t offset = 0;
+  for (; i < available && IsDigit(bytes[i]); ++i) {
+    const int digit = bytes[i] - '0';
+    // 18 digits never overflow; beyond, the value saturates as "%ld" does here.
+    offset = (i - digits < 18 || offset <= (INT64_MAX - digit) / 10) ? offset * 10 + digit
+                                                                      : INT64_MAX;
+  }
+  if (i == digits || i >= available || !IsBlank(bytes[i])) return 0;
+  while (i < available && IsBlank(bytes[i])) ++i;
+  const int32_t generation = i;
+  while (i < available && IsDigit(bytes[i])) ++i;
+  if (i == generation || i >= available || !IsBlank(bytes[i])) return 0;
+  while (i < available && IsBlank(bytes[i])) ++i;
   if (i >= available || (bytes[i] != 'n' && bytes[i] != 'f')) return 0;
-  ++i;
-  skip(IsBlank);
+  const char kind = static_cast<char>(bytes[i++]);
+  while (i < available && IsBlank(bytes[i])) ++i;
   if (i >= available) return 0;
   if (bytes[i] == '\r') {
     ++i;
@@ -183,7 +193,14 @@ int32_t ShapedEntrySize(const unsigned char* bytes, int32_t available) {
   } else {
     return 0;
   }
-  return i >= kMinEntrySize && i <= kMaxEntrySize ? i : 0;
+  if (i < kMinEntrySize || i > kMaxEntrySize) return 0;
+  if (offsetOut != nullptr) *offsetOut = offset;
+  if (kindOut != nullptr) *kindOut = kind;
+  return i;
+}
+
+int32_t ShapedEntrySize(const unsigned char* bytes, int32_t available) {
+  return ParseShapedEntry(bytes, available, nullptr, nullptr);
 }
 
 // How a subsection's entries are laid out, judged by its first entry.
@@ -209,12 +226,21 @@ Layout LayoutOf(const unsigned char* bytes, int32_t available) {
   return {};
 }
 
-// Looks at the first entry of a subsection without moving the stream.
+// Looks at the first entry of a subsection. The line reader leaves the LF of the header's
+// CR LF (and any blank line) unread: that is passed over, so that the entries are taken from
+// their first byte; otherwise the stream does not move.
 ErrorNumber DetectLayout(SBStream stream, int32_t count, Layout* layoutOut) {
   *layoutOut = Layout{};
   if (count < 1) return 0;
+  unsigned char ch = '\n';
+  ErrorNumber error = 0;
+  while (ch == '\r' || ch == '\n') {
+    if ((error = SBGetChar(stream, &ch)) != 0) break;
+  }
+  if (error == kErrEofBeforeData) return 0;  // the entries' read gives the end of the file
+  if (error != 0 || (error = SBStepBack(stream)) != 0) return error;
   int64_t start = 0;
-  ErrorNumber error = SBGetPos(stream, &start);
+  error = SBGetPos(stream, &start);
   if (error != 0) return error;
   unsigned char bytes[kMaxEntrySize];
   int32_t got = 0;
@@ -278,16 +304,19 @@ ErrorNumber ReadSubsectionEntries(XRTable table, SBStream stream, const SectionL
       }
     }
     const unsigned char* bytes = batch + inBatch * entrySize;
-    if (checked && ShapedEntrySize(bytes, entrySize) != entrySize) {
-      // The fixed stride does not fit this entry: the rest goes line by line from here.
-      if ((error = SBSeek(stream, batchStart + static_cast<int64_t>(inBatch) * entrySize, 1)) !=
-          0)
-        return error;
-      return ReadEntryLines(table, stream, header, i, progressWindow, progressItem, cancelFlag);
-    }
     int64_t offset = 0;
     char kind = 0;
-    if (!ScanEntry(bytes, entrySize, &offset, &kind)) return XRefError();
+    if (checked) {
+      if (ParseShapedEntry(bytes, entrySize, &offset, &kind) != entrySize) {
+        // The fixed stride does not fit this entry: the rest goes line by line from here.
+        error = SBSeek(stream, batchStart + static_cast<int64_t>(inBatch) * entrySize, 1);
+        if (error != 0) return error;
+        return ReadEntryLines(table, stream, header, i, progressWindow, progressItem,
+                              cancelFlag);
+      }
+    } else if (!ScanEntry(bytes, entrySize, &offset, &kind)) {
+      return XRefError();
+    }
     if ((error = MergeEntry(table, static_cast<uint32_t>(header.first + i), offset, kind)) != 0)
       return error;
   }
