@@ -250,7 +250,6 @@ ErrorNumber DetectLayout(SBStream stream, int32_t count, Layout* layoutOut) {
   return SBSeek(stream, start, 1);
 }
 
-
 // Reads (or, without a table, passes over) entries from..count - 1 one line at a time.
 ErrorNumber ReadEntryLines(XRTable table, SBStream stream, const SectionLine& header,
                            int32_t from, UIWindow progressWindow, int32_t progressItem,

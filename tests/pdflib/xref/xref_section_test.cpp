@@ -370,6 +370,36 @@ TEST(XRefEntryLengths, EntriesOfDifferingWidthsAreReadLineByLine) {
   }
 }
 
+// The turn to line by line in a later batch of a long subsection starts at the entry itself.
+TEST(XRefEntryLengths, AWiderEntryInALaterBatch) {
+  std::string text = "xref\r\n0 130\r\n";
+  for (long n = 0; n < 130; ++n) {
+    text += n == 77 ? "0000000078 00000 n   \r\n" : Entry(n + 1, 0, 'n');
+  }
+  text += "trailer\r\n<< /Size 130 >>\r\n";
+  ReportCapture reports;
+  for (const bool skip : {false, true}) {
+    XRTable table = nullptr;
+    ASSERT_EQ(XRCreateTable(&table, 130), 0u);
+    BytesStream input(text);
+    if (skip) {
+      EXPECT_EQ(OPSkipXRefSection(input.stream()), 0u);
+      DobObject trailer = DobNullValue();
+      EXPECT_EQ(OPParseObject(input.stream(), input.heap(), &trailer, nullptr), 0u);
+      EXPECT_EQ(Describe(&trailer, input.stream()), "<</Size 130>>");
+    } else {
+      EXPECT_EQ(OPReadXRefSection(table, input.stream(), nullptr, 0, nullptr), 0u);
+      for (uint32_t n = 0; n < 130; ++n) {
+        XREntry got{};
+        XRGetEntry(table, n, &got);
+        EXPECT_EQ(got.fileOffset, static_cast<int32_t>(n + 1)) << n;
+      }
+    }
+    XRDestroyTable(table);
+  }
+  EXPECT_TRUE(reports.NothingReported()) << reports.Text();
+}
+
 TEST(XRefEntryLengths, ALineThatIsNoEntryStillGives701) {
   const std::string e0 = "0000000000 65535 f\r\n";
   const std::string sections[] = {
