@@ -116,6 +116,27 @@ TEST_F(WatchedFolderTest, SinglePagesGoIntoASubfolderAndInputsAreNumberedInDone)
   EXPECT_TRUE(fs::is_empty(Folder("busy")));
 }
 
+TEST_F(WatchedFolderTest, UpdateModeTakesInputAfterInput) {
+  testsupport::SilentModeScope silent(1);
+  ASSERT_EQ(WatchedFolderStart(nullptr, nullptr, nullptr, Folder("busy").c_str(),
+                               Folder("in").c_str(), Folder("out").c_str(),
+                               Folder("done").c_str(), Folder("error").c_str(),
+                               WatchModeSinglePages, 0, 1, NamingAddSuffix, 1),
+            0u);
+  const std::string pdf = ReadFile(CorpusPath("outlines-4-pages.pdf"));
+  // Each run holds its fragments in the watched folder's one job folder, which must outlive
+  // the run before it.
+  for (const char* name : {"first", "second"}) {
+    Drop(std::string(name) + ".pdf", pdf);
+    ASSERT_TRUE(WaitFor(Folder("done") + "/" + name + ".pdf")) << name;
+    EXPECT_TRUE(FileExists(Folder("out") + "/" + name + "/" + name + "4.pdf")) << name;
+  }
+  EXPECT_TRUE(fs::is_empty(Folder("error")));
+  const std::string jobFolder = SplitJobTableGet(0)->tempFolder;
+  StopAndWait();
+  EXPECT_FALSE(fs::exists(jobFolder));  // and goes, empty, when the watched folder ends
+}
+
 TEST_F(WatchedFolderTest, ErrorItemsShowAfterAFailureAndStayAndDialogsCascade) {
   testsupport::SilentModeScope loud(0);
   UIHeadlessScript script;
