@@ -137,6 +137,45 @@ TEST_F(WatchedFolderTest, UpdateModeTakesInputAfterInput) {
   EXPECT_FALSE(fs::exists(jobFolder));  // and goes, empty, when the watched folder ends
 }
 
+// A missing input folder is reported once, with its number and path; the watched folder keeps
+// looking, takes inputs once the folder is there, and reports a new loss again.
+TEST_F(WatchedFolderTest, AMissingInputFolderIsReportedOnceAndAgainAfterANewLoss) {
+  testsupport::SilentModeScope silent(1);
+  StatusLogCapture log;
+  auto reports = [&] {
+    const std::string text = log.Content();
+    int count = 0;
+    for (size_t at = text.find(kTextInputFolderMissing); at != std::string::npos;
+         at = text.find(kTextInputFolderMissing, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  auto waitForReports = [&](int wanted) {
+    const uint32_t start = PlatformTickCount();
+    while (reports() < wanted && PlatformTicksElapsed(start, PlatformTickCount()) < 20000) {
+      UIWaitMessage(20);
+    }
+    return reports() == wanted;
+  };
+  fs::remove(Folder("in"));
+  ASSERT_EQ(StartPages(), 0u);
+  ASSERT_TRUE(waitForReports(1)) << log.Content();
+  EXPECT_NE(log.Content().find("Directory not found. (409)"), std::string::npos)
+      << log.Content();
+  EXPECT_NE(log.Content().find(Folder("in")), std::string::npos) << log.Content();
+  // A later pass (every 3 s while idle) does not report it again.
+  PlatformSleepMs(3500);
+  EXPECT_EQ(reports(), 1);
+
+  fs::create_directories(Folder("in"));
+  Drop("late.pdf", ReadFile(CorpusPath("outlines-4-pages.pdf")));
+  ASSERT_TRUE(WaitFor(Folder("done") + "/late.pdf"));
+  fs::remove(Folder("in"));
+  EXPECT_TRUE(waitForReports(2)) << log.Content();
+  EXPECT_EQ(SplitJobTableGet(0)->finished.load(), 0);  // still watching
+}
+
 TEST_F(WatchedFolderTest, ErrorItemsShowAfterAFailureAndStayAndDialogsCascade) {
   testsupport::SilentModeScope loud(0);
   UIHeadlessScript script;
