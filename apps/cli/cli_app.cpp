@@ -123,8 +123,8 @@ Ending RunLoop(UIWindow* window) {
 
 // Every job still running is asked to end the way the program's ending asks.
 void AskJobsToEnd(Ending ending) {
-  for (int32_t i = 0; i < SplitJobTableCount(); ++i) {
-    SplitJob* job = SplitJobTableGet(i);
+  for (int32_t i = 0; i < SplitJobAllCount(); ++i) {
+    SplitJob* job = SplitJobAllGet(i);
     if (job == nullptr || job->finished.load(std::memory_order_acquire) != 0) continue;
     if (ending == Ending::kReadyToDie) {
       // A watched folder files its input in hand and ends; splits finish.
@@ -139,15 +139,16 @@ void AskJobsToEnd(Ending ending) {
   }
 }
 
-// Jobs are never cut off: after the loop every job ends its own way and is waited for. A signal
-// while they end stops them all.
+// Jobs are never cut off: after the loop every job ends its own way and is waited for, those a
+// full table left out too; the sweep that frees a job waits for its thread, so no job's thread
+// runs on once this returns. A signal while they end stops them all.
 void EndJobs(Ending ending) {
   SplitJobTableReap();
   AskJobsToEnd(ending);
-  while (SplitJobTableCount() > 0) {
+  while (SplitJobAllCount() > 0) {
     if (ending == Ending::kClosed) {
       // A split forgets a Stop that comes before its document is open: stop it again.
-      for (int32_t i = 0; i < SplitJobTableCount(); ++i) SplitJobTableGet(i)->cancel.store(1);
+      for (int32_t i = 0; i < SplitJobAllCount(); ++i) SplitJobAllGet(i)->cancel.store(1);
     }
     UIMessage message;
     while (UIPeekMessage(&message) != 0) {
@@ -233,9 +234,9 @@ ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& opt
         result = GetFirstErrorCode();
       } else {
         DestroyMainWindow(&window);
-        UIMessage message;
-        while (UIPeekMessage(&message) != 0) {
-        }
+        // A watched folder started by an earlier switch is stopped and waited for, so that the
+        // program never ends under a running thread.
+        EndJobs(Ending::kClosed);
       }
       SplitJobSetWakeThread(0);
     }

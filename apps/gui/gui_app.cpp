@@ -36,8 +36,8 @@ bool MakeFolders(const std::string& folder) {
 }  // namespace
 
 bool GuiAnyJobRunning() {
-  for (int32_t i = 0; i < SplitJobTableCount(); ++i) {
-    if (SplitJob* job = SplitJobTableGet(i); job != nullptr && job->finished.load() == 0) {
+  for (int32_t i = 0; i < SplitJobAllCount(); ++i) {
+    if (SplitJob* job = SplitJobAllGet(i); job != nullptr && job->finished.load() == 0) {
       return true;
     }
   }
@@ -120,18 +120,13 @@ void GuiStoreSettings(CSplitMainDlg& d) {
 }
 
 void GuiEndJobs() {
-  for (int32_t i = 0; i < SplitJobTableCount(); ++i) {
-    if (SplitJob* job = SplitJobTableGet(i)) job->cancel = 1;
+  for (int32_t i = 0; i < SplitJobAllCount(); ++i) {
+    if (SplitJob* job = SplitJobAllGet(i)) job->cancel = 1;
   }
   // Workers may still need this thread (their dialogs, an error report), so it keeps serving.
   UICurrentBackend()->WaitServing([] { return !GuiAnyJobRunning(); }, kPlatformWaitForever);
-  // The engine leaves a job's folder when it frees the job; at the program's end the folders
-  // its jobs emptied go too (a folder still holding anything stays).
-  for (int32_t i = 0; i < SplitJobTableCount(); ++i) {
-    if (SplitJob* job = SplitJobTableGet(i); job != nullptr && job->tempFolder[0] != '\0') {
-      rmdir(job->tempFolder);
-    }
-  }
+  // Freeing a job waits for the very end of its thread (each job removed its empty folder as
+  // it ended).
   SplitJobTableReap();
 }
 

@@ -1,5 +1,7 @@
 #include "engine/job/split_job.h"
 
+#include <unistd.h>
+
 #include <ctime>
 #include <new>
 
@@ -60,8 +62,15 @@ SplitJob* SplitJobCreateForStart(ErrorNumber* errorOut) {
 void SplitJobFree(SplitJob* job) {
   if (job == nullptr) return;
   SplitJobTableForget(job);
+  PlatformThreadJoinAndClose(job->thread);
+  job->thread = nullptr;
   job->~SplitJob();
   MMTrackedFree(job);
+}
+
+void SplitJobRemoveTempFolder(const SplitJob* job) {
+  // rmdir removes only an empty folder; anything left in it keeps it.
+  if (job != nullptr && job->tempFolder[0] != '\0') ::rmdir(job->tempFolder);
 }
 
 int32_t SplitJobGetBatchMode() { return gBatchMode.load(); }

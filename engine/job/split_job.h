@@ -36,6 +36,8 @@ struct SplitJob {
   int32_t detailItem;  // handed to page copying and heap purging
   int32_t pageItem;    // handed to document opening, page copying and heap purging
   UIWindow parentWindow;  // the caller's window (splits only)
+  // The worker or poll thread, kept open until the record is freed: freeing waits for the
+  // thread's end, so no thread outlives its job.
   PlatformThread thread;
   uint32_t threadId;
   WatchedFolderSettings settings;  // a watched folder's own copy; zero in a split
@@ -80,7 +82,9 @@ SplitJob* SplitJobCreateWatch();
 SplitJob* SplitJobCreateForStart(ErrorNumber* errorOut);
 
 // Frees the record; null is ignored. A job still in the table is taken out first, so the table
-// never holds a freed record. The temporary folder stays on disk.
+// never holds a freed record. A job with a thread is freed only once that thread has ended
+// (waited for here; a finished job's thread is at its very end). The temporary folder is not
+// touched here.
 void SplitJobFree(SplitJob* job);
 
 // Thread message posted to the front end's thread (SplitJobSetWakeThread) whenever a job ends,
@@ -89,8 +93,14 @@ inline constexpr uint32_t kSplitJobFinishedMessage = 0x8001;
 void SplitJobSetWakeThread(uint32_t threadId);  // 0: nobody is woken
 void SplitJobWakeFrontEnd();  // touches no job
 
-// The thread's last act on its job; afterwards the record may be freed at any moment.
+// Removes the job's temporary folder when it is empty. A folder that still holds something (a
+// fragment that could not reach its final path) stays, as the report of that failure says.
+void SplitJobRemoveTempFolder(const SplitJob* job);
+
+// The thread's last act on its job: the empty temporary folder goes, then the job is marked
+// finished; afterwards the record may be freed at any moment.
 inline void SplitJobMarkFinished(SplitJob* job) {
+  SplitJobRemoveTempFolder(job);
   job->finished.store(1, std::memory_order_release);
   SplitJobWakeFrontEnd();
 }

@@ -1,10 +1,24 @@
 #include "engine/job/split_job_table.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "pdflib/errors/report.h"
 
 namespace {
 
 SplitJobTable gSplitJobTable{};
+// Jobs that a full table left out; they run all the same and are freed by the sweep too.
+std::vector<SplitJob*> gLeftOut;
+
+bool IsLeftOut(const SplitJob* job) {
+  return std::find(gLeftOut.begin(), gLeftOut.end(), job) != gLeftOut.end();
+}
+
+void ForgetLeftOut(const SplitJob* job) {
+  const auto found = std::find(gLeftOut.begin(), gLeftOut.end(), job);
+  if (found != gLeftOut.end()) gLeftOut.erase(found);
+}
 
 bool InTable(const SplitJob* job) {
   for (int32_t i = 0; i < gSplitJobTable.count; ++i) {
@@ -34,6 +48,16 @@ bool SweepPass() {
     SplitJobFree(job);
     removed = true;
   }
+  for (size_t i = 0; i < gLeftOut.size();) {
+    SplitJob* job = gLeftOut[i];
+    if (job->finished.load(std::memory_order_acquire) == 0) {
+      ++i;
+      continue;
+    }
+    gLeftOut.erase(gLeftOut.begin() + static_cast<std::ptrdiff_t>(i));
+    SplitJobFree(job);
+    removed = true;
+  }
   return removed;
 }
 
@@ -45,8 +69,10 @@ int SplitJobTableAdd(UIWindow owner, SplitJob* job) {
   if (InTable(job)) return 1;
   if (gSplitJobTable.count >= kSplitJobTableSize) {
     ShowWarning(kTextTooManySplits, owner);
+    if (!IsLeftOut(job)) gLeftOut.push_back(job);
     return 0;
   }
+  ForgetLeftOut(job);
   gSplitJobTable.slots[gSplitJobTable.count++] = job;
   return 1;
 }
@@ -77,4 +103,16 @@ void SplitJobTableForget(SplitJob* job) {
       return;
     }
   }
+  ForgetLeftOut(job);
+}
+
+int32_t SplitJobAllCount() {
+  return gSplitJobTable.count + static_cast<int32_t>(gLeftOut.size());
+}
+
+SplitJob* SplitJobAllGet(int32_t index) {
+  if (index < 0) return nullptr;
+  if (index < gSplitJobTable.count) return gSplitJobTable.slots[index];
+  const size_t aside = static_cast<size_t>(index - gSplitJobTable.count);
+  return aside < gLeftOut.size() ? gLeftOut[aside] : nullptr;
 }

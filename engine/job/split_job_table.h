@@ -23,15 +23,17 @@ struct SplitJobTable {
 };
 
 // Sweeps, then appends the job. When the table is still full, shows kTextTooManySplits owned
-// by owner and leaves the job out: it still runs, but nothing will ever free it. Returns 1 when
-// the job is in the table (a job already there is not added twice), else 0.
+// by owner and leaves the job out: it still runs, is not counted, and is kept aside so that a
+// sweep frees it once it has finished and a front end's ending still waits for it. Returns 1
+// when the job is in the table (a job already there is not added twice), else 0.
 int SplitJobTableAdd(UIWindow owner, SplitJob* job);
 
 // Sweeps; 1 when a job can still be registered, else shows kTextTooManyWatchedFolders owned by
 // owner and returns 0. The instance plays no part.
 int WatchedFolderCanAdd(UIModule instance, UIWindow owner);
 
-// The sweep: frees every finished job and closes the gaps; the other jobs keep their order.
+// The sweep: frees every finished job (those left out of a full table too) and closes the
+// gaps; the other jobs keep their order.
 void SplitJobTableReap();
 
 int32_t SplitJobTableCount();
@@ -39,5 +41,12 @@ int32_t SplitJobTableCount();
 // The job in slot index, or null outside 0 to count-1.
 SplitJob* SplitJobTableGet(int32_t index);
 
-// Takes the job out of the table when it is there, keeping the order of the others.
+// Takes the job out of the table (or out of the jobs left aside) when it is there, keeping the
+// order of the others.
 void SplitJobTableForget(SplitJob* job);
+
+// Every job not yet freed: the table's, then those a full table left out. A front end that ends
+// waits until this is 0, so that no job's thread outlives the program.
+int32_t SplitJobAllCount();
+// The job at index of that list, or null outside 0 to SplitJobAllCount()-1.
+SplitJob* SplitJobAllGet(int32_t index);

@@ -108,8 +108,12 @@ void WatchSearchStart(WatchSearch* search, const std::string& folder, const char
   search->open = true;
   search->names.clear();
   search->next = 0;
+  search->folderError = 0;
   DIR* dir = opendir(ToSystem(folder).c_str());
-  if (dir == nullptr) return;
+  if (dir == nullptr) {
+    search->folderError = errno;
+    return;
+  }
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;

@@ -10,13 +10,15 @@ struct WatchSearch {
   bool open = false;
   std::vector<std::string> names;
   size_t next = 0;
+  int folderError = 0;  // errno of a folder that could not be read when the search started
 };
 
 // 1 when name matches pattern ('*' and '?'), without regard to ASCII case.
 int WatchPatternMatches(const char* pattern, const char* name);
 
 // Starts a search of folder for pattern (sorted names of plain files; a FIFO, a device, a
-// link or a folder is never an input).
+// link or a folder is never an input). A folder that cannot be read gives an empty search with
+// its errno in folderError.
 void WatchSearchStart(WatchSearch* search, const std::string& folder, const char* pattern);
 // The next name that is still a plain file, or false when there is none.
 bool WatchSearchNext(WatchSearch* search, const std::string& folder, std::string* nameOut);

@@ -50,6 +50,11 @@ inline constexpr const char* kTextWatcherErrors =
     "Errors were encountered during processing. The errant files have been moved to the error "
     "folder.";
 
+// Reported (409, with the folder's path) when the input folder cannot be read; the watched
+// folder goes on looking for it.
+inline constexpr const char* kTextInputFolderMissing =
+    "Input folder of the watched folder not found; still watching for it";
+
 // Process-wide values.
 extern WatchedFolderSettings gWatchedFolderSettings;
 extern char gWatchedFolderCoordinateFile[kWatchedFolderTextSize];

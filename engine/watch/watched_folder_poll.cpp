@@ -72,6 +72,16 @@ void MakeFolder(const std::string& folder) {
   mkdir(path.c_str(), 0777);
 }
 
+// A watched input folder that cannot be read is reported once; it is looked for on every pass,
+// and once it has been read again a new loss is reported again.
+void ReportInputFolderLost(const std::string& input, int error) {
+  const ErrorNumber number = error == ENOENT || error == ENOTDIR ? kErrDirNotFound : kErrIO;
+  const std::string text =
+      std::string(kTextInputFolderMissing) + " (" + std::strerror(error) + ")";
+  ReportErrorDetailedAnsi(number, nullptr, SRC_LINE_FILE, text.c_str(), input.c_str(), nullptr,
+                          nullptr, nullptr, nullptr);
+}
+
 void ReportMoveError(const char* which, int error) {
   char text[160];
   std::snprintf(text, sizeof text, "Error moving file to '%s' folder.  number = %ld", which,
@@ -251,6 +261,7 @@ uint32_t WatchedFolderPoll(void* argument) {
   const std::string input = job->settings.inputFolder;
   WatchSearch search;
   std::set<std::string> leftAlone;  // names reported once and left in the input folder
+  bool inputLost = false;           // the input folder's absence has been reported
   for (;;) {
     while (job->paused.load() != 0 && !Ending(job)) {
       Show(job, "Paused", nullptr);
@@ -273,7 +284,11 @@ uint32_t WatchedFolderPoll(void* argument) {
       gAppIsReadyToDie.store(1);
     }
 
-    if (!search.open) WatchSearchStart(&search, input, job->filePattern);
+    if (!search.open) {
+      WatchSearchStart(&search, input, job->filePattern);
+      if (search.folderError != 0 && !inputLost) ReportInputFolderLost(input, search.folderError);
+      inputLost = search.folderError != 0;
+    }
     std::string name;
     if (!WatchSearchNext(&search, input, &name)) {
       WatchSearchClose(&search);

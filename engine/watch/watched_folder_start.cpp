@@ -240,8 +240,8 @@ ErrorNumber WatchedFolderLaunch(UIModule instance, UIWindow parent, SplitJob* jo
   job->dialog.store(dialog);
   const int32_t n = gWatchedFolderCascade.fetch_add(1);
   if (dialog != nullptr) UISetWindowPosition(dialog, UICascadeX(n), UICascadeY(n));
+  // The handle stays with the job: freeing the job waits for its thread.
   PlatformThreadResume(thread);
-  PlatformThreadClose(thread);
   return 0;
 }
 

@@ -161,11 +161,9 @@ ErrorNumber SplitJobLaunch(SplitJob* job, UIModule instance, UIWindow parent,
     } else {
       PlatformThreadWait(thread, kPlatformWaitForever);
     }
-    const ErrorNumber result = job->resultCode.load();
-    PlatformThreadClose(thread);
-    return result;
+    return job->resultCode.load();
   }
-  // The job is not touched again: it runs on, and its result is not ours to read.
-  PlatformThreadClose(thread);
+  // The job is not touched again: it runs on, and its result is not ours to read. Its thread's
+  // handle stays with it; freeing the job waits for the thread.
   return 0;
 }

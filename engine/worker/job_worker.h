@@ -49,9 +49,9 @@ ErrorNumber SplitJobCreateThread(SplitJob* job, PlatformThreadProc worker);
 // gSilentMode is set, the progress dialog (template 136 of instance, owned by parent) holding
 // the job; then opens the gate. When mayWait is 1 and the starts wait in this process
 // (SplitJobSetStartsWait), waits for the worker and returns the job's result; otherwise returns
-// 0 once the job runs, without touching the job again. The thread handle stored in the job is
-// closed before the start returns. A thread that cannot be made is reported (503); the job is
-// then marked finished, without a dialog, and 503 is returned.
+// 0 once the job runs, without touching the job again. The thread handle stays in the job until
+// the job is freed, which waits for the thread. A thread that cannot be made is reported (503);
+// the job is then marked finished, without a dialog, and 503 is returned.
 ErrorNumber SplitJobLaunch(SplitJob* job, UIModule instance, UIWindow parent,
                            PlatformThreadProc worker, int mayWait);
 

@@ -32,8 +32,8 @@ struct DDHeldFragmentList {
 
 // Count 0, every entry cleared, the overflow report armed.
 ErrorNumber DobDocHeldListInit(DDHeldFragmentList* list);
-// Deletes every temporary file still present (and its folder when that became empty) and frees
-// the copies. The list is not used afterwards.
+// Deletes every temporary file still present (not their folder, which is the caller's) and
+// frees the copies. The list is not used afterwards.
 ErrorNumber DobDocHeldListFree(DDHeldFragmentList* list);
 
 // 1 when the fragment was added; 0 for a final path already held (in any letter case), a full
@@ -63,6 +63,11 @@ PFPath DobDocHeldListMakeTempPath(DDHeldFragmentList* list, const char* folder,
 // file then left where it is.
 ErrorNumber DobDocHoldFragment(DDHeldFragmentList* list, const void* finalPath,
                                const void* tempPath, uint32_t wide);
+
+// Text of the report that names the temporary file of a fragment that could not reach its final
+// path: that file, kept in the job's temporary folder, is the fragment's only copy.
+inline constexpr const char* kTextHeldFragmentKept =
+    "The fragment could not be written to its final path; it is kept at";
 
 // Reopens every held fragment, points its navigation through map at the fragments holding the
 // target pages, writes it to its final path and deletes its temporary file. A fragment that

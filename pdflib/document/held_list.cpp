@@ -73,13 +73,10 @@ bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-// Deletes the temporary file and removes its folder, which succeeds only once it is empty.
+// Deletes the temporary file. Its folder stays: it belongs to the job, which may hold the
+// fragments of further runs there (a watched folder), and goes when the job ends.
 void RemoveTempFile(const DDHeldFragment& entry) {
-  const std::string file = PFSystemPath(entry.tempPath, static_cast<int>(entry.wide));
-  ::unlink(file.c_str());
-  const size_t cut = file.find_last_of('/');
-  if (cut == std::string::npos || cut == 0) return;
-  ::rmdir(file.substr(0, cut).c_str());
+  ::unlink(PFSystemPath(entry.tempPath, static_cast<int>(entry.wide)).c_str());
 }
 
 }  // namespace

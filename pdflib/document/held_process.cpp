@@ -82,10 +82,14 @@ ErrorNumber UpdateOne(const void* finalPath, const void* tempPath, uint32_t wide
 }
 
 // The fragment reaches its final path as it was held. When even that fails, its temporary
-// file is the only copy and survives the clean-up.
+// file is the only copy: it survives the clean-up, and the report says where it is.
 ErrorNumber KeepWithoutUpdate(DDHeldFragment* entry) {
   const ErrorNumber err = HeldMoveToFinal(entry->tempPath, entry->finalPath, entry->wide);
-  if (err != 0) entry->keepTemp = 1;
+  if (err != 0) {
+    entry->keepTemp = 1;
+    ReportErrorDetailed(err, nullptr, SRC_LINE_FILE, kTextHeldFragmentKept, entry->tempPath,
+                        nullptr, nullptr, nullptr, nullptr, static_cast<int>(entry->wide));
+  }
   return err;
 }
 

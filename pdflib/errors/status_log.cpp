@@ -1,6 +1,8 @@
-// The status log. One lock keeps a write whole and keeps open, close and write apart, since
-// workers write while the main thread may close.
+// The status log. It is opened for appending and each record goes to it in one write, so the
+// records of other processes writing the same log land after ours, never over them. One lock
+// keeps open, close and write apart, since workers write while the main thread may close.
 #include <mutex>
+#include <string>
 
 #include "pdflib/errors/report.h"
 #include "pdflib/errors/status_log_internal.h"
@@ -14,7 +16,7 @@ PFFile gStatusLogFile = nullptr;  // under gStatusLogLock; open while not null
 // Set while this thread reports its own failed log write.
 thread_local bool tReportingLogFailure = false;
 
-ErrorNumber WritePiece(std::string_view piece) {
+ErrorNumber WriteRecord(std::string_view piece) {
   while (!piece.empty()) {
     const size_t chunk = piece.size() < (1u << 30) ? piece.size() : (1u << 30);
     ErrorNumber result =
@@ -29,14 +31,13 @@ ErrorNumber WritePiece(std::string_view piece) {
 
 ErrorNumber WriteStatusLogPieces(std::initializer_list<std::string_view> pieces) {
   if (tReportingLogFailure) return 0;
+  std::string record;
+  for (std::string_view piece : pieces) record += piece;
   ErrorNumber result = 0;
   {
     std::lock_guard<std::mutex> lock(gStatusLogLock);
     if (gStatusLogFile == nullptr) return 0;
-    for (std::string_view piece : pieces) {
-      result = WritePiece(piece);
-      if (result != 0) break;
-    }
+    result = WriteRecord(record);
   }
   if (result != 0) {
     tReportingLogFailure = true;
@@ -56,7 +57,10 @@ ErrorNumber OpenStatusLog(const char* path) {
   PFFile file = nullptr;
   result = PFOpenFile(path, &file, kPFReadShared | kPFWriteShared, 0);
   if (result != 0) return result;
-  result = PFSetPos(file, 0, kPFFromEnd);
+  // Appending, not a position taken once: another process may be writing the same log.
+  result = PFSetAppendOnly(file);
+  if (result != 0) ReportError(result, __LINE__, __FILE__);
+  if (result == 0) result = PFSetPos(file, 0, kPFFromEnd);
   if (result != 0) {
     PFCloseFile(file);
     return result;

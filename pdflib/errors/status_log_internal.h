@@ -6,7 +6,7 @@
 
 #include "core/types.h"
 
-// Writes the pieces one after the other while holding the log, so that no other thread's write
-// lands between them. Returns 0 while the log is closed. A failed write is reported (403), but
-// that report itself stays out of the log, which has just failed.
+// Writes the pieces as one record, in one write at the log's end, so that no other thread's or
+// process's write lands between them. Returns 0 while the log is closed. A failed write is
+// reported (403), but that report itself stays out of the log, which has just failed.
 ErrorNumber WriteStatusLogPieces(std::initializer_list<std::string_view> pieces);

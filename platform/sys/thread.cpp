@@ -29,6 +29,7 @@ struct PlatformThreadRec {
 namespace {
 
 std::atomic<uint32_t> gNextThreadId{1};
+std::atomic<int32_t> gThreadsRunning{0};
 thread_local uint32_t tThreadId = 0;
 
 uint32_t NewThreadId() {
@@ -58,6 +59,7 @@ void* ThreadMain(void* argument) {
   }
   record->changed.notify_all();
   Release(record);
+  gThreadsRunning.fetch_sub(1, std::memory_order_acq_rel);
   return nullptr;
 }
 
@@ -78,9 +80,11 @@ PlatformThread PlatformThreadCreateSuspended(PlatformThreadProc proc, void* argu
   if (stackBytes != 0) {
     pthread_attr_setstacksize(&attributes, std::max<size_t>(stackBytes, PTHREAD_STACK_MIN));
   }
+  gThreadsRunning.fetch_add(1, std::memory_order_acq_rel);
   const int created = pthread_create(&record->thread, &attributes, ThreadMain, record);
   pthread_attr_destroy(&attributes);
   if (created != 0) {
+    gThreadsRunning.fetch_sub(1, std::memory_order_acq_rel);
     delete record;
     return nullptr;
   }
@@ -136,6 +140,22 @@ void PlatformThreadClose(PlatformThread thread) {
   if (!joined) pthread_detach(thread->thread);
   Release(thread);
 }
+
+void PlatformThreadJoinAndClose(PlatformThread thread) {
+  if (thread == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(thread->lock);
+    if (!thread->gateOpen) {
+      thread->abandoned = true;
+      thread->gateOpen = true;
+    }
+  }
+  thread->changed.notify_all();
+  PlatformThreadWait(thread, kPlatformWaitForever);
+  PlatformThreadClose(thread);
+}
+
+int32_t PlatformThreadsRunning() { return gThreadsRunning.load(std::memory_order_acquire); }
 
 uint32_t PlatformThreadCurrentId() {
   if (tThreadId == 0) tThreadId = NewThreadId();

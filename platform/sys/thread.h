@@ -37,5 +37,12 @@ uint32_t PlatformThreadExitCode(PlatformThread thread);
 // A thread whose gate was never opened ends at once without running its body.
 void PlatformThreadClose(PlatformThread thread);
 
+// Waits for the thread's end without a time limit, then closes the handle. A thread whose gate
+// was never opened ends at once without running its body. Null is ignored.
+void PlatformThreadJoinAndClose(PlatformThread thread);
+
+// Threads made here whose body has not yet returned (the gate-waiting ones included).
+int32_t PlatformThreadsRunning();
+
 // A process-wide number of the calling thread, never 0 and never used again by another thread.
 uint32_t PlatformThreadCurrentId();

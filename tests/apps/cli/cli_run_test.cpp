@@ -13,6 +13,8 @@
 #include "engine/job/split_job_table.h"
 #include "pdflib/errors/report.h"
 #include "platform/ui/ui_headless.h"
+#include "platform/sys/thread.h"
+#include "platform/ui/ui_queue.h"
 #include "platform/ui/ui_toplevel.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scopes.h"
@@ -176,6 +178,48 @@ TEST_F(CliRunTest, ClosingTheWindowStopsARunningSplitAndWaitsForIt) {
     ++fragments;
   }
   EXPECT_LT(fragments, 117);
+}
+
+// The program never ends under a running job thread: not after a signal during a split, not
+// after a switch that fails once a watched folder is already running.
+TEST_F(CliRunTest, NoJobThreadRunsOnceTheProgramEnds) {
+  testsupport::TempDir dir;
+  const std::string input = testsupport::CorpusPath("geotopo-117-pages-outlines.pdf");
+  for (const char* name : {"out", "in", "busy", "done", "error"}) {
+    fs::create_directories(dir.File(name));
+  }
+  testsupport::WriteFile(dir.File("rects.crd"), "");
+  const int32_t threadsBefore = PlatformThreadsRunning();
+
+  {
+    SCOPED_TRACE("a signal while a split runs");
+    UIHeadlessScript script;
+    script.topLevel = [](UIWindow, const std::string&) { return true; };
+    script.modeless = [](UIWindow, UIModule, int32_t templateId) {
+      if (templateId == 136 && SplitJobTableCount() > 0) {
+        // The signal's request reaches the main thread while the split is held at its start.
+        SplitJobTableGet(SplitJobTableCount() - 1)->paused.store(1);
+        UIPostThreadMessage(PlatformThreadCurrentId(), kCliEndMessage, 0, 0);
+      }
+      return true;
+    };
+    UIScopedHeadlessScript scope(script);
+    EXPECT_EQ(CliRun({"-i", input, "-o", dir.File("out") + "/", "-k", "1"}, CliOptions{}),
+              kErrUserCancel);
+    EXPECT_EQ(SplitJobAllCount(), 0);
+    EXPECT_EQ(PlatformThreadsRunning(), threadsBefore);
+  }
+  {
+    SCOPED_TRACE("a bad switch after a watched folder started");
+    gFirstErrorCode.store(0);
+    const std::string log = dir.File("quiet.log");
+    EXPECT_EQ(CliRun({"-h", log, "-wc", dir.File("rects.crd"), dir.File("in"), dir.File("out"),
+                      dir.File("busy"), dir.File("done"), dir.File("error"), "-q"},
+                     CliOptions{}),
+              kErrBadCommandLine);
+    EXPECT_EQ(SplitJobAllCount(), 0);
+    EXPECT_EQ(PlatformThreadsRunning(), threadsBefore);
+  }
 }
 
 }  // namespace

@@ -104,6 +104,26 @@ TEST_F(JobTest, FullTableWarnsForSplitsAndRefusesWatchedFolders) {
   EXPECT_EQ(boxes_.size(), 3u);
 }
 
+TEST_F(JobTest, AJobLeftOutOfAFullTableIsStillWaitedForAndFreedOnceFinished) {
+  SilentModeScope silent(1);
+  StatusLogCapture log;
+  std::vector<SplitJob*> jobs;
+  for (int i = 0; i < kSplitJobTableSize; ++i) jobs.push_back(SplitJobCreate());
+  SplitJob* extra = SplitJobCreate();
+  ASSERT_NE(extra, nullptr);
+  EXPECT_EQ(SplitJobTableCount(), kSplitJobTableSize);
+  // Not counted by the table, but among the jobs a front end waits for.
+  EXPECT_EQ(SplitJobAllCount(), kSplitJobTableSize + 1);
+  EXPECT_EQ(SplitJobAllGet(kSplitJobTableSize), extra);
+  EXPECT_EQ(SplitJobAllGet(kSplitJobTableSize + 1), nullptr);
+  SplitJobTableReap();
+  EXPECT_EQ(SplitJobAllCount(), kSplitJobTableSize + 1);  // still running
+  SplitJobMarkFinished(extra);
+  SplitJobTableReap();
+  EXPECT_EQ(SplitJobAllCount(), kSplitJobTableSize);  // freed (TearDown counts the blocks)
+  EXPECT_EQ(TableJobs(), jobs);
+}
+
 TEST_F(JobTest, SilentFullTableOnlyLogsTheWarning) {
   SilentModeScope silent(1);
   StatusLogCapture log;

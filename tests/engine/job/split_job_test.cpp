@@ -66,7 +66,7 @@ TEST_F(JobTest, CreatedJobsAreZeroedRegisteredAndOwnAPrivateFolder) {
   EXPECT_NE(std::string(split->tempFolder), std::string(watch->tempFolder));
 }
 
-TEST_F(JobTest, JobsOfOneSecondGetDistinctFoldersThatOutliveThem) {
+TEST_F(JobTest, JobsOfOneSecondGetDistinctFoldersThatGoWhenTheyEndEmpty) {
   std::set<std::string> folders;
   for (int i = 0; i < 64; ++i) {
     SplitJob* job = SplitJobCreate();
@@ -74,9 +74,17 @@ TEST_F(JobTest, JobsOfOneSecondGetDistinctFoldersThatOutliveThem) {
     folders.insert(job->tempFolder);
   }
   EXPECT_EQ(folders.size(), 64u);
+  // One job ends with a fragment it could not deliver still in its folder.
+  const std::string kept = *folders.begin() + "0-kept.pdf";
+  testsupport::WriteFile(kept, "the only copy");
   FinishAllAndReap();
   EXPECT_EQ(SplitJobTableCount(), 0);
-  for (const std::string& folder : folders) EXPECT_TRUE(fs::is_directory(folder)) << folder;
+  for (const std::string& folder : folders) {
+    EXPECT_EQ(fs::exists(folder), folder == *folders.begin()) << folder;
+  }
+  EXPECT_EQ(testsupport::ReadFile(kept), "the only copy");
+  // Nothing is left in the per-user root but that one folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(Root()), fs::directory_iterator()), 1);
 }
 
 TEST_F(JobTest, SameSecondDrawsTheSameNamesAndTakesTheNextFreeOne) {

@@ -272,8 +272,8 @@ TEST_F(ControlFileTest, UpdateModeLinksTheFragments) {
   ASSERT_EQ(Run(source, Out()), 0u);
   EXPECT_EQ(FilesIn(Out()), (std::vector<std::string>{"a.pdf", "sub"}));
   EXPECT_EQ(FilesIn(Out() + "/sub"), std::vector<std::string>{"b.pdf"});
-  // The held copies are gone with the job's folder.
-  EXPECT_FALSE(fs::exists(job_->tempFolder));
+  // The held copies are gone; the job's folder goes when the job ends.
+  EXPECT_TRUE(fs::is_empty(job_->tempFolder));
   // Page 1's link to page 2 leads into b.pdf; the bookmark of page 4 too, from both.
   const std::string a = testsupport::ReadFile(Out() + "/a.pdf");
   const std::string b = testsupport::ReadFile(Out() + "/sub/b.pdf");

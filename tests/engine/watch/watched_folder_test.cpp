@@ -116,6 +116,66 @@ TEST_F(WatchedFolderTest, SinglePagesGoIntoASubfolderAndInputsAreNumberedInDone)
   EXPECT_TRUE(fs::is_empty(Folder("busy")));
 }
 
+TEST_F(WatchedFolderTest, UpdateModeTakesInputAfterInput) {
+  testsupport::SilentModeScope silent(1);
+  ASSERT_EQ(WatchedFolderStart(nullptr, nullptr, nullptr, Folder("busy").c_str(),
+                               Folder("in").c_str(), Folder("out").c_str(),
+                               Folder("done").c_str(), Folder("error").c_str(),
+                               WatchModeSinglePages, 0, 1, NamingAddSuffix, 1),
+            0u);
+  const std::string pdf = ReadFile(CorpusPath("outlines-4-pages.pdf"));
+  // Each run holds its fragments in the watched folder's one job folder, which must outlive
+  // the run before it.
+  for (const char* name : {"first", "second"}) {
+    Drop(std::string(name) + ".pdf", pdf);
+    ASSERT_TRUE(WaitFor(Folder("done") + "/" + name + ".pdf")) << name;
+    EXPECT_TRUE(FileExists(Folder("out") + "/" + name + "/" + name + "4.pdf")) << name;
+  }
+  EXPECT_TRUE(fs::is_empty(Folder("error")));
+  const std::string jobFolder = SplitJobTableGet(0)->tempFolder;
+  StopAndWait();
+  EXPECT_FALSE(fs::exists(jobFolder));  // and goes, empty, when the watched folder ends
+}
+
+// A missing input folder is reported once, with its number and path; the watched folder keeps
+// looking, takes inputs once the folder is there, and reports a new loss again.
+TEST_F(WatchedFolderTest, AMissingInputFolderIsReportedOnceAndAgainAfterANewLoss) {
+  testsupport::SilentModeScope silent(1);
+  StatusLogCapture log;
+  auto reports = [&] {
+    const std::string text = log.Content();
+    int count = 0;
+    for (size_t at = text.find(kTextInputFolderMissing); at != std::string::npos;
+         at = text.find(kTextInputFolderMissing, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  auto waitForReports = [&](int wanted) {
+    const uint32_t start = PlatformTickCount();
+    while (reports() < wanted && PlatformTicksElapsed(start, PlatformTickCount()) < 20000) {
+      UIWaitMessage(20);
+    }
+    return reports() == wanted;
+  };
+  fs::remove(Folder("in"));
+  ASSERT_EQ(StartPages(), 0u);
+  ASSERT_TRUE(waitForReports(1)) << log.Content();
+  EXPECT_NE(log.Content().find("Directory not found. (409)"), std::string::npos)
+      << log.Content();
+  EXPECT_NE(log.Content().find(Folder("in")), std::string::npos) << log.Content();
+  // A later pass (every 3 s while idle) does not report it again.
+  PlatformSleepMs(3500);
+  EXPECT_EQ(reports(), 1);
+
+  fs::create_directories(Folder("in"));
+  Drop("late.pdf", ReadFile(CorpusPath("outlines-4-pages.pdf")));
+  ASSERT_TRUE(WaitFor(Folder("done") + "/late.pdf"));
+  fs::remove(Folder("in"));
+  EXPECT_TRUE(waitForReports(2)) << log.Content();
+  EXPECT_EQ(SplitJobTableGet(0)->finished.load(), 0);  // still watching
+}
+
 TEST_F(WatchedFolderTest, ErrorItemsShowAfterAFailureAndStayAndDialogsCascade) {
   testsupport::SilentModeScope loud(0);
   UIHeadlessScript script;

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -142,7 +143,7 @@ TEST(HeldList, TemporaryNamesAreUniqueInTheRun) {
   EXPECT_EQ(DobDocHeldListMakeTempPath(list.get(), "/tmp/job/", longName.c_str(), 0), nullptr);
 }
 
-TEST(HeldList, CleanUpDeletesTemporaryFilesAndTheFoldersTheyEmptied) {
+TEST(HeldList, CleanUpDeletesTemporaryFilesButLeavesTheirFolders) {
   testsupport::TempDir dir;
   const std::string job = dir.File("job");
   const std::string shared = dir.File("shared");
@@ -162,7 +163,9 @@ TEST(HeldList, CleanUpDeletesTemporaryFilesAndTheFoldersTheyEmptied) {
   ASSERT_EQ(DobDocHeldListAdd(list.get(), "/out/d.pdf", (job + "/2-d.pdf").c_str(), 0), 1);
   ASSERT_EQ(DobDocHeldListFree(list.get()), 0u);
 
-  EXPECT_FALSE(testsupport::FileExists(job));
+  // The job's folder is the job's to remove (a watched folder's next run holds files there).
+  EXPECT_TRUE(IsFolder(job));
+  EXPECT_TRUE(std::filesystem::is_empty(job));
   EXPECT_FALSE(testsupport::FileExists(shared + "/0-c.pdf"));
   EXPECT_TRUE(testsupport::FileExists(shared + "/other.txt"));
   EXPECT_TRUE(IsFolder(shared));

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -124,7 +125,7 @@ TEST_F(HeldProcessTest, FragmentsAreUpdatedSavedAndTheirTemporaryFilesDeleted) {
   EXPECT_FALSE(testsupport::FileExists(a));
   EXPECT_FALSE(testsupport::FileExists(b));
   DobDocHeldListFree(list_.get());
-  EXPECT_FALSE(testsupport::FileExists(job()));  // the emptied job folder is gone
+  EXPECT_TRUE(std::filesystem::is_empty(job()));  // the folder is the job's to remove
 }
 
 TEST_F(HeldProcessTest, UnicodePathsHeldAsUtf16) {
@@ -182,6 +183,10 @@ TEST_F(HeldProcessTest, WhenNoFinalFileCanBeWrittenTheTemporaryFileIsKept) {
   EXPECT_NE(Process(), 0u);
   DobDocHeldListFree(list_.get());
   EXPECT_EQ(testsupport::ReadFile(path), FragmentBytes());  // the only copy survives
+  // and the report says where it is.
+  EXPECT_NE(quiet.Text().find(std::string(kTextHeldFragmentKept) + "  " + path),
+            std::string::npos)
+      << quiet.Text();
 }
 
 TEST_F(HeldProcessTest, AfterAStopTheRestReachTheirFinalPathsAsTheyWere) {

@@ -3,6 +3,7 @@
 // by a path relative to the fragment it is in, and to the page's index there.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,8 +116,8 @@ TEST(HeldSplit, ThreeFragmentsPointAtEachOther) {
   ASSERT_EQ(run.error, 0u);
   ASSERT_EQ(run.processed, 0u);
 
-  // The temporary files and the job folder they emptied are gone.
-  EXPECT_FALSE(testsupport::FileExists(job));
+  // The temporary files are gone; their folder is the job's to remove.
+  EXPECT_TRUE(std::filesystem::is_empty(job));
 
   OpenedDoc fa(a);
   OpenedDoc fb(b);
@@ -218,7 +219,7 @@ TEST(HeldSplit, LongRealDocumentInThreeParts) {
   const heldtest::RunResult run = heldtest::RunSplit(source.doc(), plans, dir.File("job"));
   ASSERT_EQ(run.error, 0u);
   ASSERT_EQ(run.processed, 0u);
-  EXPECT_FALSE(testsupport::FileExists(dir.File("job")));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("job")));
 
   std::string arguments;
   for (const heldtest::FragmentPlan& plan : plans) {

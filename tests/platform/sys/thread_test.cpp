@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -72,6 +73,28 @@ TEST(PlatformThread, AHandleClosedBeforeResumeNeverRunsItsBody) {
   PlatformThreadClose(thread);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(probe.runs.load(), 0);
+}
+
+uint32_t SlowProbeBody(void* argument) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return ProbeBody(argument);
+}
+
+TEST(PlatformThread, JoinAndCloseReturnsOnlyAfterTheThreadEnded) {
+  const int32_t before = PlatformThreadsRunning();
+  Probe ran, gated;
+  PlatformThread running = PlatformThreadCreateSuspended(SlowProbeBody, &ran, 0, nullptr);
+  PlatformThread neverOpened = PlatformThreadCreateSuspended(ProbeBody, &gated, 0, nullptr);
+  ASSERT_NE(running, nullptr);
+  ASSERT_NE(neverOpened, nullptr);
+  EXPECT_GE(PlatformThreadsRunning(), 2);
+  PlatformThreadResume(running);
+  PlatformThreadJoinAndClose(running);
+  EXPECT_EQ(ran.runs.load(), 1);  // its body is over, not merely started
+  PlatformThreadJoinAndClose(neverOpened);
+  EXPECT_EQ(gated.runs.load(), 0);  // a closed gate never runs the body, and does not hang
+  EXPECT_LE(PlatformThreadsRunning(), before);
+  PlatformThreadJoinAndClose(nullptr);
 }
 
 TEST(PlatformThread, WorkerStackHoldsSixMegabytes) {
