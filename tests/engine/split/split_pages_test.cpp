@@ -145,6 +145,14 @@ TEST_F(SplitIntoPagesTest, NumbersPastTheLargestRepeatAndOverwriteKeepsEveryPage
   }
 }
 
+TEST_F(SplitIntoPagesTest, AMissingFolderOfThePrefixIsMade) {
+  Prepare(2);
+  const std::string folder = Out() + "/new/deeper";
+  ASSERT_EQ(Run(folder + "/frag"), 0u);
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"frag1.pdf", "frag2.pdf"}));
+  EXPECT_EQ(Text(folder + "/frag2.pdf"), "Page 2");
+}
+
 TEST_F(SplitIntoPagesTest, AFragmentNamedLikeTheSourceNeverDestroysIt) {
   // The source is frag1.pdf in the output folder, where the first fragment would go.
   testsupport::WriteFile(Out() + "/frag1.pdf", splittest::TextPdf(2));
