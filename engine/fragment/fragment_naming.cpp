@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,26 +33,100 @@ void ReportSystem(int error, const void* path, int wide) {
   ReportOnPath(kErrIO, message.c_str(), path, wide);
 }
 
-// target->path := base with the suffix of number; false when it does not fit.
-bool MakeCandidate(FragmentTarget* target, uint32_t number) {
-  // Room for the base and the longest suffix; the result must still fit a target.
-  alignas(char16_t) unsigned char work[kFragmentPathBytes + 32];
-  const size_t baseBytes = TextBytes(target->base, target->wide);
-  std::memcpy(work, target->base, baseBytes);
-  if (number > 0) {
-    if (target->wide) {
-      char16_t suffix[16];
-      FragmentSuffixTextWide(number, suffix, 16);
-      PFInsertBeforeExtension(suffix, work, 1);
-    } else {
-      char suffix[16];
-      FragmentSuffixText(number, suffix, sizeof suffix);
-      PFInsertBeforeExtension(suffix, work, 0);
-    }
+// Longest file name (one path component) the system takes, in bytes.
+constexpr size_t kNameMaxBytes = NAME_MAX;
+// A name without a ".pdf" extension keeps a last "." part this long when it is cut.
+constexpr size_t kKeptExtensionUnits = 16;
+
+size_t SystemBytes(const std::string& text) { return text.size(); }
+size_t SystemBytes(const std::u16string& text) { return PlatformUtf16ToUtf8(text).size(); }
+
+// Removes the last character: a whole UTF-8 sequence, or a whole surrogate pair.
+void DropLastCharacter(std::string* text) {
+  while (!text->empty() && (static_cast<unsigned char>(text->back()) & 0xC0) == 0x80) {
+    text->pop_back();
   }
-  const size_t bytes = TextBytes(work, target->wide);
+  if (!text->empty()) text->pop_back();
+}
+void DropLastCharacter(std::u16string* text) {
+  if (text->empty()) return;
+  const char16_t last = text->back();
+  text->pop_back();
+  if (last >= 0xDC00 && last <= 0xDFFF && !text->empty() && text->back() >= 0xD800 &&
+      text->back() <= 0xDBFF) {
+    text->pop_back();
+  }
+}
+
+template <typename Char>
+bool IsPdfExtension(const std::basic_string<Char>& name) {
+  if (name.size() < 4) return false;
+  const Char* end = name.data() + name.size() - 4;
+  return end[0] == '.' && (end[1] | 0x20) == 'p' && (end[2] | 0x20) == 'd' &&
+         (end[3] | 0x20) == 'f';
+}
+
+// base with the suffix inserted before a ".pdf" extension (at the end when there is none), as
+// PFInsertBeforeExtension does; a file name the system would refuse as too long is cut at a
+// character boundary before its extension so that it fits with the suffix. False when even
+// the extension and the suffix do not fit.
+template <typename Char>
+bool SuffixedName(const Char* base, const std::string& suffixText,
+                  std::basic_string<Char>* out) {
+  const std::basic_string<Char> text(base);
+  const std::basic_string<Char> separators{Char('/'), Char('\\')};
+  const size_t slash = text.find_last_of(separators);
+  const size_t start = slash == std::basic_string<Char>::npos ? 0 : slash + 1;
+  const std::basic_string<Char> name = text.substr(start);
+  const std::basic_string<Char> suffix(suffixText.begin(), suffixText.end());
+  std::basic_string<Char> stem = name;
+  std::basic_string<Char> tail;
+  bool suffixLast = true;
+  if (IsPdfExtension(name)) {
+    stem = name.substr(0, name.size() - 4);
+    tail = name.substr(name.size() - 4);
+    suffixLast = false;
+  } else if (const size_t dot = name.rfind(Char('.'));
+             dot != std::basic_string<Char>::npos && dot > 0 &&
+             name.size() - dot <= kKeptExtensionUnits) {
+    stem = name.substr(0, dot);
+    tail = name.substr(dot);
+  }
+  if (SystemBytes(stem) + SystemBytes(tail) + suffixText.size() > kNameMaxBytes) {
+    while (!stem.empty() &&
+           SystemBytes(stem) + SystemBytes(tail) + suffixText.size() > kNameMaxBytes) {
+      DropLastCharacter(&stem);
+    }
+    if (stem.empty()) return false;
+  }
+  *out = text.substr(0, start) + stem + (suffixLast ? tail + suffix : suffix + tail);
+  return true;
+}
+
+// target->path := base with the suffix of number, cut to the system's name limit; false when
+// it does not fit.
+bool MakeCandidate(FragmentTarget* target, uint32_t number) {
+  char suffix[16] = {};
+  if (number > 0) FragmentSuffixText(number, suffix, sizeof suffix);
+  const void* text = nullptr;
+  size_t bytes = 0;
+  std::u16string wideName;
+  std::string narrowName;
+  if (target->wide) {
+    if (!SuffixedName(reinterpret_cast<const char16_t*>(target->base), suffix, &wideName)) {
+      return false;
+    }
+    text = wideName.c_str();
+    bytes = (wideName.size() + 1) * sizeof(char16_t);
+  } else {
+    if (!SuffixedName(reinterpret_cast<const char*>(target->base), suffix, &narrowName)) {
+      return false;
+    }
+    text = narrowName.c_str();
+    bytes = narrowName.size() + 1;
+  }
   if (bytes > sizeof target->path) return false;
-  std::memcpy(target->path, work, bytes);
+  std::memcpy(target->path, text, bytes);
   return true;
 }
 
@@ -71,9 +146,10 @@ Candidate Examine(const FragmentTarget& target, const FragmentRun* run) {
     return held ? Candidate::kTaken : Candidate::kFree;
   }
   // Only a plain file is replaced: a folder, a link or a device (a pipe would block the
-  // writer) is a name that cannot be deleted. So is a read-only file, and the run's own source
-  // or control file under any of its names.
-  if (held || !S_ISREG(info.st_mode)) return Candidate::kTaken;
+  // writer) is a name that cannot be deleted. So is a read-only file, the run's own source
+  // or control file under any of its names, and a fragment this run wrote or holds.
+  if (held || FragmentRunWrote(run, target.path, wide)) return Candidate::kTaken;
+  if (!S_ISREG(info.st_mode)) return Candidate::kTaken;
   if (::access(system.c_str(), W_OK) != 0) return Candidate::kTaken;
   if (FragmentRunIsProtected(run, target.path, wide)) return Candidate::kTaken;
   return Candidate::kReplaceable;
@@ -163,7 +239,7 @@ ErrorNumber FragmentChooseName(FragmentTarget* target, const FragmentRun* run,
   return kErrFileExists;
 }
 
-ErrorNumber FragmentPublish(FragmentTarget* target, const FragmentRun* run,
+ErrorNumber FragmentPublish(FragmentTarget* target, FragmentRun* run,
                             const char* tempSystemPath) {
   if (target == nullptr || tempSystemPath == nullptr) {
     return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
@@ -181,7 +257,10 @@ ErrorNumber FragmentPublish(FragmentTarget* target, const FragmentRun* run,
     } else {
       error = RenameNoReplace(tempSystemPath, final);
     }
-    if (error == 0) return 0;
+    if (error == 0) {
+      FragmentRunNoteWritten(run, target->path, target->wide);
+      return 0;
+    }
     if (error != EEXIST || target->replace) {
       ReportSystem(error, target->path, target->wide);
       return kErrIO;

@@ -34,16 +34,20 @@ ErrorNumber FragmentTargetInit(FragmentTarget* target, const void* path, int wid
                                NamingType namingType);
 
 // The naming loop from suffix number firstNumber on. A candidate is free when no file (nor a
-// symbolic link) has its name and no fragment held in this run has it as its final path.
+// symbolic link) has its name and no fragment held in this run has it as its final path. A
+// file name longer than the system takes (NAME_MAX bytes) is cut at a character boundary
+// before its extension, so that it fits with the extension and the suffix.
 // A taken candidate:
 //  - NamingAddSuffix (and 0): the next number is tried;
-//  - NamingOverwrite (and 3): an existing plain file this process may write, that is not one
-//    of the run's protected files, is taken and replaced once the fragment is whole
-//    (replace 1); any other taken candidate (held, read-only, protected, a folder, a link, a
-//    device) is "one that cannot be deleted": NamingOverwrite tries the next number, 3 ends
-//    with 403 ("Access denied on file", reported).
+//  - NamingOverwrite (and 3): an existing plain file this process may write, that is neither
+//    one of the run's protected files nor one this run wrote or holds, is taken and replaced
+//    once the fragment is whole (replace 1); any other taken candidate (held or written in this
+//    run, read-only, protected, a folder, a link, a device) is "one that cannot be deleted":
+//    NamingOverwrite tries the next number, 3 ends with 403 ("Access denied on file",
+//    reported).
 // Nothing is created or deleted here. A path the system cannot look at ends with 403; a name
-// too long for its suffix with 404; more than kFragmentMaxSuffix numbers with 419 (reported).
+// whose extension and suffix alone are too long with 404; more than kFragmentMaxSuffix numbers
+// with 419 (reported).
 ErrorNumber FragmentChooseName(FragmentTarget* target, const FragmentRun* run,
                                uint32_t firstNumber);
 
@@ -61,6 +65,7 @@ void FragmentSuffixTextWide(uint32_t number, char16_t* textOut, int32_t units);
 // path: over the file there when replace is 1, else only when the name is still free. When
 // another file took the name meanwhile, the naming loop goes on with the next number and the
 // target's path changes (an exclusive target is refused with 419, "Tried to create a file that
-// already exists"). On failure (reported) the file stays at tempPath.
-ErrorNumber FragmentPublish(FragmentTarget* target, const FragmentRun* run,
+// already exists"). The published file is noted in the run as one it wrote. On failure
+// (reported) the file stays at tempPath.
+ErrorNumber FragmentPublish(FragmentTarget* target, FragmentRun* run,
                             const char* tempSystemPath);

@@ -11,10 +11,11 @@
 #include "platform/text/utf8.h"
 
 namespace {
-bool SameFile(const FragmentFileId& id, const struct stat& info) {
-  return id.device == static_cast<uint64_t>(info.st_dev) &&
-         id.inode == static_cast<uint64_t>(info.st_ino);
+FragmentFileId IdOf(const struct stat& info) {
+  return FragmentFileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
+
+bool SameFile(const FragmentFileId& id, const struct stat& info) { return id == IdOf(info); }
 
 void FreeRecords(FragmentRun* run) {
   if (run->map != nullptr) {
@@ -27,6 +28,8 @@ void FreeRecords(FragmentRun* run) {
     delete run->held;
     run->held = nullptr;
   }
+  delete run->written;
+  run->written = nullptr;
 }
 
 }  // namespace
@@ -37,9 +40,11 @@ ErrorNumber FragmentRunBegin(FragmentRun* run, const SplitJob* job) {
   // Each record is about 1.5 MB: they live on the heap, not on the worker's stack.
   run->map = new (std::nothrow) DAPageLinkMap;
   run->held = new (std::nothrow) DDHeldFragmentList;
-  if (run->map == nullptr || run->held == nullptr) {
+  run->written = new (std::nothrow) FragmentFileSet;
+  if (run->map == nullptr || run->held == nullptr || run->written == nullptr) {
     delete run->map;
     delete run->held;
+    delete run->written;
     *run = FragmentRun{};
     return REPORT_ERROR(kErrNoMem), kErrNoMem;
   }
@@ -56,9 +61,28 @@ void FragmentRunProtect(FragmentRun* run, const void* path, int wide) {
   const std::string systemPath = PFSystemPath(path, wide);
   struct stat info {};
   if (systemPath.empty() || ::stat(systemPath.c_str(), &info) != 0) return;
-  FragmentFileId& id = run->protectedFiles[run->protectedCount++];
-  id.device = static_cast<uint64_t>(info.st_dev);
-  id.inode = static_cast<uint64_t>(info.st_ino);
+  run->protectedFiles[run->protectedCount++] = IdOf(info);
+}
+
+void FragmentRunNoteWritten(FragmentRun* run, const void* path, int wide) {
+  if (run == nullptr || run->written == nullptr || path == nullptr) return;
+  struct stat info {};
+  if (::lstat(PFSystemPath(path, wide).c_str(), &info) != 0) return;
+  try {
+    run->written->insert(IdOf(info));
+  } catch (const std::bad_alloc&) {
+    // Without the note a later fragment of the same name may replace this one in overwrite
+    // mode; the split itself goes on.
+  }
+}
+
+int FragmentRunWrote(const FragmentRun* run, const void* path, int wide) {
+  if (run == nullptr || run->written == nullptr || path == nullptr || run->written->empty()) {
+    return 0;
+  }
+  struct stat info {};
+  if (::lstat(PFSystemPath(path, wide).c_str(), &info) != 0) return 0;
+  return run->written->count(IdOf(info)) != 0 ? 1 : 0;
 }
 
 int FragmentRunIsProtected(const FragmentRun* run, const void* path, int wide) {

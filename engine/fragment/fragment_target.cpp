@@ -72,9 +72,10 @@ bool LiesInside(const std::string& resolved, const std::string& root) {
          resolved[root.size()] == '/';
 }
 
-// Makes (when asked) and checks each folder that name's components name below prefix.
+// Makes (when asked) and checks each folder that name's components name below prefix. A folder
+// that leads outside is reported unless leaves is given, which is then set.
 ErrorNumber CheckFolders(const std::string& prefix, const std::string& name,
-                         const std::string& root, int makeFolders) {
+                         const std::string& root, int makeFolders, bool* leaves) {
   std::string walked = prefix;
   size_t start = 0;
   for (size_t at = 0; at < name.size(); ++at) {
@@ -94,7 +95,11 @@ ErrorNumber CheckFolders(const std::string& prefix, const std::string& name,
     }
     // A folder that is a symbolic link (made by anyone) must still lead inside.
     if (!LiesInside(Resolved(system), root)) {
-      ReportPath(kErrBadFilename, kTextNameLeavesFolder, walked);
+      if (leaves != nullptr) {
+        *leaves = true;
+      } else {
+        ReportPath(kErrBadFilename, kTextNameLeavesFolder, walked);
+      }
       return kErrBadFilename;
     }
     walked.push_back('/');
@@ -117,14 +122,22 @@ ErrorNumber FragmentJoinPath(const char* folder, const void* name, int wide, voi
   return 0;
 }
 
-ErrorNumber FragmentConfineTarget(const char* folder, const void* name, int wide,
-                                  int makeFolders, void* pathOut, int32_t pathBytes) {
+namespace {
+
+// FragmentConfineTarget; a name that leaves the output folder is reported unless leaves is
+// given, which is then set.
+ErrorNumber ConfineTarget(const char* folder, const void* name, int wide, int makeFolders,
+                          void* pathOut, int32_t pathBytes, bool* leaves) {
   if (name == nullptr || pathOut == nullptr) {
     return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   }
   const std::string text = Narrow(name, wide);
   if (PFConfineName(name, wide) != 1) {
-    ReportPath(kErrBadFilename, kTextNameLeavesFolder, text);
+    if (leaves != nullptr) {
+      *leaves = true;
+    } else {
+      ReportPath(kErrBadFilename, kTextNameLeavesFolder, text);
+    }
     return kErrBadFilename;
   }
   const std::string prefix = FolderPrefix(folder);
@@ -134,7 +147,71 @@ ErrorNumber FragmentConfineTarget(const char* folder, const void* name, int wide
     return kErrDirNotFound;
   }
   if (ErrorNumber err = FragmentJoinPath(folder, name, wide, pathOut, pathBytes)) return err;
-  return CheckFolders(prefix, text, root, makeFolders);
+  return CheckFolders(prefix, text, root, makeFolders, leaves);
+}
+
+// name with its separators, and the colon of a drive prefix, replaced by '_'.
+template <typename Char>
+void Flatten(Char* name) {
+  for (Char* p = name; *p != 0; ++p) {
+    if (*p == '/' || *p == '\\') *p = '_';
+  }
+  const bool letter = (name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z');
+  if (letter && name[1] == ':') name[1] = '_';
+}
+
+}  // namespace
+
+ErrorNumber FragmentConfineTarget(const char* folder, const void* name, int wide,
+                                  int makeFolders, void* pathOut, int32_t pathBytes) {
+  return ConfineTarget(folder, name, wide, makeFolders, pathOut, pathBytes, nullptr);
+}
+
+ErrorNumber FragmentPlaceDocumentName(const char* folder, void* name, int wide, void* pathOut,
+                                      int32_t pathBytes) {
+  if (name == nullptr || pathOut == nullptr) {
+    return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  }
+  bool leaves = false;
+  ErrorNumber err = ConfineTarget(folder, name, wide, 1, pathOut, pathBytes, &leaves);
+  if (!leaves) return err;
+  const std::string refused = Narrow(name, wide);
+  if (wide) {
+    Flatten(static_cast<char16_t*>(name));
+  } else {
+    Flatten(static_cast<char*>(name));
+  }
+  const std::string placed = Narrow(name, wide);
+  const std::string warning =
+      std::string(kTextNameLeavesFolder) + ": " + refused + ", written as " + placed;
+  ShowWarningNoOwner(warning.c_str());
+  return FragmentConfineTarget(folder, name, wide, 1, pathOut, pathBytes);
+}
+
+ErrorNumber FragmentMakeOutputFolder(const char* folder) {
+  const std::string text = folder != nullptr ? folder : "";
+  std::string walked;
+  for (size_t at = 0; at <= text.size(); ++at) {
+    if (at < text.size() && !IsSeparator(text[at])) continue;
+    walked = text.substr(0, at);
+    // The root, and the empty text between two separators, are there already.
+    if (walked.empty() || IsSeparator(walked.back())) continue;
+    const std::string system = SystemForm(walked);
+    struct stat info {};
+    if (::stat(system.c_str(), &info) == 0) continue;
+    if (errno != ENOENT || (::mkdir(system.c_str(), 0777) != 0 && errno != EEXIST)) {
+      ReportPath(kErrDirNotCreated, kTextFolderNotCreated, walked);
+      return kErrDirNotCreated;
+    }
+  }
+  return 0;
+}
+
+ErrorNumber FragmentMakeFolderOf(const char* path) {
+  const std::string text = path != nullptr ? path : "";
+  const size_t cut = text.find_last_of("/\\");
+  if (cut == std::string::npos) return 0;
+  return FragmentMakeOutputFolder(text.substr(0, cut + 1).c_str());
 }
 
 ErrorNumber SplitByCoordinateFileMakeFolders(void* path, const void* name, int wide,

@@ -32,6 +32,22 @@ ErrorNumber FragmentJoinPath(const char* folder, const void* name, int wide, voi
 ErrorNumber FragmentConfineTarget(const char* folder, const void* name, int wide,
                                   int makeFolders, void* pathOut, int32_t pathBytes);
 
+// FragmentConfineTarget for a name from a document, with the folders made: a name refused as
+// leaving the output folder is not the end of the split. It is reported once as a warning
+// ("Fragment name leaves the output folder"), its separators (and the colon of a drive
+// prefix) are replaced by '_' in name itself, and that name is placed instead.
+ErrorNumber FragmentPlaceDocumentName(const char* folder, void* name, int wide, void* pathOut,
+                                      int32_t pathBytes);
+
+// Makes the output folder of a split when it is missing, each missing component in turn (so
+// each one's parent exists when it is made), as the fragment writer makes the folders of a
+// name. An empty folder is the current one. 410 ("Folder could not be created.", reported)
+// when a component cannot be made.
+ErrorNumber FragmentMakeOutputFolder(const char* folder);
+// The same for the folder that holds path (its text up to its last separator): for the modes
+// whose output is named by a path or a prefix of fragment paths.
+ErrorNumber FragmentMakeFolderOf(const char* path);
+
 // Appends name to path (a folder that ends in a separator, or empty for the current folder;
 // room pathBytes), making the folders the name's components need, through
 // FragmentConfineTarget: names given to the fragment writer come from documents.

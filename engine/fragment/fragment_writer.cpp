@@ -1,6 +1,7 @@
 // The common fragment writer of the bookmark and coordinate-file splits.
 #include "engine/fragment/fragment_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -110,6 +111,26 @@ ErrorNumber FillFragment(DobDoc fragment, DobDoc source, int32_t firstPage, int3
   return FragmentCopyNavigation(source, fragment, job);
 }
 
+// Start of the last component of text (after its last separator).
+template <typename Char>
+Char* FileNamePart(Char* text) {
+  Char* part = text;
+  for (Char* p = text; *p != 0; ++p) {
+    if (*p == '/' || *p == '\\') part = p + 1;
+  }
+  return part;
+}
+
+// name's file name := the one of chosen, which has at most the suffix more (the caller's room).
+template <typename Char>
+void TakeChosenFileName(Char* name, const Char* chosen) {
+  const Char* from = FileNamePart(chosen);
+  Char* to = FileNamePart(name);
+  size_t n = 0;
+  while (from[n] != 0) ++n;
+  std::copy(from, from + n + 1, to);
+}
+
 }  // namespace
 
 ErrorNumber SplitByCoordinateFileWriteFragment(DobDoc source, void* name, const char* outputFolder,
@@ -130,7 +151,8 @@ ErrorNumber SplitByCoordinateFileWriteFragment(DobDoc source, void* name, const 
 
   // The name comes from the document: it may name folders, never a place outside the folder.
   alignas(char16_t) unsigned char path[kFragmentPathBytes];
-  ErrorNumber err = FragmentConfineTarget(outputFolder, name, wide, 1, path, sizeof path);
+  // One that would leave it is placed with its separators replaced (name changes with it).
+  ErrorNumber err = FragmentPlaceDocumentName(outputFolder, name, wide, path, sizeof path);
   if (err != 0) return err;
   if (usePageList && pageList != nullptr && pageList->count == 0) return 0;
 
@@ -157,16 +179,12 @@ ErrorNumber SplitByCoordinateFileWriteFragment(DobDoc source, void* name, const 
   const FragmentSaveTexts texts{kTextOpeningNewFragment, kTextHoldingFragment, "fragFileName",
                                 name, outputFolder};
   err = FragmentSave(run, job, source, fragment, &target, texts);
-  if (err == 0 && target.number > 0) {
-    // The caller sees the name used.
+  if (err == 0) {
+    // The caller sees the name used: its suffix, and its cut when it was too long.
     if (wide) {
-      char16_t suffix[16];
-      FragmentSuffixTextWide(target.number, suffix, 16);
-      PFInsertBeforeExtension(suffix, name, 1);
+      TakeChosenFileName(static_cast<char16_t*>(name), reinterpret_cast<const char16_t*>(target.path));
     } else {
-      char suffix[16];
-      FragmentSuffixText(target.number, suffix, sizeof suffix);
-      PFInsertBeforeExtension(suffix, name, 0);
+      TakeChosenFileName(static_cast<char*>(name), reinterpret_cast<const char*>(target.path));
     }
   }
   if (err != 0) return err;

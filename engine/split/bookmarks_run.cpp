@@ -97,8 +97,11 @@ ErrorNumber RunWithJobFolder(DobDoc source, SplitJob* job) {
 
 ErrorNumber SplitByBookmarkRun(DobDoc source, const char* outputFolder, SplitJob* job) {
   if (job == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  // A folder that is not there yet is made, as for the folders a fragment's name gives.
+  ErrorNumber err = FragmentMakeOutputFolder(outputFolder);
+  if (err != 0) return err;
   FragmentRun run{};
-  ErrorNumber err = FragmentRunBegin(&run, job);
+  err = FragmentRunBegin(&run, job);
   if (err != 0) return err;
   err = WriteChosen(source, outputFolder != nullptr ? outputFolder : "", job, &run);
   // Held fragments reach their final names whatever happened.

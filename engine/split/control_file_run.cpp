@@ -225,8 +225,10 @@ ErrorNumber SplitByControlFileRun(DobDoc source, SBStream controlFile, const cha
   // person honours full paths when it was given no folder.
   const bool confine = folder[0] != '\0' || job->kind == JobKindWatch;
 
+  ErrorNumber err = FragmentMakeOutputFolder(folder);
+  if (err != 0) return err;
   FragmentRun run{};
-  ErrorNumber err = FragmentRunBegin(&run, job);
+  err = FragmentRunBegin(&run, job);
   if (err != 0) return err;
   auto* line = static_cast<char*>(MMTrackedMalloc(kControlFileLineBuffer, SRC_LINE_FILE));
   if (line == nullptr) {

@@ -123,7 +123,9 @@ bool IsFilenameToken(const char16_t* name) {
 }
 
 ErrorNumber Loop::Prepare(int32_t* pageCountOut) {
-  ErrorNumber err = FragmentRunBegin(&run_, job_);
+  ErrorNumber err = FragmentMakeOutputFolder(folder_);
+  if (err != 0) return err;
+  err = FragmentRunBegin(&run_, job_);
   if (err != 0) return err;
   state_.reset(new (std::nothrow) LoopState);
   // The records are some 7 MB: from the tracked allocator, zero-filled.

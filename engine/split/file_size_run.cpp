@@ -3,6 +3,7 @@
 
 #include "engine/fragment/fragment_naming.h"
 #include "engine/fragment/fragment_run.h"
+#include "engine/fragment/fragment_target.h"
 #include "engine/fragment/fragment_save.h"
 #include "engine/split/file_size.h"
 #include "engine/split/split_text.h"
@@ -139,8 +140,10 @@ ErrorNumber RunWithJobBase(DobDoc source, SplitJob* job) {
 
 ErrorNumber SplitByFileSizeLoop(DobDoc source, const char* outputBase, SplitJob* job) {
   if (job == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  ErrorNumber err = FragmentMakeFolderOf(outputBase);
+  if (err != 0) return err;
   FragmentRun run{};
-  ErrorNumber err = FragmentRunBegin(&run, job);
+  err = FragmentRunBegin(&run, job);
   if (err != 0) return err;
   err = RunFragments(source, outputBase != nullptr ? outputBase : "", job, &run);
   // Held fragments reach their final names whatever happened.

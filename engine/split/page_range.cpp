@@ -8,6 +8,7 @@
 
 #include "engine/fragment/fragment_naming.h"
 #include "engine/fragment/fragment_run.h"
+#include "engine/fragment/fragment_target.h"
 #include "engine/fragment/fragment_save.h"
 #include "engine/split/split_text.h"
 #include "engine/worker/job_control.h"
@@ -100,8 +101,10 @@ ErrorNumber ExtractPageRangeRun(DobDoc source, const char* outputPath, SplitJob*
   if (job == nullptr || outputPath == nullptr) {
     return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   }
+  ErrorNumber err = FragmentMakeFolderOf(outputPath);
+  if (err != 0) return err;
   FragmentRun run{};
-  ErrorNumber err = FragmentRunBegin(&run, job);
+  err = FragmentRunBegin(&run, job);
   if (err != 0) return err;
   job->currentPage = 0;
   int32_t pageCount = 0;

@@ -9,6 +9,7 @@
 
 #include "engine/fragment/fragment_naming.h"
 #include "engine/fragment/fragment_run.h"
+#include "engine/fragment/fragment_target.h"
 #include "engine/fragment/fragment_save.h"
 #include "engine/split/split_text.h"
 #include "engine/worker/job_control.h"
@@ -92,8 +93,10 @@ ErrorNumber SplitIntoPagesMakeName(const char* prefix, const char* suffix, int32
 ErrorNumber SplitIntoPagesRun(DobDoc source, const char* outputPrefix, SplitJob* job) {
   if (job == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   const char* prefix = outputPrefix != nullptr ? outputPrefix : "";
+  ErrorNumber err = FragmentMakeFolderOf(prefix);
+  if (err != 0) return err;
   FragmentRun run{};
-  ErrorNumber err = FragmentRunBegin(&run, job);
+  err = FragmentRunBegin(&run, job);
   if (err != 0) return err;
   job->currentPage = 0;
   int32_t pageCount = 0;

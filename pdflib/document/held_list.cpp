@@ -18,6 +18,8 @@ namespace {
 
 constexpr size_t kMaxNarrowChars = kDDHeldPathBytes - 1;
 constexpr size_t kMaxWideUnits = kDDHeldPathBytes / 2 - 1;
+// Longest file name the system takes, in bytes.
+constexpr size_t kTempNameMaxBytes = 255;
 
 // Units of text before its terminator, at most limit + 1 (more than limit: does not fit).
 template <typename Char>
@@ -181,14 +183,35 @@ PFPath DobDocHeldListMakeTempPath(DDHeldFragmentList* list, const char* folder,
   }
   if (prefix.back() != '/' && prefix.back() != '\\') prefix.push_back('/');
   // The serial keeps fragments with one base name in different folders apart.
-  prefix += std::to_string(list->nextTempSerial++) + "-";
+  const std::string serial = std::to_string(list->nextTempSerial++) + "-";
+  prefix += serial;
+  // A final name at the system's limit would pass it with the serial: the temporary name is
+  // only ours, so it is cut (at a character boundary) instead.
+  const size_t room = kTempNameMaxBytes - serial.size();
   if (wide) {
-    std::u16string text = PlatformUtf8ToUtf16(prefix);
-    text += GetBaseNameWide(static_cast<const char16_t*>(finalPath));
+    std::u16string base = GetBaseNameWide(static_cast<const char16_t*>(finalPath));
+    while (!base.empty() && PlatformUtf16ToUtf8(base).size() > room) {
+      const char16_t last = base.back();
+      base.pop_back();
+      if (last >= 0xDC00 && last <= 0xDFFF && !base.empty() && base.back() >= 0xD800 &&
+          base.back() <= 0xDBFF) {
+        base.pop_back();
+      }
+    }
+    std::u16string text = PlatformUtf8ToUtf16(prefix) + base;
     if (text.size() > kMaxWideUnits) return nullptr;
     return PFCreatePath(text.c_str(), 1, SRC_LINE_FILE);
   }
-  const std::string text = prefix + GetBaseName(static_cast<const char*>(finalPath));
+  std::string base = GetBaseName(static_cast<const char*>(finalPath));
+  if (base.size() > room) {
+    base.resize(room);
+    // No half of a UTF-8 sequence at the end.
+    while (!base.empty() && (static_cast<unsigned char>(base.back()) & 0xC0) == 0x80) {
+      base.pop_back();
+    }
+    if (!base.empty() && (static_cast<unsigned char>(base.back()) & 0x80) != 0) base.pop_back();
+  }
+  const std::string text = prefix + base;
   if (text.size() > kMaxNarrowChars) return nullptr;
   return PFCreatePath(text.c_str(), 0, SRC_LINE_FILE);
 }

@@ -7,6 +7,7 @@ set -u
 exe=$1
 corpus=$2
 geo="$corpus/geotopo-117-pages-outlines.pdf"
+names="$(cd "$(dirname "$0")/../../fixtures/real-world" && pwd)/bookmark-names.pdf"
 encrypted="$corpus/libreoffice-encrypted.pdf"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -73,7 +74,34 @@ run unknown-quiet 105 "Unrecognized command line switch" -h log -q
 [ ! -e "$work/unknown-quiet/log" ] || fail "unknown-quiet: a reading error opened the log"
 run missing-input 147 "missing.pdf" -i missing.pdf -o out/ -k 1
 grep -qF "error 403" "$run/stderr" || fail "missing-input: full number 403 not on standard error"
-run missing-folder 147 "nofolder" -i "$geo" -o nofolder/ -k 1
+# An output folder that is not there yet is made, in every mode.
+run missing-folder 0 - -i "$geo" -o nofolder/deeper/ -k 1
+[ "$(ls "$run/nofolder/deeper" | wc -l)" -eq 117 ] || fail "missing-folder: not 117 fragments"
+run bookmarks-existing 0 - -i "$geo" -o out/ -m 1-1
+chapters=$(ls "$run/out")
+run bookmarks-new-folder 0 - -i "$geo" -o new/ -m 1-1
+[ -n "$chapters" ] && [ "$(ls "$run/new")" = "$chapters" ] ||
+  fail "bookmarks-new-folder: '$(ls "$run/new" 2>&1 | head -3)', expected the fragments of out/"
+for f in "$run"/new/*; do qpdf --check "$f" >/dev/null 2>&1 || fail "bookmarks-new-folder: $f"; done
+run paper-new-folder 0 - -xx "$geo" new/
+[ "$(ls "$run/new" | wc -l)" -ge 1 ] || fail "paper-new-folder: no fragment"
+# Awkward bookmark titles in overwrite mode: equal titles keep every fragment (only the file
+# from before the run is replaced), a title too long for the file system is cut, one that climbs
+# out is written with "_" and reported once; every page arrives, status 0.
+mkdir -p "$work/awkward/out"
+printf 'before' >"$work/awkward/out/Exercises.PDF"
+run awkward 0 "Fragment name leaves the output folder" -i "$names" -o out/ -m 1-1 -de
+han=$(printf '\xe6\xbc\xa2%.0s' $(seq 1 83))
+expected=$(printf '%s\n' Exercises.PDF Exercises_1.PDF Exercises_2.PDF Last.PDF \
+  'back_.._.._x.PDF' "$han.PDF" | LC_ALL=C sort)
+[ "$(cd "$run/out" && ls | LC_ALL=C sort)" = "$expected" ] ||
+  fail "awkward: fragments are $(ls "$run/out" | tr '\n' ' ')"
+for f in "$run"/out/*; do
+  [ "$(qpdf --show-npages "$f" 2>/dev/null)" = 1 ] || fail "awkward: $f is not one page"
+done
+[ "$(grep -c "Fragment name leaves" "$run/stderr")" -eq 1 ] || fail "awkward: not one warning"
+pdftotext "$run/out/Exercises.PDF" - 2>/dev/null | grep -q "Name 1" || fail "awkward: Exercises.PDF"
+pdftotext "$run/out/Exercises_2.PDF" - 2>/dev/null | grep -q "Name 3" || fail "awkward: Exercises_2.PDF"
 run encrypted 103 "Not implemented" -i "$encrypted" -o out/ -k 1
 run levels 105 "bookmark levels are inverted (first number cannot be bigger than the second)." -m 3-1
 run bad-range 105 "Bad page range" -r x

@@ -9,6 +9,7 @@
 
 #include "engine/fragment/fragment_naming.h"
 #include "engine/fragment/fragment_run.h"
+#include "platform/text/utf8.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 #include "tests/support/fixtures.h"
 
@@ -129,13 +130,80 @@ TEST_F(FragmentNamingTest, AHeldFinalPathIsTakenEvenThoughNoFileExists) {
 }
 
 TEST_F(FragmentNamingTest, APathTooLongForItsSuffixIsRefused) {
-  // The longest target that fits has no room left for "_1".
-  const std::string longest = Out(std::string(kFragmentPathBytes - 1 - Out("").size(), 'n'));
+  // The longest target that fits, in short folders, has no room left for "_1".
+  const size_t room = kFragmentPathBytes - 1 - Out("").size();
+  std::string name;
+  while (room - name.size() > 10) name += "f/";
+  name += std::string(room - name.size(), 'n');
+  const std::string longest = Out(name);
   FragmentTarget target{};
   ASSERT_EQ(FragmentTargetInit(&target, longest.c_str(), 0, NamingAddSuffix), 0u);
   EXPECT_EQ(FragmentChooseName(&target, &run_, 1), kErrBadFilename);
   EXPECT_EQ(FragmentTargetInit(&target, (longest + "x").c_str(), 0, NamingAddSuffix),
             kErrBadFilename);
+}
+
+// The file name the rule chooses for name from suffix number first on, in the output folder;
+// UTF-8 in both widths.
+std::string ChooseFrom(FragmentRun* run, const std::string& folder, const std::string& name,
+                       int wide, uint32_t first) {
+  FragmentTarget target{};
+  const std::string path = folder + "/" + name;
+  const std::u16string widePath = PlatformUtf8ToUtf16(path);
+  const void* text = wide ? static_cast<const void*>(widePath.c_str()) : path.c_str();
+  EXPECT_EQ(FragmentTargetInit(&target, text, wide, NamingAddSuffix), 0u);
+  if (FragmentChooseName(&target, run, first) != 0) return "error";
+  const std::string chosen =
+      wide ? PlatformUtf16ToUtf8(reinterpret_cast<const char16_t*>(target.path))
+           : std::string(reinterpret_cast<const char*>(target.path));
+  EXPECT_EQ(chosen.compare(0, folder.size() + 1, folder + "/"), 0) << chosen;
+  return chosen.substr(folder.size() + 1);
+}
+
+std::string Repeat(const std::string& text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+TEST_F(FragmentNamingTest, AFileNameTooLongForTheSystemIsCutAtACharacter) {
+  const std::string han = "\u6F22";       // 3 UTF-8 bytes
+  const std::string face = "\U0001F600";  // 4 bytes, a surrogate pair in UTF-16
+  struct Case {
+    const char* what;
+    std::string name;
+    uint32_t first;
+    std::string chosen;
+  };
+  const std::vector<Case> cases = {
+      {"fits: unchanged", Repeat(han, 83) + ".PDF", 0, Repeat(han, 83) + ".PDF"},
+      {"fits exactly: unchanged", std::string(251, 'a') + ".pdf", 0,
+       std::string(251, 'a') + ".pdf"},
+      {"one byte over", Repeat(han, 84) + ".PDF", 0, Repeat(han, 83) + ".PDF"},
+      {"the suffix still fits", Repeat(han, 84) + ".PDF", 1, Repeat(han, 83) + "_1.PDF"},
+      {"a longer suffix cuts more", Repeat(han, 84) + ".PDF", 10, Repeat(han, 82) + "_10.PDF"},
+      {"ASCII at the limit with a suffix", std::string(251, 'a') + ".pdf", 1,
+       std::string(249, 'a') + "_1.pdf"},
+      {"never half a character", Repeat(face, 63) + ".PDF", 0, Repeat(face, 62) + ".PDF"},
+      {"another extension is kept", std::string(260, 'b') + ".txt", 1,
+       std::string(249, 'b') + ".txt_1"},
+      {"only the file name is cut", "sub/" + Repeat(han, 90) + ".PDF", 0,
+       "sub/" + Repeat(han, 83) + ".PDF"},
+  };
+  fs::create_directories(Out("sub"));
+  for (const Case& c : cases) {
+    for (int wide : {0, 1}) {
+      SCOPED_TRACE(std::string(c.what) + (wide ? " (UTF-16)" : " (narrow)"));
+      const std::string chosen = ChooseFrom(&run_, out_, c.name, wide, c.first);
+      EXPECT_EQ(chosen, c.chosen);
+      // The system takes it.
+      testsupport::WriteFile(Out(chosen), "x");
+      EXPECT_TRUE(fs::exists(Out(chosen)));
+      fs::remove(Out(chosen));
+    }
+  }
+  // Nothing was reported on the way.
+  EXPECT_EQ(reports_.Text().find("too long"), std::string::npos) << reports_.Text();
 }
 
 class FragmentPublishTest : public FragmentNamingTest {
@@ -199,6 +267,35 @@ TEST_F(FragmentPublishTest, OverwriteReplacesButNeverTheSource) {
   EXPECT_EQ(FragmentPublish(&late, &run_, temp.c_str()), kErrAccessDenied);
   EXPECT_EQ(testsupport::ReadFile(source_), "the source");
   EXPECT_TRUE(fs::exists(temp));
+}
+
+TEST_F(FragmentPublishTest, OverwriteNeverReplacesAFragmentOfTheSameRun) {
+  // Files from before the run are replaced; a name the run wrote takes the next suffix, as
+  // without overwrite.
+  testsupport::WriteFile(Out("a.pdf"), "before");
+  testsupport::WriteFile(Out("a_1.pdf"), "before");
+  for (const char* bytes : {"one", "two", "three"}) {
+    FragmentTarget target = Chosen("a.pdf", NamingOverwrite);
+    ASSERT_EQ(FragmentPublish(&target, &run_, Temp(bytes).c_str()), 0u);
+  }
+  EXPECT_EQ(testsupport::ReadFile(Out("a.pdf")), "one");
+  EXPECT_EQ(testsupport::ReadFile(Out("a_1.pdf")), "two");
+  EXPECT_EQ(testsupport::ReadFile(Out("a_2.pdf")), "three");
+
+  // A name taken meanwhile and then published under the next number is the run's too.
+  FragmentTarget target = Chosen("b.pdf", NamingOverwrite);
+  testsupport::WriteFile(Out("b.pdf"), "someone else's");
+  ASSERT_EQ(FragmentPublish(&target, &run_, Temp("b").c_str()), 0u);
+  EXPECT_EQ(PathOf(target), Out("b_1.pdf"));
+  EXPECT_EQ(PathOf(Chosen("b_1.pdf", NamingOverwrite)), Out("b_1_1.pdf"));
+
+  // The next run finds them all as files from before it.
+  FragmentRunEnd(&run_, &job_);
+  ASSERT_EQ(FragmentRunBegin(&run_, &job_), 0u);
+  FragmentTarget again = Chosen("a.pdf", NamingOverwrite);
+  EXPECT_EQ(again.replace, 1);
+  ASSERT_EQ(FragmentPublish(&again, &run_, Temp("next run").c_str()), 0u);
+  EXPECT_EQ(testsupport::ReadFile(Out("a.pdf")), "next run");
 }
 
 }  // namespace

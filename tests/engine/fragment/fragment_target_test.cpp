@@ -156,4 +156,79 @@ TEST_F(FragmentTargetTest, MakeFoldersAppendsToTheGivenFolder) {
             kErrBadFilename);
 }
 
+TEST_F(FragmentTargetTest, ADocumentNameThatLeavesIsPlacedWithItsSeparatorsReplaced) {
+  const std::string elsewhere = dir_.File("elsewhere");
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, out_ + "/link");
+  struct Case {
+    const char* name;
+    const char* placed;  // "" : placed as it is, without a warning
+  };
+  const Case cases[] = {
+      {"back\\..\\..\\x.PDF", "back_.._.._x.PDF"},
+      {"../x.pdf", ".._x.pdf"},
+      {"/abs/x.pdf", "_abs_x.pdf"},
+      {"C:\\x.pdf", "C__x.pdf"},
+      {"link/x.pdf", "link_x.pdf"},  // a folder link that leads outside
+      {"sub/x.pdf", ""},
+      {"x.pdf", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = reports_.Text();
+    char name[64] = {};
+    std::snprintf(name, sizeof name, "%s", c.name);
+    ASSERT_EQ(FragmentPlaceDocumentName(out_.c_str(), name, 0, path_, sizeof path_), 0u);
+    const std::string placed = c.placed[0] != '\0' ? c.placed : c.name;
+    EXPECT_EQ(std::string(name), placed);
+    EXPECT_EQ(std::string(path_), out_ + "/" + placed);
+    const std::string added = reports_.Text().substr(before.size());
+    if (c.placed[0] != '\0') {
+      // One warning that names both, and no error.
+      EXPECT_NE(added.find(std::string("Fragment name leaves the output folder: ") + c.name +
+                           ", written as " + c.placed),
+                std::string::npos)
+          << added;
+      EXPECT_EQ(added.find("Fragment name leaves", added.find("written as")), std::string::npos);
+    } else {
+      EXPECT_EQ(added, "");
+    }
+  }
+  EXPECT_FALSE(reports_.Reported(kErrBadFilename));
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+
+  char16_t wide[64] = u"..\\sub\\x.pdf";
+  char16_t widePath[256] = {};
+  ASSERT_EQ(FragmentPlaceDocumentName(out_.c_str(), wide, 1, widePath, sizeof widePath), 0u);
+  EXPECT_TRUE(std::u16string(wide) == u".._sub_x.pdf");
+}
+
+TEST_F(FragmentTargetTest, AMissingOutputFolderIsMadeComponentByComponent) {
+  struct Case {
+    std::string folder;
+    std::string made;  // the folder that must exist afterwards
+  };
+  const std::vector<Case> cases = {
+      {out_ + "/new", out_ + "/new"},
+      {out_ + "/a/b/c/", out_ + "/a/b/c"},
+      {out_ + "\\w\\x", out_ + "/w/x"},
+      {out_, out_},  // there already
+      {"", "."},     // the current folder
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FragmentMakeOutputFolder(c.folder.c_str()), 0u) << c.folder;
+    EXPECT_TRUE(fs::is_directory(c.made)) << c.folder;
+  }
+  ASSERT_EQ(FragmentMakeFolderOf((out_ + "/p/q/frag.pdf").c_str()), 0u);
+  EXPECT_TRUE(fs::is_directory(out_ + "/p/q"));
+  EXPECT_FALSE(fs::exists(out_ + "/p/q/frag.pdf"));
+  EXPECT_EQ(FragmentMakeFolderOf("frag.pdf"), 0u);  // no folder named at all
+  EXPECT_FALSE(reports_.Reported(kErrDirNotCreated));
+
+  // A folder that cannot be made is reported with its path.
+  EXPECT_EQ(FragmentMakeOutputFolder("/proc/quorvex-new/sub"), kErrDirNotCreated);
+  EXPECT_NE(reports_.Text().find("Folder could not be created."), std::string::npos);
+  EXPECT_NE(reports_.Text().find("/proc/quorvex-new"), std::string::npos);
+}
+
 }  // namespace

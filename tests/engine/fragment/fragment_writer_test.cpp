@@ -2,10 +2,12 @@
 // naming rules, page lists, information entries and update mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "engine/fragment/fragment_run.h"
+#include "engine/fragment/fragment_target.h"
 #include "engine/fragment/fragment_writer.h"
 #include "tests/engine/split/split_fixture.h"
 
@@ -81,20 +83,33 @@ TEST_F(FragmentWriterTest, FolderComponentsOfTheNameAreMade) {
 }
 
 TEST_F(FragmentWriterTest, NamesFromTheDocumentNeverLeaveTheOutputFolder) {
+  // A name that would leave is written inside, its separators replaced; the caller sees it.
   Begin();
   const std::string absolute = Work() + "/abs.pdf";
-  for (const std::string name : {"..\\..\\x.pdf", "../x.pdf", "a/../../x.pdf", "C:\\x.pdf",
-                                 "\\x.pdf", absolute.c_str()}) {
-    EXPECT_EQ(WriteNamed(name, 0, 0), kErrBadFilename) << name;
+  std::string flatAbsolute = absolute;
+  std::replace(flatAbsolute.begin(), flatAbsolute.end(), '/', '_');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"..\\..\\x.pdf", ".._.._x.pdf"}, {"../x.pdf", ".._x.pdf"},
+      {"a/../../x.pdf", "a_.._.._x.pdf"}, {"C:\\x.pdf", "C__x.pdf"},
+      {"\\x.pdf", "_x.pdf"},            {absolute, flatAbsolute},
+  };
+  for (const auto& [name, placed] : cases) {
+    char buffer[kFragmentPathBytes] = {};
+    std::snprintf(buffer, sizeof buffer, "%s", name.c_str());
+    EXPECT_EQ(Write(buffer, 0, 0), 0u) << name;
+    EXPECT_EQ(std::string(buffer), placed);
+    EXPECT_EQ(Text(Out() + "/" + placed), "Page 1") << placed;
   }
   char16_t wide[64] = u"..\\..\\x.pdf";
-  EXPECT_EQ(SplitByCoordinateFileWriteFragment(source_doc_, wide, Out().c_str(), 0, 0, job_,
+  EXPECT_EQ(SplitByCoordinateFileWriteFragment(source_doc_, wide, Out().c_str(), 1, 1, job_,
                                                nullptr, nullptr, 0, 0, nullptr, 1, &run_),
-            kErrBadFilename);
-  EXPECT_TRUE(splittest::FilesIn(Out()).empty());
+            0u);
+  EXPECT_TRUE(std::u16string(wide) == u".._.._x_1.pdf");
+  EXPECT_EQ(Text(Out() + "/.._.._x_1.pdf"), "Page 2");
   EXPECT_EQ(splittest::FilesIn(Work()), std::vector<std::string>{"source.pdf"});
   EXPECT_FALSE(fs::exists(temp_.File("x.pdf")));
-  EXPECT_EQ(job_->filesDone, 0);
+  EXPECT_EQ(job_->filesDone, 7);
+  EXPECT_FALSE(reports_->Reported(kErrBadFilename));
 }
 
 TEST_F(FragmentWriterTest, AFragmentNamedLikeTheSourceNeverReplacesIt) {
@@ -126,6 +141,19 @@ TEST_F(FragmentWriterTest, TheChosenSuffixGoesIntoTheCallersName) {
   EXPECT_EQ(std::u16string(wide), u"a_2.pdf");
   EXPECT_EQ(testsupport::ReadFile(Out() + "/a.pdf"), "kept");
   EXPECT_EQ(Text(Out() + "/a_2.pdf"), "Page 2");
+
+  // A name cut to the system's limit reaches the caller cut, folder kept.
+  char16_t longName[128] = u"sub/";
+  for (int i = 0; i < 84; ++i) longName[4 + i] = u'\u6F22';
+  std::char_traits<char16_t>::copy(longName + 88, u".PDF", 5);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(SplitByCoordinateFileWriteFragment(source_doc_, longName, Out().c_str(), 0, 0,
+                                                 job_, nullptr, nullptr, 0, 0, nullptr, 1, &run_),
+              0u);
+  }
+  const std::u16string cut(83, u'\u6F22');
+  EXPECT_TRUE(std::u16string(longName) == u"sub/" + cut + u"_1.PDF");
+  EXPECT_EQ(splittest::FilesIn(Out() + "/sub").size(), 2u);
 }
 
 TEST_F(FragmentWriterTest, APageListIsAppendedInItsOrderAndCounted) {

@@ -254,6 +254,103 @@ TEST_F(BookmarkSplitTest, ItemsCutTheSourceIntoFragments) {
   EXPECT_EQ(splittest::Text(Out() + "/sub/part.PDF"), PagesText(1, 2));
 }
 
+// A UTF-16 title of count CJK characters (3 UTF-8 bytes each).
+std::string HanTitle(int count) {
+  std::string hex = "<FEFF";
+  for (int i = 0; i < count; ++i) hex += "6F22";
+  return hex + ">";
+}
+std::string HanName(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "\u6F22";
+  return text;
+}
+
+TEST_F(BookmarkSplitTest, AwkwardTitlesNeverEndTheSplit) {
+  struct Case {
+    const char* what;
+    std::vector<Mark> marks;
+    NamingType naming;
+    std::vector<std::string> before;  // files in the output folder before the run
+    FileTexts expected;
+    const char* warning;  // "" : none
+  };
+  const std::vector<Case> cases = {
+      {"equal titles in overwrite mode keep every fragment",
+       {{1, "(Exercises)", PageDest(1)}, {1, "(Exercises)", PageDest(2)},
+        {1, "(Exercises)", PageDest(3)}},
+       NamingOverwrite,
+       {"Exercises.PDF", "Exercises_2.PDF"},
+       {{"Exercises.PDF", PagesText(1, 1)},
+        {"Exercises_1.PDF", PagesText(2, 2)},
+        {"Exercises_2.PDF", PagesText(3, 4)}},
+       ""},
+      {"equal titles adding suffixes keep the files from before",
+       {{1, "(Exercises)", PageDest(1)}, {1, "(Exercises)", PageDest(2)}},
+       NamingAddSuffix,
+       {"Exercises.PDF"},
+       {{"Exercises.PDF", "before"},
+        {"Exercises_1.PDF", PagesText(1, 1)},
+        {"Exercises_2.PDF", PagesText(2, 4)}},
+       ""},
+      {"84 CJK characters are cut to fit with the extension",
+       {{1, HanTitle(84), PageDest(1)}, {1, HanTitle(84), PageDest(2)},
+        {1, "(After)", PageDest(3)}},
+       NamingAddSuffix,
+       {},
+       {{"After.PDF", PagesText(3, 4)},
+        {HanName(83) + ".PDF", PagesText(1, 1)},
+        {HanName(83) + "_1.PDF", PagesText(2, 2)}},
+       ""},
+      {"83 CJK characters stay whole",
+       {{1, HanTitle(83), PageDest(1)}},
+       NamingAddSuffix,
+       {},
+       {{HanName(83) + ".PDF", PagesText(1, 4)}},
+       ""},
+      {"a title that climbs out is written with its separators replaced",
+       {{1, "(back\\\\..\\\\..\\\\x)", PageDest(1)}, {1, "(Next)", PageDest(3)}},
+       NamingAddSuffix,
+       {},
+       {{"Next.PDF", PagesText(3, 4)}, {"back_.._.._x.PDF", PagesText(1, 2)}},
+       "Fragment name leaves the output folder: back\\..\\..\\x.PDF, written as "
+       "back_.._.._x.PDF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    for (const std::string& name : c.before) testsupport::WriteFile(Out() + "/" + name, "before");
+    Prepare(4, c.marks);
+    job_->namingType = c.naming;
+    const std::string logBefore = reports_->Text();
+    ASSERT_EQ(Run(), 0u);
+    FileTexts found;
+    for (const std::string& name : FilesIn(Out())) {
+      const std::string text = testsupport::ReadFile(Out() + "/" + name);
+      found.emplace_back(name, text == "before" ? text : splittest::Text(Out() + "/" + name));
+    }
+    EXPECT_EQ(found, c.expected);
+    const std::string log = reports_->Text().substr(logBefore.size());
+    if (c.warning[0] != '\0') {
+      EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find("from source code"), std::string::npos) << log;  // no error report
+  }
+}
+
+TEST_F(BookmarkSplitTest, AMissingOutputFolderIsMade) {
+  for (uint32_t update : {0u, 1u}) {
+    SCOPED_TRACE(update);
+    const std::string folder = Out() + "/new" + std::to_string(update) + "/deeper/";
+    Prepare(3, {{1, "(A)", PageDest(1)}, {1, "(B)", PageDest(2)}});
+    job_->updateMode = update;
+    ASSERT_EQ(SplitByBookmarkRun(source_->doc(), folder.c_str(), job_), 0u);
+    EXPECT_EQ(splittest::WrittenFiles(folder),
+              (FileTexts{{"A.PDF", PagesText(1, 1)}, {"B.PDF", PagesText(2, 3)}}));
+  }
+}
+
 TEST_F(BookmarkSplitTest, DestinationsOutsideThisFileGiveNoPage) {
   // Without the checks, each of these would read as page 1 and start a fragment there.
   Prepare(6,

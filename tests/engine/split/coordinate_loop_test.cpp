@@ -397,6 +397,68 @@ TEST_F(CoordinateSplitTest, NamesFromPageTextStayInTheOutputFolder) {
   }
 }
 
+TEST_F(CoordinateSplitTest, AwkwardPageTextNamesNeverEndTheSplit) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> labels;
+    std::string coordinates;
+    NamingType naming;
+    std::vector<std::string> before;
+    FragmentMap fragments;
+    const char* warning;
+  };
+  const std::string rules = kSplitOnChange + kNameFromRect;
+  const std::vector<Case> cases = {
+      {"names that repeat in overwrite mode",
+       {"A", "B", "A", "B"},
+       rules,
+       NamingOverwrite,
+       {"A.pdf"},
+       {{"A.pdf", {1}}, {"B.pdf", {2}}, {"A_1.pdf", {3}}, {"B_1.pdf", {4}}},
+       ""},
+      {"a name that climbs out",
+       {"..\\\\up", "Next"},  // "/" is cleaned away from page text, "\" is not
+       rules,
+       NamingAddSuffix,
+       {},
+       {{".._up.pdf", {1}}, {"Next.pdf", {2}}},
+       "Fragment name leaves the output folder: ..\\up.pdf, written as .._up.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    for (const std::string& name : c.before) testsupport::WriteFile(Out() + "/" + name, "x");
+    SplitJob* job = Prepare(Labels(c.labels), c.coordinates);
+    job->namingType = c.naming;
+    const std::string logBefore = reports_->Text();
+    ASSERT_EQ(SplitByCoordinateFileRun(job), 0u) << reports_->Text();
+    const std::string log = reports_->Text().substr(logBefore.size());
+    if (c.warning[0] != '\0') {
+      EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find("from source code"), std::string::npos) << log;
+    if (!HaveTools()) continue;
+    EXPECT_EQ(coordsplit::Fragments(Out()), c.fragments);
+  }
+}
+
+TEST_F(CoordinateSplitTest, AMissingOutputFolderIsMadeInBothModes) {
+  for (int paper : {0, 1}) {
+    SCOPED_TRACE(paper);
+    const std::string folder = Out() + "/new" + std::to_string(paper) + "/deeper";
+    SplitJob* job = Prepare(Labels({"A", "B"}), kSplitOnChange + kNameFromRect);
+    std::snprintf(job->outputPath, sizeof job->outputPath, "%s", folder.c_str());
+    job->paperSizeMode = paper;
+    if (paper) job->secondPath[0] = '\0';
+    ASSERT_EQ(SplitByCoordinateFileRun(job), 0u) << reports_->Text();
+    if (!HaveTools()) continue;
+    const FragmentMap expected = paper ? FragmentMap{{"1_source_LetterP_1.pdf", {1, 2}}}
+                                       : FragmentMap{{"A.pdf", {1}}, {"B.pdf", {2}}};
+    EXPECT_EQ(coordsplit::Fragments(folder), expected);
+  }
+}
+
 // A purge of the source between pages (here after every second copied page) changes nothing in
 // the fragments: the pages analysed after it are read again from the file.
 TEST_F(CoordinateSplitTest, FlushingMemoryGivesTheSameFragments) {

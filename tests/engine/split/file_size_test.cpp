@@ -136,6 +136,13 @@ TEST_F(FileSizeTest, TakenNamesTakeASuffix) {
   EXPECT_EQ(FilesIn(Out()), (std::vector<std::string>{"report1.PDF", "report2.PDF"}));
 }
 
+TEST_F(FileSizeTest, AMissingFolderOfTheBaseNameIsMade) {
+  Prepare(splittest::TextPdf(2), 0);
+  ASSERT_EQ(Run("new/deeper/part.pdf"), 0u);
+  EXPECT_EQ(splittest::WrittenFiles(Out() + "/new/deeper"),
+            (FileTexts{{"part1.pdf", "Page 1"}, {"part2.pdf", "Page 2"}}));
+}
+
 TEST_F(FileSizeTest, AStopWhileAFragmentGrowsWritesNothingMoreAndIsNoFailure) {
   Prepare(SizedPdf(std::vector<int>(8, 30)), 100);
   splittest::ProgressWindow window;

@@ -44,6 +44,11 @@ TEST_F(PageRangeTest, WritesTheRunIntoTheNamedFile) {
   EXPECT_EQ(FilesIn(Out()), std::vector<std::string>{"range.pdf"});
 }
 
+TEST_F(PageRangeTest, AMissingFolderOfTheTargetIsMade) {
+  ASSERT_EQ(Run(0, 2, Out() + "/new/deeper/range.pdf"), 0u);
+  EXPECT_EQ(Text(Out() + "/new/deeper/range.pdf"), "Page 1\nPage 2");
+}
+
 TEST_F(PageRangeTest, ARangeOutsideTheSourceIsRefusedAndWritesNothing) {
   struct Case {
     int32_t first;

@@ -120,6 +120,39 @@ TEST_F(SplitIntoPagesTest, TakenNamesFollowTheNamingType) {
   EXPECT_EQ(Text(Out() + "/p2.pdf"), "Page 2");
 }
 
+TEST_F(SplitIntoPagesTest, NumbersPastTheLargestRepeatAndOverwriteKeepsEveryPage) {
+  // The number stops at 2147483647: the later pages repeat its name, and overwrite mode
+  // replaces only the file that was there before the run.
+  for (NamingType naming : {NamingType{NamingAddSuffix}, NamingType{NamingOverwrite}}) {
+    SCOPED_TRACE(naming);
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    testsupport::WriteFile(Out() + "/n2147483647.pdf", "before");
+    Prepare(4);
+    job_->digits = 1;
+    job_->nextNumber = 2147483646;
+    job_->namingType = naming;
+    ASSERT_EQ(Run(Out() + "/n.pdf"), 0u);
+    if (naming == NamingOverwrite) {
+      ExpectPages({"n2147483646.pdf", "n2147483647.pdf", "n2147483647_1.pdf",
+                   "n2147483647_2.pdf"});
+    } else {
+      EXPECT_EQ(testsupport::ReadFile(Out() + "/n2147483647.pdf"), "before");
+      fs::remove(Out() + "/n2147483647.pdf");
+      ExpectPages({"n2147483646.pdf", "n2147483647_1.pdf", "n2147483647_2.pdf",
+                   "n2147483647_3.pdf"});
+    }
+  }
+}
+
+TEST_F(SplitIntoPagesTest, AMissingFolderOfThePrefixIsMade) {
+  Prepare(2);
+  const std::string folder = Out() + "/new/deeper";
+  ASSERT_EQ(Run(folder + "/frag"), 0u);
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"frag1.pdf", "frag2.pdf"}));
+  EXPECT_EQ(Text(folder + "/frag2.pdf"), "Page 2");
+}
+
 TEST_F(SplitIntoPagesTest, AFragmentNamedLikeTheSourceNeverDestroysIt) {
   // The source is frag1.pdf in the output folder, where the first fragment would go.
   testsupport::WriteFile(Out() + "/frag1.pdf", splittest::TextPdf(2));
