@@ -178,6 +178,7 @@ void CliRegisterTemplates() {
   UIRegisterDialogTemplate(module,
                            GetErrorReportDialogTemplate(ErrorReportDialogStyle::kCommandLineApp));
   UIRegisterDialogTemplate(module, WatchedFolderDialogTemplate());
+  WatchedFolderRegisterPictures(module);
   UIRegisterDialogTemplate(module, DebugPageNumberDialogTemplate());
   UIRegisterDialogTemplate(module, BookmarkLevelDialogTemplate());
 }

@@ -83,8 +83,15 @@ inline QString ShownText(QWidget* widget) {
 }
 
 // Every template item present with the record's text, inside the window, its text not clipped,
-// and no two items overlapping (group boxes and tab areas aside); a PNG of the window is kept in
-// the build tree under screenshots/.
+// and no two items overlapping (group boxes and tab areas aside); a top-level window inside its
+// screen (CheckOnScreen); a PNG of the window is kept in the build tree under screenshots/.
 void CheckLayout(UIWindow window, QWidget* top, const std::string& name);
+
+// A top-level widget's frame inside the available area of its screen; with a display and
+// QUORVEX_SCREEN_SHOTS set, the whole screen is kept there as <name>.png.
+void CheckOnScreen(QWidget* top, const std::string& name);
+
+// Empty when the widget's text fits its rectangle by Qt's size hints; else what it needs.
+std::string TextOverflow(QWidget* widget);
 
 }  // namespace qttest
