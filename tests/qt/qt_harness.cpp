@@ -130,7 +130,9 @@ void CheckOnScreen(QWidget* top, const std::string& name) {
   const char* folder = std::getenv("QUORVEX_SCREEN_SHOTS");
   if (folder != nullptr && *folder != '\0' && QGuiApplication::platformName() == "xcb") {
     QDir().mkpath(QString::fromUtf8(folder));
-    QApplication::processEvents();
+    // The screen shows the window once the display server has mapped and painted it.
+    if (!QTest::qWaitForWindowExposed(top, 3000)) ADD_FAILURE() << name << ": never shown";
+    QTest::qWait(100);
     const QString path = QString::fromUtf8(folder) + "/" + QString::fromStdString(name) + ".png";
     EXPECT_TRUE(screen->grabWindow(0).save(path)) << path.toStdString();
   }
