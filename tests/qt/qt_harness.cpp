@@ -116,6 +116,28 @@ void CheckItem(UIWindow window, QWidget* top, QWidget* widget, const UIItemTempl
 
 }  // namespace
 
+intptr_t EndOnOkOrCancel(UIWindow window, uint32_t message, uintptr_t wParam, intptr_t) {
+  const intptr_t id = static_cast<intptr_t>(wParam & 0xFFFF);
+  if (message == kUIMsgCommand && (id == kUIIdOk || id == kUIIdCancel)) UIEndDialog(window, id);
+  return message == kUIMsgInitDialog ? 1 : 0;
+}
+
+void CheckDialogs(UIModule module, UIWindow owner,
+                  const std::vector<std::pair<int32_t, std::string>>& dialogs) {
+  ShownHooks hooks;
+  for (const auto& [templateId, name] : dialogs) {
+    bool checked = false;
+    hooks.On(templateId, [&checked, name = name](UIWindow w, QWidget* top) {
+      CheckLayout(w, top, name);
+      checked = true;
+      UIEndDialog(w, kUIIdCancel);
+    });
+    EXPECT_EQ(UIDialogBoxParam(module, templateId, owner, EndOnOkOrCancel, 0), kUIIdCancel)
+        << name;
+    EXPECT_TRUE(checked) << name;
+  }
+}
+
 void CheckOnScreen(QWidget* top, const std::string& name) {
   if (!top->isWindow()) return;
   QScreen* screen = top->screen();

@@ -27,12 +27,6 @@
 namespace qttest {
 namespace {
 
-intptr_t EndOnOkOrCancel(UIWindow window, uint32_t message, uintptr_t wParam, intptr_t) {
-  const intptr_t id = static_cast<intptr_t>(wParam & 0xFFFF);
-  if (message == kUIMsgCommand && (id == kUIIdOk || id == kUIIdCancel)) UIEndDialog(window, id);
-  return message == kUIMsgInitDialog ? 1 : 0;
-}
-
 QWidget* ShownWidget(UIWindow window) {
   QWidget* widget = nullptr;
   ServeUntil([&] {
@@ -118,28 +112,16 @@ TEST(QtPlacementTest, TheCommandLineProgramsDialogsOverItsWindowInTheCornerStayO
   cornerWidget->move(cornerWidget->screen()->availableGeometry().topLeft());
   CheckOnScreen(cornerWidget, "quorvexcl-window");
 
-  ShownHooks hooks;
-  const std::pair<int32_t, std::string> dialogs[] = {
-      {kWatchedFolderSetUpTemplate, "quorvexcl-watch-setup-129"},
-      {kJobProgressTemplate, "quorvexcl-progress-136"},
-      {kErrorReportDialogId, "quorvexcl-error-report-137"},
-      {kWatchedFolderDialogTemplate, "quorvexcl-watched-folder-138"},
-      {kDebugPageNumberTemplate, "quorvexcl-page-number-146"},
-      {kBookmarkLevelTemplate, "quorvexcl-bookmark-level-147"},
-  };
-  for (const auto& [templateId, name] : dialogs) {
-    bool checked = false;
-    hooks.On(templateId, [&checked, name = name](UIWindow w, QWidget* top) {
-      CheckLayout(w, top, name);
-      checked = true;
-      UIEndDialog(w, kUIIdCancel);
-    });
-    UIDialogBoxParam(module, templateId, corner, EndOnOkOrCancel, 0);
-    EXPECT_TRUE(checked) << name;
-  }
+  CheckDialogs(module, corner, {{kWatchedFolderSetUpTemplate, "quorvexcl-watch-setup-129"},
+                                {kJobProgressTemplate, "quorvexcl-progress-136"},
+                                {kErrorReportDialogId, "quorvexcl-error-report-137"},
+                                {kWatchedFolderDialogTemplate, "quorvexcl-watched-folder-138"},
+                                {kDebugPageNumberTemplate, "quorvexcl-page-number-146"},
+                                {kBookmarkLevelTemplate, "quorvexcl-bookmark-level-147"}});
 
   // The about box and, over its page, the licence, shown as formatted text.
   AboutRegisterResources(module);
+  ShownHooks hooks;
   std::vector<std::string> shown;
   hooks.On(kLicenseTemplate, [&](UIWindow w, QWidget* top) {
     CheckLayout(w, top, "quorvexcl-license");
