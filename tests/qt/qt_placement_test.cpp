@@ -77,6 +77,37 @@ TEST(QtPlacementTest, PositionsSetThroughTheLayerMoveTheWindowInsideItsScreen) {
   UIDestroyWindowFromAnyThread(second);
 }
 
+// The layout check's text test itself: items too small for their text are found, others not.
+TEST(QtPlacementTest, TextTooLongForItsItemIsFoundByQtsSizeHints) {
+  using K = UIItemKind;
+  const struct {
+    UIItemTemplate item;
+    bool overflows;
+  } cases[] = {
+      {{101, K::kStatic, "Fits", 5, 5, 60, 10}, false},
+      {{102, K::kStatic, "Far too long for so narrow a static", 5, 20, 30, 10}, true},
+      {{103, K::kStatic, "Two lines of wrapped text do not fit in one", 5, 35, 60, 16}, true},
+      {{104, K::kCheckBox, "A check box with a long text", 5, 55, 40, 10}, true},
+      {{105, K::kCheckBox, "Short", 5, 70, 60, 10}, false},
+      {{106, K::kButton, "Browse for a folder...", 5, 85, 30, 14}, true},
+      {{107, K::kButton, "OK", 5, 102, 50, 14}, false},
+      {{108, K::kEdit, "", 5, 120, 60, 5}, true},
+      {{109, K::kEdit, "", 5, 130, 60, 12}, false},
+  };
+  UIDialogTemplate dialog{9002, "Overflow", 120, 150, {}};
+  for (const auto& c : cases) dialog.items.push_back(c.item);
+  UIRegisterDialogTemplate(nullptr, dialog);
+  UIWindow window = UICreateDialogParam(nullptr, 9002, nullptr, EndOnOkOrCancel, 0);
+  ASSERT_NE(ShownWidget(window), nullptr);
+  for (const auto& c : cases) {
+    QWidget* widget = UIQtItemWidget(window, c.item.id);
+    ASSERT_NE(widget, nullptr) << c.item.id;
+    EXPECT_EQ(!TextOverflow(widget).empty(), c.overflows)
+        << c.item.id << " \"" << c.item.text << "\": " << TextOverflow(widget);
+  }
+  UIDestroyWindowFromAnyThread(window);
+}
+
 TEST(QtPlacementTest, TheWatchersErrorItemsShowAPictureAndTheirWholeText) {
   UIWindow watcher =
       UICreateDialogParam(nullptr, kWatchedFolderDialogTemplate, nullptr, EndOnOkOrCancel, 0);
