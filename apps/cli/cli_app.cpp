@@ -179,6 +179,7 @@ void CliRegisterTemplates() {
   UIRegisterDialogTemplate(module,
                            GetErrorReportDialogTemplate(ErrorReportDialogStyle::kCommandLineApp));
   UIRegisterDialogTemplate(module, WatchedFolderDialogTemplate());
+  WatchedFolderRegisterPictures(module);
   UIRegisterDialogTemplate(module, DebugPageNumberDialogTemplate());
   UIRegisterDialogTemplate(module, BookmarkLevelDialogTemplate());
 }

@@ -40,7 +40,7 @@ void RegisterTemplates(UIModule module) {
         {kAboutItemPageButton, K::kButton, "Updates...", 7, 80, 70, 14}}});
   UIRegisterDialogTemplate(module, {kLicenseTemplate, "VORN PDF End User License Agreement", 320,
                                     220,
-                                    {{kLicenseItemText, K::kTextView, "", 7, 7, 306, 185},
+                                    {{kLicenseItemText, K::kRichText, "", 7, 7, 306, 185},
                                      {kUIIdOk, K::kDefaultButton, "OK", 263, 199, 50, 14}}});
 }
 

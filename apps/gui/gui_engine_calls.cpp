@@ -6,6 +6,7 @@
 void GuiRegisterEngineTemplates(UIModule module) {
   UIRegisterDialogTemplate(module, WatchedFolderSetUpTemplate());
   UIRegisterDialogTemplate(module, WatchedFolderDialogTemplate());
+  WatchedFolderRegisterPictures(module);
   UIRegisterDialogTemplate(module, DebugPageNumberDialogTemplate());
   UIRegisterDialogTemplate(module, BookmarkLevelDialogTemplate());
 }

@@ -9,8 +9,6 @@
 
 extern const char* const kGuiIconXpm[];
 extern const int32_t kGuiIconLines;
-extern const char* const kGuiAssistantXpm[];
-extern const int32_t kGuiAssistantLines;
 
 namespace {
 
@@ -115,5 +113,5 @@ void GuiRegisterResources(UIModule module) {
 
   UIRegisterString(module, kStringAboutMenu, "&About VORN Quorvex...");
   UIRegisterPicture(module, kPictureIcon, kGuiIconXpm, kGuiIconLines);
-  UIRegisterPicture(module, kPictureAssistant, kGuiAssistantXpm, kGuiAssistantLines);
+  UIRegisterPictureSketch(module, kPictureAssistant, AssistantPictureSketch());
 }

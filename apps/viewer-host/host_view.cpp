@@ -9,6 +9,7 @@
 
 #include "apps/viewer-host/host_adm.h"
 #include "apps/viewer-host/host_internal.h"
+#include "apps/viewer-host/host_menu_titles.h"
 
 VwDocRec* VHOpenDoc(const std::string& path);
 void VHCloseDoc(VwDocRec* doc);
@@ -92,15 +93,15 @@ VwMenuItem MakeItem(const std::string& title, const std::string& name, VwMenu su
 
 void BuildMenus() {
   State& s = S();
-  VwMenu file = MakeMenu("File", "File");
+  VwMenu file = MakeMenu(kHostMenuFile, "File");
   file->items.push_back(MakeItem("Open...", "Open", nullptr));
   file->items.push_back(MakeItem("Close", "Close", nullptr));
   file->items.push_back(MakeItem("Quit", "Quit", nullptr));
-  VwMenu view = MakeMenu("View", "View");
+  VwMenu view = MakeMenu(kHostMenuView, "View");
   view->items.push_back(MakeItem("Zoom In", "ZoomIn", nullptr));
   view->items.push_back(MakeItem("Zoom Out", "ZoomOut", nullptr));
-  VwMenu extensions = MakeMenu("Extensions", "Extensions");
-  VwMenu help = MakeMenu("Help", "Help");
+  VwMenu extensions = MakeMenu(kHostMenuExtensions, "Extensions");
+  VwMenu help = MakeMenu(kHostMenuHelp, "Help");
   VwMenu using_ = MakeMenu("Plug-in Help", "UsingExtensions");
   VwMenu about = MakeMenu("About Plug-ins", "AboutExtensions");
   help->items.push_back(MakeItem("Plug-in Help", "UsingExtensions", using_));

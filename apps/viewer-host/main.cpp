@@ -2,7 +2,8 @@
 // Scripted runs (tests, screenshots): --run ITEM runs a menu item or button by name after the
 // files are open, --page N (1-based) and --zoom PERCENT set the view, --display-list FILE writes
 // what is drawn over the page, --screenshot FILE.png and --page-shot FILE.png draw the window or
-// the page view into a PNG and end, --check-sizes compares page sizes with the back end's.
+// the page view into a PNG and end, --check-sizes compares page sizes with the back end's,
+// --key CHILD:KEY sends a key to a child of the window and prints the status bar.
 // Opens the files, loads every "*.api" of the plug-in folder (plug_ins beside the program) and
 // shows the viewer's window. --headless (also the only mode without a window system) prints the
 // menus and toolbars the plug-ins made, then ends.
@@ -80,6 +81,11 @@ int main(int argc, char** argv) {
       shots.page = argv[++i];
     } else if (std::strcmp(argv[i], "--dump-menus") == 0) {
       shots.dumpMenus = true;
+    } else if (std::strcmp(argv[i], "--key") == 0 && i + 1 < argc) {
+      const std::string spec = argv[++i];
+      const size_t colon = spec.find(':');
+      shots.keys.emplace_back(spec.substr(0, colon),
+                              colon == std::string::npos ? "" : spec.substr(colon + 1));
     } else if (std::strcmp(argv[i], "--check-sizes") == 0) {
       shots.checkSizes = true;
     } else if (std::strcmp(argv[i], "--run") == 0 && i + 1 < argc) {

@@ -5,11 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "apps/common/about_box.h"
 #include "apps/viewer-plugin/coord_writer.h"
 #include "apps/viewer-plugin/command_catalogue.h"
+#include "apps/viewer-plugin/plugin_face.h"
 #include "apps/viewer-plugin/plugin_images.h"
 #include "apps/viewer-plugin/rect_tool.h"
 #include "pdflib/document/save_target.h"
@@ -23,7 +25,7 @@ VwBool gShowRunStart = 0;
 
 namespace {
 
-constexpr const char* kTitle = "VORN PDF Quorvex Assistant";
+constexpr const char* kTitle = kPlugInTitle;
 constexpr const char* kToolType = "ZNKT:CoordinatorTool";
 
 // The options the reader hands back when a file is opened, kept for the next Save.
@@ -313,14 +315,20 @@ bool PlugInBuildMenus() {
   } else if (gView->MenubarFindItem(bar, "ZNKT:KQVA:Root") == nullptr) {
     return false;
   }
-  AddMenuItem("New", "ZNKT:KQVA:New", DoNew, Always, root, 0);
-  AddMenuItem("Open", "ZNKT:KQVA:Open", DoOpen, Always, root, 1);
-  AddMenuItem("Save", "ZNKT:KQVA:Save", DoSave, CanSave, root, 2);
-  AddMenuItem("Close", "ZNKT:KQVA:Close", DoClose, FileOpen, root, 3);
-  AddMenuItem("Show Text", "ZNKT:KQVA:Show Text", DoShowText, FileOpen, root, 4);
-  AddMenuItem("Show Run Start", "ZNKT:KQVA:Show Run Start", DoShowRunStart, FileOpen, root, 5);
-  AddMenuItem("Activate Rectangle Tool", "ZNKT:KQVA:RectangleTool", DoTool, FileOpen, root, 6);
-  AddMenuItem("View Commands", "ZNKT:KQVA:CommandOrder", DoViewCommands, FileOpen, root, 7);
+  // The items' procedures, in the order of the menu's items.
+  const struct {
+    VwExecuteProc execute;
+    VwComputeProc enabled;
+  } procedures[] = {{DoNew, Always},         {DoOpen, Always},         {DoSave, CanSave},
+                    {DoClose, FileOpen},     {DoShowText, FileOpen},   {DoShowRunStart, FileOpen},
+                    {DoTool, FileOpen},      {DoViewCommands, FileOpen}};
+  static_assert(std::size(procedures) == std::size(kPlugInMenuItems));
+  int32_t position = 0;
+  for (const auto& item : kPlugInMenuItems) {
+    AddMenuItem(item.title, item.name, procedures[position].execute,
+                procedures[position].enabled, root, position);
+    ++position;
+  }
   gView->ReleaseMenu(root);
   gView->ReleaseMenu(extensions);
   if (VwMenu help = gView->MenubarFindMenu(bar, "UsingExtensions")) {
@@ -337,21 +345,26 @@ bool PlugInBuildMenus() {
 void PlugInBuildToolbar() {
   VwToolbar bar = CreateNamedToolbar(kTitle, kTitle);
   VwToolbar flyout = gView->NewFlyout();
-  VwButton newButton = AddToolbarButton("ZNKT:KQVA:New", kImageNew, DoNew, Always, Never, bar,
-                                        "Create a new CRD file");
-  AddToolbarButton("ZNKT:KQVA:Open", kImageOpen, DoOpen, Always, Never, flyout,
-                   "Open an existing CRD file");
-  AddToolbarButton("ZNKT:KQVA:Save", kImageSave, DoSave, CanSave, Never, flyout,
-                   "Save the active CRD file");
-  AddToolbarButton("ZNKT:KQVA:Close", kImageClose, DoClose, FileOpen, Never, flyout,
-                   "Close the active CRD file");
-  AddToolbarButton("ZNKT:KQVA:ShowText", kImageShowText, DoShowText, FileOpen, TextMarked, bar,
-                   "Show Text as VORN PDF Quorvex sees it");
-  AddToolbarButton("ZNKT:KQVA:ShowRunStart", kImageRunStart, DoShowRunStart, FileOpen,
-                   RunStartMarked, bar, "Show the start of text runs");
-  AddToolbarButton("ZNKT:KQVA:ActivateRectangleTool", kImageTool, DoTool, FileOpen, ToolMarked,
-                   bar, "Activate the Rectangle Tool");
-  AddToolbarButton("ZNKT:KQVA:CommandOrder", kImageCommands, DoViewCommands, FileOpen, ViewMarked,
-                   bar, "Display and reorder commands");
+  // The buttons' procedures, in the order of the toolbar's buttons.
+  const struct {
+    VwExecuteProc execute;
+    VwComputeProc enabled, marked;
+  } procedures[] = {{DoNew, Always, Never},
+                    {DoOpen, Always, Never},
+                    {DoSave, CanSave, Never},
+                    {DoClose, FileOpen, Never},
+                    {DoShowText, FileOpen, TextMarked},
+                    {DoShowRunStart, FileOpen, RunStartMarked},
+                    {DoTool, FileOpen, ToolMarked},
+                    {DoViewCommands, FileOpen, ViewMarked}};
+  static_assert(std::size(procedures) == std::size(kPlugInButtons));
+  VwButton newButton = nullptr;
+  size_t index = 0;
+  for (const PlugInButtonFace& face : kPlugInButtons) {
+    const auto& p = procedures[index++];
+    VwButton button = AddToolbarButton(face.name, face.image, p.execute, p.enabled, p.marked,
+                                       face.inFlyout ? flyout : bar, face.tip);
+    if (newButton == nullptr) newButton = button;
+  }
   gView->ButtonSetFlyout(newButton, flyout);
 }

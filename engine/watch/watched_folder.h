@@ -46,6 +46,9 @@ enum : int32_t {
   kWatcherItemErrorPicture = 1042,
   kWatcherItemErrorText = 1043,
 };
+// The picture item 1042 shows, registered in each module that carries the watcher's template.
+inline constexpr int32_t kWatcherErrorPicture = 142;
+void WatchedFolderRegisterPictures(UIModule module);
 inline constexpr const char* kTextWatcherErrors =
     "Errors were encountered during processing. The errant files have been moved to the error "
     "folder.";

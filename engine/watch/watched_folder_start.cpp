@@ -70,7 +70,8 @@ UIDialogTemplate WatchedFolderDialogTemplate() {
   dialog.caption = "Watched Folder";
   dialog.height = 175;
   dialog.items.push_back(
-      {kWatcherItemErrorPicture, UIItemKind::kStatic, "", 7, 105, 20, 20, false});
+      {kWatcherItemErrorPicture, UIItemKind::kPicture, std::to_string(kWatcherErrorPicture), 7,
+       105, 20, 20, false});
   dialog.items.push_back(
       {kWatcherItemErrorText, UIItemKind::kStatic, kTextWatcherErrors, 32, 105, 220, 16, false});
   for (auto& item : dialog.items) {

@@ -86,7 +86,8 @@ UIDialogTemplate GetErrorReportDialogTemplate(ErrorReportDialogStyle style) {
   if (windowed) {
     items.push_back(Item(-1, UIItemKind::kGroupBox, "Error Description", 7, 7, 250, 38));
     items.push_back(Item(-1, UIItemKind::kGroupBox, "More Information", 7, 50, 250, 90));
-    items.push_back(Item(-1, UIItemKind::kGroupBox, "Debugging information", 7, 145, 250, 48));
+    // Starts a little above its first item: its title takes a line of the dialog font.
+    items.push_back(Item(-1, UIItemKind::kGroupBox, "Debugging information", 7, 143, 250, 50));
   }
   items.push_back(Item(kErrorItemMessage, UIItemKind::kStatic, "", 14, 18, 236, 22));
   items.push_back(Item(kErrorItemText, UIItemKind::kStatic, "", 14, 61, 236, 30));

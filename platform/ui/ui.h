@@ -58,6 +58,7 @@ enum class UIItemKind : uint8_t {
   kTab,       // a tab control; child dialogs are placed on it (ui_controls.h)
   kPicture,   // a picture registered for the module; its template text is the picture id
   kTextView,  // read-only multi-line text, shown as stored
+  kRichText,  // read-only formatted text: the item's text is HTML, shown formatted
 };
 
 // Positions and sizes are in dialog units, as in the templates the front ends were drawn with.

@@ -530,7 +530,14 @@ std::optional<std::string> UILoadString(UIModule module, int32_t stringId) {
 void UIRegisterPicture(UIModule module, int32_t pictureId, const char* const* xpm,
                        int32_t lines) {
   std::lock_guard<std::mutex> lock(gResourcesLock);
-  Pictures()[{module, pictureId}] = UIPicture{xpm, lines};
+  Pictures()[{module, pictureId}] = UIPicture{xpm, lines, nullptr};
+}
+
+void UIRegisterPictureSketch(UIModule module, int32_t pictureId, UIPictureSketch sketch) {
+  std::lock_guard<std::mutex> lock(gResourcesLock);
+  UIPicture picture;
+  picture.sketch = std::make_shared<const UIPictureSketch>(std::move(sketch));
+  Pictures()[{module, pictureId}] = std::move(picture);
 }
 
 std::optional<UIPicture> UIFindPicture(UIModule module, int32_t pictureId) {

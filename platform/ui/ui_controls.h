@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -147,8 +148,25 @@ UIWindow UICreateChildDialog(UIModule module, int32_t templateId, UIWindow paren
 void UIRegisterString(UIModule module, int32_t stringId, const std::string& text);
 std::optional<std::string> UILoadString(UIModule module, int32_t stringId);
 void UIRegisterPicture(UIModule module, int32_t pictureId, const char* const* xpm, int32_t lines);
+// A picture drawn from parts, on a canvas of its own size in pixels that a back end scales to
+// the item: filled and framed rectangles, text in the dialog font (left-aligned and centred
+// vertically in its box) and XPM images; later parts over earlier ones.
+struct UIPicturePart {
+  enum class Kind { kFill, kFrame, kText, kImage } kind = Kind::kFill;
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  uint32_t rgb = 0;  // 0xRRGGBB
+  std::string text;  // kText, UTF-8
+  const char* const* xpm = nullptr;  // kImage, drawn at its own size at (x, y)
+};
+struct UIPictureSketch {
+  int32_t width = 0, height = 0;
+  std::vector<UIPicturePart> parts;
+};
+void UIRegisterPictureSketch(UIModule module, int32_t pictureId, UIPictureSketch sketch);
+
 struct UIPicture {
   const char* const* xpm = nullptr;
   int32_t lines = 0;
+  std::shared_ptr<const UIPictureSketch> sketch;  // instead of xpm
 };
 std::optional<UIPicture> UIFindPicture(UIModule module, int32_t pictureId);

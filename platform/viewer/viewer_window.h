@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct VwWinMenuItem {
@@ -68,6 +69,9 @@ struct VwWinShots {
   bool checkSizes = false;
   // Writes the window's menus and toolbar, as the window shows them, to standard output.
   bool dumpMenus = false;
+  // Keys sent to a child of the window ("tabs", "scroll", "page", "toolbar") with the key's
+  // name ("PgDown", "End"); after each, the status bar's text goes to standard output.
+  std::vector<std::pair<std::string, std::string>> keys;
 };
 
 // Shows the window until it is closed: 0, or 1 with a line on standard error when there is no

@@ -129,13 +129,6 @@ intptr_t EndOnCommand(UIWindow window, uint32_t message, uintptr_t wParam, intpt
   return message == kUIMsgInitDialog ? 1 : 0;
 }
 
-// Focus and edit notifications are commands too: only the dialog's own buttons end it.
-intptr_t EndOnOkOrCancel(UIWindow window, uint32_t message, uintptr_t wParam, intptr_t) {
-  const intptr_t id = static_cast<intptr_t>(wParam & 0xFFFF);
-  if (message == kUIMsgCommand && (id == kUIIdOk || id == kUIIdCancel)) UIEndDialog(window, id);
-  return message == kUIMsgInitDialog ? 1 : 0;
-}
-
 TEST_F(QtGuiTest, TheEnginesDialogsInTheProgramsStyle) {
   ShownHooks hooks;
   bool errorChecked = false;
@@ -157,23 +150,10 @@ TEST_F(QtGuiTest, TheEnginesDialogsInTheProgramsStyle) {
 
   // The watched folder's set-up and its own window, the debug page number and the bookmark
   // level, as the program registers them.
-  const std::pair<int32_t, std::string> engineDialogs[] = {
-      {kWatchedFolderSetUpTemplate, "watch-setup-129"},
-      {kWatchedFolderDialogTemplate, "watched-folder-138"},
-      {kDebugPageNumberTemplate, "page-number-146"},
-      {kBookmarkLevelTemplate, "bookmark-level-147"},
-  };
-  for (const auto& [templateId, name] : engineDialogs) {
-    bool checked = false;
-    hooks.On(templateId, [&checked, name = name](UIWindow w, QWidget* top) {
-      CheckLayout(w, top, name);
-      checked = true;
-      UIEndDialog(w, kUIIdCancel);
-    });
-    EXPECT_EQ(UIDialogBoxParam(nullptr, templateId, nullptr, EndOnOkOrCancel, 0), kUIIdCancel)
-        << name;
-    EXPECT_TRUE(checked) << name;
-  }
+  CheckDialogs(nullptr, nullptr, {{kWatchedFolderSetUpTemplate, "watch-setup-129"},
+                                  {kWatchedFolderDialogTemplate, "watched-folder-138"},
+                                  {kDebugPageNumberTemplate, "page-number-146"},
+                                  {kBookmarkLevelTemplate, "bookmark-level-147"}});
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {

@@ -16,6 +16,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/qt/qt_widgets.h"
 
@@ -83,8 +85,23 @@ inline QString ShownText(QWidget* widget) {
 }
 
 // Every template item present with the record's text, inside the window, its text not clipped,
-// and no two items overlapping (group boxes and tab areas aside); a PNG of the window is kept in
-// the build tree under screenshots/.
+// and no two items overlapping (group boxes and tab areas aside); a top-level window inside its
+// screen (CheckOnScreen); a PNG of the window is kept in the build tree under screenshots/.
 void CheckLayout(UIWindow window, QWidget* top, const std::string& name);
+
+// A top-level widget's frame inside the available area of its screen; with a display and
+// QUORVEX_SCREEN_SHOTS set, the whole screen is kept there as <name>.png.
+void CheckOnScreen(QWidget* top, const std::string& name);
+
+// Focus and edit notifications are commands too: only the dialog's own OK and Cancel end it.
+intptr_t EndOnOkOrCancel(UIWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// Runs each template of the module modally over owner with EndOnOkOrCancel, checks its layout
+// (CheckLayout) under the name given once it shows, and cancels it.
+void CheckDialogs(UIModule module, UIWindow owner,
+                  const std::vector<std::pair<int32_t, std::string>>& dialogs);
+
+// Empty when the widget's text fits its rectangle by Qt's size hints; else what it needs.
+std::string TextOverflow(QWidget* widget);
 
 }  // namespace qttest

@@ -1,9 +1,10 @@
 // The viewer plug-in's two dialogs as a person meets them, on the graphical back end: the viewer
 // with the plug-in loaded, a rectangle drawn (the properties dialog, whose list, texts and field
-// the dialog manager makes at run time), then View Commands. Every template item present, inside
-// its dialog and not clipped; screenshots in the build tree.
+// the dialog manager makes at run time), then View Commands, and the about box with the licence.
+// Every template item present, inside its dialog and not clipped; screenshots in the build tree.
 #include <gtest/gtest.h>
 
+#include "apps/common/about_box.h"
 #include "apps/viewer-host/host_adm.h"
 #include "apps/viewer-host/viewer_host.h"
 #include "apps/viewer-plugin/dialog_templates.h"
@@ -76,6 +77,31 @@ TEST(ViewerPlugInQt, BothDialogsThroughTheDialogManager) {
   EXPECT_EQ(VHAdmLiveDialogs(), 0);
   VHMenuItemRun("ZNKT:KQVA:Close");
   VHCloseDocument(doc);
+}
+
+// The plug-in's about box and, from it, the licence, inside the screen and not clipped.
+TEST(ViewerPlugInQt, AboutBoxAndLicence) {
+  VHInit();
+  const auto results = VHLoadPlugIns(QUORVEX_VIEWER_PLUGINS);
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_TRUE(results[0].loaded) << results[0].failure;
+  ShownHooks hooks;
+  std::vector<std::string> shown;
+  hooks.On(kLicenseTemplate, [&](UIWindow w, QWidget* top) {
+    CheckLayout(w, top, "viewer-plugin-license");
+    shown.push_back("license");
+    Click(w, kUIIdOk);
+  });
+  hooks.On(kAboutTemplate, [&](UIWindow w, QWidget* top) {
+    CheckLayout(w, top, "viewer-plugin-about");
+    shown.push_back("about");
+    for (UIWindow page : UIGetChildWindows(w)) {
+      if (UIGetDialogTemplateId(page) == kAboutPageTemplate) Click(page, kAboutItemPageButton);
+    }
+    Click(w, kUIIdOk);
+  });
+  ASSERT_TRUE(VHMenuItemRun("ZNKT:KQVA:About"));
+  EXPECT_EQ(shown, (std::vector<std::string>{"about", "license"}));
 }
 
 }  // namespace

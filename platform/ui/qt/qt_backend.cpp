@@ -138,6 +138,7 @@ void ShowMainWindow(const std::shared_ptr<WindowToken>& token) {
     token->widget = widget;
   }
   widget->Refresh();
+  QtKeepOnScreen(widget);
   widget->show();
   widget->raise();
   widget->activateWindow();

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,12 +21,15 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QTextBrowser>
 #include <QTimer>
 #include <functional>
 
 #include "platform/sys/thread.h"
 #include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_internal.h"
+#include "platform/ui/ui_positions.h"
 #include "platform/ui/ui_queue.h"
 
 namespace {
@@ -90,6 +94,45 @@ void ShowComboRecord(QComboBox* combo, UIWindow w, int32_t itemId) {
   if (combo->currentIndex() != selection) combo->setCurrentIndex(selection);
 }
 
+// A sketch drawn at the size asked for (its own when none), scaled as a whole so that its text
+// stays sharp.
+QPixmap DrawSketch(const UIPictureSketch& sketch, QSize size) {
+  if (sketch.width <= 0 || sketch.height <= 0) return {};
+  if (size.isEmpty()) size = QSize(sketch.width, sketch.height);
+  QPixmap pixmap(size);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.scale(static_cast<double>(size.width()) / sketch.width,
+                static_cast<double>(size.height()) / sketch.height);
+  painter.setFont(QApplication::font());
+  for (const UIPicturePart& part : sketch.parts) {
+    const QColor colour((part.rgb >> 16) & 0xFF, (part.rgb >> 8) & 0xFF, part.rgb & 0xFF);
+    const QRect box(part.x, part.y, part.width, part.height);
+    switch (part.kind) {
+      case UIPicturePart::Kind::kFill:
+        painter.fillRect(box, colour);
+        break;
+      case UIPicturePart::Kind::kFrame:
+        painter.setPen(QPen(colour, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
+        break;
+      case UIPicturePart::Kind::kText:
+        painter.setPen(colour);
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         FromUtf8(part.text));
+        break;
+      case UIPicturePart::Kind::kImage:
+        if (part.xpm != nullptr) painter.drawPixmap(part.x, part.y, QPixmap(part.xpm));
+        break;
+    }
+  }
+  return pixmap;
+}
+
 }  // namespace
 
 QRect QtDialogUnits(int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -106,9 +149,11 @@ QRect QtDialogUnits(int32_t x, int32_t y, int32_t width, int32_t height) {
                px(height, base.second, 8));
 }
 
-QPixmap QtPicture(UIModule module, int32_t pictureId) {
+QPixmap QtPicture(UIModule module, int32_t pictureId, QSize size) {
   auto picture = UIFindPicture(module, pictureId);
-  if (!picture || picture->xpm == nullptr) return {};
+  if (!picture) return {};
+  if (picture->sketch) return DrawSketch(*picture->sketch, size);
+  if (picture->xpm == nullptr) return {};
   return QPixmap(picture->xpm);
 }
 
@@ -262,6 +307,13 @@ QWidget* QtWindowWidget::MakeItemWidget(const UIItemTemplate& item) {
       widget = view;
       break;
     }
+    case UIItemKind::kRichText: {
+      auto* view = new QTextBrowser(this);
+      // Links in the text are shown, not followed: the text is a document to read.
+      view->setOpenLinks(false);
+      widget = view;
+      break;
+    }
   }
   if (id != -1) widget->installEventFilter(this);
   widget->setObjectName(QStringLiteral("item-%1").arg(id));
@@ -327,7 +379,8 @@ void QtWindowWidget::RefreshItem(int32_t itemId, QWidget* widget) {
   if (auto* label = qobject_cast<QLabel*>(widget)) {
     if (const int32_t picture = UIGetItemPicture(w, itemId); picture != 0) {
       if (label->property("uiPicture").toInt() != picture) {
-        label->setPixmap(QtPicture(UIGetWindowModule(w), picture));
+        // Drawn at the item's size: a sketch's text would blur if its pixels were scaled.
+        label->setPixmap(QtPicture(UIGetWindowModule(w), picture, label->size()));
         label->setProperty("uiPicture", picture);
       }
     } else if (label->text() != text) {
@@ -347,6 +400,12 @@ void QtWindowWidget::RefreshItem(int32_t itemId, QWidget* widget) {
     if (edit->text() != text) edit->setText(text);
   } else if (auto* view = qobject_cast<QPlainTextEdit*>(widget)) {
     if (view->toPlainText() != text) view->setPlainText(text);
+  } else if (auto* rich = qobject_cast<QTextBrowser*>(widget)) {
+    // The shown document is not the source text: the source set last is kept beside it.
+    if (rich->property("uiHtml").toString() != text) {
+      rich->setProperty("uiHtml", text);
+      rich->setHtml(text);
+    }
   } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
     const auto entries = UIGetListEntries(w, itemId);
     QStringList wanted;
@@ -452,6 +511,15 @@ void QtWindowWidget::Refresh() {
     const UIRect rect = UIGetWindowRect(window_);
     setGeometry(QtDialogUnits(rect.x, rect.y, rect.width, rect.height));
     setVisible(UIIsWindowVisible(window_) != 0);
+  } else {
+    // A position set through the layer (the watcher windows' cascade) moves the window, inside
+    // the screen.
+    int32_t x = 0, y = 0;
+    if (UIGetWindowPosition(window_, &x, &y) != 0 && appliedPosition_ != QPoint(x, y)) {
+      appliedPosition_ = QPoint(x, y);
+      move(x, y);
+      QtKeepOnScreen(this);
+    }
   }
   // Child dialogs on this window's tab items follow its state.
   for (QtWindowWidget* child : findChildren<QtWindowWidget*>()) child->Refresh();
@@ -464,10 +532,47 @@ void QtWindowWidget::Refresh() {
 }
 
 void QtWindowWidget::PlaceOver(QWidget* owner) {
-  QRect area = owner != nullptr ? owner->frameGeometry()
-                                : (screen() != nullptr ? screen()->availableGeometry() : QRect());
+  int32_t x = 0, y = 0;
+  if (UIGetWindowPosition(window_, &x, &y) != 0) {
+    appliedPosition_ = QPoint(x, y);
+    move(x, y);
+  } else {
+    // An owner inside another window (a page of a tab item) is centred on where it shows.
+    const QRect area =
+        owner == nullptr ? (screen() != nullptr ? screen()->availableGeometry() : QRect())
+        : owner->isWindow() ? owner->frameGeometry()
+                            : QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size());
+    if (!area.isEmpty()) move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+  QtKeepOnScreen(this);
+}
+
+void QtKeepOnScreen(QWidget* widget) {
+  // The screen under the window's centre; a window placed off every screen goes to the one it
+  // was made on.
+  const QRect frame = widget->frameGeometry();
+  QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (screen == nullptr) screen = widget->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
   if (area.isEmpty()) return;
-  move(area.center() - QPoint(width() / 2, height() / 2));
+  // The frame (title bar and borders) around the client area, as far as it is known yet.
+  const QMargins margins(widget->geometry().left() - frame.left(),
+                         widget->geometry().top() - frame.top(),
+                         frame.right() - widget->geometry().right(),
+                         frame.bottom() - widget->geometry().bottom());
+  const QSize room(area.width() - margins.left() - margins.right(),
+                   area.height() - margins.top() - margins.bottom());
+  if (widget->width() > room.width() || widget->height() > room.height()) {
+    widget->resize(widget->size().boundedTo(room).expandedTo(widget->minimumSize()));
+  }
+  const QRect wanted = widget->frameGeometry();
+  int left = std::min(wanted.left(), area.right() + 1 - wanted.width());
+  int top = std::min(wanted.top(), area.bottom() + 1 - wanted.height());
+  left = std::max(left, area.left());
+  top = std::max(top, area.top());
+  if (left != wanted.left() || top != wanted.top()) widget->move(left, top);
 }
 
 void QtWindowWidget::reject() {

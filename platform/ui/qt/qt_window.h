@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -26,7 +27,8 @@ class QtWindowWidget : public QDialog {
   void Refresh();
   // Reads and shows the given items only.
   void RefreshItems(const std::set<int32_t>& itemIds);
-  // Places a top-level window centred over its owner's widget (or the screen).
+  // Places a top-level window where the record says, else centred over its owner's widget (or
+  // the screen); either way inside the screen.
   void PlaceOver(QWidget* owner);
 
   // The loop of a modal dialog shown on the widgets' thread.
@@ -55,9 +57,15 @@ class QtWindowWidget : public QDialog {
   bool child_;
   bool refreshing_ = false;
   int32_t appliedFocus_ = 0;
+  // The record's position last applied, so that a refresh moves the window only when it changed.
+  std::optional<QPoint> appliedPosition_;
   std::vector<std::pair<int32_t, QWidget*>> items_;
 };
 
 // Pixel geometry of dialog units, from the dialog font.
 QRect QtDialogUnits(int32_t x, int32_t y, int32_t width, int32_t height);
-QPixmap QtPicture(UIModule module, int32_t pictureId);
+// A registered picture; a sketch is drawn at size (its own when empty).
+QPixmap QtPicture(UIModule module, int32_t pictureId, QSize size = QSize());
+// Moves a top-level widget so that its frame lies inside the available area of its screen; one
+// larger than that area is made smaller when it may be, else shows its top-left part.
+void QtKeepOnScreen(QWidget* widget);

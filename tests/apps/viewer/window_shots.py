@@ -70,6 +70,23 @@ def main():
     elif what == "red-some":
         if red_count(img) == 0:
             sys.exit(f"{path}: no red pixel with an overlay")
+    elif what == "fits":
+        # The window's shot is no larger than the screen.
+        if img[0] > int(sys.argv[3]) or img[1] > int(sys.argv[4]):
+            sys.exit(f"{path}: {img[0]}x{img[1]} on a {sys.argv[3]}x{sys.argv[4]} screen")
+    elif what == "red-beyond-page":
+        # Overlay text drawn right of the page (the page's rectangle is the display list's first
+        # line).
+        page = [l.split() for l in open(sys.argv[3]) if l.startswith("page ")][0]
+        right = int(page[3])
+        width, height = img[0], img[1]
+        beyond = 0
+        for y in range(height):
+            for x in range(right, width):
+                r, g, b = pixel(img, x, y)
+                beyond += r > 200 and g < 80 and b < 80
+        if beyond == 0:
+            sys.exit(f"{path}: no overlay text right of the page's edge at {right}")
     elif what == "crosses":
         width, height = img[0], img[1]
         lines = [l.split() for l in open(sys.argv[3]) if l.startswith("line ")]

@@ -24,6 +24,30 @@ for name in pdflatex-4-pages-classic rotated-4-pages; do
     /usr/bin/python3 "$check" crosses "$shots/$name-$page-plain150.png" "$shots/$name-$page-runs150.txt"
   done
 done
+# The overlay's text runs on past the page's right edge, over the grey of the page view.
+pdf=$corpus/pdflatex-4-pages-classic.pdf
+run --run ZNKT:KQVA:New --run "ZNKT:KQVA:Show Text" --page-shot "$shots/text-beyond.png" \
+    --display-list "$shots/text-beyond.txt" "$pdf"
+/usr/bin/python3 "$check" red-beyond-page "$shots/text-beyond.png" "$shots/text-beyond.txt"
+
+# On an 800x600 screen the first window fits.
+xvfb-run -a -s "-screen 0 800x600x24" "$viewer" --screenshot "$shots/window-800x600.png" "$pdf" \
+    2>"$shots/stderr.txt"
+/usr/bin/python3 "$check" fits "$shots/window-800x600.png" 800 600
+
+# Paging keys turn the page whichever child has the focus; the status bar follows.
+run --key tabs:End --key scroll:PgUp --key page:Home --key toolbar:PgDown --key tabs:PgDown \
+    --key scroll:Home --key page:PgUp "$pdf" > "$shots/paging.txt"
+diff -u - "$shots/paging.txt" <<'EOF'
+tabs End: Page 4 of 4
+scroll PgUp: Page 3 of 4
+page Home: Page 1 of 4
+toolbar PgDown: Page 2 of 4
+tabs PgDown: Page 3 of 4
+scroll Home: Page 1 of 4
+page PgUp: Page 1 of 4
+EOF
+
 # Menus and toolbar as the window shows them: without a file, and after New.
 here=$(dirname "$0")
 run --dump-menus "$corpus/pdflatex-4-pages-classic.pdf" > "$shots/menus.txt"

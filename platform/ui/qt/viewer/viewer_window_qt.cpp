@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMap>
 #include <QMenuBar>
@@ -17,7 +19,10 @@
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QStatusBar>
+#include <QLabel>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -40,6 +45,18 @@
 namespace {
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.c_str()); }
+
+// The overlays' text: 18 pixels, bold, Arial.
+QFont OverlayFont() {
+  QFont font("Arial");
+  font.setPixelSize(18);
+  font.setBold(true);
+  return font;
+}
+
+QString ItemText(const VwWinDrawItem& item) {
+  return QString::fromUtf16(item.text.data(), static_cast<qsizetype>(item.text.size()));
+}
 
 class PageView : public QWidget {
  public:
@@ -65,7 +82,20 @@ class PageView : public QWidget {
   void Refresh() {
     items_ = model_.draw ? model_.draw() : std::vector<VwWinDrawItem>{};
     if (!items_.empty() && items_[0].kind == VwWinDrawItem::kPage) {
-      setFixedSize(std::max(1, items_[0].right), std::max(1, items_[0].bottom));
+      // The view spans the page, what is drawn over it (an overlay's text runs on past the
+      // page's right edge) and at least the visible area, as the viewer's page view does.
+      QSize extent(std::max(1, items_[0].right), std::max(1, items_[0].bottom));
+      for (size_t i = 1; i < items_.size(); ++i) {
+        const VwWinDrawItem& item = items_[i];
+        int right = std::max(item.left, item.right);
+        if (item.kind == VwWinDrawItem::kText) {
+          right = std::max(right, item.left + QFontMetrics(OverlayFont()).horizontalAdvance(
+                                                  ItemText(item)) + 1);
+        }
+        extent = extent.expandedTo(QSize(right + 1, std::max(item.top, item.bottom) + 1));
+      }
+      if (parentWidget() != nullptr) extent = extent.expandedTo(parentWidget()->size());
+      setFixedSize(extent);
     }
     update();
   }
@@ -110,15 +140,11 @@ class PageView : public QWidget {
           break;
         }
         case VwWinDrawItem::kText: {
-          QFont font("Arial");
-          font.setPixelSize(18);
-          font.setBold(true);
+          const QFont font = OverlayFont();
           painter.setFont(font);
           painter.setPen(color);
           const QFontMetrics metrics(font);
-          painter.drawText(QPoint(item.left, item.bottom - metrics.descent()),
-                           QString::fromUtf16(item.text.data(),
-                                              static_cast<qsizetype>(item.text.size())));
+          painter.drawText(QPoint(item.left, item.bottom - metrics.descent()), ItemText(item));
           break;
         }
         case VwWinDrawItem::kLine:
@@ -134,11 +160,13 @@ class PageView : public QWidget {
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;
     const QPoint p = event->position().toPoint();
+    if (!OnPage(p)) return;  // the grey around the page is no part of it
     model_.click(p.x(), p.y(), 1);
     Refresh();
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     const QPoint p = event->position().toPoint();
+    if (!OnPage(p)) return;
     model_.click(p.x(), p.y(), 2);
     Refresh();
   }
@@ -146,6 +174,10 @@ class PageView : public QWidget {
     const QPoint p = event->position().toPoint();
     if (dragging_) {
       dragEnd_ = p;
+      return;
+    }
+    if (!OnPage(p)) {
+      setCursor(Qt::ArrowCursor);
       return;
     }
     switch (model_.mouseMove(p.x(), p.y())) {
@@ -166,10 +198,6 @@ class PageView : public QWidget {
   void keyPressEvent(QKeyEvent* event) override {
     if (event->key() == Qt::Key_Delete) {
       model_.key(127);
-    } else if (event->key() == Qt::Key_PageDown) {
-      model_.goToPage(model_.page() + 1);
-    } else if (event->key() == Qt::Key_PageUp) {
-      model_.goToPage(model_.page() - 1);
     } else {
       QWidget::keyPressEvent(event);
       return;
@@ -178,6 +206,12 @@ class PageView : public QWidget {
   }
 
  private:
+  bool OnPage(QPoint p) const {
+    if (items_.empty() || items_[0].kind != VwWinDrawItem::kPage) return false;
+    return QRect(QPoint(items_[0].left, items_[0].top),
+                 QPoint(items_[0].right - 1, items_[0].bottom - 1)).contains(p);
+  }
+
   QPdfDocument* Pdf(const std::string& path) {
     auto& slot = pdfs_[Text(path)];
     if (!slot) {
@@ -217,14 +251,90 @@ class Window : public QMainWindow {
         view_->Refresh();
       }
     });
+    // Paging belongs to the window: whichever child has the focus (the tab row, the scroll
+    // area, a tool button), these keys turn the page.
+    qApp->installEventFilter(this);
+    pageLabel_ = new QLabel;
+    pageLabel_->setObjectName(QStringLiteral("page-number"));
+    statusBar()->addWidget(pageLabel_);
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] { Poll(); });
     timer->start(200);
     view_->Refresh();
+    ShowPageNumber();
     resize(900, 1000);
+    FitScreen();
+  }
+
+  // The window and its frame inside the available area of its screen.
+  void FitScreen() {
+    QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (shown == nullptr) return;
+    const QRect area = shown->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QSize border(frame.width() - width(), frame.height() - height());
+    const QSize room = area.size() - border;
+    if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
+    const QRect now = frameGeometry();
+    const int left = std::max(area.left(), std::min(now.left(), area.right() + 1 - now.width()));
+    const int top = std::max(area.top(), std::min(now.top(), area.bottom() + 1 - now.height()));
+    if (left != now.left() || top != now.top()) move(left, top);
   }
 
   PageView* view() { return view_; }
+
+  // The page a paging key asks for, or -1 for another key.
+  int PagingTarget(int key) const {
+    switch (key) {
+      case Qt::Key_PageUp: return model_.page() - 1;
+      case Qt::Key_PageDown: return model_.page() + 1;
+      case Qt::Key_Home: return 0;
+      case Qt::Key_End: return model_.pageCount() - 1;
+      default: return -1;
+    }
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    // Keys of this window's own children only: an open menu or a dialog keeps its keys.
+    if (widget->window() != this) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const int k = key->key();
+    if (k != Qt::Key_PageUp && k != Qt::Key_PageDown && k != Qt::Key_Home && k != Qt::Key_End) {
+      return false;
+    }
+    const int page = PagingTarget(k);
+    if (page >= 0 && page < model_.pageCount() && page != model_.page()) {
+      model_.goToPage(page);
+      view_->Refresh();
+    }
+    ShowPageNumber();
+    return true;
+  }
+
+  QString PageNumberText() const { return pageLabel_->text(); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QMainWindow::resizeEvent(event);
+    view_->Refresh();  // the page view fills the visible area
+  }
+
+ public:
+
+  // A child by the name a scripted run gives it: "tabs", "scroll", "page" or "toolbar".
+  QWidget* NamedChild(const std::string& name) {
+    if (name == "tabs") return tabs_;
+    if (name == "page") return view_;
+    if (name == "scroll") return findChild<QScrollArea*>();
+    if (name == "toolbar") {
+      auto* bar = findChild<QToolBar*>();
+      return bar != nullptr ? bar->findChild<QToolButton*>() : nullptr;
+    }
+    return nullptr;
+  }
 
   // The menus (a menu's items indented under it) and the toolbar's buttons with their tool tips
   // and fly-outs, as shown.
@@ -263,6 +373,16 @@ class Window : public QMainWindow {
     }
     if (model_.invalid()) view_->Refresh();
     if (static_cast<int>(model_.documents().size()) != tabs_->count()) Tabs();
+    ShowPageNumber();
+  }
+
+  // "Page n of N" for the active document; nothing without one.
+  void ShowPageNumber() {
+    if (pageLabel_ == nullptr) return;  // not made yet
+    const int count = model_.activeDocument() >= 0 ? model_.pageCount() : 0;
+    const QString text = count > 0 ? QStringLiteral("Page %1 of %2").arg(model_.page() + 1).arg(count)
+                                   : QString();
+    if (pageLabel_->text() != text) pageLabel_->setText(text);
   }
 
  private:
@@ -275,6 +395,7 @@ class Window : public QMainWindow {
     tabs_->setCurrentIndex(model_.activeDocument());
     updatingTabs_ = false;
     view_->Refresh();
+    ShowPageNumber();
   }
 
   void Fill(QMenu* menu, const std::vector<VwWinMenuItem>& items) {
@@ -364,6 +485,7 @@ class Window : public QMainWindow {
   VwWinModel& model_;
   QTabBar* tabs_;
   PageView* view_;
+  QLabel* pageLabel_ = nullptr;
   std::vector<std::pair<std::string, QAction*>> buttons_;
   bool updatingTabs_ = false;
 };
@@ -463,7 +585,10 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
   };
   UIScopedHeadlessScript scoped(std::move(script));
   window.show();
-  if (!shots.window.empty() || !shots.page.empty() || shots.checkSizes || shots.dumpMenus) {
+  app.processEvents();
+  window.FitScreen();
+  if (!shots.window.empty() || !shots.page.empty() || shots.checkSizes || shots.dumpMenus ||
+      !shots.keys.empty()) {
     window.Poll();
     window.view()->Refresh();
     app.processEvents();
@@ -471,6 +596,24 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
     if (!shots.window.empty()) saved = window.grab().save(Text(shots.window), "PNG") && saved;
     if (!shots.page.empty()) saved = window.view()->grab().save(Text(shots.page), "PNG") && saved;
     if (shots.dumpMenus) window.Dump();
+    // Paging keys sent to the named child, each followed by the status bar's page number.
+    for (const auto& [child, keyName] : shots.keys) {
+      QWidget* target = window.NamedChild(child);
+      const QKeySequence sequence = QKeySequence::fromString(Text(keyName));
+      if (target == nullptr || sequence.isEmpty()) {
+        std::printf("%s %s: no such child or key\n", child.c_str(), keyName.c_str());
+        continue;
+      }
+      target->setFocus(Qt::OtherFocusReason);
+      QKeyEvent press(QEvent::KeyPress, sequence[0].key(), Qt::NoModifier);
+      QApplication::sendEvent(target, &press);
+      QKeyEvent release(QEvent::KeyRelease, sequence[0].key(), Qt::NoModifier);
+      QApplication::sendEvent(target, &release);
+      app.processEvents();
+      std::printf("%s %s: %s\n", child.c_str(), keyName.c_str(),
+                  window.PageNumberText().toUtf8().constData());
+    }
+    std::fflush(stdout);
     const int sizes = shots.checkSizes ? CheckSizes(model) : 0;
     model.setDragLoop(nullptr);
     model.setAlerts(nullptr);
