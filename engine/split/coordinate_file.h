@@ -30,6 +30,8 @@ inline constexpr const char* kTextOpeningCoordinateFile = "Opening coordinate fi
 inline constexpr const char* kTextReadingCoordinateFile = "Reading coordinate file";
 inline constexpr const char* kTextDoneReadingCoordinateFile = "Done reading coordinate file";
 inline constexpr const char* kTextBeginSplitting = "Begin splitting";
+inline constexpr const char* kTextPageSplitWithoutText =
+    "The text of this page could not be read; the page is split as one without text:";
 inline constexpr const char* kTextExtractWouldReplaceSource =
     "The extracted-text file may not be the file being split or the coordinate file";
 
@@ -56,13 +58,16 @@ uint32_t SplitByCoordinateFileWorker(void* job);
 
 // One whole split on the caller's thread: opens the job's inputPath (shared when shareSource is
 // set) and, outside paper-size mode, its secondPath, runs the loop into outputPath and closes
-// everything. Writes no status-log line (watched folders call it for each input). The first
-// failure, else 0.
+// everything. Writes no start or done line (watched folders call it for each input). The first
+// failure, else 0; a failure not reported on the way (a refused coordinate file gives only its
+// warning) is reported before the run returns.
 ErrorNumber SplitByCoordinateFileRun(SplitJob* job);
 
 // The page loop over the open source; coordinates is the coordinate file (null in paper-size
 // mode). Fragments go into outputFolder (empty: the current folder), their names confined to
-// it. A stop ends it without a failure, the pages done so far written.
+// it. A stop ends it without a failure, the pages done so far written. A page whose text cannot
+// be read is reported and split as a page without text; the split goes on, and once it is done
+// the first such page's number is the result.
 ErrorNumber SplitByCoordinateFileLoop(DobDoc source, SBStream coordinates,
                                       const char* outputFolder, SplitJob* job);
 

@@ -93,6 +93,7 @@ class Loop {
   ErrorNumber Prepare(int32_t* pageCountOut);
   ErrorNumber OpenTextFile();
   ErrorNumber Page(int32_t index);
+  void NoteUnreadablePage(ErrorNumber err, int32_t index);
   void EvaluatePaperSize(int32_t index);
   void NameFragment(int32_t index);
   ErrorNumber WriteFragment(int32_t lastPage);
@@ -109,7 +110,14 @@ class Loop {
   CPCoordinateRect* records_ = nullptr;
   int32_t count_ = 0;
   std::unique_ptr<LoopState> state_;
+  ErrorNumber pageFailure_ = 0;  // the first page whose text could not be read
 };
+
+// Failures that end the run even when met reading one page's text.
+bool EndsTheRun(ErrorNumber err) {
+  return err == kErrUserCancel || (err >= kErrNoMemSmall && err <= kErrNoMem) ||
+         (err >= kErrSmallPtrZero && err <= kErrMemNotInit);
+}
 
 bool IsFilenameToken(const char16_t* name) {
   static const char kToken[] = "$filename";
@@ -255,8 +263,11 @@ ErrorNumber Loop::Page(int32_t index) {
                 static_cast<long>(index) + 1);
   JobProgressShowStatus(job_, status);
   if (!paper_) {
+    // A page whose content cannot be read (damaged data, more tokens than the parser holds)
+    // is split as a page without text: it costs no other page its fragment.
     err = CPGatherCoordinateRectText(source_, index, records_, count_);
-    if (err != 0) return err;
+    if (err != 0 && EndsTheRun(err)) return err;
+    if (err != 0) NoteUnreadablePage(err, index);
   }
   s.include = static_cast<uint32_t>(s.includeAll);
   s.exclude = s.splitOnChange = s.splitOnContainment = 0;
@@ -301,6 +312,24 @@ ErrorNumber Loop::Page(int32_t index) {
   if (s.exclude == 0) s.pages.Add(index);
   if (s.splitOnContainment == 1) s.containmentSeen = true;
   return 0;
+}
+
+// The first such page of a run is reported in full (its number becomes the run's result once
+// the split is done); later ones go to the status log only, so that a damaged file does not
+// ask for one answer per page.
+void Loop::NoteUnreadablePage(ErrorNumber err, int32_t index) {
+  char page[40];
+  std::snprintf(page, sizeof page, "page %ld", static_cast<long>(index) + 1);
+  if (pageFailure_ == 0) {
+    pageFailure_ = err;
+    ReportErrorDetailedAnsi(err, nullptr, SRC_LINE_FILE, kTextPageSplitWithoutText, page, nullptr,
+                            nullptr, nullptr, nullptr);
+    return;
+  }
+  char text[160];
+  std::snprintf(text, sizeof text, "%s  %s (%lu)", kTextPageSplitWithoutText, page,
+                static_cast<unsigned long>(err));
+  LogWarning(text);
 }
 
 ErrorNumber Loop::Finish(int32_t pageCount) {
@@ -350,7 +379,8 @@ ErrorNumber Loop::Run() {
     err = Page(i);
     if (err != 0) return Close(err);
   }
-  return Close(Finish(pageCount));
+  err = Finish(pageCount);
+  return Close(err != 0 ? err : pageFailure_);
 }
 
 }  // namespace

@@ -54,6 +54,22 @@ ErrorNumber RunOnSource(DobDoc source, SplitJob* job) {
   return SplitByCoordinateFileLoop(source, coordinates.stream, job->outputPath, job);
 }
 
+ErrorNumber OpenAndRun(SplitJob* job) {
+  JobProgressShowStatus(job, "Opening source file");
+  JobProgressShowText(job, kJobItemSource, job->inputPath);
+  OpenedStream source;
+  ErrorNumber err = source.Open(job->inputPath, job->shareSource != 0 ? kPFReadShared : kPFRead);
+  if (err != 0) return err;
+  DobDoc document = nullptr;
+  err = DobDocOpen(source.stream, &document, job->dialog.load(), job->pageItem, &job->cancel);
+  if (err != 0) return err;
+  JobProgressShowText(job, kJobItemPageProgress, " ");
+  err = RunOnSource(document, job);
+  // The close's result is not the run's.
+  DobDocClose(document, 0);
+  return err;
+}
+
 // The output folder, as the folder browser gives it, starting at the PDF's folder.
 int ChooseOutputFolder(const std::string& pdfPath, std::string* folderOut) {
   UIFileDialog request;
@@ -69,19 +85,11 @@ int ChooseOutputFolder(const std::string& pdfPath, std::string* folderOut) {
 
 ErrorNumber SplitByCoordinateFileRun(SplitJob* job) {
   if (job == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
-  JobProgressShowStatus(job, "Opening source file");
-  JobProgressShowText(job, kJobItemSource, job->inputPath);
-  OpenedStream source;
-  ErrorNumber err = source.Open(job->inputPath, job->shareSource != 0 ? kPFReadShared : kPFRead);
-  if (err != 0) return err;
-  DobDoc document = nullptr;
-  err = DobDocOpen(source.stream, &document, job->dialog.load(), job->pageItem, &job->cancel);
-  if (err != 0) return err;
-  JobProgressShowText(job, kJobItemPageProgress, " ");
-  err = RunOnSource(document, job);
-  // The close's result is not the run's.
-  DobDocClose(document, 0);
-  return err;
+  ReportedNumbersReset();
+  // A failure that travelled up without a report (the coordinate file refused with a warning,
+  // a parser signal) still reaches the status log and the first error code, whichever front
+  // end or watched folder runs the split.
+  return REPORT_IF_UNREPORTED(OpenAndRun(job));
 }
 
 uint32_t SplitByCoordinateFileWorker(void* argument) {

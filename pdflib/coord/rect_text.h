@@ -18,8 +18,9 @@ enum : int32_t {
 // Size of one expected-text slot of CPGetTextInRects.
 constexpr int32_t kCPExpectedTextSlot = 1000;
 
-// Empties every record's foundText, parses page pageIndex (0-based) of document and fills the
-// records for it; the page is released again.
+// Empties every record's foundText and found flag, parses page pageIndex (0-based) of document
+// and fills the records for it; the page is released again. When the page cannot be read the
+// records stay empty, as for a page without text.
 ErrorNumber CPGatherCoordinateRectText(DobDoc document, int32_t pageIndex,
                                        CPCoordinateRect* records, int32_t count);
 ErrorNumber CPClearCoordinateRectText(CPCoordinateRect* records, int32_t count);

@@ -33,6 +33,7 @@ ErrorNumber CPGatherCoordinateRectText(DobDoc document, int32_t pageIndex,
   for (int32_t i = 0; records != nullptr && i < count; ++i) {
     records[i].foundText[0] = u'\0';
     records[i].foundLength = 0;
+    records[i].found = 0;
   }
   dsPage page = nullptr;
   CPParseContext context = nullptr;

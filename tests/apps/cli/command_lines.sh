@@ -136,6 +136,35 @@ run hybrid 0 "cross-reference stream (/XRefStm) are not read" -h run.log \
 [ "$(grep -c "are not read" "$run/stderr")" -eq 1 ] || fail "hybrid: warning not once on standard error"
 [ "$(grep -c "are not read" "$run/run.log")" -eq 1 ] || fail "hybrid: warning not once in the log"
 
+# Coordinate-file split. A page whose text cannot be read is reported with its number and page,
+# and every page still lands in a fragment; a coordinate file the reader refuses fails the run
+# with the reader's number after its warning. The exit status is the number's low byte.
+printf 'splitontextchange 60 720 400 690\r\n' >"$work/change.crd"
+printf 'extracttext 10 10 5 0\r\n' >"$work/left.crd"
+for i in $(seq 1 301); do echo "extracttext 0 0 0 0"; done >"$work/many.crd"
+run coord-unreadable 228 "split as one without text:  page 2" \
+  -h run.log -i "$fixtures/unreadable-page-token-overflow.pdf" -o out/ -x "$work/change.crd"
+[ "$(ls "$run/out" | wc -l)" -eq 3 ] || fail "coord-unreadable: not 3 fragments: $(ls "$run/out")"
+grep -qF "error 12004" "$run/stderr" || fail "coord-unreadable: number 12004 not on standard error"
+grep -qF "(12004)" "$run/run.log" || fail "coord-unreadable: number 12004 not in the log"
+grep -q '^done splitting with coordinate file:' "$run/run.log" || fail "coord-unreadable: no done line"
+run coord-flate 202 "split as one without text:  page 2" \
+  -t "$fixtures/unreadable-page-broken-flate.pdf" "$work/change.crd" out/
+for f in "$run"/out/unreadable-page-broken-flate{,_1,_2}.pdf; do
+  [ "$(qpdf --show-npages "$f" 2>/dev/null)" = 1 ] || fail "coord-flate: $f is not one page"
+done
+run coord-paper 0 - -xx "$fixtures/unreadable-page-broken-flate.pdf" out/
+[ "$(qpdf --show-npages "$run/out/1_unreadable-page-broken-flate_UnknownP_1.pdf" 2>/dev/null)" = 3 ] ||
+  fail "coord-paper: not one fragment of 3 pages"
+run coord-left 107 "Rectangle (extracttext) left side must be less than right." \
+  -h run.log -i "$geo" -o out/ -x "$work/left.crd"
+[ -z "$(ls "$run/out")" ] || fail "coord-left: fragments written"
+grep -qF "error 107" "$run/stderr" || fail "coord-left: number 107 not on standard error"
+grep -qF "(107)" "$run/run.log" || fail "coord-left: number 107 not in the log"
+run coord-many 102 "Coordinate file contains too many rectangles to watch for text change." \
+  -i "$geo" -o out/ -x "$work/many.crd"
+[ -z "$(ls "$run/out")" ] || fail "coord-many: fragments written"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures command-line checks failed" >&2
   exit 1

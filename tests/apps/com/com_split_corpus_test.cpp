@@ -281,6 +281,31 @@ TEST_P(SplitMethods, FailuresTravelInTheErrorCodeAndNothingIsPrinted) {
   EXPECT_TRUE(FilesIn(out).empty());
 }
 
+// A refused coordinate file returns the reader's number; a page whose text cannot be read
+// returns its number once every page has been split.
+TEST_P(SplitMethods, CoordinateFileFailuresTravelInTheErrorCode) {
+  const std::string refused = temp_.File("refused.crd");
+  testsupport::WriteFile(refused, "extracttext 10 10 5 0\n");
+  const std::string out = Folder("out");
+  const CallResult irregular =
+      Call("SplitByCoordFile", {CorpusPath("outlines-4-pages.pdf"), out, refused});
+  EXPECT_EQ(irregular.hr, S_OK);
+  EXPECT_EQ(irregular.errorCode, 107);
+  EXPECT_TRUE(FilesIn(out).empty());
+
+  const std::string change = temp_.File("change.crd");
+  testsupport::WriteFile(change, "splitontextchange 60 720 400 690\n");
+  const CallResult unreadable =
+      Call("SplitByCoordFile", {std::string(QUORVEX_SOURCE_DIR) +
+                                    "/tests/fixtures/real-world/unreadable-page-broken-flate.pdf",
+                                out, change});
+  EXPECT_EQ(unreadable.hr, S_OK);
+  EXPECT_EQ(unreadable.errorCode, 13002);
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"unreadable-page-broken-flate.pdf",
+                                                    "unreadable-page-broken-flate_1.pdf",
+                                                    "unreadable-page-broken-flate_2.pdf"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Binding, SplitMethods, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Late" : "Early"; });
 

@@ -324,8 +324,10 @@ TEST_F(CoordinateSplitTest, FailuresEndTheRunAndLeaveNoMemory) {
   }
 }
 
-// A page that cannot be parsed ends the run with its error, nothing left allocated.
-TEST_F(CoordinateSplitTest, BrokenPageEndsTheRun) {
+// A page whose resources cannot be parsed is reported with its page and read as a page without
+// text, so the change of text after page 1 writes page 1's fragment; the copy of page 2 then
+// fails on the same object and ends the run with its number. Nothing is left allocated.
+TEST_F(CoordinateSplitTest, BrokenPageIsReportedAndThePagesBeforeItAreWritten) {
   dstest::PdfText pdf;
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>");
@@ -341,9 +343,18 @@ TEST_F(CoordinateSplitTest, BrokenPageEndsTheRun) {
   std::snprintf(job->secondPath, sizeof job->secondPath, "%s/r.crd", Work().c_str());
   std::snprintf(job->outputPath, sizeof job->outputPath, "%s", Out().c_str());
   const int32_t blocks = MMGetBlockCount();
-  EXPECT_NE(SplitByCoordinateFileRun(job), 0u);
+  const ErrorNumber result = SplitByCoordinateFileRun(job);
+  EXPECT_EQ(result, kErrEndOfDict);
+  EXPECT_TRUE(reports_->Reported(result)) << reports_->Text();
+  EXPECT_NE(reports_->Text().find("page 2\r\n"), std::string::npos) << reports_->Text();
   EXPECT_EQ(MMGetBlockCount(), blocks);
-  EXPECT_TRUE(splittest::FilesIn(Out()).empty());
+  EXPECT_EQ(splittest::FilesIn(Out()), (std::vector<std::string>{"broken.pdf"}));
+  if (doctest::HaveTool("qpdf")) {
+    std::string pages;
+    doctest::RunCommand("qpdf --show-npages " + testsupport::Quoted(Out() + "/broken.pdf"),
+                        &pages);
+    EXPECT_EQ(pages, "1\n");
+  }
 }
 
 // Stop after the first fragment: it stays, the pages after the stop are not written, and the run

@@ -253,6 +253,37 @@ TEST_F(WatchedFolderTest, RefusesEmptyFoldersAndKeepsPlacementPerFolder) {
   EXPECT_FALSE(fs::exists(Folder("out") + "/scan"));
 }
 
+// Mode 303: a PDF with a page whose text cannot be read is split whole, but the failure is
+// reported with its number and the input goes to the error folder; a coordinate file the reader
+// refuses sends every input there with the reader's number.
+TEST_F(WatchedFolderTest, CoordinateFileFailuresAreReportedAndFileTheInputAsAnError) {
+  testsupport::SilentModeScope silent(1);
+  const uint32_t first = gFirstErrorCode.exchange(0);
+  const std::string rules = Folder("stage") + "/rules.crd";
+  WriteFile(rules, "splitontextchange 60 720 400 690\n");
+  ASSERT_EQ(WatchedFolderStart(nullptr, nullptr, rules.c_str(), Folder("busy").c_str(),
+                               Folder("in").c_str(), Folder("out").c_str(),
+                               Folder("done").c_str(), Folder("error").c_str(),
+                               WatchModeCoordinateFile, 1, 1, NamingAddSuffix, 0),
+            0u);
+  Drop("scan.pdf", ReadFile(std::string(QUORVEX_SOURCE_DIR) +
+                            "/tests/fixtures/real-world/unreadable-page-broken-flate.pdf"));
+  ASSERT_TRUE(WaitFor(Folder("error") + "/scan.pdf"));
+  EXPECT_EQ(gFirstErrorCode.load(), kErrZlib);
+  for (const char* name : {"scan.pdf", "scan_1.pdf", "scan_2.pdf"}) {
+    EXPECT_TRUE(FileExists(Folder("out") + "/" + name)) << name;
+  }
+
+  gFirstErrorCode.store(0);
+  WriteFile(rules, "extracttext 10 10 5 0\n");
+  Drop("other.pdf", ReadFile(CorpusPath("outlines-4-pages.pdf")));
+  ASSERT_TRUE(WaitFor(Folder("error") + "/other.pdf"));
+  EXPECT_EQ(gFirstErrorCode.load(), kErrIrregularRect);
+  EXPECT_FALSE(FileExists(Folder("out") + "/other.pdf"));
+  StopAll();
+  gFirstErrorCode.store(first);
+}
+
 // Mode 302 through the set-up dialog: each control file names its PDF on its first line.
 TEST_F(WatchedFolderTest, ControlFilesThroughTheSetUpDialog) {
   testsupport::SilentModeScope silent(1);
