@@ -15,15 +15,8 @@ namespace {
 using splittest::FilesIn;
 using splittest::Quoted;
 
-std::string Fixture(const std::string& name) {
-  return std::string(QUORVEX_SOURCE_DIR) + "/tests/fixtures/real-world/" + name;
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using splittest::Count;
+using splittest::Fixture;
 
 int QpdfCheck(const std::string& path) {
   return doctest::RunCommand("qpdf --check " + Quoted(path) + " >/dev/null");
