@@ -64,17 +64,6 @@ class CoordinateFailures : public CoordinateSplitTest {
     CoordinateSplitTest::TearDown();
   }
 
-  // A job over an existing source with the given rules.
-  SplitJob* JobFor(const std::string& source, const std::string& rules) {
-    sourcePath_ = source;
-    SplitJob* job = NewJob();
-    coordinatePath_ = Work() + "/rules.crd";
-    testsupport::WriteFile(coordinatePath_, rules);
-    std::snprintf(job->secondPath, sizeof job->secondPath, "%s", coordinatePath_.c_str());
-    std::snprintf(job->outputPath, sizeof job->outputPath, "%s", Out().c_str());
-    return job;
-  }
-
   std::string Log() const { return reports_->Text(); }
 };
 
