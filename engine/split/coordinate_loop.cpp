@@ -315,13 +315,14 @@ ErrorNumber Loop::Page(int32_t index) {
 }
 
 // The first such page of a run is reported in full (its number becomes the run's result once
-// the split is done); later ones go to the status log only, so that a damaged file does not
-// ask for one answer per page.
+// the split is done) unless the parser reported that number already; the others go to the
+// status log only, so that a damaged file does not ask for one answer per page.
 void Loop::NoteUnreadablePage(ErrorNumber err, int32_t index) {
   char page[40];
   std::snprintf(page, sizeof page, "page %ld", static_cast<long>(index) + 1);
-  if (pageFailure_ == 0) {
-    pageFailure_ = err;
+  const bool first = pageFailure_ == 0;
+  if (first) pageFailure_ = err;
+  if (first && !ReportedOnThisThread(err)) {
     ReportErrorDetailedAnsi(err, nullptr, SRC_LINE_FILE, kTextPageSplitWithoutText, page, nullptr,
                             nullptr, nullptr, nullptr);
     return;

@@ -17,30 +17,14 @@ namespace {
 using coordsplit::CoordinateSplitTest;
 using coordsplit::kRect;
 using coordsplit::Le;
+using splittest::Count;
 using splittest::FilesIn;
-using testsupport::Quoted;
+using splittest::Fixture;
+using splittest::PageCount;
 using FragmentMap = std::map<std::string, std::vector<int>>;
 
 const std::string kSplitOnChange = "splitontextchange" + kRect + "\n";
 const std::string kNameFromRect = "providefilename" + kRect + "\n";
-
-std::string Fixture(const std::string& name) {
-  return std::string(QUORVEX_SOURCE_DIR) + "/tests/fixtures/real-world/" + name;
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-int PageCount(const std::string& path) {
-  std::string output;
-  if (doctest::RunCommand("qpdf --show-npages " + Quoted(path) + " 2>/dev/null", &output) != 0) {
-    return -1;
-  }
-  return std::stoi(output);
-}
 
 // Labels inside the test rectangle and "Page k" below it, as the fixture's sources have them;
 // the pages named in unreadable also draw a TJ array of more strings and numbers than the
@@ -78,17 +62,6 @@ class CoordinateFailures : public CoordinateSplitTest {
   void TearDown() override {
     gFirstErrorCode.store(0);
     CoordinateSplitTest::TearDown();
-  }
-
-  // A job over an existing source with the given rules.
-  SplitJob* JobFor(const std::string& source, const std::string& rules) {
-    sourcePath_ = source;
-    SplitJob* job = NewJob();
-    coordinatePath_ = Work() + "/rules.crd";
-    testsupport::WriteFile(coordinatePath_, rules);
-    std::snprintf(job->secondPath, sizeof job->secondPath, "%s", coordinatePath_.c_str());
-    std::snprintf(job->outputPath, sizeof job->outputPath, "%s", Out().c_str());
-    return job;
   }
 
   std::string Log() const { return reports_->Text(); }

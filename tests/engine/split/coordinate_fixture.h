@@ -117,8 +117,13 @@ class CoordinateSplitTest : public splittest::SplitTest {
   // Writes the source (name in the work folder) and a job for it; no document is opened here.
   SplitJob* Prepare(const std::vector<TestPage>& pages, const std::string& coordinates,
                     const std::string& name = "source.pdf") {
-    sourcePath_ = Work() + "/" + name;
-    testsupport::WriteFile(sourcePath_, LabelPdf(pages));
+    testsupport::WriteFile(Work() + "/" + name, LabelPdf(pages));
+    return JobFor(Work() + "/" + name, coordinates);
+  }
+
+  // A job over an existing source, with the coordinate file written by the test.
+  SplitJob* JobFor(const std::string& source, const std::string& coordinates) {
+    sourcePath_ = source;
     SplitJob* job = NewJob();
     coordinatePath_ = Work() + "/rules.crd";
     testsupport::WriteFile(coordinatePath_, coordinates);

@@ -346,14 +346,11 @@ TEST_F(CoordinateSplitTest, BrokenPageIsReportedAndThePagesBeforeItAreWritten) {
   const ErrorNumber result = SplitByCoordinateFileRun(job);
   EXPECT_EQ(result, kErrEndOfDict);
   EXPECT_TRUE(reports_->Reported(result)) << reports_->Text();
-  EXPECT_NE(reports_->Text().find("page 2\r\n"), std::string::npos) << reports_->Text();
+  EXPECT_NE(reports_->Text().find("page 2 (707)\r\n"), std::string::npos) << reports_->Text();
   EXPECT_EQ(MMGetBlockCount(), blocks);
   EXPECT_EQ(splittest::FilesIn(Out()), (std::vector<std::string>{"broken.pdf"}));
   if (doctest::HaveTool("qpdf")) {
-    std::string pages;
-    doctest::RunCommand("qpdf --show-npages " + testsupport::Quoted(Out() + "/broken.pdf"),
-                        &pages);
-    EXPECT_EQ(pages, "1\n");
+    EXPECT_EQ(splittest::PageCount(Out() + "/broken.pdf"), 1);
   }
 }
 

@@ -17,9 +17,7 @@ using splittest::Count;
 using splittest::FilesIn;
 using splittest::Quoted;
 
-std::string Fixture(const std::string& name) {
-  return std::string(QUORVEX_SOURCE_DIR) + "/tests/fixtures/real-world/" + name;
-}
+using splittest::Fixture;
 
 int QpdfCheck(const std::string& path) {
   return doctest::RunCommand("qpdf --check " + Quoted(path) + " >/dev/null");

@@ -106,6 +106,27 @@ inline bool QpdfAccepts(const std::string& path) {
   return doctest::RunCommand("qpdf --check " + Quoted(path), &output) == 0;
 }
 
+// Pages of a PDF as qpdf counts them; -1 when qpdf refuses it.
+inline int PageCount(const std::string& path) {
+  std::string output;
+  if (doctest::RunCommand("qpdf --show-npages " + Quoted(path) + " 2>/dev/null", &output) != 0) {
+    return -1;
+  }
+  return std::stoi(output);
+}
+
+// A committed hand-made file of tests/fixtures/real-world.
+inline std::string Fixture(const std::string& name) {
+  return std::string(QUORVEX_SOURCE_DIR) + "/tests/fixtures/real-world/" + name;
+}
+
+// How often what occurs in text.
+inline size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 // Names of the files in a folder, sorted.
 inline std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -117,13 +138,6 @@ inline std::vector<std::string> FilesIn(const std::string& folder) {
 }
 
 // Every file of a folder, in name order, with the pages it shows (Text).
-// How often what occurs in text (a status-log line, a warning).
-inline size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 inline std::vector<std::pair<std::string, std::string>> WrittenFiles(const std::string& folder) {
   std::vector<std::pair<std::string, std::string>> found;
   for (const std::string& name : FilesIn(folder)) found.emplace_back(name, Text(folder + "/" + name));
