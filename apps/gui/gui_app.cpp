@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
+#include "apps/common/end_signals.h"
+#include "apps/common/job_ending.h"
 #include "apps/common/product.h"
 #include "apps/gui/main_dialog.h"
 #include "apps/gui/gui_engine_calls.h"
@@ -16,11 +19,14 @@
 #include "platform/sys/thread.h"
 #include "platform/sys/user_dirs.h"
 #include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_modal.h"
 #include "platform/ui/ui_profile.h"
 
 UIModule gGuiInstance = nullptr;
 
 namespace {
+
+std::atomic<bool> gEndAsked{false};
 
 bool MakeFolders(const std::string& folder) {
   if (folder.empty()) return true;
@@ -120,11 +126,17 @@ void GuiStoreSettings(CSplitMainDlg& d) {
 }
 
 void GuiEndJobs() {
-  for (int32_t i = 0; i < SplitJobTableCount(); ++i) {
-    if (SplitJob* job = SplitJobTableGet(i)) job->cancel = 1;
-  }
   // Workers may still need this thread (their dialogs, an error report), so it keeps serving.
-  UICurrentBackend()->WaitServing([] { return !GuiAnyJobRunning(); }, kPlatformWaitForever);
+  // The Stop is given again while waiting: a split forgets one that comes before its document
+  // is open.
+  UICurrentBackend()->WaitServing(
+      [] {
+        for (int32_t i = 0; i < SplitJobTableCount(); ++i) {
+          if (SplitJob* job = SplitJobTableGet(i)) job->cancel = 1;
+        }
+        return !GuiAnyJobRunning();
+      },
+      kPlatformWaitForever);
   // The engine leaves a job's folder when it frees the job; at the program's end the folders
   // its jobs emptied go too (a folder still holding anything stays).
   for (int32_t i = 0; i < SplitJobTableCount(); ++i) {
@@ -146,6 +158,22 @@ int GuiRun() {
   GuiLoadSettings(dialog);
   if (dialog.DoModal() == kUIIdOk) GuiStoreSettings(dialog);
   WatchedFolderSaveSettings();
+  // Splits a signal cut short are reported as stopped: the status log and the exit status say
+  // so.
+  if (gEndAsked.load()) StopRunningJobs();
   GuiEndJobs();
-  return 0;
+  // The run is over: another one in this process (a test's) starts afresh.
+  return gEndAsked.exchange(false) ? ExitStatusOf(GetFirstErrorCode()) : 0;
+}
+
+void GuiAskForTheEnd() {
+  gEndAsked.store(true);
+  UIEndModalRuns();
+}
+
+void GuiWatchEndSignals() {
+  WatchEndSignals(GuiAskForTheEnd, [] {
+    const ErrorNumber first = GetFirstErrorCode();
+    return ExitStatusOf(first != 0 ? first : kErrUserCancel);
+  });
 }
