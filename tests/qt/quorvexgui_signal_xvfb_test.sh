@@ -5,6 +5,7 @@
 # no fragment is left half written, and the exit status is the stopped split's error number, 104.
 # Usage: quorvexgui_signal_xvfb_test.sh QUORVEXGUI MAKE-BIG-PDF.py SCREENSHOT.png
 set -euo pipefail
+source "$(dirname "$0")/../support/x_session.sh"
 exe=$1 maker=$2 shot=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,22 +19,8 @@ printf '[UserSettings]\r\nSourcePDF=%s\r\nSplitMethod=Split PDF into Single Page
 
 "$exe" 2>"$work/stderr" & pid=$!
 fail() { echo "$1" >&2; cat "$work/stderr" >&2; kill -9 "$pid" 2>/dev/null || true; exit 1; }
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --onlyvisible --name '^VORN PDF Quorvex ' 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no main dialog"
-focus() {
-  for _ in $(seq 50); do
-    xdotool windowfocus "$window" 2>/dev/null || true
-    sleep 0.2
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && return 0
-  done
-  return 1
-}
-focus || fail "the main dialog takes no focus"
+window=$(wait_window '^VORN PDF Quorvex ') || fail "no main dialog"
+focus "$window" || fail "the main dialog takes no focus"
 sleep 1
 xdotool key alt+s
 # Some fragments written, far from all of them.
@@ -44,12 +31,8 @@ done
 [ "$(find "$work/out" -name '*.pdf' | wc -l)" -ge 20 ] || fail "the split did not start"
 import -window root "$shot"
 kill -TERM "$pid"
+ended_within "$pid" 300 || fail "still running 30 s after SIGTERM"
 status=0
-for _ in $(seq 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "still running 30 s after SIGTERM"
 wait "$pid" || status=$?
 [ "$status" -eq 104 ] || fail "exit status $status, not 104"
 

@@ -6,6 +6,7 @@
 # file is up, ends the program within 5 seconds.
 # Usage: quorvexcl_modal_xvfb_test.sh QUORVEXCL SCREENSHOT.png
 set -euo pipefail
+source "$(dirname "$0")/../../support/x_session.sh"
 exe=$(realpath "$1") shot=$(realpath -m "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,32 +21,6 @@ fail() {
   cat "$work/stderr" >&2 || true
   [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
   exit 1
-}
-wait_window() {
-  local found=""
-  for _ in $(seq 300); do
-    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-# Without a window manager the keyboard focus is set by hand, and checked.
-focus() {
-  for _ in $(seq 50); do
-    xdotool windowfocus "$1" 2>/dev/null || true
-    sleep 0.2
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-  done
-  return 1
-}
-# Waits up to $2 tenths of a second for the process to end; 0 when it did.
-ended_within() {
-  for _ in $(seq "$2"); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  ! kill -0 "$1" 2>/dev/null
 }
 start() {
   "$exe" 2>"$work/stderr" & pid=$!
@@ -87,13 +62,17 @@ status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "File, Exit: exit status $status"
 
-# SIGTERM while the about box is up.
+# SIGTERM with a dialog up: the program ends within 5 seconds; its exit status.
+terminate() {
+  kill -TERM "$pid"
+  ended_within "$pid" 50 || fail "SIGTERM with $1 up: still running 5 s later"
+  status=0
+  wait "$pid" || status=$?
+}
+
 start
 open_about
-kill -TERM "$pid"
-ended_within "$pid" 50 || fail "SIGTERM with the about box up: still running 5 s later"
-status=0
-wait "$pid" || status=$?
+terminate "the about box"
 [ "$status" -eq 0 ] || fail "SIGTERM with the about box up: exit status $status"
 
 # SIGTERM while Debug, Open a file shows the first of its two error reports. Debug is the fourth
@@ -105,10 +84,7 @@ xdotool key Right Right Right
 sleep 0.5
 xdotool key Up Return
 report=$(wait_window '^Error$') || fail "Open a file showed no error report"
-kill -TERM "$pid"
-ended_within "$pid" 50 || fail "SIGTERM with an error report up: still running 5 s later"
-status=0
-wait "$pid" || status=$?
+terminate "an error report"
 [ "$status" -ne 0 ] || fail "SIGTERM with an error report up: exit status 0 after an error"
 grep -q 'c:/test/test.pdf' "$work/stderr" || fail "the second report went nowhere"
 pid=""

@@ -6,6 +6,7 @@
 # the fly-out's Save writes a coordinate file that holds it, and only it.
 # Usage: modal_xvfb_test.sh QUORVEXVIEWER SOURCE.pdf SCREENSHOT.png
 set -euo pipefail
+source "$(dirname "$0")/../../support/x_session.sh"
 viewer=$(realpath "$1") source=$(realpath "$2") shot=$(realpath -m "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -15,24 +16,6 @@ mkdir -p "$(dirname "$shot")"
 
 "$viewer" --run ZNKT:KQVA:New "$source" 2>"$work/stderr" & pid=$!
 fail() { echo "$1" >&2; cat "$work/stderr" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
-wait_window() {
-  local found=""
-  for _ in $(seq 300); do
-    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-windows() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }
-focus() {
-  for _ in $(seq 50); do
-    xdotool windowfocus "$1" 2>/dev/null || true
-    sleep 0.2
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-  done
-  return 1
-}
 # The window's layout without a window manager: the window at the screen's top left, its
 # toolbar's first button (New, with the fly-out's arrow at its right) below the menu bar, the
 # page view below the tab bar.

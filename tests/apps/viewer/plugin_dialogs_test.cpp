@@ -83,6 +83,20 @@ class DialogTest : public ViewerTest {
     return view_;
   }
 
+  // A blank unrotated page with a new coordinate file (and the rectangle tool).
+  void StartOnABlankPage() {
+    const std::string pdf = dir_.File("page.pdf");
+    testsupport::WriteFile(pdf, RotatedPage(0));
+    Open(pdf);
+    VHMenuItemRun("ZNKT:KQVA:New");
+  }
+  // The same with one rectangle (OK on its dialog) and the command view open on it.
+  UIWindow OneRectangleInTheView() {
+    StartOnABlankPage();
+    DragWithDialog(50, 50, 150, 120, [](UIWindow d) { UIPressButton(d, kUIIdOk); });
+    return OpenView();
+  }
+
   testsupport::TempDir dir_;
   std::string last_;
   UIWindow view_ = nullptr;
@@ -148,10 +162,7 @@ TEST_F(DialogTest, PropertiesAfterADragShowTheCatalogueAndStoreOnOkOnly) {
 // Choosing each slot in turn shows its help and enables the string field only where it takes a
 // string (emptied otherwise); Cancel then leaves the rectangle as it was.
 TEST_F(DialogTest, EverySlotShowsItsHelpAndStringField) {
-  const std::string pdf = dir_.File("page.pdf");
-  testsupport::WriteFile(pdf, RotatedPage(0));
-  Open(pdf);
-  VHMenuItemRun("ZNKT:KQVA:New");
+  StartOnABlankPage();
   DragWithDialog(50, 50, 150, 120, [](UIWindow w) {
     for (int32_t slot = 0; slot < kCommandSlotCount; ++slot) {
       SCOPED_TRACE(slot);
@@ -224,10 +235,7 @@ TEST_F(DialogTest, RotatedPagesShowTheirRotationAndTheRotatedNote) {
 }
 
 TEST_F(DialogTest, CommandViewFollowsTheTableTheToolAndItsButtons) {
-  const std::string pdf = dir_.File("page.pdf");
-  testsupport::WriteFile(pdf, RotatedPage(0));
-  Open(pdf);
-  VHMenuItemRun("ZNKT:KQVA:New");
+  StartOnABlankPage();
   const char* keywords[] = {"splitOnTextChange", "splitIfTextIsPresent", "provideFilename"};
   for (int i = 0; i < 3; ++i) {
     const char* keyword = keywords[i];
@@ -319,10 +327,7 @@ TEST_F(DialogTest, PageChangesRefreshTheViewsFoundText) {
 }
 
 TEST_F(DialogTest, EveryWayOfClosingTheViewClosesItOnce) {
-  const std::string pdf = dir_.File("page.pdf");
-  testsupport::WriteFile(pdf, RotatedPage(0));
-  Open(pdf);
-  VHMenuItemRun("ZNKT:KQVA:New");
+  StartOnABlankPage();
   const auto closers = CommandViewClosers();
   for (int round = 0; round < 40; ++round) {
     for (const auto& close : closers) {
@@ -335,12 +340,7 @@ TEST_F(DialogTest, EveryWayOfClosingTheViewClosesItOnce) {
 }
 
 TEST_F(DialogTest, EditFromTheViewStoresAndRefreshesTheEntry) {
-  const std::string pdf = dir_.File("page.pdf");
-  testsupport::WriteFile(pdf, RotatedPage(0));
-  Open(pdf);
-  VHMenuItemRun("ZNKT:KQVA:New");
-  DragWithDialog(50, 50, 150, 120, [](UIWindow d) { UIPressButton(d, kUIIdOk); });
-  UIWindow w = OpenView();
+  UIWindow w = OneRectangleInTheView();
   ASSERT_NE(w, nullptr);
   for (int cycle = 0; cycle < 200; ++cycle) {
     const char* keyword = cycle % 2 == 0 ? "splitIfTextIsPresent" : "splitOnTextChange";
@@ -364,12 +364,7 @@ TEST_F(DialogTest, EditFromTheViewStoresAndRefreshesTheEntry) {
 // edit): not the toolbar or the menu, which read as disabled, not the page view or its keys, and
 // not the command view's buttons. Both ways the dialog opens: a new rectangle, and Edit.
 TEST_F(DialogTest, NothingElseReachesThePlugInWhileThePropertiesDialogIsUp) {
-  const std::string pdf = dir_.File("page.pdf");
-  testsupport::WriteFile(pdf, RotatedPage(0));
-  Open(pdf);
-  VHMenuItemRun("ZNKT:KQVA:New");
-  DragWithDialog(50, 50, 150, 120, [](UIWindow d) { UIPressButton(d, kUIIdOk); });
-  UIWindow w = OpenView();
+  UIWindow w = OneRectangleInTheView();
   ASSERT_NE(w, nullptr);
   struct Attempt {
     const char* name;
@@ -430,10 +425,7 @@ TEST_F(DialogTest, NothingElseReachesThePlugInWhileThePropertiesDialogIsUp) {
 // The plug-in's about box blocks the viewer too: Show Text does not toggle and a drag makes no
 // rectangle while it is up.
 TEST_F(DialogTest, TheAboutBoxBlocksTheViewer) {
-  const std::string pdf = dir_.File("page.pdf");
-  testsupport::WriteFile(pdf, RotatedPage(0));
-  Open(pdf);
-  VHMenuItemRun("ZNKT:KQVA:New");
+  StartOnABlankPage();
   bool up = false;
   UIHeadlessScript script;
   script.dialog = [&](UIWindow d, UIModule, int32_t id) {
@@ -455,10 +447,7 @@ TEST_F(DialogTest, TheAboutBoxBlocksTheViewer) {
 // rectangle tool's cross); a modal one gives the focus back, when it goes, to the window that had
 // it: the viewer's own after a drag, the command view after its Edit.
 TEST_F(DialogTest, DialogsSetTheArrowAndGiveTheFocusBack) {
-  const std::string pdf = dir_.File("page.pdf");
-  testsupport::WriteFile(pdf, RotatedPage(0));
-  Open(pdf);
-  VHMenuItemRun("ZNKT:KQVA:New");
+  StartOnABlankPage();
   VHWinTable()->SetFocusWindow(VHFrameWindow());
   void* focusInside = nullptr;
   int32_t cursorInside = -1;
