@@ -2,15 +2,12 @@
 
 #include "apps/cli/cli_engine_calls.h"
 
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <thread>
 
 #include "apps/cli/cli_switches.h"
 #include "apps/cli/cli_window.h"
+#include "apps/common/end_signals.h"
+#include "apps/common/job_ending.h"
 #include "engine/job/split_job_table.h"
 #include "engine/version/module_version.h"
 #include "engine/watch/watched_folder.h"
@@ -21,6 +18,7 @@
 #include "pdflib/util/trace_log.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/thread.h"
+#include "platform/ui/ui_modal.h"
 #include "platform/ui/ui_queue.h"
 #include "platform/ui/ui_toplevel.h"
 
@@ -38,31 +36,15 @@ const char kModuleTag = 0;
 enum class Ending { kBatchDone, kReadyToDie, kClosed };
 
 std::atomic<uint32_t> gMainThread{0};
-std::atomic<int> gSignalsSeen{0};
-
-// Waits for SIGINT and SIGTERM on a thread of its own (every other thread blocks them): the
-// first asks the main thread to end, the second ends the process at once.
-void WatchSignals(sigset_t set) {
-  for (;;) {
-    int signal = 0;
-    if (sigwait(&set, &signal) != 0) continue;
-    if (gSignalsSeen.fetch_add(1) == 0) {
-      UIPostThreadMessage(gMainThread.load(), kCliEndMessage, 0, 0);
-    } else {
-      const ErrorNumber first = GetFirstErrorCode();
-      _exit(CliExitStatus(first != 0 ? first : kErrUserCancel));
-    }
-  }
-}
+// A signal asked for the end. Kept apart from the message that wakes the loop: a dialog's own
+// loop takes the thread's messages while it runs.
+std::atomic<bool> gEndAsked{false};
 
 void InstallSignalThread() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  // Blocked before any other thread exists, so every thread inherits the mask.
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread(WatchSignals, set).detach();
+  WatchEndSignals(CliAskForTheEnd, [] {
+    const ErrorNumber first = GetFirstErrorCode();
+    return CliExitStatus(first != 0 ? first : kErrUserCancel);
+  });
 }
 
 // The window's handle is forgotten once the window is gone (File, Exit destroys it inside its
@@ -82,17 +64,17 @@ Ending RunLoop(UIWindow* window) {
   uint32_t nextSweep = PlatformTickCount();
   bool sweepNow = true;
   bool readyToDie = false;
+  const bool hadWindow = *window != nullptr;
   for (;;) {
+    if (gEndAsked.load()) {
+      DestroyMainWindow(window);
+      return Ending::kClosed;
+    }
     UIMessage message;
     if (UIPeekMessage(&message) != 0) {
       if (message.message == kUIMsgQuit) return readyToDie ? Ending::kReadyToDie : Ending::kClosed;
       if (message.window == nullptr) {
         if (message.message == kSplitJobFinishedMessage) sweepNow = true;
-        if (message.message == kCliEndMessage) {
-          ForgetIfGone(window);
-          if (*window == nullptr) return Ending::kClosed;
-          DestroyMainWindow(window);  // its destruction posts the quit message
-        }
       } else if (UITranslateAccelerator(message) == 0) {
         UIDispatchMessage(message);
       }
@@ -107,13 +89,17 @@ Ending RunLoop(UIWindow* window) {
       if (!readyToDie) DestroyMainWindow(window);
       readyToDie = true;
     }
+    // However the window went (File, Exit inside a dialog's own loop, whose quit message that
+    // loop took), the program ends with it.
+    ForgetIfGone(window);
+    if (hadWindow && *window == nullptr && !readyToDie) return Ending::kClosed;
     const uint32_t now = PlatformTickCount();
     // Wrap-safe: the sweep is due once now has reached nextSweep.
     if (sweepNow || static_cast<int32_t>(now - nextSweep) >= 0) {
       sweepNow = false;
       SplitJobTableReap();
       nextSweep = now + kSweepEveryMs;
-      if (SplitJobGetBatchMode() != 0 && SplitJobTableCount() <= 0) {
+      if (SplitJobGetBatchMode() != 0 && SplitJobAllCount() <= 0) {
         DestroyMainWindow(window);
         return Ending::kBatchDone;
       }
@@ -123,19 +109,15 @@ Ending RunLoop(UIWindow* window) {
 
 // Every job still running is asked to end the way the program's ending asks.
 void AskJobsToEnd(Ending ending) {
+  if (ending != Ending::kReadyToDie) {
+    StopRunningJobs();
+    return;
+  }
   for (int32_t i = 0; i < SplitJobAllCount(); ++i) {
     SplitJob* job = SplitJobAllGet(i);
     if (job == nullptr || job->finished.load(std::memory_order_acquire) != 0) continue;
-    if (ending == Ending::kReadyToDie) {
-      // A watched folder files its input in hand and ends; splits finish.
-      if (job->kind == JobKindWatch) job->windDown.store(1);
-      continue;
-    }
-    job->cancel.store(1);
-    if (job->kind == JobKindSplit) {
-      ReportErrorDetailedAnsi(kErrUserCancel, nullptr, SRC_LINE_FILE, "Stopped before the end",
-                              job->inputPath, nullptr, nullptr, nullptr, nullptr);
-    }
+    // A watched folder files its input in hand and ends; splits finish.
+    if (job->kind == JobKindWatch) job->windDown.store(1);
   }
 }
 
@@ -152,12 +134,11 @@ void EndJobs(Ending ending) {
     }
     UIMessage message;
     while (UIPeekMessage(&message) != 0) {
-      if (message.window != nullptr) {
-        UIDispatchMessage(message);
-      } else if (message.message == kCliEndMessage && ending != Ending::kClosed) {
-        ending = Ending::kClosed;
-        AskJobsToEnd(ending);
-      }
+      if (message.window != nullptr) UIDispatchMessage(message);
+    }
+    if (gEndAsked.load() && ending != Ending::kClosed) {
+      ending = Ending::kClosed;
+      AskJobsToEnd(ending);
     }
     UIWaitMessage(ending == Ending::kClosed ? kStoppingWaitMs : kEndingWaitMs);
     SplitJobTableReap();
@@ -170,6 +151,14 @@ void EndJobs(Ending ending) {
 
 }  // namespace
 
+// Every dialog, box and chooser ends at once (so that none keeps the loop from hearing it, and
+// none opens any more), then the loop ends as a closed window ends it.
+void CliAskForTheEnd() {
+  gEndAsked.store(true);
+  UIEndModalRuns();
+  UIPostThreadMessage(gMainThread.load(), kCliEndMessage, 0, 0);
+}
+
 UIModule CliModule() { return &kModuleTag; }
 
 void CliRegisterTemplates() {
@@ -179,19 +168,15 @@ void CliRegisterTemplates() {
   UIRegisterDialogTemplate(module,
                            GetErrorReportDialogTemplate(ErrorReportDialogStyle::kCommandLineApp));
   UIRegisterDialogTemplate(module, WatchedFolderDialogTemplate());
-  WatchedFolderRegisterPictures(module);
   UIRegisterDialogTemplate(module, DebugPageNumberDialogTemplate());
   UIRegisterDialogTemplate(module, BookmarkLevelDialogTemplate());
 }
 
-int CliExitStatus(ErrorNumber number) {
-  if (number == 0) return 0;
-  const int low = static_cast<int>(number & 0xFF);
-  return low != 0 ? low : 255;
-}
+int CliExitStatus(ErrorNumber number) { return ExitStatusOf(number); }
 
 ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& options) {
   gMainThread.store(PlatformThreadCurrentId());
+  gEndAsked.store(false);
   if (options.handleSignals) InstallSignalThread();
   MMLeakInit();
   ModuleVersionSetFromBuild();

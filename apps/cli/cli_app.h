@@ -14,8 +14,12 @@ struct CliOptions {
   bool handleSignals = false;
 };
 
-// Thread message that asks the main thread to end as a closed window does (a signal came).
+// Thread message that wakes the main thread when a signal asked for the end.
 inline constexpr uint32_t kCliEndMessage = 0x8002;
+
+// What the first SIGINT or SIGTERM does, from any thread: every dialog, box and chooser of the
+// program ends at once and none opens any more; the run then ends as a closed window ends it.
+void CliAskForTheEnd();
 
 // Runs the program on the calling thread with the tokens after the program's name. Returns the
 // full number that ends it: the first error number reported in the process (0 when none), or the

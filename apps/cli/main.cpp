@@ -1,12 +1,11 @@
 // quorvexcl: splits PDF files as its command line says, or watches folders.
-#include <signal.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "apps/cli/cli_app.h"
 #include "apps/cli/cli_switches.h"
+#include "apps/common/end_signals.h"
 #include "pdflib/errors/report.h"
 
 #ifdef QUORVEX_HAVE_QT
@@ -24,11 +23,7 @@ ErrorNumber Run(const std::vector<std::string>& tokens, const char* programName)
   // A quiet run shows no window, so it needs no display.
   if (!quiet && UIQtDisplayAvailable()) {
     // Every thread, the widgets' one too, leaves SIGINT and SIGTERM to the program's watcher.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    BlockEndSignals();
     ErrorNumber result = 0;
     UIQtRunBeside(programName, [&] {
       result = CliRun(tokens, options);

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
+#include "apps/common/end_signals.h"
+#include "apps/common/job_ending.h"
 #include "apps/common/product.h"
 #include "apps/gui/main_dialog.h"
 #include "apps/gui/gui_engine_calls.h"
@@ -16,11 +19,14 @@
 #include "platform/sys/thread.h"
 #include "platform/sys/user_dirs.h"
 #include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_modal.h"
 #include "platform/ui/ui_profile.h"
 
 UIModule gGuiInstance = nullptr;
 
 namespace {
+
+std::atomic<bool> gEndAsked{false};
 
 bool MakeFolders(const std::string& folder) {
   if (folder.empty()) return true;
@@ -120,11 +126,17 @@ void GuiStoreSettings(CSplitMainDlg& d) {
 }
 
 void GuiEndJobs() {
-  for (int32_t i = 0; i < SplitJobAllCount(); ++i) {
-    if (SplitJob* job = SplitJobAllGet(i)) job->cancel = 1;
-  }
   // Workers may still need this thread (their dialogs, an error report), so it keeps serving.
-  UICurrentBackend()->WaitServing([] { return !GuiAnyJobRunning(); }, kPlatformWaitForever);
+  // The Stop is given again while waiting: a split forgets one that comes before its document
+  // is open.
+  UICurrentBackend()->WaitServing(
+      [] {
+        for (int32_t i = 0; i < SplitJobAllCount(); ++i) {
+          if (SplitJob* job = SplitJobAllGet(i)) job->cancel = 1;
+        }
+        return !GuiAnyJobRunning();
+      },
+      kPlatformWaitForever);
   // Freeing a job waits for the very end of its thread (each job removed its empty folder as
   // it ended).
   SplitJobTableReap();
@@ -141,6 +153,22 @@ int GuiRun() {
   GuiLoadSettings(dialog);
   if (dialog.DoModal() == kUIIdOk) GuiStoreSettings(dialog);
   WatchedFolderSaveSettings();
+  // Splits a signal cut short are reported as stopped: the status log and the exit status say
+  // so.
+  if (gEndAsked.load()) StopRunningJobs();
   GuiEndJobs();
-  return 0;
+  // The run is over: another one in this process (a test's) starts afresh.
+  return gEndAsked.exchange(false) ? ExitStatusOf(GetFirstErrorCode()) : 0;
+}
+
+void GuiAskForTheEnd() {
+  gEndAsked.store(true);
+  UIEndModalRuns();
+}
+
+void GuiWatchEndSignals() {
+  WatchEndSignals(GuiAskForTheEnd, [] {
+    const ErrorNumber first = GetFirstErrorCode();
+    return ExitStatusOf(first != 0 ? first : kErrUserCancel);
+  });
 }

@@ -37,5 +37,14 @@ bool GuiAnyJobRunning();
 void GuiEndJobs();
 
 // The whole run: settings loaded, the main dialog run modally, settings stored on Exit, the
-// watched-folder settings stored, jobs ended. Returns 0.
+// watched-folder settings stored, jobs ended. Returns 0, or after a signal the exit status of
+// the first error number (104 when it stopped a split).
 int GuiRun();
+
+// What the first SIGINT or SIGTERM does, from any thread: the program ends as closing its main
+// dialog ends it. Every dialog, box and chooser ends at once, as its close box or Escape ends it,
+// and none opens any more; running jobs are then stopped and waited for.
+void GuiAskForTheEnd();
+// Takes SIGINT and SIGTERM from now on (the first as GuiAskForTheEnd, a second ends the program
+// at once); call it before any other thread exists.
+void GuiWatchEndSignals();

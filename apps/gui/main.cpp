@@ -13,6 +13,7 @@
 int main(int argc, char** argv) {
 #ifdef QUORVEX_HAVE_QT
   if (UIQtDisplayAvailable()) {
+    GuiWatchEndSignals();
     MMLeakInit();
     GuiRegisterResources(gGuiInstance);
     return UIQtRun(argc, argv, [] { return GuiRun(); });

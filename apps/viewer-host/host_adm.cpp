@@ -98,6 +98,7 @@ void Teardown(AdmDialogRec* dialog) {
   }
   --dialog->depth;
   if (dialog->window != nullptr) {
+    VHFocusWindowGone(dialog->window);
     UISetWindowUserData(dialog->window, 0);
     if (dialog->kind != kAdmModal) UIDestroyWindowFromAnyThread(dialog->window);
   }
@@ -148,6 +149,7 @@ intptr_t DialogProc(UIWindow window, uint32_t message, uintptr_t wParam, intptr_
   if (message == kUIMsgInitDialog) {
     dialog->window = window;
     UISetWindowUserData(window, lParam);
+    VHFocusMovedTo(window);
   }
   ++dialog->depth;
   intptr_t handled = 1;
@@ -214,6 +216,7 @@ int32_t DialogModal(void* pluginRef, const char*, int32_t resourceId, int32_t,
   ++dialog->depth;  // the record stays until the run is over
   const intptr_t result = UIDialogBoxParam(ModuleOf(pluginRef), resourceId, OwnerWindow(),
                                            DialogProc, reinterpret_cast<intptr_t>(dialog));
+  VHFocusWindowGone(dialog->window);
   dialog->window = nullptr;  // the layer has destroyed it
   --dialog->depth;
   Teardown(dialog);

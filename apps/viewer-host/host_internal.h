@@ -79,6 +79,10 @@ template <typename F>
 auto VHGuard(const char* what, F&& call) -> decltype(call());
 void VHAlertEscaped(const char* what, int32_t code);
 
+// The focus moves to a dialog's window when it shows, and is nobody's when that window goes.
+void VHFocusMovedTo(void* window);
+void VHFocusWindowGone(void* window);
+
 // Sends a notification to everybody registered for it.
 void VHNotifyDoc(int32_t selector, VwDocView view);
 void VHNotifyPageView(int32_t selector, VwPageView view);

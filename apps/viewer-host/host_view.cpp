@@ -10,6 +10,7 @@
 #include "apps/viewer-host/host_adm.h"
 #include "apps/viewer-host/host_internal.h"
 #include "apps/viewer-host/host_menu_titles.h"
+#include "platform/ui/ui_modal.h"
 
 VwDocRec* VHOpenDoc(const std::string& path);
 void VHCloseDoc(VwDocRec* doc);
@@ -66,6 +67,9 @@ struct State {
   std::function<int32_t(const VHAlert&)> answerer;
   std::vector<VHAlert> alerts;
   std::function<void()> invalidateHook;
+  int32_t alertsUp = 0;
+  void* focus = VHFrameWindow();
+  std::function<void(void*)> focusHook;
   bool started = false;
 };
 State& S() {
@@ -193,7 +197,11 @@ int32_t ShowAlert(int32_t icon, const char* message, const char* b1, const char*
   S().alerts.push_back(alert);
   // An alert covers the page view: it is drawn again when the alert goes away.
   if (S().active != nullptr) S().active->invalid = true;
-  return S().answerer ? S().answerer(alert) : 1;
+  if (!S().answerer) return 1;
+  ++S().alertsUp;
+  const int32_t answer = S().answerer(alert);
+  --S().alertsUp;
+  return answer;
 }
 void ViewAlertNote(const char* message) { ShowAlert(kVwIconNote, message, "OK", nullptr); }
 VwBool ViewAlertConfirm(const char* message) {
@@ -489,7 +497,13 @@ void WinUnregister(void* window) {
   auto found = std::find(windows.begin(), windows.end(), window);
   if (found != windows.end()) windows.erase(found);
 }
-const VwWinTable kWin{sizeof(VwWinTable), WinRegister, WinUnregister};
+void* WinFocusWindow() { return S().focus; }
+void WinSetFocusWindow(void* window) {
+  S().focus = window;
+  if (S().focusHook && window != nullptr) S().focusHook(window == VHFrameWindow() ? nullptr : window);
+}
+const VwWinTable kWin{sizeof(VwWinTable), WinRegister, WinUnregister, WinFocusWindow,
+                      WinSetFocusWindow};
 
 VwDocView ViewOpenDoc(VwPath path) {
   if (path == nullptr) return nullptr;
@@ -611,8 +625,23 @@ const std::vector<VHDrawItem>& VHDraw(VwDocView view) {
 bool VHIsInvalid(VwDocView view) { return view != nullptr && view->invalid; }
 void VHSetInvalidateHook(std::function<void()> hook) { S().invalidateHook = std::move(hook); }
 
+bool VHInputBlocked() { return S().alertsUp > 0 || UIModalRunCount() > 0; }
+
+void* VHFrameWindow() {
+  static char frame;
+  return &frame;
+}
+void* VHFocusWindow() { return S().focus; }
+void VHFocusMovedTo(void* window) { S().focus = window; }
+void VHFocusWindowGone(void* window) {
+  if (S().focus == window) S().focus = nullptr;
+}
+void VHSetFocusHook(std::function<void(void*)> hook) { S().focusHook = std::move(hook); }
+
 void VHClick(int32_t x, int32_t y, int32_t clickCount) {
+  if (VHInputBlocked()) return;
   State& s = S();
+  s.focus = VHFrameWindow();
   VwTool* tool = s.activeTool;
   if (s.active == nullptr || tool == nullptr || tool->DoClick == nullptr) return;
   VwPageView view = &s.active->pageView;
@@ -626,6 +655,7 @@ void VHSetDragEnd(int32_t x, int32_t y) {
 void VHSetDragHook(std::function<bool(int32_t*, int32_t*)> hook) { S().dragHook = std::move(hook); }
 int32_t VHMouseMove(int32_t x, int32_t y) {
   State& s = S();
+  if (VHInputBlocked()) return s.cursor;
   VwTool* tool = s.activeTool;
   bool handled = false;
   if (s.active != nullptr && tool != nullptr && tool->AdjustCursor != nullptr) {
@@ -635,6 +665,7 @@ int32_t VHMouseMove(int32_t x, int32_t y) {
   return s.cursor;
 }
 void VHKey(int32_t key) {
+  if (VHInputBlocked()) return;
   VwTool* tool = S().activeTool;
   if (tool != nullptr && tool->DoKey != nullptr) {
     VHGuard("tool", [&] { return tool->DoKey(tool, key, 0); });
@@ -667,12 +698,15 @@ std::vector<VHMenuEntry> VHMenuEntries(VwMenu menu) {
 VwMenu VHFindMenu(const std::string& name) { return FindMenuIn(S().menubar.items, name); }
 bool VHMenuItemRun(const std::string& name) {
   VwMenuItem item = FindItemIn(S().menubar.items, name);
-  if (item == nullptr || !RunCompute(item->enabled, item->enabledData, true)) return false;
+  if (item == nullptr || VHInputBlocked() ||
+      !RunCompute(item->enabled, item->enabledData, true)) {
+    return false;
+  }
   return RunExecute(item->execute, item->executeData);
 }
 bool VHMenuItemEnabled(const std::string& name) {
   VwMenuItem item = FindItemIn(S().menubar.items, name);
-  return item != nullptr && RunCompute(item->enabled, item->enabledData, true);
+  return item != nullptr && !VHInputBlocked() && RunCompute(item->enabled, item->enabledData, true);
 }
 bool VHMenuItemMarked(const std::string& name) {
   VwMenuItem item = FindItemIn(S().menubar.items, name);
@@ -709,12 +743,14 @@ std::string VHButtonTip(const std::string& name) {
 }
 bool VHButtonRun(const std::string& name) {
   VwButton b = FindButton(name);
-  if (b == nullptr || !RunCompute(b->enabled, b->enabledData, true)) return false;
+  if (b == nullptr || VHInputBlocked() || !RunCompute(b->enabled, b->enabledData, true)) {
+    return false;
+  }
   return RunExecute(b->execute, b->executeData);
 }
 bool VHButtonEnabled(const std::string& name) {
   VwButton b = FindButton(name);
-  return b != nullptr && RunCompute(b->enabled, b->enabledData, true);
+  return b != nullptr && !VHInputBlocked() && RunCompute(b->enabled, b->enabledData, true);
 }
 bool VHButtonMarked(const std::string& name) {
   VwButton b = FindButton(name);

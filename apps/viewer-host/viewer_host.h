@@ -78,7 +78,20 @@ bool VHIsInvalid(VwDocView view);
 // Called by a graphical back end to draw what the display list holds after each drawing.
 void VHSetInvalidateHook(std::function<void()> hook);
 
-// Input on the active view (device coordinates of its page view).
+// True while a modal dialog, a message box, a chooser or an alert runs: then the viewer's window
+// takes no input (clicks, keys, the mouse, menu items and buttons are refused, and menu items and
+// buttons read as disabled), so nothing changes what the modal one works on.
+bool VHInputBlocked();
+
+// The keyboard focus: the viewer's own window (VHFrameWindow, which has it at the start and
+// after a click on the page view), a dialog's window (a dialog takes it when it shows), or none
+// (the window that had it went). A graphical back end is told when a plug-in gives the focus to
+// a window (null: the viewer's own).
+void* VHFrameWindow();
+void* VHFocusWindow();
+void VHSetFocusHook(std::function<void(void*)> hook);
+
+// Input on the active view (device coordinates of its page view); none while input is blocked.
 void VHClick(int32_t x, int32_t y, int32_t clickCount);
 // The end point of the next drag (what the mouse does until the button is released).
 void VHSetDragEnd(int32_t x, int32_t y);

@@ -67,12 +67,17 @@ int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots) {
     return out;
   };
   model.activeDocument = [] { return IndexOf(Active()); };
+  // The window's own document commands wait, like every input, while a modal run is up.
   model.activate = [](int index) {
+    if (VHInputBlocked()) return;
     const auto docs = VHDocuments();
     if (index >= 0 && index < static_cast<int>(docs.size())) VHSetActive(docs[static_cast<size_t>(index)]);
   };
-  model.open = [](const std::string& path) { VHOpenDocument(path); };
+  model.open = [](const std::string& path) {
+    if (!VHInputBlocked()) VHOpenDocument(path);
+  };
   model.closeActive = [] {
+    if (VHInputBlocked()) return;
     if (VwDocView view = Active()) VHCloseDocument(view);
   };
   model.pageCount = [] { return VHPageCount(Active()); };
@@ -81,8 +86,12 @@ int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots) {
     return view != nullptr ? view->page : 0;
   };
   model.zoom = [] { return VHZoom(Active()); };
-  model.goToPage = [](int page) { VHGoToPage(Active(), page); };
-  model.setZoom = [](int zoom) { VHSetZoom(Active(), zoom); };
+  model.goToPage = [](int page) {
+    if (!VHInputBlocked()) VHGoToPage(Active(), page);
+  };
+  model.setZoom = [](int zoom) {
+    if (!VHInputBlocked()) VHSetZoom(Active(), zoom);
+  };
   model.rotation = [] { return Active() != nullptr ? VHPageRotation(Active()) : 0; };
   model.pageSize = [](int page, int* width, int* height) {
     VwDocView view = Active();
@@ -118,6 +127,7 @@ int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots) {
     });
   };
   model.setInvalidate = [](std::function<void()> hook) { VHSetInvalidateHook(std::move(hook)); };
+  model.setFocus = [](std::function<void(void*)> hook) { VHSetFocusHook(std::move(hook)); };
   return VwRunWindow(argc, argv, model, shots);
 }
 

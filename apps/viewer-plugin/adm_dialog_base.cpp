@@ -49,7 +49,7 @@ void AdmUserItemObject::Notify(AdmNotifierRef notifier) {
 
 // ---- Dialog base ---------------------------------------------------------------------------
 
-AdmDialogBase::AdmDialogBase() {
+AdmDialogBase::AdmDialogBase() : focusBefore_(AdmFocusWindow()) {
   ++gConstructed;
   if (suites_.Ok()) context_ = std::make_unique<AdmHostContext>();
 }
@@ -69,6 +69,7 @@ AdmDialogBase::~AdmDialogBase() {
   }
   // The context goes before the suites are released (member order).
   context_.reset();
+  if (kind_ == 3) AdmSetFocusWindow(focusBefore_);
 }
 
 int32_t AdmDialogBase::Constructed() { return gConstructed; }
@@ -118,7 +119,11 @@ int32_t AdmDialogBase::Initialise(AdmDialog dialog) {
       dialog_.Move(placement.left, placement.top);
     }
   }
-  return InitDialog();
+  const int32_t err = InitDialog();
+  // Whatever the pointer showed over the page (the rectangle tool's cross, say) does not stay
+  // over the dialog.
+  AdmSetViewerCursor0();
+  return err;
 }
 
 void AdmDialogBase::Leave() {

@@ -104,6 +104,8 @@ class AdmDialogBase {
   bool modal_ = false;
   int32_t kind_ = 3;
   std::unique_ptr<AdmUserItemObject> okItem_;
+  // The window that had the focus when the object was made; it gets it back for kind 3.
+  void* focusBefore_ = nullptr;
   int depth_ = 0;
   bool closed_ = false;
   bool freePending_ = false;

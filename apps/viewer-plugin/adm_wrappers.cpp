@@ -1,5 +1,6 @@
 #include "apps/viewer-plugin/adm_wrappers.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/text/utf8.h"
@@ -11,7 +12,14 @@ namespace {
 const VwSweetPeaTable* gSweetPea = nullptr;
 const VwExtraTable* gExtraTable = nullptr;
 void* gPlugInModule = nullptr;
+const VwViewTable* gViewTable = nullptr;
+const VwWinTable* gWinTable = nullptr;
 int gHolders = 0;
+
+bool WinHasFocusCalls() {
+  return gWinTable != nullptr &&
+         gWinTable->size >= offsetof(VwWinTable, SetFocusWindow) + sizeof(gWinTable->SetFocusWindow);
+}
 
 struct SuiteName {
   const char* name;
@@ -34,6 +42,26 @@ void AdmSetPlugIn(const VwSweetPeaTable* sweetPea, const VwExtraTable* extra, vo
 }
 
 bool AdmAvailable() { return gSweetPea != nullptr; }
+
+void AdmSetViewer(const VwViewTable* view, const VwWinTable* win) {
+  gViewTable = view;
+  gWinTable = win;
+}
+
+void AdmSetViewerCursor0() {
+  if (gViewTable != nullptr && gViewTable->SetCursor != nullptr) gViewTable->SetCursor(nullptr);
+}
+
+void* AdmFocusWindow() {
+  return WinHasFocusCalls() && gWinTable->FocusWindow != nullptr ? gWinTable->FocusWindow()
+                                                                  : nullptr;
+}
+
+void AdmSetFocusWindow(void* window) {
+  if (WinHasFocusCalls() && gWinTable->SetFocusWindow != nullptr && window != nullptr) {
+    gWinTable->SetFocusWindow(window);
+  }
+}
 void* AdmPlugInModule() { return gPlugInModule; }
 
 AdmSuiteHolder::AdmSuiteHolder() {

@@ -12,6 +12,14 @@
 // the text objects ("ASExtra", null: texts are converted here) and the plug-in's module.
 void AdmSetPlugIn(const VwSweetPeaTable* sweetPea, const VwExtraTable* extra, void* module);
 bool AdmAvailable();
+// The viewer's view and window tables (null when it offers none): a dialog sets the viewer's
+// cursor and gives the focus back through them.
+void AdmSetViewer(const VwViewTable* view, const VwWinTable* win);
+// The viewer's cursor 0 (the null cursor, which the viewer shows as its arrow).
+void AdmSetViewerCursor0();
+// The window with the focus (null when unknown), and the focus given back to one.
+void* AdmFocusWindow();
+void AdmSetFocusWindow(void* window);
 
 // The suites while at least one holder has them (null members otherwise).
 struct AdmSuites {

@@ -11,6 +11,7 @@
 #include "apps/viewer-plugin/rect_tool.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_modal.h"
 
 namespace {
 
@@ -76,6 +77,11 @@ class CommandViewDialog : public AdmDialogBase {
   }
 
   void Notify(AdmNotifierRef notifier) override {
+    if (UIModalRunCount() > 0) {
+      // A modal dialog (the properties of one of these rectangles, say) is up: the list waits.
+      AdmDialogBase::Notify(notifier);
+      return;
+    }
     if (notifier.IsType(kAdmCloseHit)) {
       CloseView();
     } else if (notifier.IsType(kAdmUserChanged) || notifier.IsType(kAdmIntermediateChanged)) {

@@ -18,6 +18,7 @@
 #include "pdflib/file/pf.h"
 #include "pdflib/stream/sb.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_modal.h"
 
 VwBool gFileOpen = 0;
 VwBool gShowText = 0;
@@ -256,11 +257,23 @@ void* Proc(P proc) {
   return reinterpret_cast<void*>(proc);
 }
 
+// While a modal dialog, box or chooser is up no command runs and every one reads as disabled,
+// whatever way it arrives: it must not change what that dialog works on (the rectangle the
+// properties dialog edits, the file being chosen for).
+void GuardedExecute(void* command) {
+  if (UIModalRunCount() > 0) return;
+  reinterpret_cast<VwExecuteProc>(command)(nullptr);
+}
+VwBool GuardedEnabled(void* test) {
+  if (UIModalRunCount() > 0) return 0;
+  return test == nullptr || reinterpret_cast<VwComputeProc>(test)(nullptr) != 0 ? 1 : 0;
+}
+
 void AddMenuItem(const char* title, const char* name, VwExecuteProc execute, VwComputeProc enabled,
                  VwMenu menu, int32_t position) {
   VwMenuItem item = gView->NewMenuItem(title, name, nullptr, gExtensionID);
-  gView->MenuItemSetExecute(item, Cb(Proc(execute)), nullptr);
-  if (enabled != nullptr) gView->MenuItemSetEnabled(item, Cb(Proc(enabled)), nullptr);
+  gView->MenuItemSetExecute(item, Cb(Proc(GuardedExecute)), Proc(execute));
+  gView->MenuItemSetEnabled(item, Cb(Proc(GuardedEnabled)), Proc(enabled));
   gView->MenuAddItem(menu, item, position);
 }
 
@@ -286,8 +299,8 @@ VwButton AddToolbarButton(const char* name, const char* const* image, VwExecuteP
                           const char* tip) {
   VwButton button = gView->NewButton(Atom(name), image);
   gView->ToolbarAppend(bar, button);
-  gView->ButtonSetExecute(button, Cb(Proc(execute)), nullptr);
-  gView->ButtonSetEnabled(button, Cb(Proc(enabled)), nullptr);
+  gView->ButtonSetExecute(button, Cb(Proc(GuardedExecute)), Proc(execute));
+  gView->ButtonSetEnabled(button, Cb(Proc(GuardedEnabled)), Proc(enabled));
   if (marked != nullptr) gView->ButtonSetMarked(button, Cb(Proc(marked)), nullptr);
   gView->ButtonSetTip(button, tip);
   return button;

@@ -104,6 +104,7 @@ VwBool PlugInHandshake(uint32_t version, VwHandshake* record) {
   gModel = static_cast<const VwModelTable*>(TableNamed("PDModel"));
   gView = static_cast<const VwViewTable*>(TableNamed("AcroView"));
   gWin = static_cast<const VwWinTable*>(TableNamed("Win"));
+  AdmSetViewer(gView, gWin);
   // Without a dialog manager the plug-in still loads; its dialogs are then not made.
   AdmSetPlugIn(static_cast<const VwSweetPeaTable*>(TableNamed("AcroViewSweetPea")),
                static_cast<const VwExtraTable*>(TableNamed("ASExtra")), gModuleInstance);

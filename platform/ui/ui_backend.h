@@ -55,6 +55,9 @@ class UIBackend {
 
   // A child dialog on a tab item was created and initialised on the calling thread.
   virtual void ChildDialogCreated(UIWindow /*window*/) {}
+  // The program is ending (UIEndModalRuns): the boxes and choosers shown now end as Escape ends
+  // them, and none shows any more. May come from any thread.
+  virtual void EndModalRuns() {}
   // The calling thread waits (a shell open, say) until done gives true or timeoutMs pass; a back
   // end with an event loop keeps serving it meanwhile. The default sleeps in short steps.
   virtual void WaitServing(const std::function<bool()>& done, uint32_t timeoutMs);

@@ -6,6 +6,7 @@
 #include "platform/ui/ui_queue.h"
 
 #include "platform/ui/ui_headless.h"
+#include "platform/ui/ui_modal.h"
 
 namespace {
 
@@ -35,12 +36,18 @@ intptr_t UIDialogBoxParam(UIModule module, int32_t templateId, UIWindow owner, U
   auto dialogTemplate = UIFindDialogTemplate(module, templateId);
   if (!dialogTemplate) return -1;
   UIWindow window = UICreateDialogWindow(module, *dialogTemplate, owner, proc);
-  const intptr_t result = UICurrentBackend()->RunModalDialog(window, param);
+  intptr_t result = -1;
+  {
+    UIModalRun run(owner, window);
+    if (!run.Ended()) result = UICurrentBackend()->RunModalDialog(window, param);
+  }
   UIDestroyWindow(window);
   return result;
 }
 
 int UIMessageBox(UIWindow owner, const char* text, const char* caption, uint32_t flags) {
+  UIModalRun run(owner);
+  if (run.Ended()) return 0;
   return UICurrentBackend()->ShowMessageBox(owner, text != nullptr ? text : "",
                                             caption != nullptr ? caption : "", flags);
 }
@@ -50,7 +57,12 @@ void UIBeep(uint32_t frequencyHz, uint32_t durationMs) {
 }
 
 int UIChooseFile(const UIFileDialog& request, std::string* pathOut) {
-  auto chosen = UICurrentBackend()->ChooseFile(request);
+  std::optional<std::string> chosen;
+  {
+    UIModalRun run(request.owner);
+    if (run.Ended()) return 0;
+    chosen = UICurrentBackend()->ChooseFile(request);
+  }
   if (!chosen || chosen->empty()) return 0;
   if (request.maxChars >= 0 && chosen->size() > static_cast<size_t>(request.maxChars)) return 0;
   if (pathOut != nullptr) *pathOut = std::move(*chosen);

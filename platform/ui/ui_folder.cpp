@@ -1,11 +1,17 @@
 #include "platform/ui/ui_folder.h"
 
 #include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_modal.h"
 
 int UIChooseFolder(const UIFolderDialog& request, std::string* folderOut) {
   auto backend = UICurrentBackend();
   if (!backend) return 0;
-  std::optional<std::string> chosen = backend->ChooseFolder(request);
+  std::optional<std::string> chosen;
+  {
+    UIModalRun run(request.owner);
+    if (run.Ended()) return 0;
+    chosen = backend->ChooseFolder(request);
+  }
   if (!chosen) return 0;
   std::string folder = *chosen;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();

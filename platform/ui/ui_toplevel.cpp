@@ -5,6 +5,7 @@
 
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_internal.h"
+#include "platform/ui/ui_modal.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ std::vector<UIMenuPopup> UIGetWindowMenu(UIWindow window) {
 
 int UIChooseMenuItem(UIWindow window, int32_t command) {
   auto data = DataOf(window);
-  if (!data) return 0;
+  if (!data || UIIsWindowBlocked(window) != 0) return 0;
   for (const auto& popup : data->windowClass.menu) {
     for (const auto& item : popup.items) {
       if (item.id == command && !item.caption.empty()) {
@@ -62,6 +63,7 @@ int UIChooseMenuItem(UIWindow window, int32_t command) {
 }
 
 int UIPressKey(UIWindow window, char key, bool alt) {
+  if (UIIsWindowBlocked(window) != 0) return 0;
   return UIPostMessage(window, kUIMsgKeyChar, static_cast<unsigned char>(key),
                        alt ? kUIKeyAlt : 0);
 }

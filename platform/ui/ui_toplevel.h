@@ -49,9 +49,9 @@ std::string UIGetWindowClassName(UIWindow window);
 std::vector<UIMenuPopup> UIGetWindowMenu(UIWindow window);
 
 // The user chooses a menu item: its command is posted to the window's thread. 0 when the window
-// has no such item.
+// has no such item or a modal run blocks it (platform/ui/ui_modal.h).
 int UIChooseMenuItem(UIWindow window, int32_t command);
-// The user types a key in the window: posted as kUIMsgKeyChar.
+// The user types a key in the window: posted as kUIMsgKeyChar; 0 while a modal run blocks it.
 int UIPressKey(UIWindow window, char key, bool alt);
 // In a message loop: a key message that matches one of the window's accelerators becomes its
 // command, sent to the window; 1 then (the message is consumed), else 0.

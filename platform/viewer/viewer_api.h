@@ -273,6 +273,10 @@ struct VwWinTable {
   uint32_t size;
   void (*RegisterWindow)(void* window);
   void (*UnregisterWindow)(void* window);
+  // The window that has the keyboard focus (the viewer's own, a dialog's; null for none), and
+  // the focus given to one. A table whose size ends before them has neither.
+  void* (*FocusWindow)();
+  void (*SetFocusWindow)(void* window);
 };
 
 // A table the viewer offers only so that a handshake can obtain it.

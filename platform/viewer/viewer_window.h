@@ -58,6 +58,9 @@ struct VwWinModel {
                                            const std::string& b1, const std::string& b2)>)>
       setAlerts;
   std::function<void(std::function<void()>)> setInvalidate;
+  // Gives the keyboard focus to a window: null for the viewer's own, else one of the
+  // user-interface layer's windows.
+  std::function<void(std::function<void(void* window)>)> setFocus;
 };
 
 // What a scripted run does instead of waiting for a person (tests and screenshots).

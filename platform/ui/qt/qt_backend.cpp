@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <atomic>
 #include <thread>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -27,6 +28,7 @@
 #include "platform/ui/qt/qt_window.h"
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_internal.h"
+#include "platform/ui/ui_modal.h"
 #include "platform/ui/ui_queue.h"
 
 namespace {
@@ -108,15 +110,47 @@ void TellShown(UIWindow window, QWidget* widget) {
   });
 }
 
+// A modal window blocks its owner; one without an owner blocks every other window of the
+// program, unless there is none: then it is the program's own main window (a dialog-based
+// program's), which blocks nothing. Set before the window shows.
+void MakeModal(QWidget* widget, QWidget* ownerWidget) {
+  if (ownerWidget != nullptr) {
+    widget->setWindowModality(Qt::WindowModal);
+    return;
+  }
+  for (QWidget* other : QApplication::topLevelWidgets()) {
+    if (other != widget && other->isVisible()) {
+      widget->setWindowModality(Qt::ApplicationModal);
+      return;
+    }
+  }
+}
+
+// Message boxes and choosers on the screen (widgets' thread only), so that the program's end
+// can close them.
+std::vector<QPointer<QDialog>> gShownBoxes;
+
+void TrackBox(QDialog* box) {
+  std::erase_if(gShownBoxes, [](const QPointer<QDialog>& shown) { return shown.isNull(); });
+  gShownBoxes.emplace_back(box);
+}
+
+void CloseShownBoxes() {
+  const auto boxes = gShownBoxes;
+  for (const QPointer<QDialog>& box : boxes) {
+    if (box) box->reject();
+  }
+}
+
 // Builds and shows the widget of a top-level window (on the widgets' thread).
 QtWindowWidget* ShowTopLevel(const std::shared_ptr<WindowToken>& token, bool modal,
                              bool tell) {
   UIWindow window = token->window;
   QWidget* ownerWidget = WidgetOf(UIGetWindowOwner(window));
-  // A modal dialog of the widgets' thread blocks its owner; every other window only sits over
-  // its owner and outlives it.
+  // A modal dialog sits in its owner and blocks it; every other window only sits over its owner
+  // and outlives it.
   auto* widget = new QtWindowWidget(window, modal ? ownerWidget : nullptr, false);
-  if (modal && ownerWidget != nullptr) widget->setWindowModality(Qt::WindowModal);
+  if (modal) MakeModal(widget, ownerWidget);
   {
     std::lock_guard<std::mutex> lock(gLock);
     token->widget = widget;
@@ -297,6 +331,8 @@ std::optional<std::string> RunChooser(const UIFileDialog& request) {
     dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension.c_str()));
   }
   if (!request.initialName.empty()) dialog.selectFile(QString::fromUtf8(request.initialName.c_str()));
+  if (UIModalRunsEnded() != 0) return std::nullopt;
+  TrackBox(&dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toUtf8().toStdString();
 }
@@ -310,6 +346,8 @@ std::optional<std::string> RunFolderChooser(const UIFolderDialog& request) {
   if (!request.initialFolder.empty()) {
     dialog.setDirectory(QString::fromUtf8(request.initialFolder.c_str()));
   }
+  if (UIModalRunsEnded() != 0) return std::nullopt;
+  TrackBox(&dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toUtf8().toStdString();
 }
@@ -319,9 +357,9 @@ class QtBackend : public UIBackend {
   intptr_t RunModalDialog(UIWindow window, intptr_t param) override {
     auto token = NewToken(window);
     if (!OnWidgetThread()) {
-      // Shown without blocking other windows; this thread waits serving its own queue.
+      // Shown as modal as any other; this thread waits serving its own queue.
       OnWidgets([token] {
-        if (token->alive) ShowTopLevel(token, false, true);
+        if (token->alive) ShowTopLevel(token, true, true);
       });
       UIInitDialogWindow(window, param);
       MarkDirty(window);
@@ -426,15 +464,22 @@ class QtBackend : public UIBackend {
   int ShowMessageBox(UIWindow owner, const std::string& text, const std::string& caption,
                      uint32_t flags) override {
     if (OnWidgetThread()) {
+      if (UIModalRunsEnded() != 0) return 0;
       std::unique_ptr<QMessageBox> box(MakeMessageBox(owner, text, caption, flags));
+      TrackBox(box.get());
       box->exec();
       return ButtonResult(static_cast<QMessageBox::StandardButton>(box->result()), flags);
     }
     return OnWidgetsAndWait<int>(
         [owner, text, caption, flags](std::function<void(int)> done) {
+          if (UIModalRunsEnded() != 0) {
+            done(0);
+            return;
+          }
           QMessageBox* box = MakeMessageBox(owner, text, caption, flags);
-          box->setWindowModality(Qt::NonModal);
+          MakeModal(box, box->parentWidget());
           box->setAttribute(Qt::WA_DeleteOnClose);
+          TrackBox(box);
           QObject::connect(box, &QMessageBox::finished, box, [done, flags](int result) {
             done(ButtonResult(static_cast<QMessageBox::StandardButton>(result), flags));
           });
@@ -458,6 +503,8 @@ class QtBackend : public UIBackend {
         },
         std::nullopt);
   }
+
+  void EndModalRuns() override { OnWidgets(CloseShownBoxes); }
 
   void Beep(uint32_t, uint32_t) override {
     if (OnWidgetThread()) QApplication::beep();

@@ -12,9 +12,11 @@
 #include "apps/cli/cli_window.h"
 #include "engine/job/split_job_table.h"
 #include "pdflib/errors/report.h"
+#include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_headless.h"
 #include "platform/sys/thread.h"
 #include "platform/ui/ui_queue.h"
+#include "platform/ui/ui_modal.h"
 #include "platform/ui/ui_toplevel.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scopes.h"
@@ -127,6 +129,64 @@ TEST_F(CliRunTest, AltQuestionMarkAndAltSlashOpenAboutAndTheWindowPaintsItsName)
   ASSERT_EQ(UIPeekMessage(&quit), 1);
   EXPECT_EQ(quit.message, kUIMsgQuit);
   EXPECT_EQ(quit.wParam, 0u);
+}
+
+// While the about box is up the window's menu and keys are blocked (File, Exit from the still
+// live menu used to leave the program running without a window). A window that goes anyway,
+// while a dialog's own wait takes the thread's messages (its quit message among them), still
+// ends the program once the dialog is closed.
+TEST_F(CliRunTest, TheAboutBoxBlocksTheMenuAndAWindowGoneMeanwhileEndsTheProgram) {
+  UIHeadlessScript script;
+  UIWindow main = nullptr;
+  script.topLevel = [&](UIWindow window, const std::string&) {
+    main = window;
+    UIChooseMenuItem(window, kCliCmdAbout);
+    return true;
+  };
+  int abouts = 0;
+  script.dialog = [&](UIWindow about, UIModule, int32_t) {
+    ++abouts;
+    EXPECT_EQ(UIChooseMenuItem(main, kCliCmdExit), 0);
+    EXPECT_EQ(UIPressKey(main, '?', true), 0);
+    UIDestroyWindowFromAnyThread(main);
+    UIMessage message;
+    while (UIPeekMessage(&message) != 0) UIDispatchMessage(message);
+    UIPressEscape(about);
+  };
+  UIScopedHeadlessScript scope(script);
+  EXPECT_EQ(CliRun({}, CliOptions{}), 0u);
+  EXPECT_EQ(abouts, 1);
+}
+
+// SIGINT or SIGTERM while a dialog is up (the about box; the first of the two error reports of
+// Debug, Open a file): the dialog closes at once, the second report never shows (it goes to
+// standard error), and the program ends with the first error number.
+TEST_F(CliRunTest, AnEndSignalClosesTheDialogUpAndEndsTheProgram) {
+  struct Case {
+    int32_t command;
+    bool failed;
+  };
+  for (const Case& row : {Case{kCliCmdAbout, false}, Case{kCliCmdOpenFile, true}}) {
+    SCOPED_TRACE(row.command);
+    gFirstErrorCode.store(0);
+    UIHeadlessScript script;
+    script.topLevel = [&](UIWindow window, const std::string&) {
+      UIChooseMenuItem(window, row.command);
+      return true;
+    };
+    int shown = 0;
+    script.dialog = [&](UIWindow dialog, UIModule, int32_t) {
+      ++shown;
+      CliAskForTheEnd();  // what the signal thread does
+      EXPECT_EQ(UIIsDialogEnded(dialog), 1);
+      EXPECT_EQ(UIDialogResult(dialog), kUIIdCancel);
+    };
+    UIScopedHeadlessScript scope(script);
+    const ErrorNumber result = CliRun({}, CliOptions{});
+    UIAllowModalRuns();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(result != 0, row.failed) << result;
+  }
 }
 
 TEST_F(CliRunTest, FullTableGivesTheDoubleWarning) {

@@ -5,6 +5,7 @@
 # shown ends by itself once its fragments are written.
 # Usage: quorvexcl_xvfb_test.sh QUORVEXCL SCREENSHOT.png SOURCE.pdf
 set -euo pipefail
+source "$(dirname "$0")/../../support/x_session.sh"
 exe=$1 shot=$2 source=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -14,26 +15,6 @@ mkdir -p "$(dirname "$shot")"
 
 "$exe" 2>"$work/stderr" & pid=$!
 fail() { echo "$1" >&2; cat "$work/stderr" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
-# The first visible window whose name matches, waited for.
-wait_window() {
-  local found=""
-  for _ in $(seq 300); do
-    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-# Without a window manager the keyboard focus is set by hand, and checked.
-focus() {
-  for _ in $(seq 50); do
-    xdotool windowfocus "$1" 2>/dev/null || true
-    sleep 0.2
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-  done
-  return 1
-}
-
 window=$(wait_window '^VORN Quorvex$') || fail "no main window"
 focus "$window" || fail "the main window takes no focus"
 sleep 1

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "apps/gui/gui_ids.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_modal.h"
 #include "tests/apps/gui/gui_harness.h"
 #include "tests/support/scopes.h"
 
@@ -48,6 +51,28 @@ TEST_F(GuiAppTest, SilentModeFromTheProfileIsSetAtStart) {
     EXPECT_EQ(gSilentMode.load(), 1);
     UIPressEscape(w);
   });
+}
+
+// SIGINT or SIGTERM while the Options dialog is up over the main dialog: both close at once as
+// their close boxes close them (the profile keeps nothing, Options changes nothing), and with no
+// split stopped the run ends with 0.
+TEST_F(GuiAppTest, AnEndSignalClosesEveryDialogAsItsCloseBoxDoes) {
+  int options = 0;
+  On(kOptionsTemplate, [&](UIWindow w) {
+    ++options;
+    UIUserClick(w, kOptionsItemSilent);
+    GuiAskForTheEnd();  // what the signal thread does
+    EXPECT_EQ(UIIsDialogEnded(w), 1);
+  });
+  const int status = RunProgram([](UIWindow w) {
+    UIPressButton(w, kMainItemOptions);
+    EXPECT_EQ(UIIsDialogEnded(w), 1);
+    EXPECT_EQ(gSilentMode.load(), 0);
+  });
+  UIAllowModalRuns();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(options, 1);
+  EXPECT_EQ(Profile("SplitMethod"), "<missing>");
 }
 
 }  // namespace

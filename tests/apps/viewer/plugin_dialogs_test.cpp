@@ -83,6 +83,20 @@ class DialogTest : public ViewerTest {
     return view_;
   }
 
+  // A blank unrotated page with a new coordinate file (and the rectangle tool).
+  void StartOnABlankPage() {
+    const std::string pdf = dir_.File("page.pdf");
+    testsupport::WriteFile(pdf, RotatedPage(0));
+    Open(pdf);
+    VHMenuItemRun("ZNKT:KQVA:New");
+  }
+  // The same with one rectangle (OK on its dialog) and the command view open on it.
+  UIWindow OneRectangleInTheView() {
+    StartOnABlankPage();
+    DragWithDialog(50, 50, 150, 120, [](UIWindow d) { UIPressButton(d, kUIIdOk); });
+    return OpenView();
+  }
+
   testsupport::TempDir dir_;
   std::string last_;
   UIWindow view_ = nullptr;
@@ -148,10 +162,7 @@ TEST_F(DialogTest, PropertiesAfterADragShowTheCatalogueAndStoreOnOkOnly) {
 // Choosing each slot in turn shows its help and enables the string field only where it takes a
 // string (emptied otherwise); Cancel then leaves the rectangle as it was.
 TEST_F(DialogTest, EverySlotShowsItsHelpAndStringField) {
-  const std::string pdf = dir_.File("page.pdf");
-  testsupport::WriteFile(pdf, RotatedPage(0));
-  Open(pdf);
-  VHMenuItemRun("ZNKT:KQVA:New");
+  StartOnABlankPage();
   DragWithDialog(50, 50, 150, 120, [](UIWindow w) {
     for (int32_t slot = 0; slot < kCommandSlotCount; ++slot) {
       SCOPED_TRACE(slot);
@@ -224,10 +235,7 @@ TEST_F(DialogTest, RotatedPagesShowTheirRotationAndTheRotatedNote) {
 }
 
 TEST_F(DialogTest, CommandViewFollowsTheTableTheToolAndItsButtons) {
-  const std::string pdf = dir_.File("page.pdf");
-  testsupport::WriteFile(pdf, RotatedPage(0));
-  Open(pdf);
-  VHMenuItemRun("ZNKT:KQVA:New");
+  StartOnABlankPage();
   const char* keywords[] = {"splitOnTextChange", "splitIfTextIsPresent", "provideFilename"};
   for (int i = 0; i < 3; ++i) {
     const char* keyword = keywords[i];
@@ -319,10 +327,7 @@ TEST_F(DialogTest, PageChangesRefreshTheViewsFoundText) {
 }
 
 TEST_F(DialogTest, EveryWayOfClosingTheViewClosesItOnce) {
-  const std::string pdf = dir_.File("page.pdf");
-  testsupport::WriteFile(pdf, RotatedPage(0));
-  Open(pdf);
-  VHMenuItemRun("ZNKT:KQVA:New");
+  StartOnABlankPage();
   const auto closers = CommandViewClosers();
   for (int round = 0; round < 40; ++round) {
     for (const auto& close : closers) {
@@ -335,12 +340,7 @@ TEST_F(DialogTest, EveryWayOfClosingTheViewClosesItOnce) {
 }
 
 TEST_F(DialogTest, EditFromTheViewStoresAndRefreshesTheEntry) {
-  const std::string pdf = dir_.File("page.pdf");
-  testsupport::WriteFile(pdf, RotatedPage(0));
-  Open(pdf);
-  VHMenuItemRun("ZNKT:KQVA:New");
-  DragWithDialog(50, 50, 150, 120, [](UIWindow d) { UIPressButton(d, kUIIdOk); });
-  UIWindow w = OpenView();
+  UIWindow w = OneRectangleInTheView();
   ASSERT_NE(w, nullptr);
   for (int cycle = 0; cycle < 200; ++cycle) {
     const char* keyword = cycle % 2 == 0 ? "splitIfTextIsPresent" : "splitOnTextChange";
@@ -357,6 +357,121 @@ TEST_F(DialogTest, EditFromTheViewStoresAndRefreshesTheEntry) {
   }
   UIPressButton(w, 1026);
   EXPECT_FALSE(IsOpen(w));
+}
+
+// While the properties dialog is up nothing else reaches the plug-in (the toolbar's fly-out
+// Close used to clear the table under it; OK then said "Could not obtain rect ptr" and lost the
+// edit): not the toolbar or the menu, which read as disabled, not the page view or its keys, and
+// not the command view's buttons. Both ways the dialog opens: a new rectangle, and Edit.
+TEST_F(DialogTest, NothingElseReachesThePlugInWhileThePropertiesDialogIsUp) {
+  UIWindow w = OneRectangleInTheView();
+  ASSERT_NE(w, nullptr);
+  struct Attempt {
+    const char* name;
+    bool isButton;
+  };
+  const Attempt attempts[] = {{"ZNKT:KQVA:Close", true},      {"ZNKT:KQVA:Close", false},
+                              {"ZNKT:KQVA:New", true},        {"ZNKT:KQVA:ShowText", true},
+                              {"ZNKT:KQVA:CommandOrder", false}, {"ZNKT:KQVA:About", false}};
+  const std::vector<std::function<void()>> openers = {
+      [this] { Drag(200, 200, 300, 300); },
+      [w] {
+        UISetListSelection(w, 1019, 0);
+        UIPressButton(w, 1019);
+        UIPressButton(w, 1020);
+      },
+  };
+  for (size_t i = 0; i < openers.size(); ++i) {
+    SCOPED_TRACE(i);
+    bool up = false;
+    UIHeadlessScript script;
+    script.dialog = [&](UIWindow d, UIModule, int32_t id) {
+      if (id != kProperties) return;
+      up = true;
+      Choose(d, "splitIfTextIsPresent", u"Intro");
+      for (const Attempt& attempt : attempts) {
+        SCOPED_TRACE(attempt.name);
+        if (attempt.isButton) {
+          EXPECT_FALSE(VHButtonEnabled(attempt.name));
+          EXPECT_FALSE(VHButtonRun(attempt.name));
+        } else {
+          EXPECT_FALSE(VHMenuItemEnabled(attempt.name));
+          EXPECT_FALSE(VHMenuItemRun(attempt.name));
+        }
+      }
+      // A drag would make another rectangle, Delete would remove the selected one.
+      VHSetDragEnd(450, 450);
+      VHClick(350, 350, 1);
+      VHKey(127);
+      for (int32_t button : {1021, 3, 4, 1026}) UIPressButton(w, button);
+      EXPECT_TRUE(IsOpen(w));
+      UIPressButton(d, kUIIdOk);
+    };
+    UIScopedHeadlessScript scoped(std::move(script));
+    openers[i]();
+    EXPECT_TRUE(up);
+  }
+  EXPECT_TRUE(AlertTexts().empty()) << AlertTexts().front();
+  EXPECT_TRUE(IsOpen(w));
+  EXPECT_FALSE(VHMenuItemMarked("ZNKT:KQVA:Show Text"));
+  const auto records = SaveAndRead();
+  ASSERT_EQ(records.size(), 2u);
+  for (const CPCoordinateRect& record : records) {
+    EXPECT_EQ(record.code, 518);
+    EXPECT_EQ(std::u16string(record.parameter), u"Intro");
+  }
+}
+
+// The plug-in's about box blocks the viewer too: Show Text does not toggle and a drag makes no
+// rectangle while it is up.
+TEST_F(DialogTest, TheAboutBoxBlocksTheViewer) {
+  StartOnABlankPage();
+  bool up = false;
+  UIHeadlessScript script;
+  script.dialog = [&](UIWindow d, UIModule, int32_t id) {
+    if (id == kProperties) return;  // a rectangle made after all: nobody answers it
+    up = true;
+    EXPECT_FALSE(VHButtonRun("ZNKT:KQVA:ShowText"));
+    VHSetDragEnd(300, 300);
+    VHClick(100, 100, 1);
+    UIPressEscape(d);
+  };
+  UIScopedHeadlessScript scoped(std::move(script));
+  ASSERT_TRUE(VHMenuItemRun("ZNKT:KQVA:About"));
+  EXPECT_TRUE(up);
+  EXPECT_FALSE(VHButtonMarked("ZNKT:KQVA:ShowText"));
+  EXPECT_TRUE(SaveAndRead().empty());
+}
+
+// At the end of its initialisation a dialog sets the viewer's cursor 0 (the arrow, not the
+// rectangle tool's cross); a modal one gives the focus back, when it goes, to the window that had
+// it: the viewer's own after a drag, the command view after its Edit.
+TEST_F(DialogTest, DialogsSetTheArrowAndGiveTheFocusBack) {
+  StartOnABlankPage();
+  VHWinTable()->SetFocusWindow(VHFrameWindow());
+  void* focusInside = nullptr;
+  int32_t cursorInside = -1;
+  DragWithDialog(50, 50, 150, 120, [&](UIWindow d) {
+    focusInside = VHFocusWindow();
+    cursorInside = VHCursor();
+    EXPECT_EQ(focusInside, static_cast<void*>(d));
+    UIPressButton(d, kUIIdOk);
+  });
+  EXPECT_EQ(cursorInside, 1000);
+  EXPECT_EQ(VHFocusWindow(), VHFrameWindow());
+
+  UIWindow w = OpenView();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(VHFocusWindow(), static_cast<void*>(w));
+  UIHeadlessScript script;
+  script.dialog = [&](UIWindow d, UIModule, int32_t id) {
+    if (id == kProperties) UIPressButton(d, kUIIdCancel);
+  };
+  UIScopedHeadlessScript scoped(std::move(script));
+  UISetListSelection(w, 1019, 0);
+  UIPressButton(w, 1019);
+  UIPressButton(w, 1020);
+  EXPECT_EQ(VHFocusWindow(), static_cast<void*>(w));
 }
 
 #ifdef QUORVEX_CLI_PROGRAM

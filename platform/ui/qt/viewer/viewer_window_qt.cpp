@@ -553,6 +553,20 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
     return box.clickedButton() == first ? 1 : 2;
   });
   model.setInvalidate([&window] { window.view()->update(); });
+  if (model.setFocus) {
+    model.setFocus([&window](void* target) {
+      if (target == nullptr) {
+        window.activateWindow();
+        window.view()->setFocus();
+        return;
+      }
+#ifdef QUORVEX_VIEWER_HAVE_UI_QT
+      if (QWidget* widget = UIQtWindowWidget(static_cast<UIWindow>(target))) {
+        widget->activateWindow();
+      }
+#endif
+    });
+  }
 #ifdef QUORVEX_VIEWER_HAVE_UI_QT
   // The user-interface layer's dialogs, choosers and message boxes (the plug-in's, its library's
   // reports, the about box) are the graphical back end's windows.
@@ -618,11 +632,13 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
     model.setDragLoop(nullptr);
     model.setAlerts(nullptr);
     model.setInvalidate(nullptr);
+    if (model.setFocus) model.setFocus(nullptr);
     return !saved ? 1 : sizes;
   }
   const int status = app.exec();
   model.setDragLoop(nullptr);
   model.setAlerts(nullptr);
   model.setInvalidate(nullptr);
+  if (model.setFocus) model.setFocus(nullptr);
   return status;
 }

@@ -1,0 +1,16 @@
+#include "apps/common/job_ending.h"
+
+#include "engine/job/split_job_table.h"
+#include "pdflib/errors/report.h"
+
+void StopRunningJobs() {
+  for (int32_t i = 0; i < SplitJobAllCount(); ++i) {
+    SplitJob* job = SplitJobAllGet(i);
+    if (job == nullptr || job->finished.load(std::memory_order_acquire) != 0) continue;
+    job->cancel.store(1);
+    if (job->kind == JobKindSplit) {
+      ReportErrorDetailedAnsi(kErrUserCancel, nullptr, SRC_LINE_FILE, "Stopped before the end",
+                              job->inputPath, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+}
