@@ -7,11 +7,14 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <QTextBrowser>
 #include <algorithm>
 #include <cstdlib>
 #include <QPixmap>
 #include <map>
 #include <vector>
+
+#include "apps/common/about_box.h"
 
 #ifndef QUORVEX_SCREENSHOT_DIR
 #define QUORVEX_SCREENSHOT_DIR "screenshots"
@@ -136,6 +139,28 @@ void CheckDialogs(UIModule module, UIWindow owner,
         << name;
     EXPECT_TRUE(checked) << name;
   }
+}
+
+void OnAboutAndLicence(ShownHooks& hooks, const std::string& prefix,
+                       std::vector<std::string>& shown) {
+  hooks.On(kLicenseTemplate, [prefix, &shown](UIWindow w, QWidget* top) {
+    CheckLayout(w, top, prefix + "-license");
+    auto* text = ItemWidget<QTextBrowser>(w, kLicenseItemText);
+    ASSERT_NE(text, nullptr);
+    const QString plain = text->toPlainText();
+    EXPECT_FALSE(plain.isEmpty());
+    EXPECT_FALSE(plain.contains(QLatin1Char('<'))) << "tags shown raw";
+    shown.push_back("license");
+    Click(w, kUIIdOk);
+  });
+  hooks.On(kAboutTemplate, [prefix, &shown](UIWindow w, QWidget* top) {
+    CheckLayout(w, top, prefix + "-about");
+    shown.push_back("about");
+    for (UIWindow page : UIGetChildWindows(w)) {
+      if (UIGetDialogTemplateId(page) == kAboutPageTemplate) Click(page, kAboutItemPageButton);
+    }
+    Click(w, kUIIdOk);
+  });
 }
 
 void CheckOnScreen(QWidget* top, const std::string& name) {

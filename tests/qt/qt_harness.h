@@ -101,6 +101,12 @@ intptr_t EndOnOkOrCancel(UIWindow window, uint32_t message, uintptr_t wParam, in
 void CheckDialogs(UIModule module, UIWindow owner,
                   const std::vector<std::pair<int32_t, std::string>>& dialogs);
 
+// Hooks that check the about box ("<prefix>-about") and, opened from its About page, the
+// licence ("<prefix>-license", shown as formatted text, not as its tags), then close both;
+// shown gets "about" and "license" as they show.
+void OnAboutAndLicence(ShownHooks& hooks, const std::string& prefix,
+                       std::vector<std::string>& shown);
+
 // Empty when the widget's text fits its rectangle by Qt's size hints; else what it needs.
 std::string TextOverflow(QWidget* widget);
 

@@ -5,7 +5,6 @@
 
 #include <QLabel>
 #include <QScreen>
-#include <QTextBrowser>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -154,24 +153,7 @@ TEST(QtPlacementTest, TheCommandLineProgramsDialogsOverItsWindowInTheCornerStayO
   AboutRegisterResources(module);
   ShownHooks hooks;
   std::vector<std::string> shown;
-  hooks.On(kLicenseTemplate, [&](UIWindow w, QWidget* top) {
-    CheckLayout(w, top, "quorvexcl-license");
-    auto* text = ItemWidget<QTextBrowser>(w, kLicenseItemText);
-    ASSERT_NE(text, nullptr);
-    const QString plain = text->toPlainText();
-    EXPECT_FALSE(plain.isEmpty());
-    EXPECT_FALSE(plain.contains(QLatin1Char('<'))) << "tags shown raw";
-    shown.push_back("license");
-    Click(w, kUIIdOk);
-  });
-  hooks.On(kAboutTemplate, [&](UIWindow w, QWidget* top) {
-    CheckLayout(w, top, "quorvexcl-about");
-    shown.push_back("about");
-    for (UIWindow page : UIGetChildWindows(w)) {
-      if (UIGetDialogTemplateId(page) == kAboutPageTemplate) Click(page, kAboutItemPageButton);
-    }
-    Click(w, kUIIdOk);
-  });
+  OnAboutAndLicence(hooks, "quorvexcl", shown);
   CAboutDlg about(module, kAboutPictureProgram, corner);
   about.Run();
   EXPECT_EQ(shown, (std::vector<std::string>{"about", "license"}));

@@ -4,7 +4,6 @@
 // Every template item present, inside its dialog and not clipped; screenshots in the build tree.
 #include <gtest/gtest.h>
 
-#include "apps/common/about_box.h"
 #include "apps/viewer-host/host_adm.h"
 #include "apps/viewer-host/viewer_host.h"
 #include "apps/viewer-plugin/dialog_templates.h"
@@ -87,19 +86,7 @@ TEST(ViewerPlugInQt, AboutBoxAndLicence) {
   ASSERT_TRUE(results[0].loaded) << results[0].failure;
   ShownHooks hooks;
   std::vector<std::string> shown;
-  hooks.On(kLicenseTemplate, [&](UIWindow w, QWidget* top) {
-    CheckLayout(w, top, "viewer-plugin-license");
-    shown.push_back("license");
-    Click(w, kUIIdOk);
-  });
-  hooks.On(kAboutTemplate, [&](UIWindow w, QWidget* top) {
-    CheckLayout(w, top, "viewer-plugin-about");
-    shown.push_back("about");
-    for (UIWindow page : UIGetChildWindows(w)) {
-      if (UIGetDialogTemplateId(page) == kAboutPageTemplate) Click(page, kAboutItemPageButton);
-    }
-    Click(w, kUIIdOk);
-  });
+  OnAboutAndLicence(hooks, "viewer-plugin", shown);
   ASSERT_TRUE(VHMenuItemRun("ZNKT:KQVA:About"));
   EXPECT_EQ(shown, (std::vector<std::string>{"about", "license"}));
 }
