@@ -13,6 +13,7 @@
 #include "engine/job/split_job_table.h"
 #include "pdflib/errors/report.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/program_files.h"
 #include "platform/sys/thread.h"
 #include "platform/sys/user_dirs.h"
 #include "platform/ui/ui_backend.h"
@@ -54,13 +55,6 @@ std::string GuiStatusLogPath(const std::string& programPath) {
   if (dot != std::string::npos) name.resize(dot);
   if (name.empty()) name = "quorvexgui";
   return PlatformStateFolder() + "/" + name + ".txt";
-}
-
-std::string GuiProgramPath() {
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return {};
-  return std::string(path, static_cast<size_t>(length));
 }
 
 std::string GuiTitle() {
@@ -140,9 +134,7 @@ int GuiRun() {
   WatchedFolderLoadSettings();
   CSplitMainDlg dialog(gGuiInstance);
   dialog.title = GuiTitle();
-  const std::string program = GuiProgramPath();
-  const size_t slash = program.find_last_of('/');
-  dialog.programFolder = slash != std::string::npos ? program.substr(0, slash) : ".";
+  dialog.programFolder = PlatformProgramFolder();
   GuiLoadSettings(dialog);
   if (dialog.DoModal() == kUIIdOk) GuiStoreSettings(dialog);
   WatchedFolderSaveSettings();

@@ -18,8 +18,6 @@ std::string GuiProfilePath();
 // The status log beside the other per-user state: the program file's name with its extension
 // (inside the name only) replaced by ".txt", in the state folder.
 std::string GuiStatusLogPath(const std::string& programPath);
-// The running program's path (empty when unknown).
-std::string GuiProgramPath();
 // "VORN PDF Quorvex " and the version in the title style.
 std::string GuiTitle();
 
