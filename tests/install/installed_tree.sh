@@ -125,6 +125,9 @@ if [ -n "$desktop" ]; then
       desktop-file-validate "$entry" >"$work/dfv.log" 2>&1 &&
         pass "desktop-file-validate $program.desktop" ||
         fail "desktop-file-validate $program.desktop: $(cat "$work/dfv.log")"
+      # Exec names the installed program, quoted since the prefix holds a blank.
+      grep -qF "Exec=\"$prefix/$bindir/$program\"" "$entry" ||
+        fail "$program.desktop: $(grep '^Exec=' "$entry")"
     done
   else
     echo "note: desktop-file-validate is not installed (scripts/install-deps installs it)"
