@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,13 +21,17 @@
 
 namespace {
 
-// Layout units are the document's pixels; an A4 text column at the layout's resolution is about
-// 620 of them wide, so wider pictures are scaled down to this.
-constexpr double kMaxPictureWidth = 560.0;
+// A4 with the 2 cm margins that the document's print puts inside the paper (the writer adds
+// none): the text column is 170 mm wide.
+constexpr double kMarginMm = 20.0;
+constexpr double kColumnInches = (210.0 - 2 * kMarginMm) / 25.4;
 
-// Loads every picture from the guide's folder and fits it to the text column; false when one is
-// missing, so that a guide never ships with an empty frame.
+// Loads every picture from the guide's folder and fits it to the text column (layout units are
+// the screen's logical pixels, which the print scales to the page); false when one is missing,
+// so that a guide never ships with an empty frame.
 bool LoadPictures(QTextDocument& document, const QString& folder) {
+  const double maxWidth =
+      kColumnInches * QGuiApplication::primaryScreen()->logicalDotsPerInchX() * 0.9;
   bool all = true;
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -42,7 +47,7 @@ bool LoadPictures(QTextDocument& document, const QString& folder) {
         continue;
       }
       document.addResource(QTextDocument::ImageResource, QUrl(format.name()), image);
-      const double width = std::min<double>(image.width(), kMaxPictureWidth);
+      const double width = std::min<double>(image.width(), maxWidth);
       format.setWidth(width);
       format.setHeight(image.height() * width / image.width());
       QTextCursor cursor(&document);
@@ -86,7 +91,7 @@ int main(int argc, char** argv) {
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("VORN PDF Quorvex guide builder"));
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter));
+                                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     document.print(&writer);
   }
   QFile::remove(target);
