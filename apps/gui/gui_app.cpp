@@ -129,12 +129,14 @@ void GuiEndJobs() {
   SplitJobTableReap();
 }
 
-int GuiRun() {
+int GuiRun() { return GuiRun(PlatformProgramFolder()); }
+
+int GuiRun(const std::string& programFolder) {
   ModuleVersionSetFromBuild();
   WatchedFolderLoadSettings();
   CSplitMainDlg dialog(gGuiInstance);
   dialog.title = GuiTitle();
-  dialog.programFolder = PlatformProgramFolder();
+  dialog.programFolder = programFolder;
   GuiLoadSettings(dialog);
   if (dialog.DoModal() == kUIIdOk) GuiStoreSettings(dialog);
   WatchedFolderSaveSettings();

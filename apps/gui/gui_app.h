@@ -35,5 +35,7 @@ bool GuiAnyJobRunning();
 void GuiEndJobs();
 
 // The whole run: settings loaded, the main dialog run modally, settings stored on Exit, the
-// watched-folder settings stored, jobs ended. Returns 0.
+// watched-folder settings stored, jobs ended. Returns 0. Help looks for the guide from
+// programFolder (by default the running program's folder).
 int GuiRun();
+int GuiRun(const std::string& programFolder);

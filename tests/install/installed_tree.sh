@@ -10,6 +10,7 @@
 # xdg-open.
 # Usage: installed_tree.sh BUILD CORPUS BINDIR LIBDIR PLUGINDIR GUIDEDIR GUIDES(0/1) DESKTOP(list)
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$1 corpus=$2 bindir=$3 libdir=$4 plugindir=$5 guidedir=$6 guides=$7 desktop=${8:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -140,22 +141,13 @@ if [ "${GUI_HELP:-0}" = 1 ] && [ "$guides" = 1 ]; then
   mkdir opener
   printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s/opened"\n' "$work" >opener/xdg-open
   chmod +x opener/xdg-open
+  . "$here/../support/x_windows.sh"
   PATH="$work/opener:$PATH" "$bin/quorvexgui" & pid=$!
-  window=""
-  for _ in $(seq 300); do
-    window=$(xdotool search --onlyvisible --name '^VORN PDF Quorvex ' 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  if [ -z "$window" ]; then
+  if ! window=$(wait_window '^VORN PDF Quorvex '); then
     fail "the installed quorvexgui opened no main dialog"
   else
     pass "the installed quorvexgui opens its main dialog"
-    for _ in $(seq 50); do
-      xdotool windowfocus "$window" 2>/dev/null || true
-      sleep 0.2
-      [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && break
-    done
+    focus "$window" || fail "the installed quorvexgui's dialog takes no focus"
     xdotool key alt+h
     for _ in $(seq 100); do [ -s "$work/opened" ] && break; sleep 0.1; done
     opened=$(cat "$work/opened" 2>/dev/null || true)

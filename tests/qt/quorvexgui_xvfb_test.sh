@@ -15,24 +15,9 @@ printf '[UserSettings]\r\nSourcePDF=%s\r\nSplitMethod=Split PDF into Single Page
 
 "$exe" & pid=$!
 fail() { echo "$1" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --onlyvisible --name '^VORN PDF Quorvex ' 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no main window"
-# Without a window manager the keyboard focus is set by hand, and checked: on a loaded machine
-# the window may take a while to take it.
-focus() {
-  for _ in $(seq 50); do
-    xdotool windowfocus "$window" 2>/dev/null || true
-    sleep 0.2
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && return 0
-  done
-  return 1
-}
-focus || fail "the main window takes no focus"
+. "$(dirname "$0")/../support/x_windows.sh"
+window=$(wait_window '^VORN PDF Quorvex ') || fail "no main window"
+focus "$window" || fail "the main window takes no focus"
 sleep 1
 # From the method list (the first tab stop) to the base name: source, its "...", both
 # destination radios, the destination and its "...".
@@ -50,7 +35,7 @@ sleep 1
 import -window root "$shot"
 count=$(find "$work/out" -name '*.pdf' | wc -l)
 [ "$count" -eq 117 ] || fail "fragments: $count, not 117"
-focus || fail "the main window takes no focus again"
+focus "$window" || fail "the main window takes no focus again"
 sleep 0.5
 xdotool key alt+x
 status=0

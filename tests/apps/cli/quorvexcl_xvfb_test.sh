@@ -14,25 +14,7 @@ mkdir -p "$(dirname "$shot")"
 
 "$exe" 2>"$work/stderr" & pid=$!
 fail() { echo "$1" >&2; cat "$work/stderr" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
-# The first visible window whose name matches, waited for.
-wait_window() {
-  local found=""
-  for _ in $(seq 300); do
-    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-# Without a window manager the keyboard focus is set by hand, and checked.
-focus() {
-  for _ in $(seq 50); do
-    xdotool windowfocus "$1" 2>/dev/null || true
-    sleep 0.2
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-  done
-  return 1
-}
+. "$(dirname "$0")/../../support/x_windows.sh"
 
 window=$(wait_window '^VORN Quorvex$') || fail "no main window"
 focus "$window" || fail "the main window takes no focus"
