@@ -59,7 +59,7 @@ else
   fail "quorvexcl -k 1: $(cat "$work/cl.log")"
 fi
 if "$bin/quorvexcl" -i "$source" -o marks/ -m 1-1 >"$work/cl.log" 2>&1; then
-  count=$(find marks -name '*.pdf' | wc -l)
+  count=$(find marks -iname '*.pdf' | wc -l)  # the chapters' fragments end in .PDF
   [ "$count" -gt 1 ] && pass "quorvexcl bookmarks: $count files" ||
     fail "quorvexcl bookmarks: $count files"
 else
@@ -97,15 +97,17 @@ else
   fail "quorvexgui without a display: status $status: $out"
 fi
 
-# quorvex-register: the installed server into the private class keys and out again.
+# quorvex-register: the installed server into the private class keys and out again (the
+# registry file writes a blank as %20).
 server="$prefix/$libdir/libquorvex-com.so"
 classes="$QUORVEX_HOME/config/registry/classes.reg"
-if "$bin/quorvex-register" "$server" >"$work/reg.log" 2>&1 && grep -qF "$server" "$classes"; then
+stored="=sz:${server// /%20}"
+if "$bin/quorvex-register" "$server" >"$work/reg.log" 2>&1 && grep -qxF "$stored" "$classes"; then
   pass "quorvex-register registers the installed server"
 else
   fail "quorvex-register: $(cat "$work/reg.log")"
 fi
-if "$bin/quorvex-register" -u "$server" >"$work/reg.log" 2>&1 && ! grep -qF "$server" "$classes"
+if "$bin/quorvex-register" -u "$server" >"$work/reg.log" 2>&1 && ! grep -qF "$stored" "$classes"
 then
   pass "quorvex-register -u unregisters it"
 else
