@@ -392,8 +392,7 @@ TEST_F(MainDialogTest, HelpHandsTheGuideBesideTheProgramOrInstalledToTheOpener) 
   TempDir bin;
   const std::string opened = bin.File("opened");
   testsupport::WriteFile(bin.File("xdg-open"),
-                         "#!/bin/sh
-printf '%s\n' \"$1\" >> '" + opened + "'\n");
+                         "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n");
   chmod(bin.File("xdg-open").c_str(), 0700);
   testsupport::EnvScope path("PATH", bin.path() + ":/usr/bin:/bin");
   TempDir prefix;

@@ -49,6 +49,7 @@ TEST(PlatformFindProgramFile, TheFirstFolderHoldingTheFileWins) {
 
 TEST(PlatformFindProgramFile, AbsoluteFoldersAndFoldersByAnEmptyName) {
   TempDir root;
+  fs::create_directories(root.File("bin"));
   fs::create_directories(root.File("lib/q/plug_ins"));
   testsupport::WriteFile(root.File("guide.pdf"), "x");
   // An absolute folder is taken as it is; a trailing '/' is not doubled.
