@@ -16,6 +16,7 @@
 #include "engine/job/split_job_table.h"
 #include "pdflib/errors/report.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/program_files.h"
 #include "platform/sys/thread.h"
 #include "platform/sys/user_dirs.h"
 #include "platform/ui/ui_backend.h"
@@ -60,13 +61,6 @@ std::string GuiStatusLogPath(const std::string& programPath) {
   if (dot != std::string::npos) name.resize(dot);
   if (name.empty()) name = "quorvexgui";
   return PlatformStateFolder() + "/" + name + ".txt";
-}
-
-std::string GuiProgramPath() {
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return {};
-  return std::string(path, static_cast<size_t>(length));
 }
 
 std::string GuiTitle() {
@@ -142,14 +136,14 @@ void GuiEndJobs() {
   SplitJobTableReap();
 }
 
-int GuiRun() {
+int GuiRun() { return GuiRun(PlatformProgramFolder()); }
+
+int GuiRun(const std::string& programFolder) {
   ModuleVersionSetFromBuild();
   WatchedFolderLoadSettings();
   CSplitMainDlg dialog(gGuiInstance);
   dialog.title = GuiTitle();
-  const std::string program = GuiProgramPath();
-  const size_t slash = program.find_last_of('/');
-  dialog.programFolder = slash != std::string::npos ? program.substr(0, slash) : ".";
+  dialog.programFolder = programFolder;
   GuiLoadSettings(dialog);
   if (dialog.DoModal() == kUIIdOk) GuiStoreSettings(dialog);
   WatchedFolderSaveSettings();

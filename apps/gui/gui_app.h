@@ -18,8 +18,6 @@ std::string GuiProfilePath();
 // The status log beside the other per-user state: the program file's name with its extension
 // (inside the name only) replaced by ".txt", in the state folder.
 std::string GuiStatusLogPath(const std::string& programPath);
-// The running program's path (empty when unknown).
-std::string GuiProgramPath();
 // "VORN PDF Quorvex " and the version in the title style.
 std::string GuiTitle();
 
@@ -38,8 +36,10 @@ void GuiEndJobs();
 
 // The whole run: settings loaded, the main dialog run modally, settings stored on Exit, the
 // watched-folder settings stored, jobs ended. Returns 0, or after a signal the exit status of
-// the first error number (104 when it stopped a split).
+// the first error number (104 when it stopped a split). Help looks for the guide from
+// programFolder (by default the running program's folder).
 int GuiRun();
+int GuiRun(const std::string& programFolder);
 
 // What the first SIGINT or SIGTERM does, from any thread: the program ends as closing its main
 // dialog ends it. Every dialog, box and chooser ends at once, as its close box or Escape ends it,

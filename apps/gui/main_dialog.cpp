@@ -13,6 +13,7 @@
 #include "engine/split/control_file.h"
 #include "engine/split/split_pages.h"
 #include "pdflib/errors/report.h"
+#include "platform/sys/program_files.h"
 #include "platform/ui/ui_folder.h"
 #include "platform/ui/ui_shell.h"
 
@@ -246,7 +247,9 @@ void CSplitMainDlg::OnWatchFolder() {
 }
 
 void CSplitMainDlg::OnHelp() {
-  const std::string path = programFolder + "/" + kUserGuideName;
+  // Beside the program (the build tree), else where an installed tree keeps its guides.
+  const std::string path =
+      PlatformFindProgramFile(programFolder, {".", kInstalledDocFolder}, kUserGuideName);
   if (UIShellOpen(path) <= 32) {
     const std::string text = kTextHelpFailed + path;
     UIMessageBox(Window(), text.c_str(), kProductName, kUIMbOk);

@@ -11,6 +11,7 @@
 
 #include "apps/viewer-host/host_adm.h"
 #include "apps/viewer-host/host_internal.h"
+#include "platform/sys/program_files.h"
 
 namespace {
 
@@ -267,9 +268,10 @@ std::vector<VHPlugInResult> VHLoadPlugIns(const std::string& folder) {
 }
 
 std::string VHDefaultPlugInFolder() {
-  char buffer[4096];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "plug_ins";
-  std::string exe(buffer, static_cast<size_t>(n));
-  return exe.substr(0, exe.rfind('/')) + "/plug_ins";
+  // "plug_ins" beside the program (the build tree), else the installed tree's plug-in folder:
+  // the first that exists (a folder name with an empty file name).
+  std::string folder = PlatformFindProgramFile(PlatformProgramFolder(),
+                                               {"plug_ins", kInstalledPlugInFolder}, "");
+  folder.pop_back();  // the '/' before the empty name
+  return folder;
 }

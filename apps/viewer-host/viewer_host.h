@@ -53,7 +53,8 @@ void VHResetOffers();
 
 // Plug-ins: every "*.api" of folder, loaded in name order.
 std::vector<VHPlugInResult> VHLoadPlugIns(const std::string& folder);
-// The folder beside the running program ("plug_ins").
+// "plug_ins" beside the running program when it exists (the build tree), else the installed
+// tree's plug-in folder relative to the program.
 std::string VHDefaultPlugInFolder();
 
 // Documents. A file the library refuses is still shown (its object calls raise the error).

@@ -17,6 +17,7 @@
 #include "pdflib/document/save_target.h"
 #include "pdflib/file/pf.h"
 #include "pdflib/stream/sb.h"
+#include "platform/sys/program_files.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_modal.h"
 
@@ -198,24 +199,22 @@ void DoViewCommands(void*) {
   }
 }
 
-// The help folder: "plug_ins/VORN PDF Quorvex Assistant/" beside the viewer's program, worked
-// out once. Nothing is created: program folders are read-only.
-std::string HelpFolder() {
-  static std::string folder;
-  if (folder.empty()) {
-    char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    std::string exe = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-    folder = exe.substr(0, exe.rfind('/') + 1) + "plug_ins/" + kTitle + "/";
+// The guide's path: in "plug_ins/VORN PDF Quorvex Assistant/" beside the viewer's program (the
+// build tree), else where an installed tree keeps its guides, both relative to the viewer's own
+// folder. Nothing is created: program folders are read-only.
+std::string HelpGuidePath(const char* guide) {
+  static const std::string besideViewer = [] {
     if (const char* moved = getenv("QUORVEX_VIEWER_PLUGINS")) {
-      folder = std::string(moved) + "/" + kTitle + "/";
+      return std::string(moved) + "/" + kTitle;
     }
-  }
-  return folder;
+    return PlatformProgramFolder() + "/plug_ins/" + kTitle;
+  }();
+  return PlatformFindProgramFile(PlatformProgramFolder(),
+                                 {besideViewer.c_str(), kInstalledDocFolder}, guide);
 }
 
 void OpenHelpGuide(const char* guide) {
-  const std::string path = HelpFolder() + guide;
+  const std::string path = HelpGuidePath(guide);
   VwDocView opened = nullptr;
   VwPath viewerPath = nullptr;
   const int32_t code = Frame([&] {

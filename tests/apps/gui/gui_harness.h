@@ -54,8 +54,9 @@ class GuiHarness : public ::testing::Test {
     choices_.push_back(std::move(path));
   }
 
-  // Runs the whole program once; the main dialog is played by main.
-  int RunProgram(std::function<void(UIWindow)> main) {
+  // Runs the whole program once; the main dialog is played by main. Help looks for the guide
+  // from programFolder when one is given.
+  int RunProgram(std::function<void(UIWindow)> main, const std::string& programFolder = {}) {
     On(kMainTemplate, std::move(main));
     UIHeadlessScript script;
     script.dialog = [this](UIWindow window, UIModule, int32_t id) {
@@ -92,7 +93,7 @@ class GuiHarness : public ::testing::Test {
       return next;
     };
     UIScopedHeadlessScript scope(std::move(script));
-    return GuiRun();
+    return programFolder.empty() ? GuiRun() : GuiRun(programFolder);
   }
 
   std::vector<Box> Boxes() {

@@ -9,6 +9,7 @@
 
 #include "apps/common/about_box.h"
 #include "apps/gui/gui_engine_calls.h"
+#include "platform/sys/program_files.h"
 #include "tests/apps/gui/gui_harness.h"
 #include "tests/support/external_tools.h"
 #include "tests/support/scopes.h"
@@ -382,6 +383,38 @@ TEST_F(MainDialogTest, HelpWithoutTheUserGuideShowsItsMessage) {
   const std::string text = Boxes()[0].text;
   EXPECT_EQ(text.rfind("An error occured while attempting to open the help file.\n\n", 0), 0u);
   EXPECT_NE(text.find("/Quorvex_User_Guide.pdf"), std::string::npos);
+}
+
+// Installed, the program sits in bin/ and the guide in the install layout's guide folder; in the
+// build tree the guide lies beside the program and wins. The opener gets the path as one
+// argument, blanks and all.
+TEST_F(MainDialogTest, HelpHandsTheGuideBesideTheProgramOrInstalledToTheOpener) {
+  TempDir bin;
+  const std::string opened = bin.File("opened");
+  testsupport::WriteFile(bin.File("xdg-open"),
+                         "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n");
+  chmod(bin.File("xdg-open").c_str(), 0700);
+  testsupport::EnvScope path("PATH", bin.path() + ":/usr/bin:/bin");
+  TempDir prefix;
+  const std::string program = prefix.File("my prefix/bin");
+  const std::string installed =
+      program + "/" + kInstalledDocFolder + "/" + kUserGuideName;
+  std::filesystem::create_directories(program);
+  std::filesystem::create_directories(std::filesystem::path(installed).parent_path());
+  testsupport::WriteFile(installed, "%PDF-1.4\n");
+  const auto help = [&] {
+    RunProgram(
+        [](UIWindow w) {
+          UIUserClick(w, kMainItemHelp);
+          UIPressEscape(w);
+        },
+        program);
+  };
+  help();
+  testsupport::WriteFile(program + "/" + kUserGuideName, "%PDF-1.4\n");
+  help();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(ReadFile(opened), installed + "\n" + program + "/" + kUserGuideName + "\n");
 }
 
 TEST_F(MainDialogTest, AssistantAndAboutBoxesOpenAndTheMenuEntryRestoresTheCaption) {

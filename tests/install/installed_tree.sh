@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The installed tree as a user gets it: installs the build into a temporary prefix, then runs
+# every program from there (never from the build tree, which is hidden behind a moved copy):
+# quorvexcl splits a corpus file into single pages and by bookmarks; quorvexviewer --headless
+# finds and loads its plug-in and opens the assistant's guide through its Help item;
+# quorvexgui without a display prints its one line; quorvex-register registers and
+# unregisters the installed server under a private QUORVEX_HOME; the guides pass qpdf --check;
+# the desktop entries pass desktop-file-validate. With GUI_HELP=1 (run under xvfb-run) the
+# installed quorvexgui also opens its main dialog and its Help hands the installed guide to
+# xdg-open.
+# Usage: installed_tree.sh BUILD CORPUS BINDIR LIBDIR PLUGINDIR GUIDEDIR GUIDES(0/1) DESKTOP(list)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$1 corpus=$2 bindir=$3 libdir=$4 plugindir=$5 guidedir=$6 guides=$7 desktop=${8:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix with space"
+export QUORVEX_HOME="$work/home" TMPDIR="$work"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
+  { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
+bin="$prefix/$bindir"
+
+# The layout.
+expected=("$bindir/quorvexcl" "$bindir/quorvexgui" "$bindir/quorvexviewer" "$bindir/quorvexdemo"
+          "$bindir/quorvex-register" "$libdir/libquorvex-com.so" "$plugindir/KQVAssist.api")
+if [ "$guides" = 1 ]; then
+  expected+=("$guidedir/Quorvex_User_Guide.pdf" "$guidedir/Quorvex_Assistant_User_Guide.pdf")
+fi
+for program in $desktop; do
+  expected+=("share/applications/$program.desktop" "share/icons/hicolor/scalable/apps/$program.svg")
+done
+for file in "${expected[@]}"; do
+  [ -f "$prefix/$file" ] || fail "not installed: $file"
+done
+[ "$failures" -eq 0 ] && pass "layout: ${#expected[@]} files"
+# No installed program or library looks for libraries in the build tree.
+for file in "${expected[@]}"; do
+  case $file in *.desktop|*.svg|*.pdf) continue ;; esac
+  if readelf -d "$prefix/$file" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
+    fail "$file keeps a search path into the build tree"
+  fi
+done
+
+cd "$work"
+# quorvexcl: single pages and bookmarks.
+source="$corpus/geotopo-117-pages-outlines.pdf"
+mkdir pages marks
+if "$bin/quorvexcl" -i "$source" -o pages/ -k 1 >"$work/cl.log" 2>&1; then
+  count=$(find pages -name 'geotopo-117-pages-outlines_*.pdf' | wc -l)
+  [ "$count" -eq 117 ] && pass "quorvexcl single pages: 117 files" ||
+    fail "quorvexcl single pages: $count files"
+  qpdf --check pages/geotopo-117-pages-outlines_117.pdf >/dev/null ||
+    fail "qpdf --check on the last single page"
+else
+  fail "quorvexcl -k 1: $(cat "$work/cl.log")"
+fi
+if "$bin/quorvexcl" -i "$source" -o marks/ -m 1-1 >"$work/cl.log" 2>&1; then
+  count=$(find marks -iname '*.pdf' | wc -l)  # the chapters' fragments end in .PDF
+  [ "$count" -gt 1 ] && pass "quorvexcl bookmarks: $count files" ||
+    fail "quorvexcl bookmarks: $count files"
+else
+  fail "quorvexcl -m 1-1: $(cat "$work/cl.log")"
+fi
+
+# quorvexviewer: the plug-in comes from the installed folder, --plug-ins still overrides, and
+# the assistant's Help opens its installed guide in the viewer.
+"$bin/quorvexviewer" --headless "$source" >"$work/viewer.txt" 2>&1 || true
+if grep -q 'VORN PDF Quorvex Assistant \[ZNKT:KQVA:Root\]' "$work/viewer.txt"; then
+  pass "quorvexviewer --headless lists the plug-in's menu"
+else
+  fail "quorvexviewer --headless: no plug-in menu: $(cat "$work/viewer.txt")"
+fi
+mkdir empty-plug-ins
+"$bin/quorvexviewer" --plug-ins empty-plug-ins --headless "$source" >"$work/viewer.txt" 2>&1 || true
+grep -q 'ZNKT:KQVA' "$work/viewer.txt" && fail "--plug-ins did not override the installed folder"
+if [ "$guides" = 1 ]; then
+  "$bin/quorvexviewer" --headless --run ZNKT:KQVA:Help >"$work/viewer.txt" 2>&1 || true
+  if grep -qF "document $prefix/$bindir/../$guidedir/Quorvex_Assistant_User_Guide.pdf:" \
+       "$work/viewer.txt"; then
+    pass "the assistant's Help opens the installed guide"
+  else
+    fail "the assistant's Help: $(cat "$work/viewer.txt")"
+  fi
+fi
+
+# quorvexgui without a display: one line, status 1.
+status=0
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/quorvexgui" 2>&1 >/dev/null) ||
+  status=$?
+if [ "$status" -eq 1 ] && [ "$(echo "$out" | wc -l)" -eq 1 ] && [[ $out == quorvexgui:* ]]; then
+  pass "quorvexgui without a display: $out"
+else
+  fail "quorvexgui without a display: status $status: $out"
+fi
+
+# quorvex-register: the installed server into the private class keys and out again (the
+# registry file writes a blank as %20).
+server="$prefix/$libdir/libquorvex-com.so"
+classes="$QUORVEX_HOME/config/registry/classes.reg"
+stored="=sz:${server// /%20}"
+if "$bin/quorvex-register" "$server" >"$work/reg.log" 2>&1 && grep -qxF "$stored" "$classes"; then
+  pass "quorvex-register registers the installed server"
+else
+  fail "quorvex-register: $(cat "$work/reg.log")"
+fi
+if "$bin/quorvex-register" -u "$server" >"$work/reg.log" 2>&1 && ! grep -qF "$stored" "$classes"
+then
+  pass "quorvex-register -u unregisters it"
+else
+  fail "quorvex-register -u: $(cat "$work/reg.log")"
+fi
+
+# The guides and the desktop entries.
+if [ "$guides" = 1 ]; then
+  for guide in Quorvex_User_Guide Quorvex_Assistant_User_Guide; do
+    qpdf --check "$prefix/$guidedir/$guide.pdf" >"$work/qpdf.log" 2>&1 &&
+      pass "qpdf --check $guide.pdf" || fail "qpdf --check $guide.pdf: $(cat "$work/qpdf.log")"
+  done
+fi
+if [ -n "$desktop" ]; then
+  if command -v desktop-file-validate >/dev/null; then
+    for program in $desktop; do
+      entry="$prefix/share/applications/$program.desktop"
+      desktop-file-validate "$entry" >"$work/dfv.log" 2>&1 &&
+        pass "desktop-file-validate $program.desktop" ||
+        fail "desktop-file-validate $program.desktop: $(cat "$work/dfv.log")"
+      # Exec names the installed program, quoted since the prefix holds a blank.
+      grep -qF "Exec=\"$prefix/$bindir/$program\"" "$entry" ||
+        fail "$program.desktop: $(grep '^Exec=' "$entry")"
+    done
+  else
+    echo "note: desktop-file-validate is not installed (scripts/install-deps installs it)"
+  fi
+fi
+
+# The windowed program from the prefix, on a display: its main dialog opens and Help hands the
+# installed guide to the desktop's opener (a fake xdg-open that records its argument).
+if [ "${GUI_HELP:-0}" = 1 ] && [ "$guides" = 1 ]; then
+  mkdir opener
+  printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s/opened"\n' "$work" >opener/xdg-open
+  chmod +x opener/xdg-open
+  . "$here/../support/x_session.sh"
+  PATH="$work/opener:$PATH" "$bin/quorvexgui" & pid=$!
+  if ! window=$(wait_window '^VORN PDF Quorvex '); then
+    fail "the installed quorvexgui opened no main dialog"
+  else
+    pass "the installed quorvexgui opens its main dialog"
+    focus "$window" || fail "the installed quorvexgui's dialog takes no focus"
+    xdotool key alt+h
+    for _ in $(seq 100); do [ -s "$work/opened" ] && break; sleep 0.1; done
+    opened=$(cat "$work/opened" 2>/dev/null || true)
+    if [ "$opened" = "$bin/../$guidedir/Quorvex_User_Guide.pdf" ]; then
+      pass "Help hands the installed guide to xdg-open"
+    else
+      fail "Help opened '$opened'"
+    fi
+    xdotool key alt+x
+  fi
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
