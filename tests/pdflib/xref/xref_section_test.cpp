@@ -181,6 +181,10 @@ TEST_F(XRefSection, MalformedSectionsGive701Reported) {
       "xref\n8388600 100\n" + good + kTrailer,
       "xref\n99999999999999999999 1\n" + good + kTrailer,
       "xref\n0 1\n" + good + "0 1\n" + good + "garbage\n",
+      // Entries of differing widths, read line by line, still have to be entries.
+      "xref\n0 3\n" + good + "0000000015 00000 n  \r\n" + "not an entry\r\n" + kTrailer,
+      "xref\n0 3\n" + good + "0000000015 00000 n  \r\n" + kTrailer,  // fewer than said
+      "xref\n0 3\n" + good + "\r\n\r\n",                               // the file ends
   };
   for (const auto& section : sections) {
     for (const bool skip : {false, true}) {
@@ -368,29 +372,6 @@ TEST(XRefEntryLengths, AWiderEntryInALaterBatch) {
     expected.push_back(n + 1);
   }
   ExpectReadAndSkipped(text + "trailer\r\n<< /Size 130 >>\r\n", expected, "<</Size 130>>");
-}
-
-TEST(XRefEntryLengths, ALineThatIsNoEntryStillGives701) {
-  const std::string e0 = "0000000000 65535 f\r\n";
-  const std::string sections[] = {
-      "xref\n0 3\n" + e0 + "0000000015 00000 n  \r\n" + "not an entry\r\n" + kTrailer,
-      "xref\n0 3\n" + e0 + "0000000015 00000 n  \r\n" + kTrailer,  // fewer entries than said
-      "xref\n0 3\n" + e0 + "\r\n\r\n",                               // the file ends
-  };
-  for (const auto& section : sections) {
-    for (const bool skip : {false, true}) {
-      ReportCapture reports;
-      XRTable table = nullptr;
-      ASSERT_EQ(XRCreateTable(&table, 3), 0u);
-      BytesStream input(section);
-      const ErrorNumber result = skip ? OPSkipXRefSection(input.stream())
-                                      : OPReadXRefSection(table, input.stream(), nullptr, 0,
-                                                          nullptr);
-      XRDestroyTable(table);
-      EXPECT_EQ(result, kErrXRef) << (skip ? "skip: " : "read: ") << section;
-      EXPECT_TRUE(reports.Reported(kErrXRef)) << section;
-    }
-  }
 }
 
 }  // namespace
