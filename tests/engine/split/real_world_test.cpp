@@ -42,6 +42,12 @@ class RealWorldSplit : public splittest::SplitTest {
                                 0);
   }
   std::string Log() const { return reports_->Text(); }
+  // An empty output folder for the next case of a table; where the status log stands.
+  size_t NextCase() {
+    std::filesystem::remove_all(Out());
+    std::filesystem::create_directories(Out());
+    return Log().size();
+  }
 };
 
 struct ValidCase {
@@ -73,9 +79,7 @@ TEST_F(RealWorldSplit, ValidFilesSplitIntoCheckedPages) {
   };
   for (const ValidCase& c : cases) {
     SCOPED_TRACE(c.file);
-    std::filesystem::remove_all(Out());
-    std::filesystem::create_directories(Out());
-    const size_t logBefore = Log().size();
+    const size_t logBefore = NextCase();
     const std::string source = Fixture(c.file);
     const std::vector<std::string> texts =
         c.texts.empty() ? splittest::PageTexts(source) : c.texts;
@@ -144,9 +148,7 @@ TEST_F(RealWorldSplit, OutlinesTakenInPartSplitWithOneWarning) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    std::filesystem::remove_all(Out());
-    std::filesystem::create_directories(Out());
-    const size_t logBefore = Log().size();
+    const size_t logBefore = NextCase();
     const std::string source = Fixture(c.file);
     ASSERT_EQ(SplitByBookmarks(source), 0u);
     const std::string log = Log().substr(logBefore);
@@ -185,9 +187,7 @@ TEST_F(RealWorldSplit, UnreadableFilesAreRefusedWithOneReport) {
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.file);
     gFirstErrorCode.store(0);
-    std::filesystem::remove_all(Out());
-    std::filesystem::create_directories(Out());
-    const size_t logBefore = Log().size();
+    const size_t logBefore = NextCase();
     EXPECT_EQ(Split(Fixture(c.file)), c.number);
     const std::string log = Log().substr(logBefore);
     EXPECT_EQ(Count(log, "Error: "), 1u) << log;

@@ -181,6 +181,10 @@ TEST_F(XRefSection, MalformedSectionsGive701Reported) {
       "xref\n8388600 100\n" + good + kTrailer,
       "xref\n99999999999999999999 1\n" + good + kTrailer,
       "xref\n0 1\n" + good + "0 1\n" + good + "garbage\n",
+      // Entries of differing widths, read line by line, still have to be entries.
+      "xref\n0 3\n" + good + "0000000015 00000 n  \r\n" + "not an entry\r\n" + kTrailer,
+      "xref\n0 3\n" + good + "0000000015 00000 n  \r\n" + kTrailer,  // fewer than said
+      "xref\n0 3\n" + good + "\r\n\r\n",                               // the file ends
   };
   for (const auto& section : sections) {
     for (const bool skip : {false, true}) {
@@ -256,6 +260,29 @@ TEST_F(XRefSection, ProgressGoesToTheDialogItem) {
 
 namespace {
 
+// Reads section into a table of as many entries as expected lists and checks every offset;
+// skips it and checks that the trailer follows. Nothing may be reported.
+void ExpectReadAndSkipped(const std::string& section, const std::vector<int32_t>& expected,
+                          const std::string& trailerText) {
+  ReportCapture reports;
+  XRTable table = nullptr;
+  ASSERT_EQ(XRCreateTable(&table, static_cast<int32_t>(expected.size())), 0u);
+  BytesStream read(section);
+  EXPECT_EQ(OPReadXRefSection(table, read.stream(), nullptr, 0, nullptr), 0u);
+  for (uint32_t n = 0; n < expected.size(); ++n) {
+    XREntry got{};
+    XRGetEntry(table, n, &got);
+    EXPECT_EQ(got.fileOffset, expected[n]) << n;
+  }
+  XRDestroyTable(table);
+  BytesStream skip(section);
+  EXPECT_EQ(OPSkipXRefSection(skip.stream()), 0u);
+  DobObject trailer = DobNullValue();
+  EXPECT_EQ(OPParseObject(skip.stream(), skip.heap(), &trailer, nullptr), 0u);
+  EXPECT_EQ(Describe(&trailer, skip.stream()), trailerText);
+  EXPECT_TRUE(reports.NothingReported()) << reports.Text();
+}
+
 // Entries as other writers end them: the length of each subsection's entries is taken from its
 // first one, for reading and for skipping alike; the standard 20 bytes read as before.
 TEST(XRefEntryLengths, EachSubsectionKeepsTheLengthOfItsFirstEntry) {
@@ -279,24 +306,7 @@ TEST(XRefEntryLengths, EachSubsectionKeepsTheLengthOfItsFirstEntry) {
     // Two subsections, the second written in the standard form, and a trailer right after.
     const std::string section = "xref\n0 3\n" + entry(0, 'f') + entry(15, 'n') + entry(79, 'n') +
                                 "7 1\n" + Entry(300, 0, 'n') + "trailer\n<< /Size 8 >>\n";
-    ReportCapture reports;
-    XRTable table = nullptr;
-    ASSERT_EQ(XRCreateTable(&table, 8), 0u);
-    BytesStream read(section);
-    EXPECT_EQ(OPReadXRefSection(table, read.stream(), nullptr, 0, nullptr), 0u);
-    const int32_t expected[] = {0, 15, 79, -1, -1, -1, -1, 300};
-    for (uint32_t n = 0; n < 8; ++n) {
-      XREntry got{};
-      XRGetEntry(table, n, &got);
-      EXPECT_EQ(got.fileOffset, expected[n]) << n;
-    }
-    XRDestroyTable(table);
-    BytesStream skip(section);
-    EXPECT_EQ(OPSkipXRefSection(skip.stream()), 0u);
-    DobObject trailer = DobNullValue();
-    EXPECT_EQ(OPParseObject(skip.stream(), skip.heap(), &trailer, nullptr), 0u);
-    EXPECT_EQ(Describe(&trailer, skip.stream()), "<</Size 8>>");
-    EXPECT_TRUE(reports.NothingReported()) << reports.Text();
+    ExpectReadAndSkipped(section, {0, 15, 79, -1, -1, -1, -1, 300}, "<</Size 8>>");
   }
 }
 
@@ -349,78 +359,19 @@ TEST(XRefEntryLengths, EntriesOfDifferingWidthsAreReadLineByLine) {
     // A second subsection in the standard form and the trailer follow.
     const std::string section = "xref\n0 4\n" + c.entries + "7 1\n" +
                                 Entry(300, 0, 'n') + "trailer\n<< /Size 8 >>\n";
-    ReportCapture reports;
-    XRTable table = nullptr;
-    ASSERT_EQ(XRCreateTable(&table, 8), 0u);
-    BytesStream read(section);
-    EXPECT_EQ(OPReadXRefSection(table, read.stream(), nullptr, 0, nullptr), 0u);
-    const int32_t expected[] = {0, 15, 79, 120, -1, -1, -1, 300};
-    for (uint32_t n = 0; n < 8; ++n) {
-      XREntry got{};
-      XRGetEntry(table, n, &got);
-      EXPECT_EQ(got.fileOffset, expected[n]) << n;
-    }
-    XRDestroyTable(table);
-    BytesStream skip(section);
-    EXPECT_EQ(OPSkipXRefSection(skip.stream()), 0u);
-    DobObject trailer = DobNullValue();
-    EXPECT_EQ(OPParseObject(skip.stream(), skip.heap(), &trailer, nullptr), 0u);
-    EXPECT_EQ(Describe(&trailer, skip.stream()), "<</Size 8>>");
-    EXPECT_TRUE(reports.NothingReported()) << reports.Text();
+    ExpectReadAndSkipped(section, {0, 15, 79, 120, -1, -1, -1, 300}, "<</Size 8>>");
   }
 }
 
 // The turn to line by line in a later batch of a long subsection starts at the entry itself.
 TEST(XRefEntryLengths, AWiderEntryInALaterBatch) {
   std::string text = "xref\r\n0 130\r\n";
-  for (long n = 0; n < 130; ++n) {
+  std::vector<int32_t> expected;
+  for (int32_t n = 0; n < 130; ++n) {
     text += n == 77 ? "0000000078 00000 n   \r\n" : Entry(n + 1, 0, 'n');
+    expected.push_back(n + 1);
   }
-  text += "trailer\r\n<< /Size 130 >>\r\n";
-  ReportCapture reports;
-  for (const bool skip : {false, true}) {
-    XRTable table = nullptr;
-    ASSERT_EQ(XRCreateTable(&table, 130), 0u);
-    BytesStream input(text);
-    if (skip) {
-      EXPECT_EQ(OPSkipXRefSection(input.stream()), 0u);
-      DobObject trailer = DobNullValue();
-      EXPECT_EQ(OPParseObject(input.stream(), input.heap(), &trailer, nullptr), 0u);
-      EXPECT_EQ(Describe(&trailer, input.stream()), "<</Size 130>>");
-    } else {
-      EXPECT_EQ(OPReadXRefSection(table, input.stream(), nullptr, 0, nullptr), 0u);
-      for (uint32_t n = 0; n < 130; ++n) {
-        XREntry got{};
-        XRGetEntry(table, n, &got);
-        EXPECT_EQ(got.fileOffset, static_cast<int32_t>(n + 1)) << n;
-      }
-    }
-    XRDestroyTable(table);
-  }
-  EXPECT_TRUE(reports.NothingReported()) << reports.Text();
-}
-
-TEST(XRefEntryLengths, ALineThatIsNoEntryStillGives701) {
-  const std::string e0 = "0000000000 65535 f\r\n";
-  const std::string sections[] = {
-      "xref\n0 3\n" + e0 + "0000000015 00000 n  \r\n" + "not an entry\r\n" + kTrailer,
-      "xref\n0 3\n" + e0 + "0000000015 00000 n  \r\n" + kTrailer,  // fewer entries than said
-      "xref\n0 3\n" + e0 + "\r\n\r\n",                               // the file ends
-  };
-  for (const auto& section : sections) {
-    for (const bool skip : {false, true}) {
-      ReportCapture reports;
-      XRTable table = nullptr;
-      ASSERT_EQ(XRCreateTable(&table, 3), 0u);
-      BytesStream input(section);
-      const ErrorNumber result = skip ? OPSkipXRefSection(input.stream())
-                                      : OPReadXRefSection(table, input.stream(), nullptr, 0,
-                                                          nullptr);
-      XRDestroyTable(table);
-      EXPECT_EQ(result, kErrXRef) << (skip ? "skip: " : "read: ") << section;
-      EXPECT_TRUE(reports.Reported(kErrXRef)) << section;
-    }
-  }
+  ExpectReadAndSkipped(text + "trailer\r\n<< /Size 130 >>\r\n", expected, "<</Size 130>>");
 }
 
 }  // namespace
