@@ -182,7 +182,8 @@ ErrorNumber SplitByCoordinateFileWriteFragment(DobDoc source, void* name, const 
   if (err == 0) {
     // The caller sees the name used: its suffix, and its cut when it was too long.
     if (wide) {
-      TakeChosenFileName(static_cast<char16_t*>(name), reinterpret_cast<const char16_t*>(target.path));
+      TakeChosenFileName(static_cast<char16_t*>(name),
+                         reinterpret_cast<const char16_t*>(target.path));
     } else {
       TakeChosenFileName(static_cast<char*>(name), reinterpret_cast<const char*>(target.path));
     }

@@ -176,6 +176,8 @@ PFPath DobDocHeldListMakeTempPath(DDHeldFragmentList* list, const char* folder,
     REPORT_WARNING(kErrNullParameter);
     return nullptr;
   }
+  // A final path that could not be held gets no temporary file either.
+  if (HeldBytes(finalPath, wide) == 0) return nullptr;
   std::string prefix = folder != nullptr && folder[0] != '\0' ? folder : "";
   if (prefix.empty()) {
     const char* system = ::getenv("TMPDIR");

@@ -317,25 +317,30 @@ TEST_F(BookmarkSplitTest, AwkwardTitlesNeverEndTheSplit) {
        "back_.._.._x.PDF"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(Out());
-    fs::create_directories(Out());
-    for (const std::string& name : c.before) testsupport::WriteFile(Out() + "/" + name, "before");
-    Prepare(4, c.marks);
-    job_->namingType = c.naming;
-    const std::string logBefore = reports_->Text();
-    ASSERT_EQ(Run(), 0u);
-    FileTexts found;
-    for (const std::string& name : FilesIn(Out())) {
-      const std::string text = testsupport::ReadFile(Out() + "/" + name);
-      found.emplace_back(name, text == "before" ? text : splittest::Text(Out() + "/" + name));
+    for (uint32_t update : {0u, 1u}) {
+      SCOPED_TRACE(std::string(c.what) + (update ? " (update mode)" : ""));
+      fs::remove_all(Out());
+      fs::create_directories(Out());
+      for (const std::string& name : c.before) {
+        testsupport::WriteFile(Out() + "/" + name, "before");
+      }
+      Prepare(4, c.marks);
+      job_->namingType = c.naming;
+      job_->updateMode = update;
+      const std::string logBefore = reports_->Text();
+      ASSERT_EQ(Run(), 0u);
+      FileTexts found;
+      for (const std::string& name : FilesIn(Out())) {
+        const std::string text = testsupport::ReadFile(Out() + "/" + name);
+        found.emplace_back(name, text == "before" ? text : splittest::Text(Out() + "/" + name));
+      }
+      EXPECT_EQ(found, c.expected);
+      const std::string log = reports_->Text().substr(logBefore.size());
+      if (c.warning[0] != '\0') {
+        EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+      }
+      EXPECT_EQ(log.find("from source code"), std::string::npos) << log;  // no error report
     }
-    EXPECT_EQ(found, c.expected);
-    const std::string log = reports_->Text().substr(logBefore.size());
-    if (c.warning[0] != '\0') {
-      EXPECT_NE(log.find(c.warning), std::string::npos) << log;
-    }
-    EXPECT_EQ(log.find("from source code"), std::string::npos) << log;  // no error report
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pdflib/document/held.h"
+#include "platform/text/utf8.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 #include "tests/support/fixtures.h"
 
@@ -141,6 +142,25 @@ TEST(HeldList, TemporaryNamesAreUniqueInTheRun) {
   // A name that could not be held is not made.
   const std::string longName = "/out/" + std::string(kDDHeldPathBytes, 'n') + ".pdf";
   EXPECT_EQ(DobDocHeldListMakeTempPath(list.get(), "/tmp/job/", longName.c_str(), 0), nullptr);
+
+  // A final name at the file system's 255 bytes: the serial still fits, the name is cut at a
+  // character boundary (here 3-byte characters).
+  std::string han;
+  for (int i = 0; i < 83; ++i) han += "\u6F22";
+  const std::string atLimit = "/out/" + han + "_1.PDF";  // 255 bytes
+  for (uint32_t wide : {0u, 1u}) {
+    const std::u16string wideName = PlatformUtf8ToUtf16(atLimit);
+    const void* name = wide ? static_cast<const void*>(wideName.c_str()) : atLimit.c_str();
+    PFPath temp = DobDocHeldListMakeTempPath(list.get(), "/tmp/job/", name, wide);
+    ASSERT_NE(temp, nullptr);
+    const std::string text =
+        wide ? PlatformUtf16ToUtf8(reinterpret_cast<const char16_t*>(temp)) : std::string(temp);
+    const std::string base = text.substr(std::string("/tmp/job/").size());
+    EXPECT_LE(base.size(), 255u) << base;
+    EXPECT_EQ(base.rfind(std::to_string(3 + wide) + "-" + han.substr(0, 3 * 80), 0), 0u) << base;
+    EXPECT_EQ(PlatformUtf16ToUtf8(PlatformUtf8ToUtf16(base)), base);  // no half character
+    PFDestroyPath(temp);
+  }
 }
 
 TEST(HeldList, CleanUpDeletesTemporaryFilesButLeavesTheirFolders) {
