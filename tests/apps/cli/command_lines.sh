@@ -9,18 +9,7 @@ corpus=$2
 geo="$corpus/geotopo-117-pages-outlines.pdf"
 names="$(cd "$(dirname "$0")/../../fixtures/real-world" && pwd)/bookmark-names.pdf"
 encrypted="$corpus/libreoffice-encrypted.pdf"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export QUORVEX_HOME="$work/home" TMPDIR="$work/tmp"
-# The program without a window, whatever display the tests run on.
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-mkdir -p "$TMPDIR"
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/script_setup.sh"
 
 # starts_with FILE TEXT: the file's first bytes are exactly TEXT.
 starts_with() {

@@ -8,17 +8,7 @@ exe=$1
 corpus=$2
 geo="$corpus/geotopo-117-pages-outlines.pdf"
 outlines="$corpus/outlines-4-pages.pdf"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export QUORVEX_HOME="$work/home" TMPDIR="$work/tmp"
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-mkdir -p "$TMPDIR"
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/script_setup.sh"
 
 # count FILE TEXT: lines of FILE that begin with TEXT.
 count() {
