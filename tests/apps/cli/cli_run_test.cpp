@@ -259,13 +259,14 @@ TEST_F(CliRunTest, NoJobThreadRunsOnceTheProgramEnds) {
       if (templateId == 136 && SplitJobTableCount() > 0) {
         // The signal's request reaches the main thread while the split is held at its start.
         SplitJobTableGet(SplitJobTableCount() - 1)->paused.store(1);
-        UIPostThreadMessage(PlatformThreadCurrentId(), kCliEndMessage, 0, 0);
+        CliAskForTheEnd();  // what the signal thread does
       }
       return true;
     };
     UIScopedHeadlessScript scope(script);
     EXPECT_EQ(CliRun({"-i", input, "-o", dir.File("out") + "/", "-k", "1"}, CliOptions{}),
               kErrUserCancel);
+    UIAllowModalRuns();
     EXPECT_EQ(SplitJobAllCount(), 0);
     EXPECT_EQ(PlatformThreadsRunning(), threadsBefore);
   }
