@@ -2,10 +2,15 @@
 # The viewer's window under Xvfb: screenshots kept in the build tree, red only with an overlay,
 # run-start crosses on the page's ink at 150 %, page sizes equal to QPdfDocument's.
 # usage: window_shots.sh QUORVEXVIEWER CORPUS-DIR SHOTS-DIR
+# Every run shares one X server: the one on $DISPLAY (the tests start the script under
+# xvfb-run), or one started here when there is none.
 set -euo pipefail
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
 viewer=$1 corpus=$2 shots=$3
 mkdir -p "$shots"
-run() { xvfb-run -a -s "-screen 0 1280x1024x24" "$viewer" "$@" 2>"$shots/stderr.txt"; }
+run() { "$viewer" "$@" 2>"$shots/stderr.txt"; }
 check=$(dirname "$0")/window_shots.py
 
 for name in pdflatex-4-pages-classic rotated-4-pages; do
