@@ -36,7 +36,7 @@ run --run ZNKT:KQVA:New --run "ZNKT:KQVA:Show Text" --page-shot "$shots/text-bey
 /usr/bin/python3 "$check" red-beyond-page "$shots/text-beyond.png" "$shots/text-beyond.txt"
 
 # On an 800x600 screen the first window fits.
-xvfb-run -a -s "-screen 0 800x600x24" "$viewer" --screenshot "$shots/window-800x600.png" "$pdf" \
+xvfb-run -a -n 290 -s "-screen 0 800x600x24" "$viewer" --screenshot "$shots/window-800x600.png" "$pdf" \
     2>"$shots/stderr.txt"
 /usr/bin/python3 "$check" fits "$shots/window-800x600.png" 800 600
 
