@@ -16,13 +16,7 @@ read -r screen_w screen_h < <(xdotool getdisplaygeometry)
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-wait_window() {
-  for _ in $(seq 300); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/../../support/x_session.sh"
 # Every visible named window inside the screen; the whole screen kept as NAME.png.
 check_screen() {
   sleep 0.5
@@ -45,14 +39,6 @@ position_of() {
     echo "$X,$Y"
   done | sort -t, -n -k1
 }
-focus() {
-  for _ in $(seq 50); do
-    xdotool windowfocus "$1" 2>/dev/null || true
-    sleep 0.2
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-  done
-  return 1
-}
 end_program() {
   kill "$pid" 2>/dev/null || true
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -70,7 +56,7 @@ for n in 1 2; do
          "$work/$n/error/")
 done
 "$cl" "${args[@]}" 2>"$work/stderr" & pid=$!
-wait_window '^VORN Quorvex$' || fail "quorvexcl: no window"
+wait_window '^VORN Quorvex$' >/dev/null || fail "quorvexcl: no window"
 for _ in $(seq 100); do
   [ "$(position_of '^Watched Folder$' | wc -l)" -ge 2 ] && break
   sleep 0.1
@@ -82,24 +68,24 @@ check_screen quorvexcl-watchers
 window=$(xdotool search --onlyvisible --name '^VORN Quorvex$' | head -1)
 focus "$window" || fail "quorvexcl: its window takes no focus"
 xdotool key alt+question
-wait_window '^About VORN' || fail "quorvexcl: no about box"
+wait_window '^About VORN' >/dev/null || fail "quorvexcl: no about box"
 check_screen quorvexcl-about
 end_program
 
 # quorvexgui: its main dialog, the about box and the options.
 "$gui" 2>"$work/stderr" & pid=$!
-wait_window '^VORN' || fail "quorvexgui: no main dialog"
+wait_window '^VORN' >/dev/null || fail "quorvexgui: no main dialog"
 main=$(xdotool search --onlyvisible --name '^VORN' | head -1)
 check_screen quorvexgui-main
 focus "$main" || fail "quorvexgui: the main dialog takes no focus"
 xdotool key alt+a
-wait_window '^About VORN' || fail "quorvexgui: no about box"
+wait_window '^About VORN' >/dev/null || fail "quorvexgui: no about box"
 check_screen quorvexgui-about
 xdotool key Escape
 sleep 0.5
 focus "$main" || fail "quorvexgui: the main dialog takes no focus again"
 xdotool key alt+o
-wait_window '^Options' || fail "quorvexgui: no options"
+wait_window '^Options' >/dev/null || fail "quorvexgui: no options"
 check_screen quorvexgui-options
 end_program
 
