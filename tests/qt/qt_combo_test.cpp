@@ -12,7 +12,7 @@
 #include "tests/qt/qt_harness.h"
 
 namespace qttest {
-namespace {
+namespace qt_combo_test {
 
 const int gComboModule = 0;  // its address stands for the module
 constexpr int32_t kComboTemplateId = 7301;
@@ -176,5 +176,5 @@ TEST(QtComboTest, ChangesMadeWhileTheListIsOpenAreShownOnceItCloses) {
   UIUnregisterDialogTemplate(&gComboModule, kComboTemplateId);
 }
 
-}  // namespace
+}  // namespace qt_combo_test
 }  // namespace qttest

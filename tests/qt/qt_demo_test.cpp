@@ -7,7 +7,7 @@
 #include "tests/qt/qt_harness.h"
 
 namespace qttest {
-namespace {
+namespace qt_demo_test {
 
 TEST(QtDemo, RunShowsTheServersVersionInTheForm) {
   std::string error;
@@ -30,5 +30,5 @@ TEST(QtDemo, RunShowsTheServersVersionInTheForm) {
   EXPECT_EQ(ComRegisterServerFile(QUORVEX_COM_SERVER, true, &error), S_OK) << error;
 }
 
-}  // namespace
+}  // namespace qt_demo_test
 }  // namespace qttest

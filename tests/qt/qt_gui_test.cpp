@@ -25,7 +25,7 @@
 #include "tests/support/scopes.h"
 
 namespace qttest {
-namespace {
+namespace qt_gui_test {
 
 using testsupport::TempDir;
 
@@ -312,11 +312,11 @@ TEST_F(QtGuiTest, ExitWithAPausedUpdateModeSplitAndAWatchedFolderEndsBothAndKeep
   EXPECT_EQ(std::string(gWatchedFolderSettings.errorFolder), watch.File("error"));
 }
 
-}  // namespace
+}  // namespace qt_gui_test
 }  // namespace qttest
 
 namespace qttest {
-namespace {
+namespace qt_gui_test {
 
 QColor TextColour(QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
 
@@ -358,11 +358,11 @@ TEST_F(QtGuiTest, LinksFollowClicksAndSpaceAndShowTheirStateInColour) {
             "https://www.kestrine.example/quorvex/\nmailto:info@kestrine.example\n");
 }
 
-}  // namespace
+}  // namespace qt_gui_test
 }  // namespace qttest
 
 namespace qttest {
-namespace {
+namespace qt_gui_test {
 
 // Found under Xvfb: showing the record again (on any focus change) set each edit's limit anew,
 // which drops the selection a Tab into the edit makes, so typing appended instead of replacing.
@@ -386,5 +386,5 @@ TEST_F(QtGuiTest, TabbingIntoAnEditSelectsItsTextSoTypingReplacesIt) {
   EXPECT_EQ(typed, "/new.pdf");
 }
 
-}  // namespace
+}  // namespace qt_gui_test
 }  // namespace qttest

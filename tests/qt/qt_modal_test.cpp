@@ -16,7 +16,7 @@
 #include "tests/qt/qt_harness.h"
 
 namespace qttest {
-namespace {
+namespace qt_modal_test {
 
 const char kModuleTag = 0;
 constexpr int32_t kQuestionId = 4712;
@@ -156,5 +156,5 @@ TEST_F(QtModalTest, TheEndClosesBoxesAndDialogsOnTheScreen) {
   EXPECT_EQ(UIModalRunCount(), 0);
 }
 
-}  // namespace
+}  // namespace qt_modal_test
 }  // namespace qttest

@@ -24,7 +24,7 @@
 #include "tests/support/scopes.h"
 
 namespace qttest {
-namespace {
+namespace qt_placement_test {
 
 QWidget* ShownWidget(UIWindow window) {
   QWidget* widget = nullptr;
@@ -215,5 +215,5 @@ TEST(QtPlacementTest, AnErrorReportShowsEveryTextWholeAndInsideItsGroup) {
   }
 }
 
-}  // namespace
+}  // namespace qt_placement_test
 }  // namespace qttest

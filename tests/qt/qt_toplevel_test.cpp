@@ -21,7 +21,7 @@
 #endif
 
 namespace qttest {
-namespace {
+namespace qt_toplevel_test {
 
 std::mutex gLock;
 std::vector<std::pair<uint32_t, uintptr_t>> gSeen;
@@ -132,5 +132,5 @@ TEST(QtTopLevelTest, MenuPaintKeysAndCloseReachTheWindowsOwnThread) {
   EXPECT_EQ(UIQtWindowWidget(window.load()), nullptr);
 }
 
-}  // namespace
+}  // namespace qt_toplevel_test
 }  // namespace qttest

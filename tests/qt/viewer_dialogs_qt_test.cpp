@@ -6,7 +6,7 @@
 #include "tests/qt/qt_harness.h"
 
 namespace qttest {
-namespace {
+namespace viewer_dialogs_qt_test {
 
 const int gPlugInModule = 0;  // its address stands for the plug-in's module
 
@@ -44,11 +44,11 @@ TEST(ViewerDialogsQt, PropertiesAndCommandViewAreLaidOutWithoutClipping) {
   UIUnregisterDialogTemplate(&gPlugInModule, kCommandViewTemplateId);
 }
 
-}  // namespace
+}  // namespace viewer_dialogs_qt_test
 }  // namespace qttest
 
 namespace qttest {
-namespace {
+namespace viewer_dialogs_qt_test {
 
 // Items made and destroyed while a dialog is shown get and lose their widgets; bounds set through
 // the layer move the widget, in the back end's dialog units.
@@ -98,5 +98,5 @@ TEST(ViewerDialogsQt, RunTimeItemsAndBoundsFollowTheRecord) {
   UIUnregisterDialogTemplate(&gPlugInModule, kCommandViewTemplateId);
 }
 
-}  // namespace
+}  // namespace viewer_dialogs_qt_test
 }  // namespace qttest

@@ -15,7 +15,7 @@
 #include "tests/support/fixtures.h"
 
 namespace qttest {
-namespace {
+namespace viewer_plugin_qt_test {
 
 TEST(ViewerPlugInQt, BothDialogsThroughTheDialogManager) {
   VHInit();
@@ -91,5 +91,5 @@ TEST(ViewerPlugInQt, AboutBoxAndLicence) {
   EXPECT_EQ(shown, (std::vector<std::string>{"about", "license"}));
 }
 
-}  // namespace
+}  // namespace viewer_plugin_qt_test
 }  // namespace qttest

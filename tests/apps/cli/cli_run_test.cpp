@@ -21,7 +21,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/scopes.h"
 
-namespace {
+namespace cli_run_test {
 
 namespace fs = std::filesystem;
 
@@ -283,4 +283,4 @@ TEST_F(CliRunTest, NoJobThreadRunsOnceTheProgramEnds) {
   }
 }
 
-}  // namespace
+}  // namespace cli_run_test

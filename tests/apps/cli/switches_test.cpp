@@ -10,7 +10,7 @@
 #include "engine/job/split_job.h"
 #include "tests/pdflib/errors/status_log_capture.h"
 
-namespace {
+namespace switches_test {
 
 std::vector<std::string> gCalls;
 ErrorNumber gWatchResult = 0;
@@ -284,4 +284,4 @@ TEST(CliScanTest, QuietScanTakesDashHAnywhereButSlashHWhole) {
   for (const Case& c : cases) EXPECT_EQ(CliIsQuietToken(c.token), c.quiet) << c.token;
 }
 
-}  // namespace
+}  // namespace switches_test

@@ -6,7 +6,7 @@
 #include "apps/com/quorvex_object.h"
 #include "tests/apps/com/com_client_fixture.h"
 
-namespace {
+namespace com_events_test {
 
 using comtest::Bstr;
 using Events = comtest::ComClientTest;
@@ -196,4 +196,4 @@ TEST(EventsInProcess, WithoutATableOrRoomAdviseFails) {
   EXPECT_EQ(ComModuleLockCount(), 0);
 }
 
-}  // namespace
+}  // namespace com_events_test

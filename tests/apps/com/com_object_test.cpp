@@ -10,7 +10,7 @@
 #include "platform/sys/temp_root.h"
 #include "tests/apps/com/com_client_fixture.h"
 
-namespace {
+namespace com_object_test {
 
 namespace fs = std::filesystem;
 using comtest::Bstr;
@@ -165,4 +165,4 @@ TEST(ObjectInProcess, OutputFolderAndFileSizeBase) {
   }
 }
 
-}  // namespace
+}  // namespace com_object_test

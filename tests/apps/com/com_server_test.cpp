@@ -10,7 +10,7 @@
 #include "platform/registry/registry.h"
 #include "tests/apps/com/com_client_fixture.h"
 
-namespace {
+namespace com_server_test {
 
 using comtest::Bstr;
 using comtest::ComClientTest;
@@ -274,4 +274,4 @@ TEST_F(ComClientTest, InvokeChecksArgumentsAndNames) {
   EXPECT_EQ(count, 0u);
 }
 
-}  // namespace
+}  // namespace com_server_test

@@ -16,7 +16,7 @@
 #include "tests/engine/split/cross_link_check.h"
 #include "tests/support/scopes.h"
 
-namespace {
+namespace com_split_corpus_test {
 
 namespace fs = std::filesystem;
 using comtest::Arg;
@@ -352,4 +352,4 @@ TEST_F(Texts, ErrorMessagesAndTheVersionEarlyAndLate) {
             S_OK);
 }
 
-}  // namespace
+}  // namespace com_split_corpus_test

@@ -5,7 +5,7 @@
 
 #include "tests/apps/com/com_client_fixture.h"
 
-namespace {
+namespace com_threads_test {
 
 namespace fs = std::filesystem;
 using comtest::Bstr;
@@ -63,4 +63,4 @@ TEST_F(TwoThreads, ResultsEqualSeparateRuns) {
   }
 }
 
-}  // namespace
+}  // namespace com_threads_test

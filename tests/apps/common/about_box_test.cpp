@@ -12,7 +12,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/scopes.h"
 
-namespace {
+namespace about_box_test {
 
 using testsupport::EnvScope;
 
@@ -153,4 +153,4 @@ TEST_F(AboutBoxTest, UpdatesOpensTheUpdateAddress) {
   EXPECT_EQ(CleanVersionText(" 1.2 [3] "), "1.23");
 }
 
-}  // namespace
+}  // namespace about_box_test

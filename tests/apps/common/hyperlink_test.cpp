@@ -13,7 +13,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/scopes.h"
 
-namespace {
+namespace hyperlink_test {
 
 using testsupport::EnvScope;
 using testsupport::TempDir;
@@ -305,4 +305,4 @@ TEST(HyperlinkFallback, CommandsSplitWithQuotesGroupingAndCutAtThePlaceholder) {
   }
 }
 
-}  // namespace
+}  // namespace hyperlink_test

@@ -9,7 +9,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/scopes.h"
 
-namespace {
+namespace demo_form_test {
 
 struct Box {
   std::string text;
@@ -87,4 +87,4 @@ TEST(DemoFormTemplate, HoldsTheFormsItems) {
   EXPECT_EQ(form.items[3].kind, UIItemKind::kEdit);
 }
 
-}  // namespace
+}  // namespace demo_form_test

@@ -9,7 +9,7 @@
 #include "apps/viewer-host/host_menu_titles.h"
 #include "apps/viewer-plugin/plugin_face.h"
 
-namespace {
+namespace assistant_picture_test {
 
 bool HasText(const UIPictureSketch& sketch, const std::string& text) {
   return std::any_of(sketch.parts.begin(), sketch.parts.end(), [&](const UIPicturePart& part) {
@@ -48,4 +48,4 @@ TEST(AssistantPictureTest, EveryPartLiesInsideThePicture) {
   }
 }
 
-}  // namespace
+}  // namespace assistant_picture_test

@@ -8,7 +8,7 @@
 #include "tests/support/scopes.h"
 
 namespace guitest {
-namespace {
+namespace gui_app_test {
 
 TEST(GuiStatusLogPath, TheExtensionIsCutInsideTheFileNameOnly) {
   const std::string state = PlatformStateFolder();
@@ -75,5 +75,5 @@ TEST_F(GuiAppTest, AnEndSignalClosesEveryDialogAsItsCloseBoxDoes) {
   EXPECT_EQ(Profile("SplitMethod"), "<missing>");
 }
 
-}  // namespace
+}  // namespace gui_app_test
 }  // namespace guitest

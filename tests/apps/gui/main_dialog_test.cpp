@@ -15,7 +15,7 @@
 #include "tests/support/scopes.h"
 
 namespace guitest {
-namespace {
+namespace main_dialog_test {
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -438,5 +438,5 @@ TEST_F(MainDialogTest, AssistantAndAboutBoxesOpenAndTheMenuEntryRestoresTheCapti
                                             kAboutTemplate}));
 }
 
-}  // namespace
+}  // namespace main_dialog_test
 }  // namespace guitest

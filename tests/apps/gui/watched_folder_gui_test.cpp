@@ -15,7 +15,7 @@
 #include "tests/support/scopes.h"
 
 namespace guitest {
-namespace {
+namespace watched_folder_gui_test {
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -103,5 +103,5 @@ TEST_F(WatchedFolderFromMainDialogTest, SplitsADroppedPdfAndStoresItsFoldersOnEx
   EXPECT_EQ(std::string(gWatchedFolderSettings.errorFolder), work.File("error"));
 }
 
-}  // namespace
+}  // namespace watched_folder_gui_test
 }  // namespace guitest

@@ -14,7 +14,7 @@
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_headless.h"
 
-namespace {
+namespace adm_host_test {
 
 const int gModule = 0;  // its address stands for a plug-in's module
 void* const kModule = const_cast<int*>(&gModule);
@@ -464,4 +464,4 @@ TEST(AdmRects, SidesWidthHeightAndEquality) {
   EXPECT_FALSE(r.Equals(AdmRect{10, 20, 110, 71}));
 }
 
-}  // namespace
+}  // namespace adm_host_test

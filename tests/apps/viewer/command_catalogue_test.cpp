@@ -8,7 +8,7 @@
 #include "apps/viewer-plugin/command_catalogue.h"
 #include "pdflib/coord/coord_rect.h"
 
-namespace {
+namespace command_catalogue_test {
 
 struct SlotRow {
   int32_t code;
@@ -143,4 +143,4 @@ TEST(CommandCatalogue, IndexAndKeywordOfEveryCode) {
   EXPECT_STREQ(CommandKeyword(-1), "noop");
 }
 
-}  // namespace
+}  // namespace command_catalogue_test

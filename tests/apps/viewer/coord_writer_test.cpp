@@ -11,7 +11,7 @@
 #include "pdflib/stream/sb.h"
 #include "tests/support/fixtures.h"
 
-namespace {
+namespace coord_writer_test {
 
 constexpr Fixed P(double points) { return static_cast<Fixed>(points * 65536.0); }
 
@@ -186,4 +186,4 @@ TEST_P(RoundTrip, EveryCommandComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, RoundTrip, ::testing::Values("C", "de_DE.UTF-8"));
 
-}  // namespace
+}  // namespace coord_writer_test

@@ -8,7 +8,7 @@
 #include "apps/viewer-plugin/coord_writer.h"
 #include "apps/viewer-plugin/dialog_models.h"
 
-namespace {
+namespace dialog_models_test {
 
 constexpr Fixed P(double points) { return static_cast<Fixed>(points * 65536.0); }
 
@@ -199,4 +199,4 @@ TEST(CommandView, SelectionAfterRemove) {
   }
 }
 
-}  // namespace
+}  // namespace dialog_models_test

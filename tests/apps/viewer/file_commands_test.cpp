@@ -7,7 +7,7 @@
 #include "tests/apps/viewer/viewer_fixture.h"
 
 namespace viewertest {
-namespace {
+namespace file_commands_test {
 
 namespace fs = std::filesystem;
 
@@ -176,5 +176,5 @@ TEST_F(FileCommandsTest, HelpFindsTheGuideInThePlugInFolder) {
   EXPECT_EQ(VHDocumentPath(VHDocuments().back()), guide);
 }
 
-}  // namespace
+}  // namespace file_commands_test
 }  // namespace viewertest

@@ -8,7 +8,7 @@
 #include "tests/apps/viewer/viewer_fixture.h"
 
 namespace viewertest {
-namespace {
+namespace plugin_adm_test {
 
 constexpr int32_t kProperties = 114;
 constexpr int32_t kView = 116;
@@ -226,5 +226,5 @@ TEST_F(AdmPlugInTest, ItemTextsWithAndWithoutTextObjects) {
   }
 }
 
-}  // namespace
+}  // namespace plugin_adm_test
 }  // namespace viewertest

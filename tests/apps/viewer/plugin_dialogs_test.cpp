@@ -12,7 +12,7 @@
 #include <set>
 
 namespace viewertest {
-namespace {
+namespace plugin_dialogs_test {
 
 constexpr int32_t kProperties = 114;
 constexpr int32_t kView = 116;
@@ -528,5 +528,5 @@ TEST_F(DialogTest, TryOutRunningHeadSplitStartsWhereTheShownTextChanges) {
 }
 #endif
 
-}  // namespace
+}  // namespace plugin_dialogs_test
 }  // namespace viewertest

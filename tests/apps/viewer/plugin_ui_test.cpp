@@ -9,7 +9,7 @@
 #include "tests/apps/viewer/viewer_fixture.h"
 
 namespace viewertest {
-namespace {
+namespace plugin_ui_test {
 
 TEST_F(ViewerTest, SubmenuHelpAndAboutAreInPlace) {
   VwMenu root = VHFindMenu("ZNKT:KQVA:Root");
@@ -236,11 +236,11 @@ TEST_F(ViewerTest, HostLibraryStateIsUntouchedByThePlugIn) {
   EXPECT_EQ(gFirstErrorCode.load(), firstError);
 }
 
-}  // namespace
+}  // namespace plugin_ui_test
 }  // namespace viewertest
 
 namespace viewertest {
-namespace {
+namespace plugin_ui_test {
 
 // The plug-in's library reports through its own error report template, so they are seen.
 TEST_F(ViewerTest, PlugInLibraryReportsAreShown) {
@@ -262,5 +262,5 @@ TEST_F(ViewerTest, PlugInLibraryReportsAreShown) {
   EXPECT_TRUE(std::filesystem::is_directory(target));
 }
 
-}  // namespace
+}  // namespace plugin_ui_test
 }  // namespace viewertest

@@ -6,7 +6,7 @@
 #include "tests/apps/viewer/viewer_fixture.h"
 
 namespace viewertest {
-namespace {
+namespace rect_tool_test {
 
 // One page of media box 0 0 612 792 turned by rotation.
 std::string RotatedPage(int rotation) {
@@ -174,5 +174,5 @@ TEST_F(ToolTest, RectangleAroundAWordOnRotatedPagesHoldsIt) {
   }
 }
 
-}  // namespace
+}  // namespace rect_tool_test
 }  // namespace viewertest

@@ -8,7 +8,7 @@
 #include "tests/apps/viewer/viewer_fixture.h"
 
 namespace viewertest {
-namespace {
+namespace text_overlay_test {
 
 struct LibraryItem {
   std::u16string text;
@@ -275,5 +275,5 @@ TEST_F(OverlayTest, ARaisingReadIsReportedOnceAndDontWarnSilencesIt) {
   EXPECT_TRUE(alerts.empty());
 }
 
-}  // namespace
+}  // namespace text_overlay_test
 }  // namespace viewertest

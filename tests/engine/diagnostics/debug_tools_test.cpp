@@ -17,7 +17,7 @@
 #include "tests/engine/text/text_file_fixture.h"
 #include "tests/support/trace_log_capture.h"
 
-namespace {
+namespace debug_tools_test {
 
 using texttest::Utf16;
 
@@ -283,4 +283,4 @@ TEST_F(DebugToolsTest, FirstPageItemsGoToTheTraceLogAsUtf8) {
   EXPECT_EQ(Beeps().size(), 1u);
 }
 
-}  // namespace
+}  // namespace debug_tools_test

@@ -9,7 +9,7 @@
 
 #include "tests/support/fixtures.h"
 
-namespace {
+namespace file_path_test {
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -210,4 +210,4 @@ TEST(FileUtil, TempFileNames) {
   ::unlink(second);
 }
 
-}  // namespace
+}  // namespace file_path_test

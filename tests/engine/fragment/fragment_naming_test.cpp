@@ -13,7 +13,7 @@
 #include "tests/pdflib/stream/stream_helpers.h"
 #include "tests/support/fixtures.h"
 
-namespace {
+namespace fragment_naming_test {
 
 namespace fs = std::filesystem;
 
@@ -298,4 +298,4 @@ TEST_F(FragmentPublishTest, OverwriteNeverReplacesAFragmentOfTheSameRun) {
   EXPECT_EQ(testsupport::ReadFile(Out("a.pdf")), "next run");
 }
 
-}  // namespace
+}  // namespace fragment_naming_test

@@ -11,7 +11,7 @@
 #include "tests/pdflib/stream/stream_helpers.h"
 #include "tests/support/fixtures.h"
 
-namespace {
+namespace fragment_target_test {
 
 namespace fs = std::filesystem;
 
@@ -231,4 +231,4 @@ TEST_F(FragmentTargetTest, AMissingOutputFolderIsMadeComponentByComponent) {
   EXPECT_NE(reports_.Text().find("/proc/quorvex-new"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace fragment_target_test

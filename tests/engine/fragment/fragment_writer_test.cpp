@@ -11,7 +11,7 @@
 #include "engine/fragment/fragment_writer.h"
 #include "tests/engine/split/split_fixture.h"
 
-namespace {
+namespace fragment_writer_test {
 
 namespace fs = std::filesystem;
 using splittest::Text;
@@ -256,4 +256,4 @@ TEST_F(FragmentWriterTest, UpdateModeKeepsSameNamesApartAndLinksTheFragments) {
   EXPECT_FALSE(fs::exists(job_->tempFolder) && !fs::is_empty(job_->tempFolder));
 }
 
-}  // namespace
+}  // namespace fragment_writer_test

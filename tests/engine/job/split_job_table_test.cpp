@@ -7,7 +7,7 @@
 
 #include "tests/engine/job/job_fixture.h"
 
-namespace {
+namespace split_job_table_test {
 
 using jobtest::JobTest;
 
@@ -139,4 +139,4 @@ TEST_F(JobTest, SilentFullTableOnlyLogsTheWarning) {
   SplitJobFree(extra);  // an unregistered job is its owner's to free
 }
 
-}  // namespace
+}  // namespace split_job_table_test

@@ -17,7 +17,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace split_job_test {
 
 using jobtest::JobTest;
 
@@ -233,4 +233,4 @@ TEST_F(JobTest, FlagsCrossThreadsAndFinishedJobsAreSweptWhileOthersRun) {
   EXPECT_EQ(sawCancel.load(), kWorkers);
 }
 
-}  // namespace
+}  // namespace split_job_test

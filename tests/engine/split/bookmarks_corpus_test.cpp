@@ -13,7 +13,7 @@
 #include "tests/engine/split/cross_link_check.h"
 #include "tests/engine/split/split_fixture.h"
 
-namespace {
+namespace bookmarks_corpus_test {
 
 using splittest::FilesIn;
 using splittest::Quoted;
@@ -208,4 +208,4 @@ TEST_F(BookmarkCorpusTest, GeotopoUpdateModeFragmentsPointAtEachOther) {
   splittest::ExpectCrossLinksHold(Work(), sourcePath, arguments);
 }
 
-}  // namespace
+}  // namespace bookmarks_corpus_test

@@ -11,7 +11,7 @@
 #include "engine/split/bookmarks.h"
 #include "tests/engine/split/bookmark_fixture.h"
 
-namespace {
+namespace bookmarks_test {
 
 namespace fs = std::filesystem;
 using bookmarktest::Mark;
@@ -641,4 +641,4 @@ TEST_F(BookmarkLevelDialogTest, InteractiveStartAsksForSourceLevelsAndFolder) {
   EXPECT_EQ(SplitByBookmarkInteractive(&kModule, nullptr, 0, 0), kErrUnsuccessful);
 }
 
-}  // namespace
+}  // namespace bookmarks_test

@@ -10,7 +10,7 @@
 #include "tests/engine/split/control_file_fixture.h"
 #include "tests/engine/split/cross_link_check.h"
 
-namespace {
+namespace control_file_corpus_test {
 
 using controltest::ControlFileTest;
 using splittest::FilesIn;
@@ -88,4 +88,4 @@ TEST_F(ControlFileTest, GeotopoUpdateModeFragmentsPointAtEachOther) {
   splittest::ExpectCrossLinksHold(Work(), sourcePath, arguments);
 }
 
-}  // namespace
+}  // namespace control_file_corpus_test

@@ -6,7 +6,7 @@
 
 #include "engine/split/control_file_line.h"
 
-namespace {
+namespace control_file_line_test {
 
 struct Case {
   const char* text;
@@ -97,4 +97,4 @@ TEST(ParseLine, NoPageFitsAnEmptyDocument) {
   EXPECT_EQ(SplitByControlFileParseLine("1\tx.pdf", 0, &line), S::kPageOutside);
 }
 
-}  // namespace
+}  // namespace control_file_line_test

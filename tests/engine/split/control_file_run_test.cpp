@@ -11,7 +11,7 @@
 #include "pdflib/memory/mm.h"
 #include "tests/engine/split/control_file_fixture.h"
 
-namespace {
+namespace control_file_run_test {
 
 namespace fs = std::filesystem;
 using controltest::ControlFileTest;
@@ -386,4 +386,4 @@ TEST_F(ControlFileTest, RunsLeaveNoTrackedMemory) {
   }
 }
 
-}  // namespace
+}  // namespace control_file_run_test

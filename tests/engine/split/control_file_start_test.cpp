@@ -9,7 +9,7 @@
 #include "platform/ui/ui_headless.h"
 #include "tests/engine/split/control_file_fixture.h"
 
-namespace {
+namespace control_file_start_test {
 
 namespace fs = std::filesystem;
 using controltest::ControlFileTest;
@@ -137,4 +137,4 @@ TEST_F(ControlFileTest, InteractiveCancelsStartNothing) {
   EXPECT_TRUE(FilesIn(Out()).empty());
 }
 
-}  // namespace
+}  // namespace control_file_start_test

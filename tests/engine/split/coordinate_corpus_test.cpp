@@ -14,7 +14,7 @@
 #include "tests/engine/split/cross_link_check.h"
 #include "tests/pdflib/coord/coord_fixture.h"
 
-namespace {
+namespace coordinate_corpus_test {
 
 using coordsplit::CoordinateSplitTest;
 using splittest::Quoted;
@@ -153,4 +153,4 @@ void GeotopoHeaders::CheckJumps(const std::vector<Placed>& placed) {
   splittest::ExpectCrossLinksHold(Work(), sourcePath_, arguments);
 }
 
-}  // namespace
+}  // namespace coordinate_corpus_test

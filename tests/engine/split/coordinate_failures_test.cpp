@@ -12,7 +12,7 @@
 #include "pdflib/memory/mm.h"
 #include "tests/engine/split/coordinate_fixture.h"
 
-namespace {
+namespace coordinate_failures_test {
 
 using coordsplit::CoordinateSplitTest;
 using coordsplit::kRect;
@@ -242,4 +242,4 @@ TEST_F(CoordinateFailures, AnUnknownCommandOverASoundRectangleIsNoFailure) {
   EXPECT_EQ(FilesIn(Out()), (std::vector<std::string>{"source.pdf"}));
 }
 
-}  // namespace
+}  // namespace coordinate_failures_test

@@ -13,7 +13,7 @@
 #include "platform/ui/ui_headless.h"
 #include "tests/engine/split/coordinate_fixture.h"
 
-namespace {
+namespace coordinate_loop_test {
 
 namespace fs = std::filesystem;
 using coordsplit::CoordinateSplitTest;
@@ -552,4 +552,4 @@ TEST_F(CoordinateSplitTest, ExtractedTextNameExpandsForASourceWithoutFolder) {
   EXPECT_FALSE(fs::exists(Work() + "/$filename"));
 }
 
-}  // namespace
+}  // namespace coordinate_loop_test

@@ -8,7 +8,7 @@
 #include "platform/ui/ui_headless.h"
 #include "tests/engine/split/coordinate_fixture.h"
 
-namespace {
+namespace coordinate_start_test {
 
 namespace fs = std::filesystem;
 using coordsplit::CoordinateSplitTest;
@@ -132,4 +132,4 @@ TEST_F(CoordinateSplitTest, InteractiveCancelsStartNothing) {
   EXPECT_TRUE(FilesIn(Out()).empty());
 }
 
-}  // namespace
+}  // namespace coordinate_start_test

@@ -15,7 +15,7 @@
 #include "pdflib/stream/sb.h"
 #include "tests/pdflib/coord/coord_fixture.h"
 
-namespace {
+namespace extracted_text_test {
 
 using coordtest::MakeRecord;
 using coordtest::Records;
@@ -310,4 +310,4 @@ TEST_F(ExtractedTextTest, TwoRunsOnTwoThreads) {
   }
 }
 
-}  // namespace
+}  // namespace extracted_text_test

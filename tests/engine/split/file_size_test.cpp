@@ -12,7 +12,7 @@
 #include "tests/engine/split/cross_link_check.h"
 #include "tests/engine/split/split_fixture.h"
 
-namespace {
+namespace file_size_test {
 
 namespace fs = std::filesystem;
 using splittest::FilesIn;
@@ -289,4 +289,4 @@ TEST_F(FileSizeTest, TheStartRunsTheSplitOnItsWorker) {
             kErrBadFilename);
 }
 
-}  // namespace
+}  // namespace file_size_test

@@ -12,7 +12,7 @@
 #include "platform/sys/clock.h"
 #include "tests/engine/split/split_fixture.h"
 
-namespace {
+namespace page_range_test {
 
 namespace fs = std::filesystem;
 using splittest::FilesIn;
@@ -138,4 +138,4 @@ TEST_F(PageRangeTest, TheStartNeverWaitsAndEndsTheProgram) {
   gAppIsReadyToDie.store(readyBefore);
 }
 
-}  // namespace
+}  // namespace page_range_test

@@ -11,7 +11,7 @@
 #include "tests/engine/split/split_fixture.h"
 #include "tests/support/pikepdf_script_parts.h"
 
-namespace {
+namespace real_world_test {
 
 using splittest::Count;
 using splittest::FilesIn;
@@ -377,4 +377,4 @@ TEST_F(RealWorldUpdateMode, ALoopingOutlineIsCopiedUpToTheLoop) {
   }
 }
 
-}  // namespace
+}  // namespace real_world_test

@@ -15,7 +15,7 @@
 #include "engine/split/split_pages.h"
 #include "tests/engine/split/split_fixture.h"
 
-namespace {
+namespace split_pages_bytes_test {
 
 namespace fs = std::filesystem;
 
@@ -72,4 +72,4 @@ TEST_F(SplitPagesBytesTest, EveryCorpusFileSplitsIntoTheRecordedBytes) {
   }
 }
 
-}  // namespace
+}  // namespace split_pages_bytes_test

@@ -8,7 +8,7 @@
 #include "engine/split/split_pages.h"
 #include "tests/engine/split/split_fixture.h"
 
-namespace {
+namespace split_pages_corpus_test {
 
 using splittest::FilesIn;
 
@@ -43,4 +43,4 @@ TEST_F(SplitIntoPagesCorpusTest, GeotopoGivesOneCheckedFilePerPage) {
   }
 }
 
-}  // namespace
+}  // namespace split_pages_corpus_test

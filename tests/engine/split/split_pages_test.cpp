@@ -8,7 +8,7 @@
 #include "engine/split/split_pages.h"
 #include "tests/engine/split/split_fixture.h"
 
-namespace {
+namespace split_pages_test {
 
 namespace fs = std::filesystem;
 using splittest::FilesIn;
@@ -256,4 +256,4 @@ TEST_F(SplitIntoPagesTest, InteractiveStartAsksForSourceAndPrefix) {
   ExpectPages({"i1.pdf"});
 }
 
-}  // namespace
+}  // namespace split_pages_test

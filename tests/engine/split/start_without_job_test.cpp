@@ -14,7 +14,7 @@
 #include "engine/split/split_pages.h"
 #include "tests/engine/job/job_fixture.h"
 
-namespace {
+namespace start_without_job_test {
 
 namespace fs = std::filesystem;
 
@@ -64,4 +64,4 @@ TEST_F(SplitStartTest, StartsWithoutAJobReturnWhy) {
   EXPECT_FALSE(fs::exists(out));
 }
 
-}  // namespace
+}  // namespace start_without_job_test

@@ -14,7 +14,7 @@
 #include "tests/engine/text/text_file_fixture.h"
 #include "tests/support/external_tools.h"
 
-namespace {
+namespace text_extraction_test {
 
 using texttest::FromUtf16;
 using texttest::Utf16;
@@ -236,4 +236,4 @@ TEST_F(TextExtractionTest, CorpusFilesHoldPdftotextsWordsPerPage) {
   }
 }
 
-}  // namespace
+}  // namespace text_extraction_test

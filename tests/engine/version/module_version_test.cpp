@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace {
+namespace module_version_test {
 
 void ExitZeroWhenUnset() {
   int32_t major = 7, minor = 8, build = 9, revision = 10;
@@ -53,4 +53,4 @@ TEST(ModuleVersion, TheBuildsProjectVersion) {
   EXPECT_EQ(revision, QUORVEX_VERSION_TWEAK + 0);
 }
 
-}  // namespace
+}  // namespace module_version_test

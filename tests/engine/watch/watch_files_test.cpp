@@ -9,7 +9,7 @@
 
 #include "tests/support/fixtures.h"
 
-namespace {
+namespace watch_files_test {
 
 using testsupport::FileExists;
 using testsupport::ReadFile;
@@ -109,4 +109,4 @@ TEST(WatchFilesTest, SearchTakesPlainMatchingFilesOnly) {
   EXPECT_FALSE(WatchFileInUse(dir.File("A.PDF")));
 }
 
-}  // namespace
+}  // namespace watch_files_test

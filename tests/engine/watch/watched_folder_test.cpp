@@ -19,7 +19,7 @@
 #include "platform/ui/ui_queue.h"
 #include "tests/engine/job/job_fixture.h"
 
-namespace {
+namespace watched_folder_test {
 
 namespace fs = std::filesystem;
 using testsupport::CorpusPath;
@@ -436,4 +436,4 @@ TEST_F(WatchedFolderSettingsTest, StoredFieldsAreMadeSafe) {
   EXPECT_EQ(gWatchedFolderSettings.updateMode, 0);
 }
 
-}  // namespace
+}  // namespace watched_folder_test

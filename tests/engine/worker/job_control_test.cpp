@@ -12,7 +12,7 @@
 #include "platform/ui/ui_headless.h"
 #include "tests/pdflib/docstruct/doc_fixture.h"
 
-namespace {
+namespace job_control_test {
 
 const char kModule = 'c';
 
@@ -132,4 +132,4 @@ TEST_F(JobControlTest, CountersAddThePagesActuallyCopied) {
   EXPECT_EQ(UIItemText(dialog_, kJobItemFilesDone), "2");
 }
 
-}  // namespace
+}  // namespace job_control_test

@@ -16,7 +16,7 @@
 #include "tests/engine/worker/worker_fixture.h"
 #include "tests/support/fixtures.h"
 
-namespace {
+namespace job_end_stress_test {
 
 namespace fs = std::filesystem;
 using workertest::WorkerTest;
@@ -110,4 +110,4 @@ TEST_F(JobEndStressTest, NoJobThreadOutlivesItsRecordAndNoJobFolderStays) {
   EXPECT_TRUE(fs::is_empty(root));
 }
 
-}  // namespace
+}  // namespace job_end_stress_test

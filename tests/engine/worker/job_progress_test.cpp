@@ -11,7 +11,7 @@
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_queue.h"
 
-namespace {
+namespace job_progress_test {
 
 const char kModule = 'p';
 
@@ -130,4 +130,4 @@ TEST_F(JobProgressTest, MemoryUsageShowsHeapsAndBlocks) {
   SplitByControlFileShowMemoryUsage(nullptr);
 }
 
-}  // namespace
+}  // namespace job_progress_test

@@ -15,7 +15,7 @@
 #include "platform/sys/clock.h"
 #include "tests/engine/worker/worker_fixture.h"
 
-namespace {
+namespace job_worker_test {
 
 using workertest::kInstance;
 
@@ -349,4 +349,4 @@ TEST_F(JobWorkerTest, AStopBeforeTheDocumentIsOpenedIsForgotten) {
   EXPECT_EQ(cancelInLoop, 0);
 }
 
-}  // namespace
+}  // namespace job_worker_test

@@ -14,7 +14,7 @@
 #include "tests/engine/worker/worker_fixture.h"
 #include "tests/pdflib/errors/status_log_capture.h"
 
-namespace {
+namespace split_modes_run_test {
 
 namespace fs = std::filesystem;
 using workertest::kInstance;
@@ -124,4 +124,4 @@ TEST_F(SplitModesRunTest, FlushesChangeNoByte) {
   }
 }
 
-}  // namespace
+}  // namespace split_modes_run_test

@@ -10,7 +10,7 @@
 #include "engine/split/split_pages.h"
 #include "tests/engine/worker/worker_fixture.h"
 
-namespace {
+namespace worker_run_test {
 
 namespace fs = std::filesystem;
 using workertest::kInstance;
@@ -109,4 +109,4 @@ TEST_F(WorkerRunTest, AStoppedUpdateRunKeepsEveryFragmentItWrote) {
   }
 }
 
-}  // namespace
+}  // namespace worker_run_test

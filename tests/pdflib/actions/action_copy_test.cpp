@@ -11,7 +11,7 @@
 #include "tests/pdflib/actions/da_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace action_copy_test {
 
 using datest::Get;
 using datest::NewDoc;
@@ -177,4 +177,4 @@ TEST_F(ActionCopyTest, CopyDestinationByKind) {
             "<< /Type /Action /S /GoToR /F << /Type /Filespec >> /D [3 0 R /XYZ 0 792 0] >>");
 }
 
-}  // namespace
+}  // namespace action_copy_test

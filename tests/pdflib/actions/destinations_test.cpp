@@ -6,7 +6,7 @@
 #include "core/error_numbers.h"
 #include "tests/pdflib/actions/da_fixture.h"
 
-namespace {
+namespace destinations_test {
 
 using datest::OpenedDoc;
 using datest::PdfText;
@@ -117,4 +117,4 @@ TEST(ResolveDestination, PresetResultStaysForADictionaryWithoutD) {
   EXPECT_EQ(DAResolveDestination(&uri, nullptr, doc.pagesHeap(), doc.doc()), 100u);
 }
 
-}  // namespace
+}  // namespace destinations_test

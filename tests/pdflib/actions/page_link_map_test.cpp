@@ -16,7 +16,7 @@
 #include "tests/pdflib/actions/link_map_ptr.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace page_link_map_test {
 
 using datest::NewDoc;
 using datest::OpenedDoc;
@@ -210,4 +210,4 @@ TEST(PageLinkMap, FreeReleasesEveryName) {
   EXPECT_EQ(MMGetBlockCount(), before);
 }
 
-}  // namespace
+}  // namespace page_link_map_test

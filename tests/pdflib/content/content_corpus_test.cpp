@@ -12,7 +12,7 @@
 #include "tests/pdflib/docstruct/doc_fixture.h"
 #include "tests/support/external_tools.h"
 
-namespace {
+namespace content_corpus_test {
 
 // pdftotext's text of every page of a file (pages end with a form feed); empty when the
 // program is missing.
@@ -171,4 +171,4 @@ TEST(ContentCorpus, HexStringsOfASimpleFontGiveOneCodePerByte) {
   EXPECT_GE(withUmlaut, 4u);  // RÄUME, für (twice), Räume
 }
 
-}  // namespace
+}  // namespace content_corpus_test

@@ -7,7 +7,7 @@
 #include "pdflib/content/cp_context.h"
 #include "tests/pdflib/content/text_source_fixture.h"
 
-namespace {
+namespace cp_context_test {
 
 using cptest::QuietReports;
 
@@ -84,4 +84,4 @@ TEST(ContentAllocation, DestroyFreesEverythingTheContextOwns) {
   EXPECT_EQ(MMGetHeapCount(), heaps);
 }
 
-}  // namespace
+}  // namespace cp_context_test

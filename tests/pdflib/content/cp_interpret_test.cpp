@@ -13,7 +13,7 @@
 #include "tests/pdflib/errors/status_log_capture.h"
 #include "tests/support/trace_log_capture.h"
 
-namespace {
+namespace cp_interpret_test {
 
 using cptest::Item;
 using cptest::MemoryPage;
@@ -257,4 +257,4 @@ TEST(ContentInterpreter, TokenStackNumbersRoundAsTheOtherTexts) {
   EXPECT_NE(log.find("fixed = 0.007812\r\n"), std::string::npos) << log;
 }
 
-}  // namespace
+}  // namespace cp_interpret_test

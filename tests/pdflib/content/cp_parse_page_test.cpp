@@ -11,7 +11,7 @@
 #include "tests/pdflib/content/text_source_fixture.h"
 #include "tests/pdflib/docstruct/doc_fixture.h"
 
-namespace {
+namespace cp_parse_page_test {
 
 using cptest::QuietReports;
 using dstest::OpenedDoc;
@@ -199,4 +199,4 @@ TEST(ContentPages, ParsingAgainAndReleasingLeaveNothingBehind) {
   EXPECT_EQ(MMGetHeapCount(), heaps);
 }
 
-}  // namespace
+}  // namespace cp_parse_page_test

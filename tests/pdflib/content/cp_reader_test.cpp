@@ -9,7 +9,7 @@
 #include "pdflib/errors/report.h"
 #include "tests/support/scopes.h"
 
-namespace {
+namespace cp_reader_test {
 
 // Error reports go to no dialog while a test runs.
 using QuietReports = testsupport::SilentModeScope;
@@ -274,4 +274,4 @@ TEST(ContentReader, FillArgumentsAreChecked) {
   EXPECT_EQ(FillBufferFromContentsStream(reader.context(), buffer, nullptr), kErrNullParameter);
 }
 
-}  // namespace
+}  // namespace cp_reader_test

@@ -8,7 +8,7 @@
 #include "pdflib/content/cp_tokens.h"
 #include "tests/pdflib/content/text_source_fixture.h"
 
-namespace {
+namespace cp_tokens_test {
 
 using cptest::Item;
 using cptest::MemoryPage;
@@ -281,4 +281,4 @@ TEST(ContentInlineImages, DataIsSkippedUpToEIAndWhiteSpace) {
   ParseTokens("ID abcEI", kErrBadDrawingToken);
 }
 
-}  // namespace
+}  // namespace cp_tokens_test

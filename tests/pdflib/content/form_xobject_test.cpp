@@ -11,7 +11,7 @@
 #include "pdflib/content/form_xobject.h"
 #include "tests/pdflib/content/text_source_fixture.h"
 
-namespace {
+namespace form_xobject_test {
 
 using cptest::Item;
 using cptest::MemoryPage;
@@ -259,4 +259,4 @@ TEST(FormXObjects, PagesOnSeveralThreadsEachFollowTheirForms) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
-}  // namespace
+}  // namespace form_xobject_test

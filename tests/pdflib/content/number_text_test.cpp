@@ -10,7 +10,7 @@
 #include "pdflib/content/cp_tokens.h"
 #include "pdflib/util/util.h"
 
-namespace {
+namespace number_text_test {
 
 Fixed General(const std::string& text) {
   double value = 0;
@@ -46,4 +46,4 @@ TEST(ContentNumbers, ShortNumbersMatchTheGeneralConversion) {
   }
 }
 
-}  // namespace
+}  // namespace number_text_test

@@ -8,7 +8,7 @@
 #include "pdflib/content/page_fonts.h"
 #include "tests/pdflib/content/text_source_fixture.h"
 
-namespace {
+namespace page_fonts_test {
 
 using cptest::Item;
 using cptest::MemoryPage;
@@ -181,4 +181,4 @@ TEST(PageFonts, HostileCMapsFailNoPage) {
   }
 }
 
-}  // namespace
+}  // namespace page_fonts_test

@@ -15,7 +15,7 @@
 #include "tests/pdflib/docstruct/doc_fixture.h"
 #include "tests/support/fixtures.h"
 
-namespace {
+namespace page_text_document_test {
 
 constexpr Fixed kOne = 0x10000;
 
@@ -176,4 +176,4 @@ TEST(PageTextDocument, ToUnicodeSample) {
   }
 }
 
-}  // namespace
+}  // namespace page_text_document_test

@@ -17,7 +17,7 @@
 #include "tests/pdflib/docstruct/doc_fixture.h"
 #include "tests/support/fixtures.h"
 
-namespace {
+namespace page_text_writers_test {
 
 using dstest::OpenedDoc;
 using dstest::PdfText;
@@ -271,4 +271,4 @@ TEST(PageTextWriters, LinesMatchThePassesOnRandomPages) {
   }
 }
 
-}  // namespace
+}  // namespace page_text_writers_test

@@ -8,7 +8,7 @@
 
 #include "tests/pdflib/content/text_source_fixture.h"
 
-namespace {
+namespace text_items_test {
 
 using cptest::Item;
 using cptest::MemoryPage;
@@ -307,4 +307,4 @@ TEST(TextItems, NewItemIsZeroFilledWithItsKind) {
   EXPECT_EQ(count, 1);
 }
 
-}  // namespace
+}  // namespace text_items_test

@@ -6,7 +6,7 @@
 
 #include "pdflib/content/text_state.h"
 
-namespace {
+namespace text_state_test {
 
 constexpr Fixed kOne = 0x10000;
 constexpr Fixed Pt(int points) { return points * kOne; }
@@ -136,4 +136,4 @@ TEST(GraphicsState, SumsWrapInsteadOfOverflowing) {
   EXPECT_EQ(state.leading, INT32_MIN);
 }
 
-}  // namespace
+}  // namespace text_state_test

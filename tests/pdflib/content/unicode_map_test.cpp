@@ -9,7 +9,7 @@
 
 #include "pdflib/content/unicode_map.h"
 
-namespace {
+namespace unicode_map_test {
 
 // The text in a heap block of exactly its size.
 class ExactText {
@@ -293,4 +293,4 @@ TEST(UnicodeMap, ScanToCharStopsAtTheEnd) {
   EXPECT_EQ(CUnicodeMap::ScanToChar(end, end, 'a'), end);
 }
 
-}  // namespace
+}  // namespace unicode_map_test

@@ -5,7 +5,7 @@
 
 #include "tests/pdflib/coord/coord_fixture.h"
 
-namespace {
+namespace coord_read_test {
 
 using coordtest::Fx;
 using coordtest::ReadCoordinates;
@@ -412,4 +412,4 @@ TEST(CoordinateKeywords, ClearEmptiesCommandButKeepsNumbersAndPreviousText) {
   EXPECT_EQ(Text(records[0].previousText), u"prev");
 }
 
-}  // namespace
+}  // namespace coord_read_test

@@ -10,7 +10,7 @@
 #include "tests/pdflib/coord/coord_fixture.h"
 #include "tests/pdflib/document/doc_fixture.h"
 
-namespace {
+namespace rect_text_corpus_test {
 
 using coordtest::Text;
 
@@ -132,4 +132,4 @@ TEST(CoordinateCorpus, PageOutOfRangeIsReportedAndNothingLeaks) {
   EXPECT_EQ(MMGetBlockCount(), blocksBefore);
 }
 
-}  // namespace
+}  // namespace rect_text_corpus_test

@@ -7,7 +7,7 @@
 #include "tests/pdflib/coord/coord_fixture.h"
 #include "tests/pdflib/coord/item_page_fixture.h"
 
-namespace {
+namespace rect_text_test {
 
 using coordtest::Fx;
 using coordtest::ItemPage;
@@ -326,4 +326,4 @@ TEST(TextInRects, SmallBuffersAreNeverOverrun) {
   EXPECT_TRUE(legacy.page.GuardsIntact());
 }
 
-}  // namespace
+}  // namespace rect_text_test

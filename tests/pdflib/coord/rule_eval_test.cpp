@@ -9,7 +9,7 @@
 #include "platform/sys/clock.h"
 #include "tests/pdflib/coord/coord_fixture.h"
 
-namespace {
+namespace rule_eval_test {
 
 using coordtest::MakeRecord;
 using coordtest::SetText;
@@ -504,4 +504,4 @@ TEST(CharacterFilters, CharInList) {
   EXPECT_EQ(CPIsWideCharInList(u'x', u""), 0);
 }
 
-}  // namespace
+}  // namespace rule_eval_test

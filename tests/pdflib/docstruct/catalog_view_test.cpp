@@ -11,7 +11,7 @@
 #include "tests/pdflib/docstruct/nav_copy_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace catalog_view_test {
 
 using navtest::CatalogValue;
 using navtest::PdfText;
@@ -152,4 +152,4 @@ TEST(CatalogView, ReplacesAnEarlierValue) {
   EXPECT_EQ(Show(dst, CatalogValue(dst, "PageMode")), "/FullScreen");
 }
 
-}  // namespace
+}  // namespace catalog_view_test

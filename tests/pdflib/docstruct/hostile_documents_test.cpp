@@ -14,7 +14,7 @@
 #include "tests/pdflib/document/doc_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace hostile_documents_test {
 
 using datest::PdfText;
 using Clock = std::chrono::steady_clock;
@@ -167,4 +167,4 @@ TEST_F(HostileDocument, DeepActionChainIsAnError) {
   EXPECT_EQ(outcome.append, static_cast<ErrorNumber>(kErrMalformedObject));
 }
 
-}  // namespace
+}  // namespace hostile_documents_test

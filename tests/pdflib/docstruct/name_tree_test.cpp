@@ -9,7 +9,7 @@
 
 #include "tests/pdflib/actions/da_fixture.h"
 
-namespace {
+namespace name_tree_test {
 
 using datest::OpenedDoc;
 using datest::PdfText;
@@ -235,4 +235,4 @@ TEST(FindNamedDest, DocumentsWithoutTheTreeSearchTheOlderDestsDictionary) {
   EXPECT_EQ(DSFindNamedDest(doc.doc(), "a", 1, nullptr), 0);
 }
 
-}  // namespace
+}  // namespace name_tree_test

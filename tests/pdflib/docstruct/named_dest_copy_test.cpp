@@ -12,7 +12,7 @@
 #include "tests/pdflib/docstruct/nav_copy_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace named_dest_copy_test {
 
 using navtest::CatalogValue;
 using navtest::Get;
@@ -166,4 +166,4 @@ TEST(NamedDestCopy, VeryDeepTreeEndsWithAnError) {
   EXPECT_EQ(DSCopyNamedDests(docs.src(), docs.dst()), kErrMalformedObject);
 }
 
-}  // namespace
+}  // namespace named_dest_copy_test

@@ -15,7 +15,7 @@
 #include "tests/pdflib/document/doc_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace nav_copy_corpus_test {
 
 using navtest::CatalogValue;
 using navtest::Get;
@@ -137,4 +137,4 @@ TEST(NavCopyCorpus, NamedDestinationsIntoAFragment) {
   ExpectValidPdf(output);
 }
 
-}  // namespace
+}  // namespace nav_copy_corpus_test

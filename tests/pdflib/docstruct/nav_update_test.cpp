@@ -14,7 +14,7 @@
 #include "tests/pdflib/actions/da_fixture.h"
 #include "tests/pdflib/actions/link_map_ptr.h"
 
-namespace {
+namespace nav_update_test {
 
 using datest::Element;
 using datest::Get;
@@ -253,4 +253,4 @@ TEST(NavUpdate, DocumentsWithoutNavigationAreLeftAlone) {
   EXPECT_EQ(DSUpdateNamedDests(fragment.doc(), map.get()), 0u);
 }
 
-}  // namespace
+}  // namespace nav_update_test

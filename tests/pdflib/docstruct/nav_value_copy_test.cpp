@@ -11,7 +11,7 @@
 #include "tests/pdflib/docstruct/nav_copy_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace nav_value_copy_test {
 
 using datest::Element;
 using datest::PagesHeap;
@@ -158,4 +158,4 @@ TEST_F(NavValueCopyTest, DestinationKeepsItsPageUnfollowed) {
             kErrArrayExpected);
 }
 
-}  // namespace
+}  // namespace nav_value_copy_test

@@ -12,7 +12,7 @@
 #include "tests/pdflib/docstruct/nav_copy_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace outline_copy_test {
 
 using navtest::CatalogValue;
 using navtest::Get;
@@ -245,4 +245,4 @@ TEST(OutlineCopy, LongLevelIsCopiedWhole) {
   EXPECT_EQ(Title(dst, last), "(" + std::to_string(10 + kItems) + ")");
 }
 
-}  // namespace
+}  // namespace outline_copy_test

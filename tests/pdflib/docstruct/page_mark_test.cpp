@@ -16,7 +16,7 @@
 #include "tests/pdflib/document/doc_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace page_mark_test {
 
 using navtest::Get;
 using navtest::OpenedDoc;
@@ -218,4 +218,4 @@ TEST(PageMark, SavedDocumentShowsTheMark) {
   EXPECT_NE(text.find("Draft (v1)"), std::string::npos) << text;
 }
 
-}  // namespace
+}  // namespace page_mark_test

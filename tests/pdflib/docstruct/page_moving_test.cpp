@@ -15,7 +15,7 @@
 #include "tests/pdflib/stream/stream_helpers.h"
 #include "tests/support/item_watcher.h"
 
-namespace {
+namespace page_moving_test {
 
 using datest::Element;
 using datest::Get;
@@ -265,4 +265,4 @@ TEST_F(PageAppendTest, ProgressTextsInOrder) {
   EXPECT_EQ(progress.texts(), expected);
 }
 
-}  // namespace
+}  // namespace page_moving_test

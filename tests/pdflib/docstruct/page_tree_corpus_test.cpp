@@ -14,7 +14,7 @@
 #include "tests/pdflib/docstruct/doc_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace page_tree_corpus_test {
 
 std::string RunCommand(const std::string& command, int* status) {
   std::string out;
@@ -143,4 +143,4 @@ std::string CorpusName(const ::testing::TestParamInfo<std::string>& info) {
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusPages, ::testing::ValuesIn(testsupport::CorpusFiles()),
                          CorpusName);
 
-}  // namespace
+}  // namespace page_tree_corpus_test

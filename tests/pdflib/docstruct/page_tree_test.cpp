@@ -11,7 +11,7 @@
 #include "tests/pdflib/docstruct/doc_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace page_tree_test {
 
 using dstest::OpenedDoc;
 using dstest::PageCursorScope;
@@ -756,4 +756,4 @@ TEST(PageRecord, ReleaseDestroysTheParseContext) {
   DSSetParseContextDestroyer(nullptr);
 }
 
-}  // namespace
+}  // namespace page_tree_test

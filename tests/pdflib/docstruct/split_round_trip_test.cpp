@@ -13,7 +13,7 @@
 #include "tests/pdflib/document/doc_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace split_round_trip_test {
 
 using datest::Get;
 using datest::MapPtr;
@@ -192,4 +192,4 @@ TEST(CorpusFunnel, SharedFontsAreCopiedOnce) {
   EXPECT_EQ(CountTyped(fragment.doc(), "Font"), sourceFonts);
 }
 
-}  // namespace
+}  // namespace split_round_trip_test

@@ -6,7 +6,7 @@
 
 #include "pdflib/document/copy.h"
 
-namespace {
+namespace copy_step_test {
 
 TEST(CopyStep, DepthLimitAndTheCountOfValues) {
   DobCopyCounts counts;
@@ -42,4 +42,4 @@ TEST(CopyStep, ValueLimitHoldsAtAnyDepth) {
   EXPECT_EQ(counts.depth, 1);
 }
 
-}  // namespace
+}  // namespace copy_step_test

@@ -13,7 +13,7 @@
 #include "tests/pdflib/document/copy_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace copy_test {
 
 using copytest::CopyPair;
 using copytest::NumberOf;
@@ -331,4 +331,4 @@ TEST(DeepCopyCycles, ExponentialCopyWithoutTheFunnelIsCut) {
   EXPECT_EQ(small.DestinationCount(), before + 127);
 }
 
-}  // namespace
+}  // namespace copy_test

@@ -9,7 +9,7 @@
 #include "pdflib/stream/sb.h"
 #include "tests/pdflib/document/copy_fixture.h"
 
-namespace {
+namespace copy_value_test {
 
 using copytest::CopyPair;
 using dstest::PdfText;
@@ -204,4 +204,4 @@ TEST(CopyByValue, LongNamesAreCopiedWhole) {
   EXPECT_EQ(std::string(SBAtomText(DobDocGetStream(pair.destination()), atom)), longName);
 }
 
-}  // namespace
+}  // namespace copy_value_test

@@ -5,7 +5,7 @@
 
 #include "tests/pdflib/document/doc_fixture.h"
 
-namespace {
+namespace doc_new_save_test {
 
 using namespace std::string_literals;
 
@@ -235,4 +235,4 @@ TEST_F(NewDocumentTest, IndependentCheckerAcceptsTheFile) {
   EXPECT_EQ(output, "0\n");
 }
 
-}  // namespace
+}  // namespace doc_new_save_test

@@ -6,7 +6,7 @@
 #include "pdflib/xref/xref.h"
 #include "tests/pdflib/document/doc_fixture.h"
 
-namespace {
+namespace doc_open_test {
 
 using doctest::OpenedFile;
 using doctest::SectionedPdf;
@@ -296,4 +296,4 @@ TEST(DocumentOpen, EveryCorpusFileOpens) {
   }
 }
 
-}  // namespace
+}  // namespace doc_open_test

@@ -10,7 +10,7 @@
 #include "platform/text/utf8.h"
 #include "tests/pdflib/document/doc_fixture.h"
 
-namespace {
+namespace doc_save_as_test {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -249,4 +249,4 @@ TEST_F(SaveAsTest, CorpusFilesSurviveASaveAs) {
   }
 }
 
-}  // namespace
+}  // namespace doc_save_as_test

@@ -8,7 +8,7 @@
 #include "tests/pdflib/docstruct/doc_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace funnel_test {
 
 TEST(Funnel, FindGivesTheFirstPairAdded) {
   dstest::NewDoc source;
@@ -84,4 +84,4 @@ TEST(Funnel, ClosingTheSourceFreesItsFunnel) {
   EXPECT_EQ(MMGetBlockCount(), blocks);
 }
 
-}  // namespace
+}  // namespace funnel_test

@@ -13,7 +13,7 @@
 #include "tests/pdflib/stream/stream_helpers.h"
 #include "tests/support/fixtures.h"
 
-namespace {
+namespace held_list_test {
 
 struct ListDeleter {
   void operator()(DDHeldFragmentList* list) const {
@@ -221,4 +221,4 @@ TEST(HeldList, HoldingAFinalPathTwiceLeavesTheSecondFileToTheCaller) {
   EXPECT_EQ(testsupport::ReadFile(dir.File("1-a.pdf")), "second");
 }
 
-}  // namespace
+}  // namespace held_list_test

@@ -21,7 +21,7 @@
 #include "tests/pdflib/stream/stream_helpers.h"
 #include "tests/support/fixtures.h"
 
-namespace {
+namespace held_process_test {
 
 using datest::OpenedDoc;
 using datest::PdfText;
@@ -272,4 +272,4 @@ TEST_F(HeldProcessTest, AFragmentHeldOnAnotherFileSystemStillReachesItsFinalPath
   EXPECT_FALSE(testsupport::FileExists(temp));
 }
 
-}  // namespace
+}  // namespace held_process_test

@@ -13,7 +13,7 @@
 #include "tests/pdflib/stream/stream_helpers.h"
 #include "tests/support/pikepdf_script_parts.h"
 
-namespace {
+namespace held_split_test {
 
 using datest::Element;
 using datest::Get;
@@ -241,4 +241,4 @@ TEST(HeldSplit, LongRealDocumentInThreeParts) {
       << output;
 }
 
-}  // namespace
+}  // namespace held_split_test

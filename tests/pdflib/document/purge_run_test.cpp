@@ -9,7 +9,7 @@
 #include "tests/pdflib/document/held_run_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace purge_run_test {
 
 // Fragments of four pages (the last one shorter), every third one in a subfolder.
 std::vector<heldtest::FragmentPlan> Plans(const std::string& folder, int32_t pages) {
@@ -64,4 +64,4 @@ TEST(PurgeRun, OutputIsByteForByteTheSameWithAndWithoutPurges) {
   }
 }
 
-}  // namespace
+}  // namespace purge_run_test

@@ -12,7 +12,7 @@
 #include "tests/pdflib/stream/stream_helpers.h"
 #include "tests/support/item_watcher.h"
 
-namespace {
+namespace purge_test {
 
 using datest::OpenedDoc;
 using datest::PdfText;
@@ -149,4 +149,4 @@ TEST(HeapPurge, ProgressShowsTheShareOfTheTableEveryHundredEntries) {
   EXPECT_EQ(progress.texts(), expected);
 }
 
-}  // namespace
+}  // namespace purge_test

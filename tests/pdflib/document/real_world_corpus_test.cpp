@@ -23,7 +23,7 @@
 #include "tests/pdflib/stream/stream_helpers.h"
 #include "tests/support/fixtures.h"
 
-namespace {
+namespace real_world_corpus_test {
 
 namespace fs = std::filesystem;
 
@@ -122,4 +122,4 @@ TEST(RealWorldCorpus, EveryFailureIsAReportedNumberOfTheTable) {
   EXPECT_GE(failures, 7);
 }
 
-}  // namespace
+}  // namespace real_world_corpus_test

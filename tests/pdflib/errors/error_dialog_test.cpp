@@ -8,7 +8,7 @@
 #include "platform/ui/ui_headless.h"
 #include "tests/pdflib/errors/status_log_capture.h"
 
-namespace {
+namespace error_dialog_test {
 
 // Runs reports against the command-line template with a scripted user.
 class ErrorDialogTest : public ::testing::Test {
@@ -164,4 +164,4 @@ TEST(ErrorDialogTemplateTest, BothVariantsCarryTheReportItems) {
   EXPECT_EQ(ItemsOf(windowed), expected);
 }
 
-}  // namespace
+}  // namespace error_dialog_test

@@ -6,7 +6,7 @@
 
 #include "pdflib/errors/report.h"
 
-namespace {
+namespace error_text_test {
 
 std::string TextOf(ErrorNumber code) {
   char text[300];
@@ -148,4 +148,4 @@ TEST(ErrorTextTest, NumbersWithoutTextAreUnknown) {
 
 TEST(ErrorTextTest, NullBufferDoesNothing) { GetErrorText(403, nullptr); }
 
-}  // namespace
+}  // namespace error_text_test

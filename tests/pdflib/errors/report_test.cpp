@@ -8,7 +8,7 @@
 #include "platform/ui/ui_headless.h"
 #include "tests/pdflib/errors/status_log_capture.h"
 
-namespace {
+namespace report_test {
 
 // The first error code is kept for the life of the process; each test starts it afresh here.
 class FirstErrorCodeTest : public ::testing::Test {
@@ -198,4 +198,4 @@ TEST(ReportTest, ClosedLogTakesNothingAndFailsNothing) {
   EXPECT_EQ(CloseStatusLog(), 0u);
 }
 
-}  // namespace
+}  // namespace report_test

@@ -6,7 +6,7 @@
 
 #include "tests/pdflib/errors/status_log_capture.h"
 
-namespace {
+namespace status_log_test {
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -107,4 +107,4 @@ TEST(StatusLogTest, ConcurrentWritesNeverInterleaveWithinAWrite) {
   EXPECT_EQ(plainLines, kThreads * kLines * 9 / 10);
 }
 
-}  // namespace
+}  // namespace status_log_test

@@ -5,7 +5,7 @@
 #include "pdflib/file/pf.h"
 #include "platform/ui/ui_headless.h"
 
-namespace {
+namespace pf_choose_test {
 
 class PFChooseTest : public ::testing::Test {
  protected:
@@ -83,4 +83,4 @@ TEST_F(PFChooseTest, LongInitialNameIsCutToTheBuffer) {
   EXPECT_EQ(request_.initialName, std::string(263, 'i'));
 }
 
-}  // namespace
+}  // namespace pf_choose_test

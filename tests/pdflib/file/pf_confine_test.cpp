@@ -5,7 +5,7 @@
 
 #include "pdflib/file/pf_confine.h"
 
-namespace {
+namespace pf_confine_test {
 
 struct ConfineCase {
   const char* name;
@@ -40,4 +40,4 @@ TEST(ConfineName, NullIsRefused) {
   EXPECT_EQ(PFConfineName(nullptr, 1), 0);
 }
 
-}  // namespace
+}  // namespace pf_confine_test

@@ -5,7 +5,7 @@
 #include "pdflib/stream/sb.h"
 #include "tests/pdflib/errors/status_log_capture.h"
 
-namespace {
+namespace pf_counting_test {
 
 TEST(PFCountingFileTest, WritesMoveThePositionAndTheSize) {
   SilentModeScope silent(1);
@@ -46,4 +46,4 @@ TEST(PFCountingFileTest, AStreamThroughItCountsBufferedBytesOnceFlushed) {
   EXPECT_EQ(SBCloseStream(stream), 0u);  // closes the file too
 }
 
-}  // namespace
+}  // namespace pf_counting_test

@@ -8,7 +8,7 @@
 #include "pdflib/file/pf.h"
 #include "tests/pdflib/errors/status_log_capture.h"
 
-namespace {
+namespace pf_file_test {
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -329,4 +329,4 @@ TEST_F(PFFileTest, DeleteIgnoresItsOutcome) {
   EXPECT_FALSE(testsupport::FileExists(backslashed));
 }
 
-}  // namespace
+}  // namespace pf_file_test

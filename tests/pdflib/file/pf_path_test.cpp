@@ -8,7 +8,7 @@
 #include "tests/pdflib/errors/status_log_capture.h"
 #include "tests/support/scopes.h"
 
-namespace {
+namespace pf_path_test {
 
 std::u16string WideOf(PFPath path) { return reinterpret_cast<const char16_t*>(path); }
 
@@ -101,4 +101,4 @@ TEST(PFPathTest, TempPathIsClampedToItsBuffer) {
   EXPECT_EQ(PFCreateTempPath(nullptr, 0, "/x/"), nullptr);
 }
 
-}  // namespace
+}  // namespace pf_path_test

@@ -4,7 +4,7 @@
 
 #include "pdflib/file/pf.h"
 
-namespace {
+namespace pf_relative_path_test {
 
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -75,4 +75,4 @@ TEST(PFRelativePathTest, LongInputsStayInsideTheirLimits) {
   EXPECT_EQ(std::u16string(result).size(), 656u);
 }
 
-}  // namespace
+}  // namespace pf_relative_path_test

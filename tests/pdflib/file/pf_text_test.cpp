@@ -5,7 +5,7 @@
 
 #include "pdflib/file/pf.h"
 
-namespace {
+namespace pf_text_test {
 
 TEST(PFTextTest, SanitizeFileName) {
   struct Case {
@@ -195,4 +195,4 @@ TEST(PFTextTest, WideToUnicodeText) {
   EXPECT_EQ(count, 2);
 }
 
-}  // namespace
+}  // namespace pf_text_test

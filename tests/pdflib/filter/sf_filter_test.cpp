@@ -12,7 +12,7 @@
 #include "tests/support/scopes.h"
 #include "tests/support/trace_log_capture.h"
 
-namespace {
+namespace sf_filter_test {
 
 using dstest::OpenedDoc;
 using dstest::PdfText;
@@ -252,4 +252,4 @@ TEST_F(FilterTest, DamagedDataIsWrittenToTheTraceLog) {
       << log;
 }
 
-}  // namespace
+}  // namespace sf_filter_test

@@ -5,7 +5,7 @@
 #include "core/error_numbers.h"
 #include "pdflib/memory/mm.h"
 
-namespace {
+namespace block_arrays_test {
 
 struct Element {
   int64_t a;
@@ -66,4 +66,4 @@ TEST(BlockArrays, BadArgumentsAreRefused) {
   MMFreeBlockArray(array);
 }
 
-}  // namespace
+}  // namespace block_arrays_test

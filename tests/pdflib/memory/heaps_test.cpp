@@ -6,7 +6,7 @@
 #include "core/error_numbers.h"
 #include "pdflib/memory/mm.h"
 
-namespace {
+namespace heaps_test {
 
 TEST(Heaps, FirstFitServesLaterRequestsFromEarlierBlocks) {
   MMHeap heap = nullptr;
@@ -126,4 +126,4 @@ TEST(Heaps, ManyRegisteredHeapsBeyondTheRegistryStillWork) {
   EXPECT_EQ(MMGetHeapCount(), before);
 }
 
-}  // namespace
+}  // namespace heaps_test

@@ -7,7 +7,7 @@
 #include "pdflib/errors/report.h"
 #include "pdflib/memory/mm.h"
 
-namespace {
+namespace tracked_test {
 
 TEST(TrackedMemory, CountsBlocksBeyondTheRecordedOnes) {
   int32_t before = MMGetBlockCount();
@@ -53,4 +53,4 @@ TEST(TrackedMemory, LeakInitWhileOtherThreadsAllocate) {
   EXPECT_EQ(MMGetBlockCount(), before);
 }
 
-}  // namespace
+}  // namespace tracked_test

@@ -8,7 +8,7 @@
 #include "pdflib/object/dob.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace dob_dict_array_test {
 
 using sbtest::ReportCapture;
 using Entries = std::vector<std::pair<SBAtom, int32_t>>;
@@ -243,4 +243,4 @@ TEST_F(DobContainerTest, ArrayBoundsAndErrors) {
   EXPECT_EQ(DobInitArray(&broken, -1, 0, heap_), kErrBadParameter);
 }
 
-}  // namespace
+}  // namespace dob_dict_array_test

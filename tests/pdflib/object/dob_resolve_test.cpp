@@ -7,7 +7,7 @@
 #include "pdflib/parser/parser.h"
 #include "tests/pdflib/object/pdf_fixture.h"
 
-namespace {
+namespace dob_resolve_test {
 
 using dobtest::OpenedPdf;
 using dobtest::PdfBuilder;
@@ -251,4 +251,4 @@ TEST(ResolveChainTest, ALongChainOfLengthReferencesEndsWithoutExhaustingTheStack
   EXPECT_EQ(DobGetRawType(resolved), static_cast<uint32_t>(DobStream));
 }
 
-}  // namespace
+}  // namespace dob_resolve_test

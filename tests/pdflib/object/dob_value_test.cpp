@@ -7,7 +7,7 @@
 #include "pdflib/object/dob.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace dob_value_test {
 
 using sbtest::ReportCapture;
 
@@ -214,4 +214,4 @@ TEST_F(DobValueTest, StreamRecords) {
   EXPECT_EQ(DobGetStreamData(&broken, &data), kErrStreamExpected2);
 }
 
-}  // namespace
+}  // namespace dob_value_test

@@ -5,7 +5,7 @@
 
 #include "tests/pdflib/parser/parse_fixture.h"
 
-namespace {
+namespace parse_number_test {
 
 using parsetest::BytesStream;
 
@@ -109,4 +109,4 @@ TEST(ParseNumber, TextBeyond98CharactersIsReadAndDropped) {
   EXPECT_EQ(stream.Position(), 99);
 }
 
-}  // namespace
+}  // namespace parse_number_test

@@ -5,7 +5,7 @@
 
 #include "tests/pdflib/parser/parse_fixture.h"
 
-namespace {
+namespace parse_object_test {
 
 using parsetest::BytesStream;
 using parsetest::Describe;
@@ -204,4 +204,4 @@ TEST(ParseObjectNesting, TheDepthIsFreedAfterEachParse) {
   EXPECT_EQ(fine.Parse(&value), 0u);
 }
 
-}  // namespace
+}  // namespace parse_object_test

@@ -8,7 +8,7 @@
 #include "pdflib/xref/xref.h"
 #include "tests/pdflib/parser/parse_fixture.h"
 
-namespace {
+namespace parse_stream_test {
 
 using parsetest::BytesStream;
 using parsetest::Describe;
@@ -171,9 +171,9 @@ TEST_F(IndirectLength, ALengthThatIsNotAnIntegerIsFoundAtEndstream) {
   EXPECT_EQ(Resolve(5), "stream<</Length 5>>@" + std::to_string(data[2]));
 }
 
-}  // namespace
+}  // namespace parse_stream_test
 
-namespace {
+namespace parse_stream_test {
 
 // Searches from inside a stretch already searched take the remembered answer: the results are
 // those of a fresh search.
@@ -211,4 +211,4 @@ TEST(StreamSearchMemo, AnswersOnlyInsideTheSearchedStretch) {
   EXPECT_FALSE(SBRecallSearch(stream, "endstream", 29, &found));
 }
 
-}  // namespace
+}  // namespace parse_stream_test

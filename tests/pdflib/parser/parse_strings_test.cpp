@@ -5,7 +5,7 @@
 
 #include "tests/pdflib/parser/parse_fixture.h"
 
-namespace {
+namespace parse_strings_test {
 
 using parsetest::BytesStream;
 using parsetest::Describe;
@@ -182,4 +182,4 @@ TEST(ParseStringMemory, TheWorkBufferIsFreedOnEveryPath) {
   }
 }
 
-}  // namespace
+}  // namespace parse_strings_test

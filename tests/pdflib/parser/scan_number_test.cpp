@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-namespace {
+namespace scan_number_test {
 
 struct LongCase {
   std::string text;
@@ -102,4 +102,4 @@ TEST(ScanNumber, IndependentOfTheProcessLocale) {
   std::setlocale(LC_ALL, saved.c_str());
 }
 
-}  // namespace
+}  // namespace scan_number_test

@@ -6,7 +6,7 @@
 
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace sb_atoms_test {
 
 using sbtest::ReportCapture;
 
@@ -116,4 +116,4 @@ TEST_F(AtomTest, TheTableHolds256000NamesAndRefusesTheNextWithAReport) {
                  static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
 }
 
-}  // namespace
+}  // namespace sb_atoms_test

@@ -7,7 +7,7 @@
 
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace sb_line_test {
 
 using sbtest::OpenStreamOn;
 using sbtest::ReportCapture;
@@ -99,4 +99,4 @@ TEST(LineReaderNullBufferTest, LeavesTheLfOfCrLfForTheNextCall) {
   EXPECT_EQ(SBCloseStream(stream), 0u);
 }
 
-}  // namespace
+}  // namespace sb_line_test

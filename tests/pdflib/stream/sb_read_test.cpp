@@ -11,7 +11,7 @@
 #include "pdflib/memory/mm.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace sb_read_test {
 
 using sbtest::OpenStreamOn;
 using sbtest::ReportCapture;
@@ -271,4 +271,4 @@ TEST(FileStreamOpenTest, ClosingReleasesTheFileAndEverythingElse) {
   EXPECT_EQ(MMGetBlockCount(), before);
 }
 
-}  // namespace
+}  // namespace sb_read_test

@@ -7,7 +7,7 @@
 
 #include "tests/pdflib/object/pdf_fixture.h"
 
-namespace {
+namespace sb_window_test {
 
 using dobtest::OpenedPdf;
 using dobtest::PdfBuilder;
@@ -201,4 +201,4 @@ TEST_F(WindowTest, OnlyStreamsOpen) {
   EXPECT_EQ(window, nullptr);
 }
 
-}  // namespace
+}  // namespace sb_window_test

@@ -6,7 +6,7 @@
 #include "pdflib/stream/sb_record.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
-namespace {
+namespace sb_write_test {
 
 using sbtest::ReportCapture;
 
@@ -173,4 +173,4 @@ TEST(OutputStreamNoFileTest, WithoutAFileTheFileLayerAnswers) {
   EXPECT_EQ(SBCloseStream(stream), 0u);
 }
 
-}  // namespace
+}  // namespace sb_write_test

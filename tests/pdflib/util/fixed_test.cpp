@@ -6,7 +6,7 @@
 
 #include "pdflib/util/util.h"
 
-namespace {
+namespace fixed_test {
 
 struct BinaryCase {
   Fixed x, y, expected;
@@ -61,7 +61,7 @@ TEST(FixedPoint, ConcatWithIdentityAndInPlace) {
   EXPECT_EQ(m.f, 0xC0000);
 }
 
-}  // namespace
+}  // namespace fixed_test
 
 TEST(FixedText, SixDecimalsTiesToEvenWithoutLocale) {
   struct Case {

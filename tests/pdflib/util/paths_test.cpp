@@ -5,7 +5,7 @@
 #include "pdflib/util/util.h"
 #include "tests/support/fixtures.h"
 
-namespace {
+namespace paths_test {
 
 TEST(Paths, ParentFolderInBothWidths) {
   struct Case {
@@ -74,4 +74,4 @@ TEST(Paths, CreateFolderPathMakesTheFileFolders) {
   EXPECT_FALSE(testsupport::FileExists(dir.path() + "/w\xC3\xA9/z"));
 }
 
-}  // namespace
+}  // namespace paths_test

@@ -6,7 +6,7 @@
 
 #include "pdflib/util/util.h"
 
-namespace {
+namespace strings_test {
 
 std::vector<std::string> Split(std::string line, int maximum, int* result) {
   std::vector<char*> argv(static_cast<size_t>(maximum) + 1, nullptr);
@@ -119,4 +119,4 @@ TEST(CharacterClasses, OnlyTheListedBytesCount) {
   }
 }
 
-}  // namespace
+}  // namespace strings_test

@@ -9,7 +9,7 @@
 #include "platform/ui/ui_headless.h"
 #include "tests/support/fixtures.h"
 
-namespace {
+namespace trace_log_test {
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -154,4 +154,4 @@ TEST_F(TraceLogTest, WritersRaceWithCloseAndReopen) {
   }
 }
 
-}  // namespace
+}  // namespace trace_log_test

@@ -4,7 +4,7 @@
 
 #include "tests/pdflib/writer/writer_fixture.h"
 
-namespace {
+namespace object_writer_test {
 
 using writertest::WriterTest;
 using namespace std::string_literals;
@@ -201,4 +201,4 @@ TEST_F(WriterTest, FailingOutputEndsTheWrite) {
   SBCloseStream(output);
 }
 
-}  // namespace
+}  // namespace object_writer_test

@@ -8,7 +8,7 @@
 
 #include "pdflib/writer/writer_internal.h"
 
-namespace {
+namespace write_fixed_test {
 
 std::string Reference(Fixed value) {
   char text[48];
@@ -41,4 +41,4 @@ TEST(FormatFixedTest, TiesGoToTheEvenLastDecimal) {
   EXPECT_EQ(Formatted(INT32_MAX), "32768.0000");
 }
 
-}  // namespace
+}  // namespace write_fixed_test

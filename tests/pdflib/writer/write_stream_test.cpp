@@ -2,7 +2,7 @@
 
 #include "tests/pdflib/writer/writer_fixture.h"
 
-namespace {
+namespace write_stream_test {
 
 using writertest::WriterTest;
 
@@ -137,4 +137,4 @@ TEST_F(StreamWriterTest, StreamInsideAnArrayIsWrittenInPlace) {
   EXPECT_EQ(Written(array), "[ " + Prefix(3) + "xyzendstream ]");
 }
 
-}  // namespace
+}  // namespace write_stream_test

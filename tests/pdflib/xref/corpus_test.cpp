@@ -11,7 +11,7 @@
 #include "pdflib/xref/trailer.h"
 #include "tests/pdflib/parser/parse_fixture.h"
 
-namespace {
+namespace corpus_test {
 
 using parsetest::ReportCapture;
 
@@ -135,4 +135,4 @@ TEST(XRefCorpus, TheEncryptedSampleIsRefusedWith103) {
   EXPECT_NE(reports.Text().find("Encrypted PDF files are not supported."), std::string::npos);
 }
 
-}  // namespace
+}  // namespace corpus_test

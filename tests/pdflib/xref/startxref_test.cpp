@@ -5,7 +5,7 @@
 #include "pdflib/xref/xref.h"
 #include "tests/pdflib/parser/parse_fixture.h"
 
-namespace {
+namespace startxref_test {
 
 using parsetest::BytesStream;
 using parsetest::ReportCapture;
@@ -110,4 +110,4 @@ TEST(FindKeywordBackward, ABadStreamIsReported301) {
   EXPECT_TRUE(reports.Reported(kErrStreamNull));
 }
 
-}  // namespace
+}  // namespace startxref_test

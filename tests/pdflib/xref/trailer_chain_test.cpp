@@ -8,7 +8,7 @@
 #include "tests/pdflib/parser/parse_fixture.h"
 #include "tests/pdflib/xref/pdf_builder.h"
 
-namespace {
+namespace trailer_chain_test {
 
 using parsetest::BytesStream;
 using parsetest::Describe;
@@ -368,4 +368,4 @@ TEST(TrailerChain, NullArguments) {
   EXPECT_TRUE(reports.Reported(kErrStreamNull));
 }
 
-}  // namespace
+}  // namespace trailer_chain_test

@@ -10,7 +10,7 @@
 #include "platform/ui/ui_headless.h"
 #include "tests/pdflib/parser/parse_fixture.h"
 
-namespace {
+namespace xref_section_test {
 
 using parsetest::BytesStream;
 using parsetest::Describe;
@@ -256,9 +256,9 @@ TEST_F(XRefSection, ProgressGoesToTheDialogItem) {
   EXPECT_EQ(shown, "85%");  // the last update came at entry 600 of 700
 }
 
-}  // namespace
+}  // namespace xref_section_test
 
-namespace {
+namespace xref_section_test {
 
 // Reads section into a table of as many entries as expected lists and checks every offset;
 // skips it and checks that the trailer follows. Nothing may be reported.
@@ -330,9 +330,9 @@ TEST(XRefEntryLengths, AnEntryOfNoKnownShapeFailsAsBefore) {
   XRDestroyTable(short_);
 }
 
-}  // namespace
+}  // namespace xref_section_test
 
-namespace {
+namespace xref_section_test {
 
 // Entries of differing widths within one subsection: where the first entry's length does not
 // fit, the rest is read line by line, for reading and for skipping alike.
@@ -374,4 +374,4 @@ TEST(XRefEntryLengths, AWiderEntryInALaterBatch) {
   ExpectReadAndSkipped(text + "trailer\r\n<< /Size 130 >>\r\n", expected, "<</Size 130>>");
 }
 
-}  // namespace
+}  // namespace xref_section_test

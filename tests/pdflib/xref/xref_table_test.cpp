@@ -6,7 +6,7 @@
 
 #include "tests/pdflib/parser/parse_fixture.h"
 
-namespace {
+namespace xref_table_test {
 
 using parsetest::ReportCapture;
 
@@ -104,4 +104,4 @@ TEST_F(XRefTable, DumpWritesTheTableToStandardOutput) {
             "object #: 1    fileOffset: 15   memoryPtr: 0\n");
 }
 
-}  // namespace
+}  // namespace xref_table_test

@@ -9,7 +9,7 @@
 #include "platform/com/connection.h"
 #include "platform/com/dispatch_table.h"
 
-namespace {
+namespace com_layer_test {
 
 TEST(ComGuid, TextRoundTripAndRefusals) {
   const GUID g = {0x81495F54, 0x0263, 0x47F1, {0xBF, 0x24, 0x03, 0x39, 0x3F, 0x20, 0xE4, 0x46}};
@@ -218,4 +218,4 @@ TEST(ComDispatchTable, NamesWithoutCaseReverseArgumentsAndErrors) {
             DISP_E_MEMBERNOTFOUND);
 }
 
-}  // namespace
+}  // namespace com_layer_test

@@ -11,7 +11,7 @@
 
 #include "platform/sys/user_dirs.h"
 
-namespace {
+namespace registry_test {
 
 class RegistryTest : public ::testing::Test {
  protected:
@@ -136,4 +136,4 @@ TEST(RegistryTextTest, ParserRefusesWhatItDoesNotKnow) {
   }
 }
 
-}  // namespace
+}  // namespace registry_test

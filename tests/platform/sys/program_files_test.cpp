@@ -10,6 +10,8 @@
 
 #include "tests/support/fixtures.h"
 
+namespace program_files_test {
+
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 
@@ -62,3 +64,5 @@ TEST(PlatformFindProgramFile, AbsoluteFoldersAndFoldersByAnEmptyName) {
   EXPECT_EQ(PlatformFindProgramFile(root.File("bin"), {"plug_ins", "../lib/none"}, ""),
             root.File("bin/plug_ins/"));
 }
+
+}  // namespace program_files_test

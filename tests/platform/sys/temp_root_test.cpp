@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace temp_root_test {
 
 using testsupport::EnvScope;
 
@@ -214,4 +214,4 @@ TEST_F(JobFolderTest, OtherFailuresEndAtOnce) {
   EXPECT_NE(why.find("cannot be created"), std::string::npos) << why;
 }
 
-}  // namespace
+}  // namespace temp_root_test

@@ -8,7 +8,7 @@
 #include <set>
 #include <thread>
 
-namespace {
+namespace thread_test {
 
 struct Probe {
   std::atomic<int> runs{0};
@@ -128,4 +128,4 @@ TEST(PlatformThread, CurrentIdsAreStableNonZeroAndDistinct) {
   }
 }
 
-}  // namespace
+}  // namespace thread_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace utf8_test {
 
 struct ToUtf8Case {
   const char* name;
@@ -57,4 +57,4 @@ TEST(Utf8Test, RoundTripOfValidText) {
   EXPECT_EQ(PlatformUtf8ToUtf16(PlatformUtf16ToUtf8(text)), text);
 }
 
-}  // namespace
+}  // namespace utf8_test

@@ -7,7 +7,7 @@
 
 #include "platform/ui/ui_headless.h"
 
-namespace {
+namespace ui_dialog_class_test {
 
 const char kModule = 'd';
 constexpr int32_t kTemplate = 700;
@@ -194,9 +194,9 @@ TEST(UIUserActions, DisabledOrHiddenItemsAndReadOnlyEditsRefuseTheUser) {
   EXPECT_EQ(dialog.name, "abc");  // cancel reads nothing
 }
 
-}  // namespace
+}  // namespace ui_dialog_class_test
 
-namespace {
+namespace ui_dialog_class_test {
 
 // A focus change is never a click: procedures that read only a command's item id must not see
 // buttons or lists tell of their focus. Edits and statics do.
@@ -224,4 +224,4 @@ TEST(UIUserActions, OnlyEditsAndStaticsTellOfTheirFocus) {
                                               UICommandParam(kName, kUINotifyKillFocus)}));
 }
 
-}  // namespace
+}  // namespace ui_dialog_class_test

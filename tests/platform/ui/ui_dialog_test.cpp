@@ -6,7 +6,7 @@
 
 #include "platform/ui/ui_headless.h"
 
-namespace {
+namespace ui_dialog_test {
 
 constexpr int32_t kTemplateId = 501;
 constexpr int32_t kStaticId = 10;
@@ -319,4 +319,4 @@ TEST_F(UIDialogTest, CallsGoToTheInstalledBackend) {
   EXPECT_EQ(Run(&log), -1);
 }
 
-}  // namespace
+}  // namespace ui_dialog_test

@@ -6,7 +6,7 @@
 
 #include "platform/ui/ui_headless.h"
 
-namespace {
+namespace ui_message_box_test {
 
 TEST(UIMessageBoxTest, WithoutScriptReturnsZero) {
   UIResetHeadlessScript();
@@ -96,9 +96,9 @@ TEST(UIHeadlessScriptTest, SettingAndResettingWhileOthersCallIsSafe) {
   caller.join();
 }
 
-}  // namespace
+}  // namespace ui_message_box_test
 
-namespace {
+namespace ui_message_box_test {
 
 TEST(UIBeepTest, HeadlessScriptRecordsTheToneAndNoScriptIgnoresIt) {
   UIResetHeadlessScript();
@@ -112,4 +112,4 @@ TEST(UIBeepTest, HeadlessScriptRecordsTheToneAndNoScriptIgnoresIt) {
   EXPECT_EQ(tones[0], std::make_pair(400u, 600u));
 }
 
-}  // namespace
+}  // namespace ui_message_box_test

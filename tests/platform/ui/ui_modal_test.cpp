@@ -17,7 +17,7 @@
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_toplevel.h"
 
-namespace {
+namespace ui_modal_test {
 
 const char kModuleTag = 0;
 constexpr int32_t kTemplateId = 4711;
@@ -192,4 +192,4 @@ TEST_F(UIModalTest, TheEndClosesTheRunUpAndEveryLaterOneReturnsAtOnce) {
   EXPECT_EQ(shown, 2);
 }
 
-}  // namespace
+}  // namespace ui_modal_test

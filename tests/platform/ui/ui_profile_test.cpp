@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace ui_profile_test {
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -89,9 +89,9 @@ TEST(UIProfile, FirstWriteOfANewFileAndAFolderThatCannotBeMade) {
   EXPECT_EQ(UIProfileWriteString(TempPath("blocker/x.ini"), "S", "K", "V"), 0);
 }
 
-}  // namespace
+}  // namespace ui_profile_test
 
-namespace {
+namespace ui_profile_test {
 
 // Found by fuzzing: a section header that is the file's last line, without a line end, had
 // the new key appended onto it.
@@ -103,4 +103,4 @@ TEST(UIProfile, ASetAfterALastLineWithoutItsEndStartsANewLine) {
   EXPECT_EQ(UIProfileSet("[A]\nX=1", "A", "Y", "2"), "[A]\nX=1\r\nY=2\r\n");
 }
 
-}  // namespace
+}  // namespace ui_profile_test

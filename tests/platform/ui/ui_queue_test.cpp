@@ -12,7 +12,7 @@
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_headless.h"
 
-namespace {
+namespace ui_queue_test {
 
 constexpr int32_t kTemplateId = 620;
 constexpr int32_t kTextItem = 11;
@@ -319,4 +319,4 @@ TEST_F(UIQueueTest, TheBackEndIsWokenForPostsAndToldOfDestruction) {
   EXPECT_EQ(recorder->destroying, std::vector<UIWindow>{window});
 }
 
-}  // namespace
+}  // namespace ui_queue_test

@@ -6,7 +6,7 @@
 
 #include "platform/ui/ui_headless.h"
 
-namespace {
+namespace ui_runtime_items_test {
 
 const char kModule = 'r';
 constexpr int32_t kTemplateId = 610;
@@ -149,4 +149,4 @@ TEST(UIRuntimeItems, ListEntriesInsertedRemovedAndRenamedKeepTheSelectionOnItsEn
   }
 }
 
-}  // namespace
+}  // namespace ui_runtime_items_test

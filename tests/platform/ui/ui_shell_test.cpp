@@ -10,7 +10,7 @@
 
 #include "tests/support/scopes.h"
 
-namespace {
+namespace ui_shell_test {
 
 std::string Folder() { return std::string(std::getenv("TMPDIR")) + "/shell-bin"; }
 
@@ -60,4 +60,4 @@ TEST(UIShellOpen, AMissingOpenerIsNotStartable) {
   EXPECT_EQ(UIShellRun({}, 2), 2);
 }
 
-}  // namespace
+}  // namespace ui_shell_test

@@ -9,7 +9,7 @@
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_positions.h"
 
-namespace {
+namespace ui_toplevel_test {
 
 std::vector<std::pair<uint32_t, uintptr_t>> gSeen;
 
@@ -120,4 +120,4 @@ TEST(UIFolderTest, ChooserGivesTheFolderWithoutTrailingSeparatorOrNothing) {
   EXPECT_EQ(seenStart, "/start");
 }
 
-}  // namespace
+}  // namespace ui_toplevel_test
