@@ -646,6 +646,14 @@ void AdmHostItemDefaultNotify(AdmItem item, AdmNotifier notifier) {
   CallDialogNotify(dialog, notifier);
 }
 
+void VHAdmDestroyFloatingDialogs() {
+  // A destroy procedure may destroy other dialogs: each is looked up again before it goes.
+  const std::vector<AdmDialogRec*> dialogs(LiveDialogs().begin(), LiveDialogs().end());
+  for (AdmDialogRec* dialog : dialogs) {
+    if (Live(dialog) && dialog->kind != kAdmModal) DialogDestroy(dialog);
+  }
+}
+
 const VwSweetPeaTable* VHSweetPeaTable() { return &kSweetPea; }
 const VwExtraTable* VHExtraTable() { return &kExtra; }
 

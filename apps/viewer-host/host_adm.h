@@ -13,6 +13,11 @@ const VwExtraTable* VHExtraTable();
 // number; then the dialog's notification procedure hears of it.
 void AdmHostItemDefaultNotify(AdmItem item, AdmNotifier notifier);
 
+// Destroys every floating dialog of the dialog manager as the plug-in's own close would: its
+// destroy procedure runs, then its window goes. The viewer's window calls it when it closes, so
+// no plug-in window outlives the program's main window.
+void VHAdmDestroyFloatingDialogs();
+
 // Suites acquired and not yet released (every name and version together).
 int32_t VHAdmSuitesHeld();
 // Dialog records alive (modal runs and floating dialogs).

@@ -555,6 +555,7 @@ void VHInit() {
 
 void VHShutdown() {
   State& s = S();
+  VHAdmDestroyFloatingDialogs();
   while (!s.views.empty()) VHCloseDocument(s.views.back().get());
   VHForgetRegistrations();
 }

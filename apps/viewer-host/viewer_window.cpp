@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "apps/viewer-host/host_adm.h"
 #include "apps/viewer-host/host_internal.h"
 #include "platform/viewer/viewer_window.h"
 
@@ -128,6 +129,7 @@ int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots) {
   };
   model.setInvalidate = [](std::function<void()> hook) { VHSetInvalidateHook(std::move(hook)); };
   model.setFocus = [](std::function<void(void*)> hook) { VHSetFocusHook(std::move(hook)); };
+  model.closing = [] { VHAdmDestroyFloatingDialogs(); };
   return VwRunWindow(argc, argv, model, shots);
 }
 

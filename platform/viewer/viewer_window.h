@@ -61,6 +61,9 @@ struct VwWinModel {
   // Gives the keyboard focus to a window: null for the viewer's own, else one of the
   // user-interface layer's windows.
   std::function<void(std::function<void(void* window)>)> setFocus;
+  // The window is closing and the program ends with it: the host ends what the plug-ins keep
+  // open beside it (their floating dialogs).
+  std::function<void()> closing;
 };
 
 // What a scripted run does instead of waiting for a person (tests and screenshots).

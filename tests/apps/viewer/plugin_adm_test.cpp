@@ -148,7 +148,7 @@ TEST_F(AdmPlugInTest, OpenEditCloseCyclesLeaveNothingBehind) {
     ASSERT_EQ(VHAdmResourceModule(), module);
     ASSERT_EQ(VHAdmHostWindow(), viewHost);
     ASSERT_EQ(VHRegistrationCount(kVwNotifyPageChanged), 1);
-    closers[cycle % 5](w);
+    closers[static_cast<size_t>(cycle) % closers.size()](w);
     ASSERT_EQ(UIGetDialogTemplateId(w), 0);
     ASSERT_EQ(VHRegistrationCount(kVwNotifyPageChanged), 0);
     ASSERT_TRUE(VHRegisteredWindows().empty());

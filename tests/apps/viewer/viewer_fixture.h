@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/viewer-host/host_adm.h"
 #include "apps/viewer-host/host_internal.h"
 #include "apps/viewer-host/viewer_host.h"
 #include "pdflib/coord/coord_rect.h"
@@ -140,7 +141,8 @@ inline UIWindow OpenCommandView() {
   return window;
 }
 
-// Every way the command view closes: OK (1026), items 2 and 8, the close box, View Commands.
+// Every way the command view closes: OK (1026), items 2 and 8, the close box, View Commands,
+// and the viewer's window closing (the dialog manager destroys every floating dialog).
 inline std::vector<std::function<void(UIWindow)>> CommandViewClosers() {
   return {
       [](UIWindow w) { UIPressButton(w, 1026); },
@@ -148,6 +150,7 @@ inline std::vector<std::function<void(UIWindow)>> CommandViewClosers() {
       [](UIWindow w) { UIPressButton(w, 8); },
       [](UIWindow w) { UIClickClose(w); },
       [](UIWindow) { VHMenuItemRun("ZNKT:KQVA:CommandOrder"); },
+      [](UIWindow) { VHAdmDestroyFloatingDialogs(); },
   };
 }
 

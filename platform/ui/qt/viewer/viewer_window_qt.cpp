@@ -2,6 +2,7 @@
 // tabs, the page drawn by QPdfDocument with the host's display list over it, mouse, keys and the
 // drag loop.
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QEventLoop>
 #include <QFontMetrics>
@@ -320,6 +321,15 @@ class Window : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override {
     QMainWindow::resizeEvent(event);
     view_->Refresh();  // the page view fills the visible area
+  }
+
+  // Quit and the close box end the program: the plug-ins' floating dialogs go with the window,
+  // and no window left over keeps a program running that has no main window.
+  void closeEvent(QCloseEvent* event) override {
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted()) return;
+    if (model_.closing) model_.closing();
+    QCoreApplication::quit();
   }
 
  public:
