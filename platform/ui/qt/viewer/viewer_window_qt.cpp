@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
 #include <QPushButton>
@@ -82,6 +83,13 @@ class PageView : public QWidget {
 
   void Refresh() {
     items_ = model_.draw ? model_.draw() : std::vector<VwWinDrawItem>{};
+    Fit();
+    update();
+  }
+
+  // The view spans the page, what is drawn over it and the whole visible area, also when the
+  // area changes without anything drawn anew (the window's first layout).
+  void Fit() {
     if (!items_.empty() && items_[0].kind == VwWinDrawItem::kPage) {
       // The view spans the page, what is drawn over it (an overlay's text runs on past the
       // page's right edge) and at least the visible area, as the viewer's page view does.
@@ -98,7 +106,6 @@ class PageView : public QWidget {
       if (parentWidget() != nullptr) extent = extent.expandedTo(parentWidget()->size());
       setFixedSize(extent);
     }
-    update();
   }
 
  protected:
@@ -238,10 +245,14 @@ class Window : public QMainWindow {
     auto* layout = new QVBoxLayout(central);
     tabs_ = new QTabBar;
     view_ = new PageView(model);
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(view_);
+    scroll_ = new QScrollArea;
+    scroll_->setWidget(view_);
+    // Beside and below the page the view is grey from the first paint on.
+    QPalette grey = scroll_->viewport()->palette();
+    grey.setColor(scroll_->viewport()->backgroundRole(), Qt::gray);
+    scroll_->viewport()->setPalette(grey);
     layout->addWidget(tabs_);
-    layout->addWidget(scroll);
+    layout->addWidget(scroll_);
     setCentralWidget(central);
     BuildMenus();
     BuildToolbar();
@@ -296,6 +307,11 @@ class Window : public QMainWindow {
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // The visible area is laid out after the window was first drawn: the view follows it.
+    if (event->type() == QEvent::Resize && watched == scroll_->viewport()) {
+      view_->Fit();
+      return false;
+    }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
     // Keys of this window's own children only: an open menu or a dialog keeps its keys.
@@ -494,6 +510,7 @@ class Window : public QMainWindow {
 
   VwWinModel& model_;
   QTabBar* tabs_;
+  QScrollArea* scroll_;
   PageView* view_;
   QLabel* pageLabel_ = nullptr;
   std::vector<std::pair<std::string, QAction*>> buttons_;
