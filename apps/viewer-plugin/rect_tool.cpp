@@ -77,7 +77,7 @@ VwBool ToolClick(VwTool*, VwPageView view, int32_t x, int32_t y, int32_t, int32_
     VwDevRect start{}, moved{};
     RectangleToDevice(view, hit, &start);
     gView->DragRectPart(view, x, y, &start, part, &moved);
-    RectangleFromDevice(moved, hit);
+    RectangleDragged(hit, start, moved);
     gView->InvalidateView(view);
     if (CommandViewExists()) {
       CommandViewRefresh();
@@ -216,24 +216,69 @@ bool RectangleToDevice(VwPageView view, int32_t index, VwDevRect* out) {
   return Frame([&] { gView->PageRectToDevice(view, &page, out); }) == 0;
 }
 
-void RectangleFromDevice(const VwDevRect& device, int32_t index) {
-  if (index < 0 || index >= gRectCount) return;
-  CPCoordinateRect* record = RectangleTableAt(index);
+namespace {
+
+// A device rectangle of the active page view in the stored frame; false when there is none to
+// convert on (after the note "zero" without a page view).
+bool StoredFromDevice(const VwDevRect& device, VwFixedRect* stored) {
   VwPageView view = ActivePageView();
   if (view == nullptr) {
     gView->AlertNote("zero");
-    return;
+    return false;
   }
   int32_t rotation = 0;
   Fixed width = 0, height = 0;
-  if (!ActivePage(view, &rotation, &width, &height)) return;
+  if (!ActivePage(view, &rotation, &width, &height)) return false;
   VwFixedRect page{};
-  if (Frame([&] { gView->DeviceRectToPage(view, &device, &page); }) != 0) return;
-  const VwFixedRect stored = RectPageToStored(page, rotation, width, height);
+  if (Frame([&] { gView->DeviceRectToPage(view, &device, &page); }) != 0) return false;
+  *stored = RectPageToStored(page, rotation, width, height);
+  return true;
+}
+
+// 16.16 sums wrap as unsigned.
+Fixed Plus(Fixed a, Fixed b) {
+  return static_cast<Fixed>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+Fixed Minus(Fixed a, Fixed b) {
+  return static_cast<Fixed>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+}  // namespace
+
+void RectangleFromDevice(const VwDevRect& device, int32_t index) {
+  if (index < 0 || index >= gRectCount) return;
+  CPCoordinateRect* record = RectangleTableAt(index);
+  VwFixedRect stored{};
+  if (!StoredFromDevice(device, &stored)) return;
   record->left = stored.left;
   record->top = stored.top;
   record->right = stored.right;
   record->bottom = stored.bottom;
+}
+
+void RectangleDragged(int32_t index, const VwDevRect& start, const VwDevRect& moved) {
+  CPCoordinateRect* record = RectangleInUse(index);
+  if (record == nullptr) return;
+  if (start.left == moved.left && start.top == moved.top && start.right == moved.right &&
+      start.bottom == moved.bottom) {
+    return;  // nothing moved: the stored rectangle is not taken through device pixels
+  }
+  VwFixedRect from{}, to{};
+  if (!StoredFromDevice(start, &from) || !StoredFromDevice(moved, &to)) return;
+  // Each side moves by the distance it was dragged, in points; the sides the drag left where
+  // they were keep their stored values to the last bit, whatever the zoom. The stored frame is
+  // the one shown, so its left and top follow the device rectangle's left and top.
+  const Fixed left = Minus(to.left, from.left), top = Minus(to.top, from.top);
+  Fixed right = Minus(to.right, from.right), bottom = Minus(to.bottom, from.bottom);
+  if (moved.right - moved.left == start.right - start.left &&
+      moved.bottom - moved.top == start.bottom - start.top) {
+    right = left;  // a move keeps the size
+    bottom = top;
+  }
+  record->left = Plus(record->left, left);
+  record->top = Plus(record->top, top);
+  record->right = Plus(record->right, right);
+  record->bottom = Plus(record->bottom, bottom);
 }
 
 void RectangleToolDrawAll(VwPageView view) {

@@ -23,6 +23,9 @@ int32_t RectangleDelete(int32_t index);
 void RectangleToolSelect(VwPageView view, int32_t index);
 bool RectangleToDevice(VwPageView view, int32_t index, VwDevRect* out);
 void RectangleFromDevice(const VwDevRect& device, int32_t index);
+// After a drag of a rectangle's part from start to moved (device rectangles of the active page
+// view): each stored side moves by what it was dragged; a drag that moved nothing stores nothing.
+void RectangleDragged(int32_t index, const VwDevRect& start, const VwDevRect& moved);
 void RectangleToolDrawAll(VwPageView view);
 bool RectangleToolIsActive();
 VwTool* RectangleTool();

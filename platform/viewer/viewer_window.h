@@ -83,3 +83,8 @@ struct VwWinShots {
 // Shows the window until it is closed: 0, or 1 with a line on standard error when there is no
 // display or no graphical back end. With shots, draws them and ends.
 int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shots);
+
+// The View menu's zoom steps: a quarter more, a fifth less, each rounded to a whole percent, so
+// that Zoom In then Zoom Out comes back to the very zoom it started from.
+inline int VwZoomIn(int percent) { return (percent * 5 + 2) / 4; }
+inline int VwZoomOut(int percent) { return (percent * 4 + 2) / 5; }

@@ -3,6 +3,8 @@
 #include "pdflib/coord/rect_text.h"
 #include "pdflib/file/pf.h"
 #include "pdflib/stream/sb.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/viewer/viewer_window.h"
 #include "tests/apps/viewer/viewer_fixture.h"
 
 namespace viewertest {
@@ -142,6 +144,98 @@ TEST_F(ToolTest, SelectMoveResizeDeleteAndCursors) {
   const auto drawn = VHDraw(view);
   EXPECT_TRUE(Items(drawn, VHDrawItem::kHandles).empty());
   EXPECT_EQ(Items(drawn, VHDrawItem::kRect).size(), 1u);
+}
+
+// The View menu's steps: Zoom In then Zoom Out comes back to the very zoom it left, at every zoom
+// the viewer takes (the old steps went 100, 125, 156, 124, 99).
+TEST(ZoomSteps, InThenOutComesBackToTheSameZoom) {
+  for (int zoom = 10; zoom <= 1600; ++zoom) {
+    ASSERT_GT(VwZoomIn(zoom), zoom) << zoom;
+    ASSERT_LT(VwZoomOut(zoom), zoom) << zoom;
+    ASSERT_EQ(VwZoomOut(VwZoomIn(zoom)), zoom) << zoom;
+  }
+  EXPECT_EQ(VwZoomIn(100), 125);
+  EXPECT_EQ(VwZoomIn(125), 156);
+  EXPECT_EQ(VwZoomOut(156), 125);
+  EXPECT_EQ(VwZoomOut(125), 100);
+  EXPECT_EQ(VwZoomOut(VwZoomOut(VwZoomIn(VwZoomIn(100)))), 100);
+}
+
+// A rectangle read from a file (L 90, T 500, R 180, B 445: W 90, H 55), selected and then
+// dragged at zooms where points are no whole device pixels, on pages turned or not (the stored
+// frame is the one shown). A drag that moves nothing (the first click of a double click) stores
+// nothing, so the properties show the file's values; a move keeps the size; a resize moves only
+// the dragged side, each by the distance dragged.
+TEST_F(ToolTest, DragsMoveTheStoredRectangleByWhatWasDraggedOnly) {
+  constexpr double kL = 90, kT = 500, kR = 180, kB = 445;
+  const std::string crd = dir_.File("one.crd");
+  testsupport::WriteFile(crd, "splitOnTextChange 90 500 180 445\r\n");
+  struct Case {
+    const char* what;
+    int32_t dx, dy;       // the drag, in device pixels (0, 0: a double click)
+    int32_t part;         // 0 inside, 3 the right side
+    double dl, dt, dr, db;  // what each stored side moves, in device pixels at the zoom
+  };
+  const Case cases[] = {
+      {"double click", 0, 0, 0, 0, 0, 0, 0},
+      {"move", 10, 5, 0, 10, -5, 10, -5},
+      {"right side", 20, 7, 3, 0, 0, 20, 0},
+  };
+  const struct {
+    int rotation;
+    int32_t zoom;
+  } views[] = {{0, 99}, {0, 156}, {0, 100}, {90, 99}, {270, 156}};
+  for (const auto [rotation, zoom] : views) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(zoom) + "%, rotated " +
+                   std::to_string(rotation));
+      StartOn(RotatedPage(rotation));
+      RunWithChooser("ZNKT:KQVA:Open", crd);
+      VwDocView view = VHDocuments().back();
+      VHSetZoom(view, zoom);
+      const auto drawn = Items(VHDraw(view), VHDrawItem::kRect);
+      ASSERT_EQ(drawn.size(), 1u);
+      const VwDevRect d = drawn[0].rect;
+      const int32_t x = c.part == 3 ? d.right : (d.left + d.right) / 2;
+      const int32_t y = (d.top + d.bottom) / 2;
+      VHClick(x, y, 1);  // selects it
+      if (c.dx == 0 && c.dy == 0) {
+        std::string position;
+        UIHeadlessScript script;
+        script.dialog = [&](UIWindow w, UIModule, int32_t id) {
+          if (id != 114) return;
+          position = UIItemText(w, 1015);
+          UIPressButton(w, kUIIdOk);
+        };
+        UIScopedHeadlessScript scoped(std::move(script));
+        VHClick(x, y, 1);
+        VHClick(x, y, 2);
+        EXPECT_EQ(position, " L [90.000000] T [500.000000] R [180.000000] B [445.000000]\n"
+                            "W [90.000000] H [55.000000]");
+      } else {
+        Drag(x, y, x + c.dx, y + c.dy);
+      }
+      const auto records = SaveAndRead();
+      ASSERT_EQ(records.size(), 1u);
+      // Two conversions of whole pixels, each rounded to a 16.16 unit.
+      const double scale = zoom / 100.0, unit = 2 / 65536.0;
+      const Fixed got[] = {records[0].left, records[0].top, records[0].right, records[0].bottom};
+      const double file[] = {kL, kT, kR, kB}, dragged[] = {c.dl, c.dt, c.dr, c.db};
+      for (int side = 0; side < 4; ++side) {
+        if (dragged[side] == 0) {
+          EXPECT_EQ(got[side], file[side] * 65536) << side;  // kept to the last bit
+        } else {
+          EXPECT_NEAR(got[side] / 65536.0, file[side] + dragged[side] / scale, unit) << side;
+        }
+      }
+      if (c.part == 0) {
+        EXPECT_EQ(records[0].right - records[0].left, (kR - kL) * 65536);
+        EXPECT_EQ(records[0].top - records[0].bottom, (kT - kB) * 65536);
+      }
+      EXPECT_TRUE(VHAlerts().empty());
+      Reset();
+    }
+  }
 }
 
 // On every page of the rotated sample, a rectangle dragged around the first run's start point

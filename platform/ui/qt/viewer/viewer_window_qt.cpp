@@ -67,15 +67,18 @@ class PageView : public QWidget {
     setFocusPolicy(Qt::StrongFocus);
   }
 
-  // The drag loop: follows the mouse until its button is released.
+  // The drag loop: follows the mouse until its button is released. A hand that never leaves
+  // the start by the toolkit's drag distance (the first click of a double click) drags nothing.
   bool Drag(int32_t* x, int32_t* y) {
     dragging_ = true;
-    dragEnd_ = QPoint(*x, *y);
+    dragStart_ = dragEnd_ = QPoint(*x, *y);
+    dragStarted_ = false;
     QEventLoop loop;
     loop_ = &loop;
     loop.exec();
     loop_ = nullptr;
     dragging_ = false;
+    if (!dragStarted_) dragEnd_ = dragStart_;
     *x = dragEnd_.x();
     *y = dragEnd_.y();
     return true;
@@ -182,6 +185,9 @@ class PageView : public QWidget {
     const QPoint p = event->position().toPoint();
     if (dragging_) {
       dragEnd_ = p;
+      if ((p - dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
+        dragStarted_ = true;
+      }
       return;
     }
     if (!OnPage(p)) {
@@ -200,6 +206,9 @@ class PageView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (dragging_) {
       dragEnd_ = event->position().toPoint();
+      if ((dragEnd_ - dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
+        dragStarted_ = true;
+      }
       if (loop_ != nullptr) loop_->quit();
     }
   }
@@ -233,7 +242,8 @@ class PageView : public QWidget {
   std::vector<VwWinDrawItem> items_;
   QMap<QString, std::shared_ptr<QPdfDocument>> pdfs_;
   bool dragging_ = false;
-  QPoint dragEnd_;
+  bool dragStarted_ = false;
+  QPoint dragStart_, dragEnd_;
   QEventLoop* loop_ = nullptr;
 };
 
@@ -453,9 +463,9 @@ class Window : public QMainWindow {
     } else if (name == "Quit") {
       close();
     } else if (name == "ZoomIn") {
-      model_.setZoom(model_.zoom() * 5 / 4);
+      model_.setZoom(VwZoomIn(model_.zoom()));
     } else if (name == "ZoomOut") {
-      model_.setZoom(model_.zoom() * 4 / 5);
+      model_.setZoom(VwZoomOut(model_.zoom()));
     } else {
       model_.runMenu(name);
       Tabs();
