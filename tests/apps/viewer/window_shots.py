@@ -87,6 +87,20 @@ def main():
                 beyond += r > 200 and g < 80 and b < 80
         if beyond == 0:
             sys.exit(f"{path}: no overlay text right of the page's edge at {right}")
+    elif what == "same-below":
+        # Two shots of the window equal below row y (the toolbar above may differ), with the page
+        # view's grey (Qt's gray, 160 160 164) at each further x,y.
+        other, top = read_png(sys.argv[3]), int(sys.argv[4])
+        if (img[0], img[1]) != (other[0], other[1]):
+            sys.exit(f"{path}: {img[0]}x{img[1]}, {sys.argv[3]}: {other[0]}x{other[1]}")
+        differ = sum(pixel(img, x, y) != pixel(other, x, y)
+                     for y in range(top, img[1]) for x in range(img[0]))
+        if differ:
+            sys.exit(f"{path} and {sys.argv[3]}: {differ} pixels differ below row {top}")
+        for point in sys.argv[5:]:
+            x, y = (int(v) for v in point.split(","))
+            if pixel(img, x, y) != (160, 160, 164):
+                sys.exit(f"{path}: {pixel(img, x, y)} at {x},{y}, not the view's grey")
     elif what == "crosses":
         width, height = img[0], img[1]
         lines = [l.split() for l in open(sys.argv[3]) if l.startswith("line ")]
