@@ -3,15 +3,19 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
+
+#include "platform/ui/qt/guide/guide_tables.h"
 
 namespace {
 
@@ -21,21 +25,27 @@ constexpr int kMaxMends = 1000;
 
 struct Extent {
   qreal top = 0;
+  qreal bottom = 0;
   int firstPage = -1;
   int lastPage = -1;
   bool Empty() const { return firstPage < 0; }
   void Add(const Extent& other) {
     if (other.Empty()) return;
-    if (Empty() || other.top < top) top = other.top;
-    if (Empty() || other.firstPage < firstPage) firstPage = other.firstPage;
-    if (other.lastPage > lastPage) lastPage = other.lastPage;
+    if (Empty()) {
+      *this = other;
+      return;
+    }
+    top = std::min(top, other.top);
+    bottom = std::max(bottom, other.bottom);
+    firstPage = std::min(firstPage, other.firstPage);
+    lastPage = std::max(lastPage, other.lastPage);
   }
 };
 
 class Pages {
  public:
-  explicit Pages(const QTextDocument& document)
-      : document_(document), height_(document.pageSize().height()) {}
+  Pages(const QTextDocument& document, qreal margin)
+      : document_(document), height_(document.pageSize().height()), margin_(margin) {}
 
   int PageOf(qreal y) const { return static_cast<int>(std::floor(y / height_)); }
 
@@ -43,12 +53,6 @@ class Pages {
   Extent OfBlock(const QTextBlock& block) const { return OfLines(block, 0, -1); }
 
   Extent FirstLine(const QTextBlock& block) const { return OfLines(block, 0, 1); }
-
-  Extent LastLine(const QTextBlock& block) const {
-    const QTextLayout* layout = block.layout();
-    const int count = layout != nullptr ? layout->lineCount() : 0;
-    return count > 0 ? OfLines(block, count - 1, 1) : Extent{};
-  }
 
   Extent OfCell(const QTextTableCell& cell) const {
     Extent extent;
@@ -60,10 +64,11 @@ class Pages {
     return extent;
   }
 
-  // True when the content at y already starts its page (a break before it would change
-  // nothing): it lies at the top of the page's text area.
-  bool StartsPage(qreal y, qreal topMargin) const {
-    return y - PageOf(y) * height_ <= topMargin + 1;
+  // True when a break cannot help: the content already starts its page, or is taller than the
+  // text area of a page.
+  bool Unmovable(const Extent& extent) const {
+    const bool atTop = extent.top - PageOf(extent.top) * height_ <= margin_ + 1;
+    return atTop || extent.bottom - extent.top > height_ - 2 * margin_;
   }
 
  private:
@@ -74,39 +79,63 @@ class Pages {
     // The block's bounding rectangle starts at its layout's position in the document; its
     // lines are placed relative to that.
     const qreal origin = document_.documentLayout()->blockBoundingRect(block).top();
-    const int last = count < 0 ? layout->lineCount() : std::min(layout->lineCount(), first + count);
-    for (int i = first; i < last; ++i) {
+    const int end = count < 0 ? layout->lineCount() : std::min(layout->lineCount(), first + count);
+    for (int i = first; i < end; ++i) {
       const QTextLine line = layout->lineAt(i);
       const qreal top = origin + line.y();
+      const qreal bottom = top + line.height();
       // A line ends on the page its top is on unless its foot runs into the next one.
-      Extent one{top, PageOf(top), PageOf(top + line.height() - 1)};
-      extent.Add(one);
+      extent.Add({top, bottom, PageOf(top), PageOf(bottom - 1)});
     }
     return extent;
   }
 
   const QTextDocument& document_;
   qreal height_;
+  qreal margin_;
 };
 
-// One broken rule: where it is and what moves to the next page to mend it.
+// One broken rule: where it is, and how it is mended: a page break before the blocks, before
+// the table, or the table split before the row, its rest continued on the next page.
 struct Fault {
-  qreal top = 0;
-  std::vector<QTextBlock> breakBefore;
+  enum class Mend { kBreakBlocks, kBreakTable, kSplitTable };
+  Extent extent;
+  Mend mend = Mend::kBreakBlocks;
+  std::vector<QTextBlock> blocks;
+  QTextTable* table = nullptr;
+  int row = 0;
   QString where;
+  // Not a broken rule, only a better look: never reported.
+  bool cosmetic = false;
+
+  int Position() const {
+    return mend == Mend::kBreakBlocks ? blocks.front().position()
+                                      : table->cellAt(row, 0).firstCursorPosition().position();
+  }
+  bool Broken() const {
+    if (mend == Mend::kBreakTable) {
+      return table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+    }
+    if (mend == Mend::kSplitTable) return false;
+    return std::all_of(blocks.begin(), blocks.end(), [](const QTextBlock& block) {
+      return block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+    });
+  }
 };
 
-// The first fault in reading order, passing over those found unmendable before.
+// The first fault in reading order, passing over those found unmendable before (kept as
+// cursors, which follow the edits of later mends).
 struct Search {
   std::optional<Fault> first;
-  std::vector<QTextBlock> givenUp;
+  std::vector<QTextCursor> givenUp;
 };
 
 void Consider(Search& search, Fault fault) {
-  for (const QTextBlock& block : search.givenUp) {
-    if (block == fault.breakBefore.front()) return;
+  const int position = fault.Position();
+  for (const QTextCursor& cursor : search.givenUp) {
+    if (cursor.position() == position) return;
   }
-  if (!search.first || fault.top < search.first->top) search.first = std::move(fault);
+  if (!search.first || fault.extent.top < search.first->extent.top) search.first = std::move(fault);
 }
 
 QString Excerpt(const QTextBlock& block) { return block.text().left(60); }
@@ -127,7 +156,14 @@ void FindLoneLeads(const QTextDocument& document, const Pages& pages, Search& se
       const Extent following = pages.FirstLine(next);
       if (following.Empty()) continue;
       if (following.firstPage > lead.lastPage) {
-        Consider(search, {lead.top, {block}, "\"" + Excerpt(block) + "\" at the foot of a page"});
+        Extent both = lead;
+        both.Add(following);
+        Consider(search, {both,
+                          Fault::Mend::kBreakBlocks,
+                          {block},
+                          nullptr,
+                          0,
+                          "\"" + Excerpt(block) + "\" at the foot of a page"});
       }
       break;
     }
@@ -150,21 +186,14 @@ void FindSplitCode(const QTextDocument& document, const Pages& pages, Search& se
       extent.Add(pages.OfBlock(block));
     }
     if (!extent.Empty() && extent.firstPage != extent.lastPage) {
-      Consider(search, {extent.top, {start}, "code \"" + Excerpt(start) + "\" split across pages"});
+      Consider(search, {extent,
+                        Fault::Mend::kBreakBlocks,
+                        {start},
+                        nullptr,
+                        0,
+                        "code \"" + Excerpt(start) + "\" split across pages"});
     }
   }
-}
-
-// The first blocks of a table row's cells: a break before each moves the row down whole.
-std::vector<QTextBlock> RowStarts(const QTextTable& table, int row) {
-  std::vector<QTextBlock> starts;
-  for (int column = 0; column < table.columns(); ++column) {
-    const QTextTableCell cell = table.cellAt(row, column);
-    if (cell.row() == row && cell.column() == column) {
-      starts.push_back(cell.firstCursorPosition().block());
-    }
-  }
-  return starts;
 }
 
 Extent RowExtent(const QTextTable& table, int row, const Pages& pages) {
@@ -176,29 +205,39 @@ Extent RowExtent(const QTextTable& table, int row, const Pages& pages) {
   return extent;
 }
 
-// A row that starts on one page and ends on the next, and a table's head row left at a page's
-// foot without the first row under it.
-void FindSplitRows(const QTextTable& table, const Pages& pages, Search& search) {
-  const int head = table.format().headerRowCount();
-  for (int row = 0; row < table.rows(); ++row) {
-    Extent extent = RowExtent(table, row, pages);
-    if (extent.Empty()) continue;
-    int moved = row;
-    if (row + 1 == head && row + 1 < table.rows()) {
-      extent.Add(RowExtent(table, row + 1, pages));
-      moved = 0;
+// A row that starts on one page and ends on the next: the table is split before it. The head
+// row and the first row under it go together: when they do not fit, the table moves whole. A
+// row that the layout moved to the next page itself stretches the row before it down to the
+// page's foot: the table is split there too, so that it ends on its last row.
+void FindSplitRows(QTextTable* table, const Pages& pages, Search& search) {
+  const int head = table->format().headerRowCount();
+  Extent before;
+  for (int row = head; row < table->rows(); ++row) {
+    Extent extent = RowExtent(*table, row, pages);
+    const bool first = row == head;
+    if (first) {
+      for (int r = 0; r < head; ++r) extent.Add(RowExtent(*table, r, pages));
     }
-    if (extent.firstPage != extent.lastPage) {
-      const QTextBlock start = table.cellAt(row, 0).firstCursorPosition().block();
-      Consider(search, {extent.top, RowStarts(table, moved),
+    const QTextBlock start = table->cellAt(row, 0).firstCursorPosition().block();
+    if (!extent.Empty() && extent.firstPage != extent.lastPage) {
+      Consider(search, {extent,
+                        first ? Fault::Mend::kBreakTable : Fault::Mend::kSplitTable,
+                        {},
+                        table,
+                        first ? 0 : row,
                         "table row \"" + Excerpt(start) + "\" split across pages"});
+    } else if (!first && !extent.Empty() && !before.Empty() && before.lastPage < extent.firstPage) {
+      Extent both = before;
+      both.Add(extent);
+      Consider(search, {both, Fault::Mend::kSplitTable, {}, table, row, QString(), true});
     }
+    before = extent;
   }
 }
 
 void FindSplitRows(QTextFrame* frame, const Pages& pages, Search& search) {
   for (QTextFrame* child : frame->childFrames()) {
-    if (auto* table = qobject_cast<QTextTable*>(child)) FindSplitRows(*table, pages, search);
+    if (auto* table = qobject_cast<QTextTable*>(child)) FindSplitRows(table, pages, search);
     FindSplitRows(child, pages, search);
   }
 }
@@ -207,6 +246,48 @@ void SetBreakBefore(const QTextBlock& block, bool on) {
   QTextBlockFormat format;
   format.setPageBreakPolicy(on ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
   QTextCursor(block).mergeBlockFormat(format);
+}
+
+// The breaks made so far that a later layout may find needless.
+struct Breaks {
+  std::vector<QTextBlock> blocks;
+  std::vector<QPointer<QTextTable>> tables;
+
+  // The breaks made further on than position were made for the layout before this one, and
+  // may now move what a break at position already moved (a paragraph away from the heading
+  // that now leads it): they are taken back, and the search finds again those still needed.
+  void TakeBackAfter(int position) {
+    std::erase_if(blocks, [position](const QTextBlock& block) {
+      if (block.position() <= position) return false;
+      SetBreakBefore(block, false);
+      return true;
+    });
+    std::erase_if(tables, [position](const QPointer<QTextTable>& table) {
+      if (table.isNull()) return true;
+      if (table->firstPosition() <= position) return false;
+      GuideTableBreakBefore(table, false);
+      return true;
+    });
+  }
+};
+
+void Mend(const Fault& fault, Breaks& breaks, qreal textWidth) {
+  breaks.TakeBackAfter(fault.Position());
+  switch (fault.mend) {
+    case Fault::Mend::kBreakBlocks:
+      for (const QTextBlock& block : fault.blocks) {
+        SetBreakBefore(block, true);
+        breaks.blocks.push_back(block);
+      }
+      break;
+    case Fault::Mend::kBreakTable:
+      GuideTableBreakBefore(fault.table, true);
+      breaks.tables.emplace_back(fault.table);
+      break;
+    case Fault::Mend::kSplitTable:
+      GuideTableSplit(fault.table, fault.row, textWidth);
+      break;
+  }
 }
 
 // The margin in the device's pixels, where the layout places the text.
@@ -228,41 +309,26 @@ QStringList GuidePaginate(QTextDocument& document, QPagedPaintDevice& device, do
 
   QStringList unmended;
   Search search;
-  std::vector<QTextBlock> added;
+  Breaks breaks;
   for (int mends = 0; mends < kMaxMends; ++mends) {
     document.pageCount();  // lays the document out
-    const Pages pages(document);
+    const Pages pages(document, margin);
     search.first.reset();
     FindLoneLeads(document, pages, search);
     FindSplitRows(document.rootFrame(), pages, search);
     FindSplitCode(document, pages, search);
     if (!search.first) return unmended;
     const Fault& fault = *search.first;
-    // A fault that already starts its page, or stays where it was after its break, cannot be
-    // mended by a break: the content is taller than a page. It is reported, and the search
-    // goes on behind it.
-    bool broken = true;
-    for (const QTextBlock& block : fault.breakBefore) {
-      broken = broken && (block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
-    }
-    if (broken || pages.StartsPage(fault.top, margin)) {
-      unmended << fault.where;
-      search.givenUp.push_back(fault.breakBefore.front());
+    // A fault that a break cannot mend, or that stays where it was after its break, is
+    // reported, and the search goes on behind it.
+    if (fault.Broken() || pages.Unmovable(fault.extent)) {
+      if (!fault.cosmetic) unmended << fault.where;
+      QTextCursor cursor(&document);
+      cursor.setPosition(fault.Position());
+      search.givenUp.push_back(cursor);
       continue;
     }
-    // The breaks made further on were made for the layout before this one, and may now move
-    // what this break already moved (a paragraph away from the heading that now leads it):
-    // they are taken back, and the search finds again those still needed.
-    const int from = fault.breakBefore.front().position();
-    std::erase_if(added, [from](const QTextBlock& block) {
-      if (block.position() <= from) return false;
-      SetBreakBefore(block, false);
-      return true;
-    });
-    for (const QTextBlock& block : fault.breakBefore) {
-      SetBreakBefore(block, true);
-      added.push_back(block);
-    }
+    Mend(fault, breaks, document.pageSize().width() - 2 * margin);
   }
   unmended << QStringLiteral("too many page breaks");
   return unmended;

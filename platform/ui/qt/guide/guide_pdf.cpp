@@ -1,7 +1,8 @@
 // quorvex-guide-pdf TITLE GUIDE.md OUT.pdf: typesets a user guide written in Markdown (GitHub
 // dialect, pictures as paths relative to the guide) into a paginated A4 PDF with page numbers.
 // Keywords and commands (code spans) are set in a smaller monospace font and never broken
-// inside a word; no heading ends a page alone and no table row is split across pages.
+// inside a word; no heading or lead-in ends a page without what it leads to, and no table row
+// or code block is split across pages (guide_layout).
 // A build tool, never installed; it runs on Qt's offscreen platform, so it needs no display.
 #include <QFile>
 #include <QFileInfo>
@@ -44,8 +45,7 @@ bool LoadPictures(QTextDocument& document, const QString& folder) {
       const QString path = folder + "/" + format.name();
       const QImage image(path);
       if (image.isNull()) {
-        std::fprintf(stderr, "quorvex-guide-pdf: cannot read picture %s\n",
-                     qPrintable(path));
+        std::fprintf(stderr, "quorvex-guide-pdf: cannot read picture %s\n", qPrintable(path));
         all = false;
         continue;
       }
@@ -119,8 +119,7 @@ int main(int argc, char** argv) {
   QTextOption wrap = document.defaultTextOption();
   wrap.setWrapMode(QTextOption::WordWrap);
   document.setDefaultTextOption(wrap);
-  document.setMarkdown(QString::fromUtf8(source.readAll()),
-                       QTextDocument::MarkdownDialectGitHub);
+  document.setMarkdown(QString::fromUtf8(source.readAll()), QTextDocument::MarkdownDialectGitHub);
   if (!LoadPictures(document, QFileInfo(source).absolutePath())) return 1;
   SetCodeFont(document);
   FormatTables(document.rootFrame());
@@ -136,8 +135,7 @@ int main(int argc, char** argv) {
                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     // What no page break can mend (a table row taller than a page) is told, not hidden.
     for (const QString& place : GuidePaginate(document, writer, kMarginMm)) {
-      std::fprintf(stderr, "quorvex-guide-pdf: %s: %s\n", argv[2],
-                   qPrintable(place));
+      std::fprintf(stderr, "quorvex-guide-pdf: %s: %s\n", argv[2], qPrintable(place));
     }
     if (!GuidePrint(document, writer, kMarginMm)) {
       std::fprintf(stderr, "quorvex-guide-pdf: cannot write %s\n", qPrintable(partial));
