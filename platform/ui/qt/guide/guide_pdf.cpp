@@ -1,5 +1,8 @@
 // quorvex-guide-pdf TITLE GUIDE.md OUT.pdf: typesets a user guide written in Markdown (GitHub
 // dialect, pictures as paths relative to the guide) into a paginated A4 PDF with page numbers.
+// Keywords and commands (code spans) are set in a smaller monospace font and never broken
+// inside a word; no heading or lead-in ends a page without what it leads to, and no table row
+// or code block is split across pages (guide_layout).
 // A build tool, never installed; it runs on Qt's offscreen platform, so it needs no display.
 #include <QFile>
 #include <QFileInfo>
@@ -8,30 +11,31 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextOption>
+#include <QTextTable>
 #include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/ui/qt/guide/guide_layout.h"
+
 namespace {
 
-// A4 with the 2 cm margins that the document's print puts inside the paper (the writer adds
-// none): the text column is 170 mm wide.
+// A4 with 2 cm margins inside the paper (the writer adds none): the text column is 170 mm
+// wide.
 constexpr double kMarginMm = 20.0;
 constexpr double kColumnInches = (210.0 - 2 * kMarginMm) / 25.4;
 
-// Loads every picture from the guide's folder and fits it to the text column (layout units are
-// the screen's logical pixels, which the print scales to the page); false when one is missing,
-// so that a guide never ships with an empty frame.
+// Loads every picture from the guide's folder and fits it to the text column (in layout
+// pixels); false when one is missing, so that a guide never ships with an empty frame.
 bool LoadPictures(QTextDocument& document, const QString& folder) {
-  const double maxWidth =
-      kColumnInches * QGuiApplication::primaryScreen()->logicalDotsPerInchX() * 0.9;
+  const double maxWidth = kColumnInches * kGuideLayoutDpi * 0.9;
   bool all = true;
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -41,8 +45,7 @@ bool LoadPictures(QTextDocument& document, const QString& folder) {
       const QString path = folder + "/" + format.name();
       const QImage image(path);
       if (image.isNull()) {
-        std::fprintf(stderr, "quorvex-guide-pdf: cannot read picture %s\n",
-                     qPrintable(path));
+        std::fprintf(stderr, "quorvex-guide-pdf: cannot read picture %s\n", qPrintable(path));
         all = false;
         continue;
       }
@@ -57,6 +60,39 @@ bool LoadPictures(QTextDocument& document, const QString& folder) {
     }
   }
   return all;
+}
+
+// What a person types (keywords, switches, file lines) is set in monospace a point smaller
+// than the text, so that the longest keyword fits a table's column whole.
+void SetCodeFont(QTextDocument& document) {
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.charFormat().fontFixedPitch()) continue;
+      QTextCharFormat format;
+      format.setFontFamilies({QStringLiteral("DejaVu Sans Mono")});
+      format.setFontPointSize(9);
+      QTextCursor cursor(&document);
+      cursor.setPosition(fragment.position());
+      cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+      cursor.mergeCharFormat(format);
+    }
+  }
+}
+
+// A table's first row is its head: repeated at the top of each page the table runs onto. Single
+// rules between cells, with a little room inside them.
+void FormatTables(QTextFrame* frame) {
+  for (QTextFrame* child : frame->childFrames()) {
+    if (auto* table = qobject_cast<QTextTable*>(child)) {
+      QTextTableFormat format = table->format();
+      format.setHeaderRowCount(1);
+      format.setBorderCollapse(true);
+      format.setCellPadding(2);
+      table->setFormat(format);
+    }
+    FormatTables(child);
+  }
 }
 
 }  // namespace
@@ -79,9 +115,14 @@ int main(int argc, char** argv) {
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPointSizeF(10);
   document.setDefaultFont(font);
-  document.setMarkdown(QString::fromUtf8(source.readAll()),
-                       QTextDocument::MarkdownDialectGitHub);
+  // Lines break between words only: a keyword split in two cannot be typed as printed.
+  QTextOption wrap = document.defaultTextOption();
+  wrap.setWrapMode(QTextOption::WordWrap);
+  document.setDefaultTextOption(wrap);
+  document.setMarkdown(QString::fromUtf8(source.readAll()), QTextDocument::MarkdownDialectGitHub);
   if (!LoadPictures(document, QFileInfo(source).absolutePath())) return 1;
+  SetCodeFont(document);
+  FormatTables(document.rootFrame());
 
   // Written beside the target and renamed, so that a failed run leaves no half guide.
   const QString target = QString::fromLocal8Bit(argv[3]);
@@ -92,7 +133,15 @@ int main(int argc, char** argv) {
     writer.setCreator(QStringLiteral("VORN PDF Quorvex guide builder"));
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-    document.print(&writer);
+    // What no page break can mend (a table row taller than a page) is told, not hidden.
+    for (const QString& place : GuidePaginate(document, writer, kMarginMm)) {
+      std::fprintf(stderr, "quorvex-guide-pdf: %s: %s\n", argv[2], qPrintable(place));
+    }
+    if (!GuidePrint(document, writer, kMarginMm)) {
+      std::fprintf(stderr, "quorvex-guide-pdf: cannot write %s\n", qPrintable(partial));
+      QFile::remove(partial);
+      return 1;
+    }
   }
   QFile::remove(target);
   if (!QFile::rename(partial, target)) {

@@ -1,0 +1,300 @@
+#!/usr/bin/env python3
+"""Checks of the typeset user guides, read back from the PDFs with pdftotext (poppler).
+
+  guides_test.py layout TYPESETTER WORK GUIDE.md GUIDE.pdf [GUIDE.md GUIDE.pdf ...]
+      The built guides, and a guide made to put every kind of content at every height of a page
+      (typeset here into WORK), keep the layout rules: every keyword whole as one word, every
+      table row, code block and heading on one page with what it must stay with, no word beyond
+      the margins. A row taller than a page is reported and still typeset; a missing picture
+      writes no guide.
+  guides_test.py example GUIDE.md OUT
+      The worked example's run (docs/guides/worked-example, results in OUT) gives what the guide
+      says: the coordinate file's commands in the guide's order and the guide's fragments.
+"""
+import os
+import re
+import subprocess
+import sys
+import unicodedata
+
+MARGIN_PT = 20 / 25.4 * 72  # the typesetter's 2 cm margins
+
+
+# --- the guide's Markdown, as far as the guides use it --------------------------------------
+
+def words_of(text):
+    """The words a reader sees of a line of Markdown: inline marks dropped, code spans as
+    written."""
+    text = re.sub(r"!\[[^\]]*\]\([^)]*\)", " ", text)
+    pieces = text.split("`")
+    for k in range(0, len(pieces), 2):
+        piece = re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", pieces[k])
+        piece = piece.replace("**", "").replace("\\", "")
+        pieces[k] = re.sub(r"(?<![\w*])\*(?=\S)|(?<=\S)\*(?![\w*])", "", piece)
+    return [w for w in normal("".join(pieces)).split() if not ignored(w)]
+
+
+def normal(text):
+    """Ligatures undone, and words broken after their hyphens, where lines may break."""
+    text = unicodedata.normalize("NFKC", text)
+    return re.sub(r"(?<=\w)-(?=\w)", "- ", text)
+
+
+def ignored(word):
+    # List markers are drawn apart from their item's text.
+    return word == "\u2022" or re.fullmatch(r"\d+\.", word) is not None
+
+
+def units(markdown):
+    """The guide's parts in reading order: (kind, words, extra). Kinds: heading, para (extra: it
+    ends in a colon), row (extra: whether it is a head row, and the first cell's words when the
+    table's head is "keyword"), code, image."""
+    out = []
+    lines = markdown.split("\n")
+    i = 0
+    keyword_table = False
+    while i < len(lines):
+        line = lines[i]
+        if not line.strip():
+            i += 1
+        elif line.startswith("    "):
+            code = []
+            while i < len(lines) and (lines[i].startswith("    ") or not lines[i].strip()):
+                if lines[i].strip():
+                    code += words_of(lines[i][4:])
+                i += 1
+            out.append(("code", code, None))
+        elif line.startswith("#"):
+            out.append(("heading", words_of(line.lstrip("#")), None))
+            i += 1
+        elif line.startswith("|"):
+            cells = [c.strip() for c in line.strip().strip("|").split("|")]
+            if not re.fullmatch(r"[-|: ]+", line):
+                head = i == 0 or not lines[i - 1].startswith("|")
+                if head:
+                    keyword_table = cells[0] == "keyword"
+                keywords = words_of(cells[0]) if keyword_table and not head else []
+                out.append(("row", sum((words_of(c) for c in cells), []),
+                            {"head": head, "keywords": keywords}))
+            i += 1
+        elif line.startswith("!["):
+            out.append(("image", [], None))
+            i += 1
+        else:
+            # A paragraph or a list item: its lines up to a blank line or the next item.
+            text = [re.sub(r"^(- |\d+\. )", "", line)]
+            i += 1
+            while i < len(lines) and lines[i].strip() and not lines[i].startswith(
+                    ("- ", "#", "|", "![")) and not re.match(r"\d+\. ", lines[i]):
+                text.append(lines[i])
+                i += 1
+            joined = " ".join(t.strip() for t in text)
+            out.append(("para", words_of(joined), joined.rstrip().endswith(":")))
+    return [u for u in out if u[1] or u[0] == "image"]
+
+
+# --- the typeset PDF -------------------------------------------------------------------------
+
+def pdf_words(pdf):
+    """Every word in drawing order with its page (1-based); the page numbers at the feet are
+    left out."""
+    text = subprocess.run(["pdftotext", "-raw", pdf, "-"], check=True, capture_output=True,
+                          text=True).stdout
+    stream = []
+    for number, page in enumerate(text.split("\f"), start=1):
+        words = [w for w in normal(page).split() if not ignored(w)]
+        if words and words[-1] == str(number):
+            words.pop()
+        stream += [(w, number) for w in words]
+    return stream
+
+
+def pages_without_text(markdown, stream):
+    """Pages that show nothing but the head rows of tables (the layout's own blank pages)."""
+    heads = set()
+    for kind, words, extra in units(markdown):
+        if kind == "row" and extra["head"]:
+            heads.update(words)
+    pages = {}
+    for word, page in stream:
+        pages.setdefault(page, set()).add(word)
+    last = max(pages) if pages else 0
+    return ["page %d holds no text" % p for p in range(1, last + 1)
+            if not pages.get(p, set()) - heads]
+
+
+def words_beyond_margins(pdf):
+    html = subprocess.run(["pdftotext", "-bbox", pdf, "-"], check=True, capture_output=True,
+                          text=True).stdout
+    faults = []
+    width = None
+    for match in re.finditer(r'<page width="([\d.]+)"|<word xMin="([\d.]+)" yMin="[\d.]+" '
+                             r'xMax="([\d.]+)"[^>]*>([^<]*)<', html):
+        if match.group(1):
+            width = float(match.group(1))
+            continue
+        left, right = float(match.group(2)), float(match.group(3))
+        if left < MARGIN_PT - 1 or right > width - MARGIN_PT + 1:
+            faults.append("word %r beyond the margins (%.0f to %.0f pt)"
+                          % (match.group(4), left, right))
+    return faults
+
+
+def quote(words):
+    return repr(" ".join(words[:8]) + (" ..." if len(words) > 8 else ""))
+
+
+def find(stream, words, start):
+    """Index of the first run of stream equal to words at or after start, else -1."""
+    n = len(words)
+    for i in range(start, len(stream) - n + 1):
+        if stream[i][0] == words[0] and [w for w, _ in stream[i:i + n]] == words:
+            return i
+    return -1
+
+
+def layout_faults(markdown, pdf):
+    stream = pdf_words(pdf)
+    parts = units(markdown)
+    faults = []
+    cursor = 0
+    placed = []  # per part: (first page, last page), or None when not found whole
+    for kind, words, extra in parts:
+        if kind == "image":
+            placed.append(None)
+            continue
+        at = find(stream, words, cursor)
+        if at < 0:
+            placed.append(None)
+            what = {"row": "table row", "code": "code block", "heading": "heading"}.get(kind)
+            if what:
+                faults.append("%s %s is not whole in one run of text (split across pages?)"
+                              % (what, quote(words)))
+            if kind == "row":
+                for keyword in extra["keywords"]:
+                    if not any(w == keyword for w, _ in stream):
+                        faults.append("keyword %r is not printed as one word" % keyword)
+            continue
+        cursor = at + len(words)
+        pages = (stream[at][1], stream[cursor - 1][1])
+        placed.append(pages)
+        if kind in ("row", "code", "heading") and pages[0] != pages[1]:
+            faults.append("%s %s runs from page %d onto page %d"
+                          % (kind, quote(words), pages[0], pages[1]))
+    for index, (kind, words, extra) in enumerate(parts):
+        leads = kind == "heading" or (kind == "para" and extra)
+        if not leads or placed[index] is None or index + 1 >= len(parts):
+            continue
+        following = placed[index + 1]
+        if following is not None and following[0] != placed[index][1]:
+            faults.append("%s ends page %d; what follows it starts page %d"
+                          % (quote(words), placed[index][1], following[0]))
+    return faults + pages_without_text(markdown, stream) + words_beyond_margins(pdf)
+
+
+# --- a guide that puts every kind of content at every height of a page -----------------------
+
+FILLER = ("The quick brown fox jumps over the lazy dog while the harbour wakes up slowly and "
+          "the boats go out one by one. ")
+
+
+def stress_guide(sections=14):
+    parts = ["# A guide of every height", ""]
+    for i in range(sections):
+        # Fillers of 1 to 11 lines move what follows through every height of the page.
+        parts += [FILLER * (1 + (i * 5) % 11) + "Filler %d." % i, ""]
+        parts += ["## Section %d of the long guide" % i, ""]
+        parts += ["Part %d lists these keywords:" % i, ""]
+        parts += ["| keyword | parameter | effect |", "|---|---|---|"]
+        for r in range(4):
+            parts.append("| `includeInASingleFragment%dx%dIfTextIsPresent` | text | %s row %d.%d |"
+                         % (i, r, FILLER * (1 + r % 3), i, r))
+        parts += ["", "And this code, introduced by a colon:", ""]
+        parts += ["    code line %d.%d of a block that stays together" % (i, k) for k in range(5)]
+        parts.append("")
+    return "\n".join(parts) + "\n"
+
+
+def typeset(typesetter, markdown, pdf):
+    return subprocess.run([typesetter, "Test guide", markdown, pdf], capture_output=True,
+                          text=True)
+
+
+def layout(typesetter, work, guides):
+    failures = []
+    os.makedirs(work, exist_ok=True)
+
+    # Every rule at every height of a page, with nothing left to report.
+    stress_md, stress_pdf = os.path.join(work, "stress.md"), os.path.join(work, "stress.pdf")
+    with open(stress_md, "w") as f:
+        f.write(stress_guide())
+    run = typeset(typesetter, stress_md, stress_pdf)
+    if run.returncode != 0 or run.stderr.count("quorvex-guide-pdf:"):
+        failures.append("stress guide: status %d, %s" % (run.returncode, run.stderr.strip()))
+    else:
+        failures += ["stress guide: " + f for f in layout_faults(open(stress_md).read(),
+                                                                  stress_pdf)]
+
+    # A row taller than a page cannot be kept on one: it is reported by name and typeset, and
+    # what follows it is still laid out by the rules.
+    tall_md, tall_pdf = os.path.join(work, "tall.md"), os.path.join(work, "tall.pdf")
+    with open(tall_md, "w") as f:
+        f.write("# Tall\n\n| keyword | text |\n|---|---|\n| `tallRow` | %s |\n\n%s"
+                % (FILLER * 120, stress_guide(3)))
+    run = typeset(typesetter, tall_md, tall_pdf)
+    if run.returncode != 0 or "table row \"tallRow\" split across pages" not in run.stderr:
+        failures.append("tall row: status %d, stderr %r" % (run.returncode, run.stderr))
+    else:
+        faults = layout_faults(open(tall_md).read(), tall_pdf)
+        if [f for f in faults if "'tallRow" not in f]:
+            failures.append("tall row: " + "; ".join(faults))
+
+    # A missing picture: no guide at all rather than one with an empty frame.
+    missing_md, missing_pdf = os.path.join(work, "missing.md"), os.path.join(work, "missing.pdf")
+    with open(missing_md, "w") as f:
+        f.write("# Missing\n\n![gone](pictures/gone.png)\n")
+    run = typeset(typesetter, missing_md, missing_pdf)
+    if run.returncode == 0 or os.path.exists(missing_pdf) or "gone.png" not in run.stderr:
+        failures.append("missing picture: status %d, %r" % (run.returncode, run.stderr))
+
+    # The guides as built.
+    for markdown, pdf in zip(guides[::2], guides[1::2]):
+        name = os.path.basename(markdown)
+        failures += [name + ": " + f for f in layout_faults(open(markdown).read(), pdf)]
+    return failures
+
+
+# --- the worked example ----------------------------------------------------------------------
+
+def example(guide, out):
+    text = open(guide).read()
+    section = text[text.index("## Worked example"):]
+    code = [l[4:] for l in section.split("\n") if l.startswith("    ")]
+    failures = []
+    with open(os.path.join(out, "book.crd")) as f:
+        saved = [line.split()[0] for line in f if line.strip()]
+    shown = [l.split()[0] for l in code if re.fullmatch(r"\w+( -?[\d.]+){4}", l)]
+    if saved != shown:
+        failures.append("the saved file's commands %s, the guide's %s" % (saved, shown))
+    written = open(os.path.join(out, "fragments.txt")).read().split("\n")[:-1]
+    listed = [l for l in code if l.startswith("out/")]
+    if written != listed:
+        failures.append("the split wrote %s, the guide lists %s" % (written, listed))
+    return failures
+
+
+def main():
+    if len(sys.argv) >= 4 and sys.argv[1] == "layout" and len(sys.argv) % 2 == 0:
+        failures = layout(sys.argv[2], sys.argv[3], sys.argv[4:])
+    elif len(sys.argv) == 4 and sys.argv[1] == "example":
+        failures = example(sys.argv[2], sys.argv[3])
+    else:
+        sys.exit(__doc__)
+    for failure in failures:
+        print("FAIL: " + failure)
+    print("%s: %s" % (sys.argv[1], "failed" if failures else "every check holds"))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
