@@ -186,7 +186,7 @@ int PlatformRemoveEndedJobFolders(const std::string& root) {
   const int rootFd = OpenCheckedRoot(root, geteuid(), &refused, nullptr);
   if (rootFd < 0) return 0;
   std::vector<std::string> ended;
-  const int listFd = dup(rootFd);
+  const int listFd = fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
   DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
   if (dir == nullptr && listFd >= 0) close(listFd);
   while (dir != nullptr) {
