@@ -1,7 +1,11 @@
 #include "engine/job/job_temp_folder.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "pdflib/errors/report.h"
 #include "platform/sys/temp_root.h"
@@ -17,6 +21,19 @@ std::string JobFolderNames::Next() {
   return name;
 }
 
+namespace {
+
+// The first job of a run below a root clears the empty folders that runs which have ended left
+// there (a program killed while its jobs ran never removed them); later jobs do not look again.
+void RemoveEndedJobFoldersOnce(const std::string& root) {
+  static std::mutex lock;
+  static std::set<std::string> cleared;
+  std::lock_guard<std::mutex> guard(lock);
+  if (cleared.insert(root).second) PlatformRemoveEndedJobFolders(root);
+}
+
+}  // namespace
+
 ErrorNumber SplitJobMakeTempFolder(time_t seconds, int32_t maxTries, char* folderOut,
                                    size_t size) {
   if (folderOut == nullptr || size == 0) return kErrNullParameter;
@@ -24,13 +41,14 @@ ErrorNumber SplitJobMakeTempFolder(time_t seconds, int32_t maxTries, char* folde
   std::string root;
   std::string why;
   ErrorNumber result = PlatformTempRoot(&root, &why);
-  constexpr size_t kNameAndSeparator = 9;
-  if (result == kErrNone && root.size() + kNameAndSeparator >= size) {
+  const size_t nameAndSeparator = PlatformJobFolderName(getpid(), "00000000").size() + 1;
+  if (result == kErrNone && root.size() + nameAndSeparator >= size) {
     why = "The temporary folder path is too long for a job folder.";
     result = kErrBadFilename;
   }
   std::string folder;
   if (result == kErrNone) {
+    RemoveEndedJobFoldersOnce(root);
     JobFolderNames names(seconds);
     result = PlatformCreateJobFolder(root, [&names] { return names.Next(); }, maxTries, &folder,
                                      &why);

@@ -315,8 +315,9 @@ ErrorNumber Loop::Page(int32_t index) {
 }
 
 // The first such page of a run is reported in full (its number becomes the run's result once
-// the split is done) unless the parser reported that number already; the others go to the
-// status log only, so that a damaged file does not ask for one answer per page.
+// the split is done) unless the parser reported that number already; every other one is a
+// warning in the status log and on standard error, so that each page is named once without a
+// damaged file asking for one answer per page.
 void Loop::NoteUnreadablePage(ErrorNumber err, int32_t index) {
   char page[40];
   std::snprintf(page, sizeof page, "page %ld", static_cast<long>(index) + 1);
@@ -330,7 +331,7 @@ void Loop::NoteUnreadablePage(ErrorNumber err, int32_t index) {
   char text[160];
   std::snprintf(text, sizeof text, "%s  %s (%lu)", kTextPageSplitWithoutText, page,
                 static_cast<unsigned long>(err));
-  LogWarning(text);
+  NoteWarning(text);
 }
 
 ErrorNumber Loop::Finish(int32_t pageCount) {

@@ -182,6 +182,7 @@ int WatchMoveNumbered(const std::string& source, const std::string& folder,
   for (int32_t k = 1; k <= kMaxNumberedNames; ++k) {
     const std::string target = WatchJoin(folder, WatchNumberedName(name, k));
     const std::string to = ToSystem(target);
+    if (finalPathOut != nullptr) *finalPathOut = target;
     if (temp.empty()) {
       result = RenameNoReplace(from, to);
       if (result == EXDEV) {
@@ -197,12 +198,29 @@ int WatchMoveNumbered(const std::string& source, const std::string& folder,
         unlink(from.c_str());
       }
     }
-    if (result == 0) {
-      if (finalPathOut != nullptr) *finalPathOut = target;
-      return 0;
-    }
+    if (result == 0) return 0;
     if (result != EEXIST) break;
   }
   if (!temp.empty()) unlink(temp.c_str());
   return result;
+}
+
+int WatchMakeFolder(const std::string& folder) {
+  std::string path = ToSystem(folder);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) return ENOENT;
+  // Each folder on the way, from the first below the root (or the current folder) down.
+  for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+    const std::string walked = at == std::string::npos ? path : path.substr(0, at);
+    struct stat info;
+    if (!walked.empty() && walked.back() != '/') {
+      if (stat(walked.c_str(), &info) != 0) {
+        if (errno != ENOENT) return errno;
+        if (mkdir(walked.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+        if (stat(walked.c_str(), &info) != 0) return errno;
+      }
+      if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    }
+    if (at == std::string::npos) return 0;
+  }
 }

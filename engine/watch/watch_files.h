@@ -37,6 +37,11 @@ std::string WatchNumberedName(const std::string& name, int32_t k);
 
 // Moves source into folder under name, numbered until a free name is found; never replaces a
 // file. Across file systems the file is copied, synced, published under its name, then the
-// source deleted. 0 and the final path, or the errno of the failure.
+// source deleted. 0 and the final path, or the errno of the failure and the path whose move
+// failed (so that a report names the real destination).
 int WatchMoveNumbered(const std::string& source, const std::string& folder,
                       const std::string& name, std::string* finalPathOut);
+
+// Makes folder and any missing folder above it (as the output folder is made). 0 once it is a
+// folder, else the errno that keeps it from being one (ENOTDIR when a file stands in its place).
+int WatchMakeFolder(const std::string& folder);

@@ -82,12 +82,30 @@ void ReportInputFolderLost(const std::string& input, int error) {
                           nullptr, nullptr, nullptr);
 }
 
-void ReportMoveError(const char* which, int error) {
+// A move that failed, reported twice: the system's reason, then where the file is and where it
+// was going. Only a destination whose every numbered name is taken is 419 ("File already
+// exists"); any other failure is the system's, 403, as the file layer reports it.
+void ReportMoveError(const char* which, int error, const std::string& sourceText,
+                     const std::string& dest) {
+  const ErrorNumber number = error == EEXIST ? kErrFileExists : kErrIO;
   char text[160];
   std::snprintf(text, sizeof text, "Error moving file to '%s' folder.  number = %ld", which,
                 static_cast<long>(error));
-  ReportErrorDetailedAnsi(kErrFileExists, nullptr, SRC_LINE_FILE, text, std::strerror(error),
+  ReportErrorDetailedAnsi(number, nullptr, SRC_LINE_FILE, text, std::strerror(error), nullptr,
+                          nullptr, nullptr, nullptr);
+  const std::string destText = "dest: " + dest;
+  ReportErrorDetailedAnsi(number, nullptr, SRC_LINE_FILE, sourceText.c_str(), destText.c_str(),
                           nullptr, nullptr, nullptr, nullptr);
+}
+
+// Moves source into folder (made first, with any folder above it, as the output folder is),
+// numbered so that nothing is replaced. 0, or the errno that kept the file where it is: the
+// folder's own when it could not be made, since the move then fails only because of it.
+int MoveInto(const std::string& source, const std::string& folder, const std::string& name,
+             std::string* pathOut) {
+  const int folderError = WatchMakeFolder(folder);
+  const int moved = WatchMoveNumbered(source, folder, name, pathOut);
+  return moved != 0 && folderError != 0 ? folderError : moved;
 }
 
 // A name the watched folder will not take: it would leave the folders it belongs in.
@@ -144,22 +162,27 @@ bool SplitAndFile(SplitJob* job, const std::string& name, const std::string& bus
     ReportErrorDetailedAnsi(kErrUserCancel, nullptr, SRC_LINE_FILE, "Stopped before the end",
                             busyPath.c_str(), nullptr, nullptr, nullptr, nullptr);
   }
-  std::string folder;
-  if (result != 0) {
+  const bool failed = result != 0;
+  if (failed) {
     Show(job, "Error.  Moving file to error folder.", nullptr);
     if (UIWindow dialog = job->dialog.load()) {
       UIShowItem(dialog, kWatcherItemErrorPicture, 1);
       UIShowItem(dialog, kWatcherItemErrorText, 1);
     }
-    folder = job->settings.errorFolder;
   } else {
     Show(job, "Moving file to done folder.", nullptr);
-    folder = job->settings.doneFolder;
   }
-  const int moved = WatchMoveNumbered(busyPath, folder, name, nullptr);
+  const std::string folder = failed ? job->settings.errorFolder : job->settings.doneFolder;
+  std::string dest;
+  const int moved = MoveInto(busyPath, folder, name, &dest);
   if (moved != 0) {
-    ReportMoveError("done", moved);
-    Show(job, "File could not be moved to done folder", busyPath.c_str());
+    // The input stays in busy, and the report says so: nothing is left there unannounced.
+    ReportMoveError(failed ? "error" : "done", moved,
+                    "source: " + busyPath + " (it stays in the busy folder)", dest);
+    Show(job,
+         failed ? "File could not be moved to error folder"
+                : "File could not be moved to done folder",
+         busyPath.c_str());
   } else {
     Show(job, "Moved file.", nullptr);
   }
@@ -314,15 +337,10 @@ uint32_t WatchedFolderPoll(void* argument) {
     const bool outputFits = MakeOutputPath(job, BaseName(name));
     Show(job, "Found file", source.c_str());
 
-    MakeFolder(job->settings.busyFolder);
     std::string busyPath;
-    const int moved = WatchMoveNumbered(source, job->settings.busyFolder, name, &busyPath);
+    const int moved = MoveInto(source, job->settings.busyFolder, name, &busyPath);
     if (moved != 0) {
-      ReportMoveError("busy", moved);
-      const std::string sourceText = "source: " + source;
-      const std::string destText = "dest: " + WatchJoin(job->settings.busyFolder, name);
-      ReportErrorDetailedAnsi(kErrFileExists, nullptr, SRC_LINE_FILE, sourceText.c_str(),
-                              destText.c_str(), nullptr, nullptr, nullptr, nullptr);
+      ReportMoveError("busy", moved, "source: " + source, busyPath);
       Show(job, "File could not be moved to busy folder", source.c_str());
       continue;
     }

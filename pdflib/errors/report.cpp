@@ -105,6 +105,14 @@ void LogWarning(const char* text) {
   WriteStatusLogPieces({"\r\nWarning: ", text != nullptr ? text : "", "\r\n"});
 }
 
+void NoteWarning(const char* text) {
+  LogWarning(text);
+  if (gReportsToStandardError.load() != 0) {
+    std::fprintf(stderr, "Warning: %s\n", text != nullptr ? text : "");
+    std::fflush(stderr);
+  }
+}
+
 int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const char* sourcePath,
                         const char* text, const void* detail, const char* button1Text,
                         const char* button2Text, const char* button3Text,

@@ -51,6 +51,9 @@ ErrorNumber ReportIfUnreported(ErrorNumber code, int32_t line, const char* sourc
 // A condition the library handled itself (content kept, a value dropped): one line in the
 // status log, no dialog, the first error code untouched.
 void LogWarning(const char* text);
+// The same line, also on standard error where reports go there (SetReportsToStandardError),
+// for a condition a person must learn of that may come once per page: never a dialog.
+void NoteWarning(const char* text);
 
 UIModule SetResourceModule(UIModule module);
 UIModule GetResourceModule();

@@ -1,12 +1,16 @@
 #include "platform/sys/temp_root.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 #include "core/error_numbers.h"
 
@@ -80,6 +84,25 @@ bool IsPlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+// The owner of a job folder named "<pid>-<lower-case hex>", or 0 for any other name.
+pid_t JobFolderOwner(const std::string& name) {
+  const size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string::npos || dash > 10 || dash + 1 == name.size()) return 0;
+  long long pid = 0;
+  for (size_t i = 0; i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  for (size_t i = dash + 1; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
+  }
+  return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+// Only a process the system no longer knows has ended; one it will not let us signal lives.
+bool ProcessHasEnded(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
 }  // namespace
 
 std::string PlatformSystemTempFolder() {
@@ -118,6 +141,10 @@ ErrorNumber PlatformTempRootFor(const std::string& tempFolder, uid_t uid, std::s
   return kErrNone;
 }
 
+std::string PlatformJobFolderName(pid_t pid, const std::string& drawn) {
+  return std::to_string(static_cast<long>(pid)) + "-" + drawn;
+}
+
 ErrorNumber PlatformCreateJobFolder(const std::string& root,
                                     const std::function<std::string()>& nextName,
                                     int32_t maxTries, std::string* folderOut,
@@ -131,11 +158,12 @@ ErrorNumber PlatformCreateJobFolder(const std::string& root,
   result = kErrDirNotCreated;
   SetWhy(whyOut, "No free name for a job folder in \"" + base + "\".");
   for (int32_t attempt = 0; attempt < maxTries; ++attempt) {
-    const std::string name = nextName();
-    if (!IsPlainName(name)) {
-      SetWhy(whyOut, "\"" + name + "\" cannot name a job folder.");
+    const std::string drawn = nextName();
+    if (!IsPlainName(drawn)) {
+      SetWhy(whyOut, "\"" + drawn + "\" cannot name a job folder.");
       break;
     }
+    const std::string name = PlatformJobFolderName(getpid(), drawn);
     if (mkdirat(rootFd, name.c_str(), 0700) == 0) {
       *folderOut = base + name + "/";
       SetWhy(whyOut, "");
@@ -151,4 +179,30 @@ ErrorNumber PlatformCreateJobFolder(const std::string& root,
   }
   close(rootFd);
   return result;
+}
+
+int PlatformRemoveEndedJobFolders(const std::string& root) {
+  ErrorNumber refused = kErrNone;
+  const int rootFd = OpenCheckedRoot(root, geteuid(), &refused, nullptr);
+  if (rootFd < 0) return 0;
+  std::vector<std::string> ended;
+  const int listFd = fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
+  DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+  if (dir == nullptr && listFd >= 0) close(listFd);
+  while (dir != nullptr) {
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    const pid_t owner = JobFolderOwner(entry->d_name);
+    if (owner != 0 && owner != getpid() && ProcessHasEnded(owner)) ended.push_back(entry->d_name);
+  }
+  if (dir != nullptr) closedir(dir);
+  int removed = 0;
+  for (const std::string& name : ended) {
+    // rmdir takes only an empty folder and never follows a link (a link fails as ENOTDIR); the
+    // owner is asked again right before, as another process may have been given its id since.
+    if (!ProcessHasEnded(JobFolderOwner(name))) continue;
+    if (unlinkat(rootFd, name.c_str(), AT_REMOVEDIR) == 0) ++removed;
+  }
+  close(rootFd);
+  return removed;
 }

@@ -32,11 +32,22 @@ ErrorNumber PlatformTempRoot(std::string* rootOut, std::string* whyOut);
 ErrorNumber PlatformTempRootFor(const std::string& tempFolder, uid_t uid, std::string* rootOut,
                                 std::string* whyOut);
 
+// A job folder's name: the id of the process that owns it, '-', and the drawn name
+// ("4711-1a2b3c4d"), so that a later run knows which folders belong to processes that ended.
+std::string PlatformJobFolderName(pid_t pid, const std::string& drawn);
+
 // Makes a job folder (mode 0700) below root, which must pass the checks above for the effective
-// user. Names come from nextName; a name that exists already is followed by the next one, and
-// at most maxTries names are tried. folderOut gets root + name + '/'. Results: 0; 410 when no
-// folder was made (every name taken, or the system refused); 411 when the root is refused.
+// user. Names are drawn from nextName and carry this process's id (PlatformJobFolderName); a
+// name that exists already is followed by the next one, and at most maxTries names are tried.
+// folderOut gets root + name + '/'. Results: 0; 410 when no folder was made (every name taken,
+// or the system refused); 411 when the root is refused.
 ErrorNumber PlatformCreateJobFolder(const std::string& root,
                                     const std::function<std::string()>& nextName,
                                     int32_t maxTries, std::string* folderOut,
                                     std::string* whyOut);
+
+// Removes the job folders below root whose owning process has ended and that are empty: what a
+// run killed in the middle (a second Ctrl+C) leaves behind. A folder of a live process, one that
+// holds anything (a fragment a report named), a link and a name of another form all stay.
+// Returns how many folders went; a root refused by the checks above is left alone (0).
+int PlatformRemoveEndedJobFolders(const std::string& root);

@@ -142,6 +142,15 @@ run coord-flate 202 "split as one without text:  page 2" \
 for f in "$run"/out/unreadable-page-broken-flate{,_1,_2}.pdf; do
   [ "$(qpdf --show-npages "$f" 2>/dev/null)" = 1 ] || fail "coord-flate: $f is not one page"
 done
+# Two unreadable pages: each is named once on standard error and once in the status log.
+run coord-two 202 "split as one without text:  page 3 (12004)" \
+  -h run.log -i "$fixtures/unreadable-pages-2-and-3.pdf" -o out/ -x "$work/change.crd"
+for page in "page 2" "page 3 (12004)"; do
+  [ "$(grep -c "without text:  $page" "$run/stderr")" -eq 1 ] ||
+    fail "coord-two: '$page' not once on standard error: $(head -c 600 "$run/stderr")"
+  [ "$(grep -c "without text:  $page" "$run/run.log")" -eq 1 ] ||
+    fail "coord-two: '$page' not once in the log"
+done
 run coord-paper 0 - -xx "$fixtures/unreadable-page-broken-flate.pdf" out/
 [ "$(qpdf --show-npages "$run/out/1_unreadable-page-broken-flate_UnknownP_1.pdf" 2>/dev/null)" = 3 ] ||
   fail "coord-paper: not one fragment of 3 pages"

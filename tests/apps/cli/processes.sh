@@ -49,9 +49,32 @@ done
 root="$TMPDIR/VORN PDF Quorvex-$(id -u)"
 [ -d "$root" ] || fail "no temporary root at $root"
 [ -z "$(ls -A "$root" 2>/dev/null)" ] || fail "job folders left: $(ls "$root" | head)"
+
+# A run that ended without cleaning up (a second Ctrl+C, a kill) leaves its empty job folder; the
+# next run removes it, but keeps a folder that holds something and the folder of a live process.
+mkdir -p "$work/w/in"
+"$exe" -w -k 1 -i "$work/w/in" -o "$work/w/out" -b "$work/w/busy" -d "$work/w/done" \
+  -e "$work/w/error" 2>/dev/null &
+watcher=$!
+tries=100
+while [ "$tries" -gt 0 ] && ! compgen -G "$root/$watcher-*" >/dev/null; do
+  sleep 0.1
+  tries=$((tries - 1))
+done
+kill -KILL "$watcher"
+wait "$watcher" 2>/dev/null
+killed=$(compgen -G "$root/$watcher-*")
+[ -n "$killed" ] || fail "the killed watched folder left no job folder named after its process"
+mkdir "$root/$watcher-0badf00e" "$root/$$-0badf00f"
+printf 'the only copy' >"$root/$watcher-0badf00e/held.pdf"
 for i in 1 2 3; do
   "$exe" -h "$work/more.log" -i "$outlines" -o "$work/out1/" -k 1 -ne || fail "short run $i failed"
 done
+[ -z "$killed" ] || [ ! -e "$killed" ] || fail "the killed run's empty job folder was not removed"
+[ "$(cat "$root/$watcher-0badf00e/held.pdf" 2>/dev/null)" = "the only copy" ] ||
+  fail "a job folder holding a file was touched"
+[ -d "$root/$$-0badf00f" ] || fail "the job folder of a live process was removed"
+rm -rf "$root/$watcher-0badf00e" "$root/$$-0badf00f"
 [ -z "$(ls -A "$root" 2>/dev/null)" ] || fail "job folders left after short runs: $(ls "$root" | head)"
 
 if [ "$failures" -ne 0 ]; then

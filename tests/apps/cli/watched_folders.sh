@@ -140,6 +140,32 @@ cmp -s "$work/stage/big.keep" "$w/done/big.pdf" || fail "the input in hand was n
 written=$(ls "$w/out/big" | grep -c '^big[0-9]*\.pdf$')
 [ "$written" -eq 1170 ] || fail "the input in hand gave $written fragments, expected 1170"
 
+# --- done and error folders that are not there ---
+# The done folder is made; a file where the error folder belongs keeps the failed input in busy,
+# reported with the system's reason, where it is and where it was going.
+w="$work/d"
+mkdir -p "$w/in"
+printf 'not a folder' >"$w/error"
+"$exe" -w -k 1 -i "$w/in" -o "$w/out" -b "$w/busy" -d "$w/done" -e "$w/error" 2>"$w/stderr" &
+pid=$!
+drop bad.pdf "$work/truncated.pdf"
+drop good.pdf "$geo"
+wait_for "$w/done/good.pdf" 60 || fail "good.pdf did not reach the done folder made for it"
+reported="source: $w/busy/bad.pdf (it stays in the busy folder)  dest: $w/error/bad.pdf"
+tries=100
+while [ "$tries" -gt 0 ] && ! grep -qF "$reported" "$w/stderr"; do
+  sleep 0.1
+  tries=$((tries - 1))
+done
+touch "$w/in/stop.die"
+finish
+grep -qF "$reported" "$w/stderr" || fail "no report of the input left in busy: $(head -c 800 "$w/stderr")"
+grep -qF "Error moving file to 'error' folder.  number = 20  Not a directory" "$w/stderr" ||
+  fail "the failed move does not give the system's reason: $(head -c 800 "$w/stderr")"
+! grep -qF "(419)" "$w/stderr" || fail "the failed move is reported as a name already taken"
+cmp -s "$work/truncated.pdf" "$w/busy/bad.pdf" || fail "the input that could not be filed is not in busy, whole"
+[ "$(cat "$w/error")" = "not a folder" ] || fail "the file in the error folder's place changed"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures watched-folder checks failed" >&2
   exit 1

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,15 +22,21 @@ namespace split_job_test {
 
 using jobtest::JobTest;
 
+// This process's id, a dash, then eight lower-case hexadecimal digits.
 bool IsJobFolderName(const std::string& folder, const std::string& root) {
-  if (folder.size() != root.size() + 9 || folder.compare(0, root.size(), root) != 0) return false;
+  const std::string owner = root + std::to_string(getpid()) + "-";
+  if (folder.size() != owner.size() + 9 || folder.compare(0, owner.size(), owner) != 0) {
+    return false;
+  }
   if (folder.back() != '/') return false;
-  for (size_t i = root.size(); i + 1 < folder.size(); ++i) {
+  for (size_t i = owner.size(); i + 1 < folder.size(); ++i) {
     const char c = folder[i];
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
   return true;
 }
+
+std::string Mine(const std::string& drawn) { return PlatformJobFolderName(getpid(), drawn); }
 
 bool FieldIsEmpty(const char* text) { return text[0] == '\0'; }
 
@@ -108,8 +115,8 @@ TEST_F(JobTest, SameSecondDrawsTheSameNamesAndTakesTheNextFreeOne) {
   char folder1[kSplitJobTextSize], folder2[kSplitJobTextSize];
   ASSERT_EQ(SplitJobMakeTempFolder(kSecond, kJobFolderTries, folder1, sizeof folder1), 0u);
   ASSERT_EQ(SplitJobMakeTempFolder(kSecond, kJobFolderTries, folder2, sizeof folder2), 0u);
-  EXPECT_EQ(std::string(folder1), Root() + first + "/");
-  EXPECT_EQ(std::string(folder2), Root() + second + "/");
+  EXPECT_EQ(std::string(folder1), Root() + Mine(first) + "/");
+  EXPECT_EQ(std::string(folder2), Root() + Mine(second) + "/");
 }
 
 TEST_F(JobTest, FolderCreationGivesUpAfterItsTriesAndReports) {
@@ -117,7 +124,7 @@ TEST_F(JobTest, FolderCreationGivesUpAfterItsTriesAndReports) {
   JobFolderNames names(kSecond);
   std::string root, why;
   ASSERT_EQ(PlatformTempRoot(&root, &why), 0u) << why;
-  for (int i = 0; i < 3; ++i) fs::create_directory(Root() + names.Next());
+  for (int i = 0; i < 3; ++i) fs::create_directory(Root() + Mine(names.Next()));
   const std::string fourth = names.Next();
 
   SilentModeScope silent(1);
@@ -129,7 +136,7 @@ TEST_F(JobTest, FolderCreationGivesUpAfterItsTriesAndReports) {
   EXPECT_NE(log.Content().find("No free name"), std::string::npos) << log.Content();
 
   ASSERT_EQ(SplitJobMakeTempFolder(kSecond, 4, folder, sizeof folder), 0u);
-  EXPECT_EQ(std::string(folder), Root() + fourth + "/");
+  EXPECT_EQ(std::string(folder), Root() + Mine(fourth) + "/");
 }
 
 TEST_F(JobTest, UnsafeRootMakesNoJob) {
@@ -231,6 +238,30 @@ TEST_F(JobTest, FlagsCrossThreadsAndFinishedJobsAreSweptWhileOthersRun) {
   EXPECT_EQ(SplitJobTableCount(), 0);
   EXPECT_EQ(sawPause.load(), kWorkers);
   EXPECT_EQ(sawCancel.load(), kWorkers);
+}
+
+// A run killed while its jobs ran (a second Ctrl+C) left its empty folders; the next run's first
+// job removes them, but keeps a folder that still holds something and the folders of processes
+// that live.
+TEST_F(JobTest, TheFirstJobRemovesTheEmptyFoldersOfEndedRuns) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  int status = 0;
+  waitpid(ended, &status, 0);
+  std::string root, why;
+  ASSERT_EQ(PlatformTempRoot(&root, &why), 0u) << why;
+  const std::string stale = root + PlatformJobFolderName(ended, "0badf00d");
+  const std::string holding = root + PlatformJobFolderName(ended, "0badf00e");
+  const std::string living = root + PlatformJobFolderName(getppid(), "0badf00f");
+  for (const std::string& folder : {stale, holding, living}) fs::create_directory(folder);
+  testsupport::WriteFile(holding + "/held.pdf", "the only copy");
+
+  SplitJob* job = SplitJobCreate();
+  ASSERT_NE(job, nullptr);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_EQ(testsupport::ReadFile(holding + "/held.pdf"), "the only copy");
+  EXPECT_TRUE(fs::is_directory(living));
+  EXPECT_TRUE(fs::is_directory(job->tempFolder));
 }
 
 }  // namespace split_job_test

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/job/split_job_table.h"
+#include "pdflib/errors/error_dialog.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/memory/mm.h"
 #include "tests/engine/split/coordinate_fixture.h"
@@ -102,6 +103,63 @@ TEST_F(CoordinateFailures, UnreadablePagesGoIntoTheirFragmentsAndTheSplitGoesOn)
                        "  page 3 (12004)\r\n"),
               std::string::npos)
         << log;
+  }
+}
+
+struct ReportingCase {
+  const char* name;
+  int32_t silent;
+  int reportsToStandardError;
+  bool dialogShown;  // a windowed program that can show the error report
+  int dialogs;
+  bool onStandardError;
+};
+
+// Pages 2 (damaged Flate data) and 3 (too many tokens) of the committed fixture cannot be read.
+// Each is named once in the status log and, where reports go there, once on standard error; only
+// the first may ask for an answer in a dialog, the later one never does.
+TEST_F(CoordinateFailures, EachUnreadablePageIsNamedOnceOnStandardErrorAndInTheLog) {
+  const ReportingCase cases[] = {
+      {"quiet command line", 1, 1, false, 0, true},
+      {"command line without a display", 0, 1, false, 0, true},
+      {"windowed program", 0, 0, true, 1, false},
+  };
+  const std::string source = Fixture("unreadable-pages-2-and-3.pdf");
+  const std::string page2 = std::string(kTextPageSplitWithoutText) + "  page 2";
+  const std::string page3 = std::string(kTextPageSplitWithoutText) + "  page 3 (12004)";
+  for (const ReportingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Out());
+    std::filesystem::create_directories(Out());
+    testsupport::SilentModeScope silent(c.silent);
+    const int reportsToStandardError = SetReportsToStandardError(c.reportsToStandardError);
+    int dialogs = 0;
+    UIHeadlessScript script;
+    if (c.dialogShown) {
+      UIRegisterDialogTemplate(nullptr, GetErrorReportDialogTemplate(
+                                            ErrorReportDialogStyle::kWindowedApp));
+      script.dialog = [&](UIWindow dialog, UIModule, int32_t) {
+        ++dialogs;
+        UIPressButton(dialog, kErrorItemButton1);
+      };
+    }
+    UIScopedHeadlessScript scope(script);
+    SplitJob* job = JobFor(source, kSplitOnChange);
+    const size_t logBefore = Log().size();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(SplitByCoordinateFileRun(job), kErrZlib);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    SetReportsToStandardError(reportsToStandardError);
+    if (c.dialogShown) UIUnregisterDialogTemplate(nullptr, kErrorReportDialogId);
+
+    EXPECT_EQ(dialogs, c.dialogs);
+    const size_t expected = c.onStandardError ? 1u : 0u;
+    EXPECT_EQ(Count(err, page2 + "\n"), expected) << err;
+    EXPECT_EQ(Count(err, page3 + "\n"), expected) << err;
+    const std::string log = Log().substr(logBefore);
+    EXPECT_EQ(Count(log, page2 + "\r\n"), 1u) << log;
+    EXPECT_EQ(Count(log, page3 + "\r\n"), 1u) << log;
+    EXPECT_EQ(FilesIn(Out()).size(), 3u);  // before, the two unreadable pages, after
   }
 }
 

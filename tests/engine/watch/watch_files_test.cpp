@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -57,7 +59,8 @@ TEST(WatchFilesTest, MovesNeverReplaceAFile) {
   EXPECT_FALSE(FileExists(dir.File("a.pdf")));
   // A missing folder or source is an error, and nothing is lost.
   WriteFile(dir.File("b.pdf"), "b");
-  EXPECT_NE(WatchMoveNumbered(dir.File("b.pdf"), dir.File("nowhere"), "b.pdf", nullptr), 0);
+  EXPECT_EQ(WatchMoveNumbered(dir.File("b.pdf"), dir.File("nowhere"), "b.pdf", &final), ENOENT);
+  EXPECT_EQ(final, dir.File("nowhere/b.pdf"));  // where it was going, for the report
   EXPECT_EQ(ReadFile(dir.File("b.pdf")), "b");
   EXPECT_NE(WatchMoveNumbered(dir.File("gone.pdf"), dir.File("done"), "gone.pdf", nullptr), 0);
 }
@@ -107,6 +110,33 @@ TEST(WatchFilesTest, SearchTakesPlainMatchingFilesOnly) {
   std::filesystem::last_write_time(
       dir.File("A.PDF"), std::filesystem::file_time_type::clock::now() - std::chrono::seconds(10));
   EXPECT_FALSE(WatchFileInUse(dir.File("A.PDF")));
+}
+
+// Done and error folders are made as the output folder is, missing parents included; what keeps
+// one from being a folder is its errno.
+TEST(WatchFilesTest, FoldersAreMadeWithTheFoldersAboveThem) {
+  TempDir dir;
+  WriteFile(dir.File("file"), "in the way");
+  std::filesystem::create_directories(dir.File("there"));
+  struct Case {
+    std::string folder;
+    int result;
+  };
+  const Case cases[] = {
+      {dir.File("done"), 0},
+      {dir.File("a/b/error/"), 0},
+      {dir.File("a\\c"), 0},
+      {dir.File("there"), 0},
+      {dir.File("file"), ENOTDIR},
+      {dir.File("file/below"), ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WatchMakeFolder(c.folder), c.result) << c.folder;
+    std::string made = c.folder;
+    std::replace(made.begin(), made.end(), '\\', '/');
+    EXPECT_EQ(std::filesystem::is_directory(made), c.result == 0) << c.folder;
+  }
+  EXPECT_EQ(ReadFile(dir.File("file")), "in the way");
 }
 
 }  // namespace watch_files_test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -174,6 +175,68 @@ TEST_F(WatchedFolderTest, AMissingInputFolderIsReportedOnceAndAgainAfterANewLoss
   fs::remove(Folder("in"));
   EXPECT_TRUE(waitForReports(2)) << log.Content();
   EXPECT_EQ(SplitJobTableGet(0)->finished.load(), 0);  // still watching
+}
+
+// Busy, done and error folders that do not exist are made, with the folders above them. When
+// done or error cannot be made (a file stands in its place) the input stays in busy, and the
+// report says so with the system's reason and the destination it was going to.
+TEST_F(WatchedFolderTest, MissingFoldersAreMadeAndAFailedMoveIsReportedAsItWas) {
+  testsupport::SilentModeScope silent(1);
+  StatusLogCapture log;
+  const std::string busy = Folder("work/busy");
+  const std::string done = Folder("filed/done");
+  const std::string error = Folder("filed/error");
+  ASSERT_EQ(WatchedFolderStart(nullptr, nullptr, nullptr, busy.c_str(), Folder("in").c_str(),
+                               Folder("out").c_str(), done.c_str(), error.c_str(),
+                               WatchModeSinglePages, 0, 1, NamingAddSuffix, 0),
+            0u);
+  const std::string pdf = ReadFile(CorpusPath("outlines-4-pages.pdf"));
+  const std::string broken = pdf.substr(0, 300);
+  Drop("good.pdf", pdf);
+  Drop("broken.pdf", broken);
+  ASSERT_TRUE(WaitFor(done + "/good.pdf"));
+  ASSERT_TRUE(WaitFor(error + "/broken.pdf"));
+  EXPECT_EQ(ReadFile(done + "/good.pdf"), pdf);
+  EXPECT_EQ(ReadFile(error + "/broken.pdf"), broken);
+  EXPECT_TRUE(fs::is_empty(busy));
+
+  struct Case {
+    const char* which;
+    std::string folder;
+    std::string bytes;
+  };
+  const Case cases[] = {{"done", done, pdf}, {"error", error, broken}};
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.which);
+    const std::string name = "late" + std::to_string(++number) + ".pdf";
+    fs::remove_all(c.folder);
+    WriteFile(c.folder, "a file where the folder belongs");
+    const size_t before = log.Content().size();
+    const std::string where = "source: " + busy + "/" + name +
+                              " (it stays in the busy folder)  dest: " + c.folder + "/" + name;
+    Drop(name, c.bytes);
+    const uint32_t start = PlatformTickCount();
+    while (log.Content().find(where, before) == std::string::npos &&
+           PlatformTicksElapsed(start, PlatformTickCount()) < 60000) {
+      UIWaitMessage(20);
+    }
+    const std::string report = log.Content().substr(before);
+    EXPECT_NE(report.find(std::string("Error moving file to '") + c.which +
+                          "' folder.  number = " + std::to_string(ENOTDIR) + "  " +
+                          std::strerror(ENOTDIR) + "\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find(where), std::string::npos) << report;
+    // The system's failure, not a name that was taken.
+    const std::string head = "Error: IO Error (403)  from source code";
+    const size_t first = report.find(head);
+    EXPECT_NE(first, std::string::npos) << report;
+    EXPECT_NE(report.find(head, first + 1), std::string::npos) << report;
+    EXPECT_EQ(report.find("(419)"), std::string::npos) << report;
+    EXPECT_EQ(ReadFile(busy + "/" + name), c.bytes);
+    EXPECT_EQ(ReadFile(c.folder), "a file where the folder belongs");
+  }
 }
 
 TEST_F(WatchedFolderTest, ErrorItemsShowAfterAFailureAndStayAndDialogsCascade) {

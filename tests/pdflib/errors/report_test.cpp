@@ -189,6 +189,38 @@ TEST(ShowWarningTest, UnshowableWarningGoesToStandardError) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning: no display\n");
 }
 
+// A note may come once per page: it never asks for an answer, in any mode, and reaches standard
+// error exactly where reports do without a dialog (SetReportsToStandardError).
+TEST(NoteWarningTest, LogsAndGoesToStandardErrorWithoutADialog) {
+  int dialogs = 0;
+  int boxes = 0;
+  UIScopedHeadlessScript script({[&](UIWindow w, UIModule, int32_t) {
+                                   ++dialogs;
+                                   UIPressButton(w, kErrorItemButton1);
+                                 },
+                                 [&](UIWindow, const std::string&, const std::string&, uint32_t) {
+                                   ++boxes;
+                                   return int{kUIIdOk};
+                                 },
+                                 {}});
+  for (int silent : {0, 1}) {
+    for (int toStandardError : {0, 1}) {
+      SCOPED_TRACE(std::to_string(silent) + " " + std::to_string(toStandardError));
+      SilentModeScope mode(silent);
+      const int previous = SetReportsToStandardError(toStandardError);
+      StatusLogCapture log;
+      ::testing::internal::CaptureStderr();
+      NoteWarning("page 3 could not be read");
+      const std::string err = ::testing::internal::GetCapturedStderr();
+      SetReportsToStandardError(previous);
+      EXPECT_EQ(log.Content(), "\r\nWarning: page 3 could not be read\r\n");
+      EXPECT_EQ(err, toStandardError != 0 ? "Warning: page 3 could not be read\n" : "");
+    }
+  }
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(boxes, 0);
+}
+
 TEST(ReportTest, ClosedLogTakesNothingAndFailsNothing) {
   SilentModeScope silent(1);
   CloseStatusLog();

@@ -1,7 +1,9 @@
 #include "platform/sys/temp_root.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -175,12 +177,12 @@ class JobFolderTest : public ::testing::Test {
 TEST_F(JobFolderTest, TakenNamesAreSkippedAndFoldersArePrivate) {
   std::string folder, why;
   ASSERT_EQ(PlatformCreateJobFolder(root_, Names({"aa"}), 5, &folder, &why), 0u) << why;
-  EXPECT_EQ(folder, root_ + "aa/");
+  EXPECT_EQ(folder, root_ + std::to_string(getpid()) + "-aa/");
   EXPECT_EQ(ModeOf(Bare(folder)) & 0777, 0700u);
 
   calls_ = 0;
   ASSERT_EQ(PlatformCreateJobFolder(root_, Names({"aa", "aa", "bb"}), 5, &folder, &why), 0u);
-  EXPECT_EQ(folder, root_ + "bb/");
+  EXPECT_EQ(folder, root_ + std::to_string(getpid()) + "-bb/");
   EXPECT_EQ(calls_, 3u);
 }
 
@@ -212,6 +214,88 @@ TEST_F(JobFolderTest, OtherFailuresEndAtOnce) {
   EXPECT_EQ(calls_, 1u);
   EXPECT_EQ(folder, "");
   EXPECT_NE(why.find("cannot be created"), std::string::npos) << why;
+}
+
+// The id of a process that has ended (and been waited for).
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+// A process of this user that lives until the object goes.
+class LiveProcess {
+ public:
+  LiveProcess() : pid_(fork()) {
+    if (pid_ == 0) {
+      for (;;) pause();
+    }
+  }
+  ~LiveProcess() {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_;
+};
+
+// Only an empty folder of an ended process goes; every other entry, and what links point at,
+// stays as it was.
+TEST_F(JobFolderTest, EmptyFoldersOfEndedProcessesGoAndNothingElse) {
+  const LiveProcess live;
+  const pid_t ended = EndedProcess();
+  const auto of = [](pid_t pid, const char* drawn) { return PlatformJobFolderName(pid, drawn); };
+  const std::string outside = dir_.File("outside");
+  fs::create_directory(outside);
+  struct Case {
+    std::string name;
+    enum { kEmpty, kHolding, kLink, kFile } kind;
+    bool goes;
+  };
+  const Case cases[] = {
+      {of(ended, "0a1b2c3d"), Case::kEmpty, true},
+      {of(ended, "0a1b2c3e"), Case::kHolding, false},  // a held fragment a report named
+      {of(live.pid(), "0a1b2c3f"), Case::kEmpty, false},
+      {of(getpid(), "0a1b2c40"), Case::kEmpty, false},
+      {of(ended, "0a1b2c41"), Case::kLink, false},
+      {of(ended, "0a1b2c42"), Case::kFile, false},
+      {"0a1b2c43", Case::kEmpty, false},                      // no owner in the name
+      {std::to_string(ended) + "-notes", Case::kEmpty, false},  // not a name jobs draw
+  };
+  for (const Case& c : cases) {
+    const std::string path = root_ + c.name;
+    switch (c.kind) {
+      case Case::kEmpty: fs::create_directory(path); break;
+      case Case::kHolding:
+        fs::create_directory(path);
+        testsupport::WriteFile(path + "/held.pdf", "the only copy");
+        break;
+      case Case::kLink: fs::create_directory_symlink(outside, path); break;
+      case Case::kFile: testsupport::WriteFile(path, "x"); break;
+    }
+  }
+  EXPECT_EQ(PlatformRemoveEndedJobFolders(root_), 1);
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs::exists(fs::symlink_status(root_ + c.name)), !c.goes) << c.name;
+  }
+  EXPECT_EQ(testsupport::ReadFile(root_ + of(ended, "0a1b2c3e") + "/held.pdf"), "the only copy");
+  EXPECT_TRUE(fs::is_directory(outside));
+  EXPECT_EQ(PlatformRemoveEndedJobFolders(root_), 0);
+}
+
+// A root the checks refuse is not looked into.
+TEST_F(JobFolderTest, ARefusedRootIsLeftAlone) {
+  const std::string stale = root_ + PlatformJobFolderName(EndedProcess(), "0a1b2c3d");
+  fs::create_directory(stale);
+  fs::permissions(Bare(root_), fs::perms::group_read | fs::perms::group_exec,
+                  fs::perm_options::add);
+  EXPECT_EQ(PlatformRemoveEndedJobFolders(root_), 0);
+  EXPECT_TRUE(fs::is_directory(stale));
 }
 
 }  // namespace temp_root_test
