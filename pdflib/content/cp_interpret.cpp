@@ -582,7 +582,7 @@ ErrorNumber Interpreter::Run() {
     if (step != Step::kNext) {
       return ReportBadToken(kErrBadDrawingToken, "bad token.   offset = %ld");
     }
-    if (!operand_) operandBase_ = CPGetTokenCount(c_);
+    if (!operand_) operandBase_ = c_->tokenCount;
   }
 }
 

@@ -150,8 +150,9 @@ TEST(ContentInterpreter, CommentsAreWhiteSpace) {
        "/Span << /MCID 0 /Alt (x) >> BDC BT (Hello) Tj ET EMC"},
       // What looks like drawing inside a comment draws nothing.
       {"BT % (Hidden) Tj\n(Shown) Tj ET", "BT (Shown) Tj ET"},
-      // A '%' inside a string is text.
+      // A '%' inside a string is text; inside inline image data it is data.
       {"BT (100% sure) Tj ET", "BT (100% sure) Tj ET"},
+      {"BI /W 1 /H 1 ID %x EI BT (Shown) Tj ET", "BT (Shown) Tj ET"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.withComments);
