@@ -96,6 +96,8 @@ ErrorNumber CPDestroyParseContext(CPParseContext context) {
   if (context->bufferA != nullptr) MMTrackedFree(context->bufferA);
   if (context->bufferB != nullptr) MMTrackedFree(context->bufferB);
   context->bufferA = context->bufferB = nullptr;
+  if (context->streamStarts != nullptr) MMTrackedFree(context->streamStarts);
+  context->streamStarts = nullptr;
   if (context->source != nullptr) {
     context->source->CloseContentStream();
     CPDeleteSource(context->source);

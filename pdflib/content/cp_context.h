@@ -79,7 +79,13 @@ struct CPParseContextRec {
   int32_t chunkSize;
   // A step back across the buffer boundary left the following bytes in the other buffer.
   int32_t otherHoldsNext;
+  // Contents of several streams: one bit per byte of each buffer (A's kCPStreamStartsSize
+  // bytes, then B's), set where a stream after the first begins, so that a comment ends with
+  // its stream. Null for contents of one stream.
+  unsigned char* streamStarts;
 };
+
+constexpr int32_t kCPStreamStartsSize = kCPContentBufferSize / 8;
 
 // Most bytes one page's interpretation (its forms included) may take from its heap: a hostile
 // content stream ends with 502 instead of taking all memory.
@@ -133,6 +139,8 @@ inline int CPGetCharNoEOL(CPParseContext context, int* charOut) {
   return taken;
 }
 void CPUngetChar(CPParseContext context);
+// 1 when the character taken last begins a stream of a contents array other than the first.
+int CPTakenBeginsStream(CPParseContext context);
 // Position of the reader in its current buffer (for error messages).
 int32_t CPGetReaderOffset(CPParseContext context);
 

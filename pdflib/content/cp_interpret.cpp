@@ -10,14 +10,17 @@
 #include "pdflib/content/text_items.h"
 #include "pdflib/content/text_state.h"
 #include "pdflib/errors/report.h"
+#include "pdflib/parser/parser.h"
 
 namespace {
 
 bool IsWhite(int ch) { return ch == '\r' || ch == '\n' || ch == ' ' || ch == '\t'; }
 bool IsNumberStart(int ch) { return ch == '-' || ch == '.' || (ch >= '0' && ch <= '9'); }
 
-// Result of one operator or operand.
-enum class Step { kNext, kBadToken, kFail };
+// Result of one operator or operand. kUnknown: characters that form no operator the interpreter
+// knows, passed over inside a compatibility section (BX ... EX) and a bad token elsewhere;
+// kBadToken: a known operator that cannot be carried out (missing operands, a failed Tj).
+enum class Step { kNext, kUnknown, kBadToken, kFail };
 
 class Interpreter {
  public:
@@ -26,11 +29,17 @@ class Interpreter {
   ErrorNumber Run();
 
  private:
-  // Reads the next character of the current token (white space and the end read as 0).
+  // Reads the next character of the current token (white space and the end read as 0). A
+  // comment ends the token as white space does, and is held back to be passed over next.
   int Next() {
     int ch = 0;
     CPGetCharNoEOL(c_, &ch);
     Keep(ch);
+    if (ch == '%') {
+      held_ = ch;
+      ch = 0;
+    }
+    last_ = ch;
     return ch;
   }
   void Keep(int ch) {
@@ -58,6 +67,8 @@ class Interpreter {
   Step InlineImage(bool fromBI);
   Step TextOperator();  // T...
   Step Constant(const char* rest, uintptr_t value, int32_t kind);
+  int SkipComment();
+  void PassOverUnknown(bool onlyFirstRead);
 
   Step OpB();
   Step OpE();
@@ -75,6 +86,10 @@ class Interpreter {
   char token_[kCPTokenBufferSize + 1] = {};
   int32_t length_ = 0;
   int held_ = 0;  // first character of the next token, held back by a number or a name
+  int last_ = 0;  // the character read last for the current token (0: white space or the end)
+  bool operand_ = false;    // the current token is an operand, not an operator
+  int32_t operandBase_ = 0;  // stack entries below the operands of the coming operator
+  int32_t compatDepth_ = 0;  // BX sections open (nested ones counted)
   ErrorNumber failure_ = 0;
 };
 
@@ -211,9 +226,35 @@ Step Interpreter::InlineImage(bool fromBI) {
 
 Step Interpreter::Constant(const char* rest, uintptr_t value, int32_t kind) {
   for (const char* p = rest; *p != 0; ++p) {
-    if (Next() != *p) return Step::kBadToken;
+    if (Next() != *p) return Step::kUnknown;
   }
+  operand_ = true;
   return Push(value, kind);
+}
+
+// A comment runs to the end of its line, or of its stream when the contents are an array of
+// streams: a comment left open at a stream's end does not take the next stream's first line.
+// Returns the first character of that next stream, or 0.
+int Interpreter::SkipComment() {
+  for (;;) {
+    int ch = 0;
+    if (!CPGetChar(c_, &ch)) return 0;
+    if (CPTakenBeginsStream(c_)) return ch;
+    if (ch == '\r' || ch == '\n') return 0;
+  }
+}
+
+// Inside BX ... EX: the rest of an operator's name is read, and the operands written for it are
+// dropped. The character that ends the name starts the next token, unless the unknown token was
+// that one character alone.
+void Interpreter::PassOverUnknown(bool onlyFirstRead) {
+  int ch = last_;
+  while (ch != 0 && OPIsRegularChar(ch)) {
+    ch = Next();
+    onlyFirstRead = false;
+  }
+  if (ch != 0 && !onlyFirstRead) held_ = ch;
+  if (CPGetTokenCount(c_) > operandBase_) CPSetTokenCount(c_, operandBase_);
 }
 
 Step Interpreter::TextOperator() {
@@ -261,7 +302,7 @@ Step Interpreter::TextOperator() {
       if (!CPShowTextArray(c_)) return Step::kBadToken;
       return Clear();
     default:
-      return Step::kBadToken;
+      return Step::kUnknown;
   }
 }
 
@@ -269,20 +310,22 @@ Step Interpreter::OpB() {
   switch (Next()) {
     case 0:
     case '*':
+      return Step::kNext;  // B, B*
     case 'X':
-      return Step::kNext;  // B, B*, BX
+      if (compatDepth_ < INT32_MAX) ++compatDepth_;
+      return Step::kNext;
     case 'T':
       CPBeginTextState(&c_->currentState);
       return Step::kNext;
     case 'D':
-      if (Next() != 'C') return Step::kBadToken;
+      if (Next() != 'C') return Step::kUnknown;
       return Pop(2);
     case 'M':
-      return Next() == 'C' ? Step::kNext : Step::kBadToken;  // BMC leaves its operand
+      return Next() == 'C' ? Step::kNext : Step::kUnknown;  // BMC leaves its operand
     case 'I':
       return InlineImage(true);
     default:
-      return Step::kBadToken;
+      return Step::kUnknown;
   }
 }
 
@@ -290,12 +333,14 @@ Step Interpreter::OpE() {
   switch (Next()) {
     case 'T':
     case 'I':
+      return Step::kNext;
     case 'X':
+      if (compatDepth_ > 0) --compatDepth_;  // an EX without its BX changes nothing
       return Step::kNext;
     case 'M':
-      return Next() == 'C' ? Step::kNext : Step::kBadToken;
+      return Next() == 'C' ? Step::kNext : Step::kUnknown;
     default:
-      return Step::kBadToken;
+      return Step::kUnknown;
   }
 }
 
@@ -313,7 +358,7 @@ Step Interpreter::OpC() {
     case 's':
       return Pop(1);
     default:
-      return Step::kBadToken;
+      return Step::kUnknown;
   }
 }
 
@@ -324,7 +369,7 @@ Step Interpreter::OpD() {
     case 'P':
       return Pop(2);
     default:
-      return Step::kBadToken;
+      return Step::kUnknown;
   }
 }
 
@@ -336,7 +381,7 @@ Step Interpreter::OpLowerF() {
     case 'a':
       return Constant("lse", 0, kCPTokenBoolean);
     default:
-      return Step::kBadToken;
+      return Step::kUnknown;
   }
 }
 
@@ -361,10 +406,10 @@ Step Interpreter::OpLowerS() {
       return Pop(1);
     case 'c': {
       const int ch = Next();
-      return (ch == 0 || ch == 'n') ? Clear() : Step::kBadToken;
+      return (ch == 0 || ch == 'n') ? Clear() : Step::kUnknown;
     }
     default:
-      return Step::kBadToken;
+      return Step::kUnknown;
   }
 }
 
@@ -376,7 +421,7 @@ Step Interpreter::OpUpperS() {
       Next();  // SCN, or SC followed by anything else
       return Clear();
     default:
-      return Step::kBadToken;
+      return Step::kUnknown;
   }
 }
 
@@ -386,14 +431,20 @@ Step Interpreter::OpLowerT() {
 }
 
 Step Interpreter::Dispatch(int first) {
-  if (IsNumberStart(first)) return Number(first);
+  if (IsNumberStart(first)) {
+    operand_ = true;
+    return Number(first);
+  }
   switch (first) {
     case '/':
+      operand_ = true;
       return Name();
     case '(':
+      operand_ = true;
       CPReadLiteralString(c_);  // its errors are reported where they occur
       return Step::kNext;
     case '<': {
+      operand_ = true;
       int ch = 0;
       CPGetChar(c_, &ch);
       Keep(ch);
@@ -406,13 +457,16 @@ Step Interpreter::Dispatch(int first) {
       return err == 0 ? Step::kNext : Step::kBadToken;
     }
     case '>':
+      operand_ = true;
       return Next() == '>' ? DictEnd() : Step::kBadToken;
     case '[':
+      operand_ = true;
       return Push(0, kCPTokenArrayStart);
     case ']':
+      operand_ = true;
       return Push(0, kCPTokenArrayEnd);
     case '\'':
-      if (!Alone()) return Step::kBadToken;
+      if (!Alone()) return Step::kUnknown;
       CPNextTextLine(c_);
       return CPShowText(c_) ? Step::kNext : Step::kBadToken;
     case 'B':
@@ -420,10 +474,10 @@ Step Interpreter::Dispatch(int first) {
     case 'b':
     case 'W': {
       const int ch = Next();
-      return (ch == 0 || ch == '*') ? Step::kNext : Step::kBadToken;  // b, b*, W, W*
+      return (ch == 0 || ch == '*') ? Step::kNext : Step::kUnknown;  // b, b*, W, W*
     }
     case 'C':
-      return Next() == 'S' ? Pop(1) : Step::kBadToken;
+      return Next() == 'S' ? Pop(1) : Step::kUnknown;
     case 'c':
       return OpC();
     case 'D':
@@ -433,14 +487,14 @@ Step Interpreter::Dispatch(int first) {
       if (ch == 0) return Clear();
       if (ch == '0') return Pop(2);
       if (ch == '1') return Pop(6);
-      return Step::kBadToken;
+      return Step::kUnknown;
     }
     case 'E':
       return OpE();
     case 'F': {
       const int ch = Next();
       if (ch == 0) return Step::kNext;
-      return ch == 'A' ? Constant("LSE", 0, kCPTokenBoolean) : Step::kBadToken;
+      return ch == 'A' ? Constant("LSE", 0, kCPTokenBoolean) : Step::kUnknown;
     }
     case 'f':
       return OpLowerF();
@@ -449,38 +503,38 @@ Step Interpreter::Dispatch(int first) {
     case 'J':
     case 'j':
     case 'w':
-      return Alone() ? Pop(1) : Step::kBadToken;
+      return Alone() ? Pop(1) : Step::kUnknown;
     case 'g': {
       const int ch = Next();
       if (ch == 0 || ch == 's') return Pop(1);
-      return Step::kBadToken;
+      return Step::kUnknown;
     }
     case 'h':
       return Step::kNext;  // takes no further letter
     case 'I':
-      return Next() == 'D' ? InlineImage(false) : Step::kBadToken;
+      return Next() == 'D' ? InlineImage(false) : Step::kUnknown;
     case 'K':
     case 'k':
     case 'v':
     case 'y':
-      return Alone() ? Pop(4) : Step::kBadToken;
+      return Alone() ? Pop(4) : Step::kUnknown;
     case 'l':
     case 'm':
-      return Alone() ? Pop(2) : Step::kBadToken;
+      return Alone() ? Pop(2) : Step::kUnknown;
     case 'M': {
       const int ch = Next();
       if (ch == 0) return Pop(1);
-      return ch == 'P' ? Step::kNext : Step::kBadToken;  // MP leaves its operand
+      return ch == 'P' ? Step::kNext : Step::kUnknown;  // MP leaves its operand
     }
     case 'n': {
       const int ch = Next();
       if (ch == 0) return Step::kNext;
-      return ch == 'u' ? Constant("ll", 0, kCPTokenNull) : Step::kBadToken;
+      return ch == 'u' ? Constant("ll", 0, kCPTokenNull) : Step::kUnknown;
     }
     case 'q':
-      return Alone() ? Save() : Step::kBadToken;
+      return Alone() ? Save() : Step::kUnknown;
     case 'Q':
-      return Alone() ? Restore() : Step::kBadToken;
+      return Alone() ? Restore() : Step::kUnknown;
     case 'R':
       return Next() == 'G' ? Pop(3) : Step::kNext;  // R followed by anything else is accepted
     case 'r':
@@ -494,7 +548,7 @@ Step Interpreter::Dispatch(int first) {
     case 't':
       return OpLowerT();
     default:
-      return Step::kBadToken;
+      return Step::kUnknown;
   }
 }
 
@@ -509,14 +563,26 @@ ErrorNumber Interpreter::Run() {
       } while (first == 0);
     }
     held_ = 0;
+    if (first == '%') {
+      held_ = SkipComment();  // a comment is white space
+      continue;
+    }
     length_ = 0;
     token_[0] = 0;
     Keep(first);
+    last_ = first;
+    operand_ = false;
     const Step step = Dispatch(first);
     if (step == Step::kFail) return failure_;
-    if (step == Step::kBadToken) {
+    if (step == Step::kUnknown && compatDepth_ > 0) {
+      // Inside BX ... EX an operator this interpreter does not know is passed over.
+      PassOverUnknown(length_ == 1);
+      continue;
+    }
+    if (step != Step::kNext) {
       return ReportBadToken(kErrBadDrawingToken, "bad token.   offset = %ld");
     }
+    if (!operand_) operandBase_ = c_->tokenCount;
   }
 }
 

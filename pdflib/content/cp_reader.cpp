@@ -1,6 +1,8 @@
 // The character reader of the content interpreter: the contents (one stream, or the streams of
 // an array joined without separator) come through two buffers, so that the reader can always
 // step back by one character, also across a refill.
+#include <cstring>
+
 #include "pdflib/content/cp_context.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/util/trace_log.h"
@@ -31,6 +33,11 @@ ErrorNumber CPOpenContents(CPParseContext context) {
     if (length < 1) return REPORT_ERROR(kErrContentsEmpty), kErrContentsEmpty;
     context->isArray = 1;
     context->arrayLength = length;
+    if (length > 1 && context->streamStarts == nullptr) {
+      context->streamStarts = static_cast<unsigned char*>(
+          MMTrackedMalloc(2 * kCPStreamStartsSize, SRC_LINE_FILE));
+      if (context->streamStarts == nullptr) return kErrNoMem;
+    }
   } else if (shape != kCPContentsStream) {
     context->noContents = 1;  // such contents draw no text
   }
@@ -52,6 +59,12 @@ ErrorNumber CPOpenContents(CPParseContext context) {
 }
 
 namespace {
+
+// The stream-start bits of buffer (A or B); null when the contents are one stream.
+unsigned char* StreamStartsOf(CPParseContext context, const unsigned char* buffer) {
+  if (context->streamStarts == nullptr) return nullptr;
+  return context->streamStarts + (buffer == context->bufferB ? kCPStreamStartsSize : 0);
+}
 
 // A stream of an array that fails after earlier streams filled part of the buffer: those bytes
 // are handed out, and the failure ends the contents at the next fill.
@@ -75,6 +88,8 @@ ErrorNumber FillBufferFromContentsStream(CPParseContext context, unsigned char* 
   if (context->contentsFailed != 0) return context->contentsFailed;
   if (!context->contentsOpen || context->source == nullptr) return 0;
   CPContentSource* source = context->source;
+  unsigned char* starts = StreamStartsOf(context, buffer);
+  if (starts != nullptr) std::memset(starts, 0, kCPStreamStartsSize);
   int32_t total = 0;
   int32_t request = kCPContentBufferSize;
   for (;;) {
@@ -107,6 +122,7 @@ ErrorNumber FillBufferFromContentsStream(CPParseContext context, unsigned char* 
     err = source->OpenContentStream(context->arrayIndex);
     if (err != 0) return KeepWhatWasRead(context, err, total, countOut);
     context->contentsOpen = 1;
+    if (starts != nullptr) starts[total / 8] |= static_cast<unsigned char>(1u << (total % 8));
     request = kCPContentBufferSize - total;
   }
 }
@@ -170,6 +186,15 @@ void CPUngetChar(CPParseContext context) {
   context->readingA = context->readingA ? 0 : 1;
   context->position = otherCount - 1;
   context->otherHoldsNext = 1;
+}
+
+int CPTakenBeginsStream(CPParseContext context) {
+  if (context == nullptr || context->streamStarts == nullptr) return 0;
+  const unsigned char* buffer = context->readingA ? context->bufferA : context->bufferB;
+  const int32_t at = context->position - 1;
+  if (at < 0 || at >= kCPContentBufferSize) return 0;
+  const unsigned char* starts = StreamStartsOf(context, buffer);
+  return (starts[at / 8] >> (at % 8)) & 1;
 }
 
 int32_t CPGetReaderOffset(CPParseContext context) {

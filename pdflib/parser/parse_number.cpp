@@ -24,25 +24,39 @@ int32_t ScanInteger(const NumberText& text) {
   return OPClampToInt32(value);
 }
 
-// After an integer that ended on white space: "gen R" or "gen obj"? Returns the kind, 0 when
-// the text does not continue that way, or a read error. ch is the byte that ended the integer.
-// Line ends between the parts are white space like blanks: older writers break references
-// across lines ("19\r\n0 R").
-uint32_t ReadReferenceTail(SBStream stream, unsigned char ch, int32_t* generationOut) {
+// Passes over white space and comments from ch on; ch receives the first byte after them.
+// sawComment is set when a comment was passed over.
+ErrorNumber SkipWhiteAndComments(SBStream stream, unsigned char* ch, bool* sawComment) {
   ErrorNumber error = 0;
-  while (IsWhiteSpaceChar(ch)) {
-    if ((error = SBGetChar(stream, &ch)) != 0) return error;
+  for (;;) {
+    if (IsWhiteSpaceChar(*ch)) {
+      if ((error = SBGetChar(stream, ch)) != 0) return error;
+      continue;
+    }
+    if (*ch != '%') return 0;
+    *sawComment = true;
+    do {
+      if ((error = SBGetChar(stream, ch)) != 0) return error;
+    } while (!IsEndOfLineChar(*ch));
   }
+}
+
+// After an integer that ended on white space or a comment: "gen R" or "gen obj"? Returns the
+// kind, 0 when the text does not continue that way, or a read error. ch is the byte that ended
+// the integer. Line ends and comments between the parts are white space like blanks: older
+// writers break references across lines ("19\r\n0 R"), and some put a comment between them.
+uint32_t ReadReferenceTail(SBStream stream, unsigned char ch, int32_t* generationOut,
+                           bool* sawComment) {
+  ErrorNumber error = SkipWhiteAndComments(stream, &ch, sawComment);
+  if (error != 0) return error;
   if (!IsSignOrDigit(ch)) return 0;
   NumberText generation;
   while (IsSignOrDigit(ch)) {
     generation.Add(ch);
     if ((error = SBGetChar(stream, &ch)) != 0) return error;
   }
-  if (!IsWhiteSpaceChar(ch)) return 0;
-  while (IsWhiteSpaceChar(ch)) {
-    if ((error = SBGetChar(stream, &ch)) != 0) return error;
-  }
+  if (!IsWhiteSpaceChar(ch) && ch != '%') return 0;
+  if ((error = SkipWhiteAndComments(stream, &ch, sawComment)) != 0) return error;
   if (ch != 'R' && ch != 'o') return 0;
   if (generationOut != nullptr) *generationOut = ScanInteger(generation);
   if (ch == 'R') return kOPReference;
@@ -73,6 +87,7 @@ uint32_t OPParseNumber(SBStream stream, int firstByte, int32_t* valueOut,
   } while (IsNumberChar(ch));
 
   const bool endedOnWhite = IsWhiteSpaceChar(ch) != 0;
+  const bool endedOnComment = ch == '%';
   if (!endedOnWhite && (error = SBStepBack(stream)) != 0) return error;
 
   if (isReal) {
@@ -80,16 +95,19 @@ uint32_t OPParseNumber(SBStream stream, int firstByte, int32_t* valueOut,
     return kOPReal;
   }
   if (valueOut != nullptr) *valueOut = ScanInteger(text);
-  if (!endedOnWhite) return kOPInteger;
+  if (!endedOnWhite && !endedOnComment) return kOPInteger;
 
-  // Maybe "n g R" or "n g obj": look ahead, and come back here when it is neither.
+  // Maybe "n g R" or "n g obj": look ahead, and come back here when it is neither (to the
+  // comment's '%' when a comment ended the integer).
   int64_t noted = 0;
   if ((error = SBGetPos(stream, &noted)) != 0) return error;
-  const uint32_t kind = ReadReferenceTail(stream, ch, generationOut);
+  bool sawComment = false;
+  const uint32_t kind = ReadReferenceTail(stream, ch, generationOut, &sawComment);
   if (kind == kOPReference || kind == kOPObjectHeader) return kind;
-  // A read error while looking ahead is returned, except the end of the file after a line end:
-  // a number that ends its line was always a whole integer there.
-  if (kind != 0 && !(kind == kErrEofBeforeData && IsEndOfLineChar(ch))) return kind;
+  // A read error while looking ahead is returned, except the end of the file after a line end
+  // or a comment: a number that ends its line was always a whole integer there.
+  if (kind != 0 && !(kind == kErrEofBeforeData && (IsEndOfLineChar(ch) || sawComment)))
+    return kind;
   if ((error = SBSeek(stream, noted, 1)) != 0) return error;
   return kOPInteger;
 }

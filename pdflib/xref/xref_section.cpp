@@ -216,13 +216,42 @@ struct Layout {
   int32_t size = kEntrySize;
 };
 
-Layout LayoutOf(const unsigned char* bytes, int32_t available) {
+bool HasLineEnd(const unsigned char* bytes, int32_t from, int32_t to) {
+  for (int32_t i = from; i < to; ++i) {
+    if (bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == '%') return true;
+  }
+  return false;
+}
+
+// Whether a 20-byte piece holds an entry ('n' or 'f') before any line end in it.
+bool PieceHoldsEntry(const unsigned char* bytes) {
+  int32_t size = 0;
+  while (size < kEntrySize && bytes[size] != '\r' && bytes[size] != '\n') ++size;
+  int64_t offset = 0;
+  char kind = 0;
+  return ScanEntry(bytes, size, &offset, &kind) && (kind == 'n' || kind == 'f');
+}
+
+// The first entry of a subsection has no line end in its 20 bytes. Either the entries are laid
+// end to end without line ends (read in 20-byte pieces, as the reader always did), or the
+// entry is followed by other text on its line ("0000000009 00000 n kept for later"), which
+// only the line reader passes over. In a table of pieces, the second piece holds an entry
+// too; after a single entry come the trailer or the next subsection's header. Bytes that do
+// not begin with an entry stay pieces: a skipped subsection is not looked at.
+bool TextFollowsEntry(const unsigned char* bytes, int32_t available, int32_t count) {
+  if (available < kEntrySize || !PieceHoldsEntry(bytes)) return false;
+  if (count > 1) return available >= 2 * kEntrySize && !PieceHoldsEntry(bytes + kEntrySize);
+  int32_t i = kEntrySize;
+  while (i < available && IsBlank(bytes[i])) ++i;
+  return i < available && !IsDigit(bytes[i]) && bytes[i] != 't';
+}
+
+Layout LayoutOf(const unsigned char* bytes, int32_t available, int32_t count) {
   const int32_t shaped = ShapedEntrySize(bytes, available);
   if (shaped != 0) return {EntryLayout::kStride, shaped};
   const int32_t look = available < kEntrySize ? available : kEntrySize;
-  for (int32_t i = 0; i < look; ++i) {
-    if (bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == '%') return {EntryLayout::kLines, 0};
-  }
+  if (HasLineEnd(bytes, 0, look) || TextFollowsEntry(bytes, available, count))
+    return {EntryLayout::kLines, 0};
   return {};
 }
 
@@ -246,7 +275,7 @@ ErrorNumber DetectLayout(SBStream stream, int32_t count, Layout* layoutOut) {
   int32_t got = 0;
   error = XRReadBytes(stream, bytes, kMaxEntrySize, &got);
   if (error != 0 && error != kErrEofBeforeData) return error;
-  if (error == 0) *layoutOut = LayoutOf(bytes, got);
+  if (error == 0) *layoutOut = LayoutOf(bytes, got, count);
   return SBSeek(stream, start, 1);
 }
 

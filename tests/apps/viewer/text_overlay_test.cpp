@@ -203,6 +203,15 @@ TEST_F(OverlayTest, ContentsFixtures) {
                                 {5, Stream("", "j ET")}},
                                "")),
             std::vector<std::u16string>{u"Hello"});
+  // Comments are white space, also one left open at the end of the array's first stream; an
+  // operator of a later version inside BX ... EX is passed over.
+  EXPECT_EQ(ShownTexts(OnePage(
+                "[4 0 R 5 0 R]",
+                {{4, Stream("", "% a note\nBT /F1 12 Tf 72 700 Td [(He) % in an array\n(llo)] TJ "
+                                "ET % left open")},
+                 {5, Stream("", "BX 1 2 newop EX BT /F1 12 Tf (World) Tj ET")}},
+                "")),
+            (std::vector<std::u16string>{u"Hello", u"World"}));
   // An empty Contents array has no text.
   EXPECT_TRUE(ShownTexts(OnePage("[]", {}, "")).empty());
   // An image placed with Do gives nothing from its data; a form runs, the page's text stays.

@@ -217,6 +217,37 @@ TEST_F(CoordinateFailures, EveryPageOfTheFixturesIsSplit) {
   }
 }
 
+// Pages whose contents hold comments, or operators of a later version between BX and EX, are
+// read as other readers read them: every fragment is named after its page's label and the run
+// ends without an error.
+TEST_F(CoordinateFailures, CommentsAndLaterOperatorsLeaveThePagesReadable) {
+  const struct {
+    const char* file;
+    std::vector<std::string> fragments;
+  } cases[] = {
+      {"content-comments.pdf", {"Alpha.pdf", "Beta.pdf", "Delta.pdf", "Gamma.pdf"}},
+      {"content-compat-sections.pdf", {"Epsilon.pdf", "Zeta.pdf"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove_all(Out());
+    std::filesystem::create_directories(Out());
+    gFirstErrorCode.store(0);
+    const size_t logBefore = Log().size();
+    SplitJob* job = JobFor(Fixture(c.file), kSplitOnChange + kNameFromRect);
+    EXPECT_EQ(SplitByCoordinateFileRun(job), 0u);
+    EXPECT_EQ(gFirstErrorCode.load(), 0u);
+    const std::string log = Log().substr(logBefore);
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+    EXPECT_EQ(FilesIn(Out()), c.fragments);
+    if (!doctest::HaveTool("qpdf")) continue;
+    for (const std::string& name : FilesIn(Out())) {
+      EXPECT_EQ(PageCount(Out() + "/" + name), 1) << name;
+      EXPECT_TRUE(splittest::QpdfAccepts(Out() + "/" + name)) << name;
+    }
+  }
+}
+
 // The extracted text goes on too: the unreadable page's fragment gets the line of a page whose
 // rectangle is empty, and the pages after it give their pieces. With no split at all the one fragment holds every page.
 TEST_F(CoordinateFailures, ExtractedTextOfAnUnreadablePageIsEmpty) {

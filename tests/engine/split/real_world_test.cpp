@@ -76,6 +76,8 @@ TEST_F(RealWorldSplit, ValidFilesSplitIntoCheckedPages) {
       {"combined-padded-no-resources.pdf", 2, nullptr},
       {"reference-across-lines.pdf", 3, nullptr},
       {"xref-irregular-entries.pdf", 2, nullptr},
+      {"xref-entry-with-text.pdf", 2, nullptr},
+      {"reference-comments.pdf", 2, nullptr},
   };
   for (const ValidCase& c : cases) {
     SCOPED_TRACE(c.file);

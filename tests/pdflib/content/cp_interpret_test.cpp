@@ -73,7 +73,7 @@ TEST(ContentInterpreter, OperatorsAndWhatTheyLeave) {
       {"1 2 3 SCx", 0, 0, 0},
       {"1 sx", kErrBadDrawingToken, 0, -1},
       {"sca", kErrBadDrawingToken, 0, -1},
-      {"% a comment\n", kErrBadDrawingToken, 0, -1},
+      {"% a comment\n", 0, 0, 0},
       {"Qq", kErrBadDrawingToken, 0, -1},
       {"qQ", kErrBadDrawingToken, 0, -1},
       {"E", kErrBadDrawingToken, 0, -1},
@@ -112,6 +112,141 @@ TEST(ContentInterpreter, OperatorsAndWhatTheyLeave) {
     Outcome outcome = Interpret(c.contents);
     EXPECT_EQ(outcome.error, c.error);
     EXPECT_EQ(outcome.items.size(), c.items);
+    if (c.tokens >= 0) {
+      EXPECT_EQ(outcome.tokens, c.tokens);
+    }
+  }
+}
+
+// What a page shows, item by item: text and position.
+struct Shown {
+  std::u16string text;
+  Fixed x;
+  Fixed y;
+  bool operator==(const Shown&) const = default;
+};
+
+std::vector<Shown> ShownBy(const std::vector<Item>& items) {
+  std::vector<Shown> shown;
+  for (const Item& item : items) shown.push_back({item.text, item.x, item.y});
+  return shown;
+}
+
+// A comment is white space wherever a token may end: the page shows what it shows without it.
+TEST(ContentInterpreter, CommentsAreWhiteSpace) {
+  struct Case {
+    std::string withComments;
+    std::string without;
+  };
+  const Case cases[] = {
+      {"% a note\nBT /F1 12 Tf 72 712 Td (Hello) Tj ET", "BT /F1 12 Tf 72 712 Td (Hello) Tj ET"},
+      {"%\r\nBT 72 712 Td (Hello) Tj ET %%EOF", "BT 72 712 Td (Hello) Tj ET"},
+      // Directly after a number, a name's operator and one-letter operators, ended by CR.
+      {"q%a\rBT 72%b\r712 Td (Hello)Tj%c\rET%d\rQ%e", "q BT 72 712 Td (Hello) Tj ET Q"},
+      // Inside an array and a dictionary operand; delimiters inside a comment mean nothing.
+      {"BT 72 712 Td [(Hel) % [ ( << a note\n -500 (lo)] TJ ET",
+       "BT 72 712 Td [(Hel) -500 (lo)] TJ ET"},
+      {"/Span << /MCID 0 % ) >> ]\n /Alt (x) >> BDC BT (Hello) Tj ET EMC",
+       "/Span << /MCID 0 /Alt (x) >> BDC BT (Hello) Tj ET EMC"},
+      // What looks like drawing inside a comment draws nothing.
+      {"BT % (Hidden) Tj\n(Shown) Tj ET", "BT (Shown) Tj ET"},
+      // A '%' inside a string is text; inside inline image data it is data.
+      {"BT (100% sure) Tj ET", "BT (100% sure) Tj ET"},
+      {"BI /W 1 /H 1 ID %x EI BT (Shown) Tj ET", "BT (Shown) Tj ET"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.withComments);
+    const Outcome reference = Interpret(c.without);
+    ASSERT_EQ(reference.error, 0u);
+    ASSERT_FALSE(reference.items.empty());
+    const Outcome outcome = Interpret(c.withComments);
+    EXPECT_EQ(outcome.error, 0u);
+    EXPECT_EQ(ShownBy(outcome.items), ShownBy(reference.items));
+    EXPECT_EQ(outcome.tokens, reference.tokens);
+  }
+  EXPECT_EQ(Interpret("BT (100% sure) Tj ET").items.at(0).text, u"100% sure");
+}
+
+// A comment runs to its line end across the refills of the two buffers, however long it is;
+// in contents of several streams it also ends with its stream, wherever that stream ends.
+TEST(ContentInterpreter, ACommentEndsAtItsLineEndOrItsStreamsEnd) {
+  const std::string comment = "% (Hidden) Tj " + std::string(40, 'x') + "\n";
+  for (size_t cut = 0; cut <= comment.size(); cut += 3) {
+    SCOPED_TRACE(cut);
+    const Outcome outcome =
+        Interpret(std::string(16000 - cut, ' ') + comment + "BT (Shown) Tj ET");
+    EXPECT_EQ(outcome.error, 0u);
+    ASSERT_EQ(outcome.items.size(), 1u);
+    EXPECT_EQ(outcome.items[0].text, u"Shown");
+  }
+  const Outcome longComment =
+      Interpret("%" + Repeat("(Hidden) Tj ", 4000) + "\rBT (Shown) Tj ET");
+  EXPECT_EQ(longComment.error, 0u);
+  ASSERT_EQ(longComment.items.size(), 1u);
+  EXPECT_EQ(longComment.items[0].text, u"Shown");
+
+  struct Case {
+    std::vector<std::string> streams;
+    std::vector<std::u16string> texts;
+  };
+  const std::string filler(16000 - 10, ' ');
+  const Case cases[] = {
+      {{"BT (a) Tj ET % left open", "BT (b) Tj ET"}, {u"a", u"b"}},
+      {{"% one", "% two", "", "(c) Tj"}, {u"c"}},
+      {{"% a comment\n", "(d) Tj % (x) Tj"}, {u"d"}},
+      // The next stream begins inside the second buffer, exactly at its start, just after the
+      // comment crossed into it, and in a later fill.
+      {{std::string(20000, ' ') + "% open", "(e) Tj"}, {u"e"}},
+      {{filler + "% open abc", "(f) Tj"}, {u"f"}},
+      {{filler + "% open and long", "(g) Tj"}, {u"g"}},
+      {{std::string(40000, ' ') + "% open", "(h) Tj"}, {u"h"}},
+      // Tokens still run on from one stream into the next.
+      {{"BT (i) T", "j % open", "ET"}, {u"i"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.streams.front().substr(0, 30) + "|" + c.streams.back());
+    MemoryPage page;
+    Parsed parsed;
+    page.ParseStreams(c.streams, true, &parsed);
+    EXPECT_EQ(parsed.error, 0u);
+    std::vector<std::u16string> texts;
+    for (const Item& item : parsed.Items()) texts.push_back(item.text);
+    EXPECT_EQ(texts, c.texts);
+  }
+}
+
+// Inside BX ... EX an operator the interpreter does not know is passed over with its operands;
+// outside, and for known operators that cannot be carried out, the page still fails.
+TEST(ContentInterpreter, UnknownOperatorsInsideCompatibilitySectionsArePassedOver) {
+  QuietReports quiet;
+  struct Case {
+    std::string contents;
+    ErrorNumber error;
+    std::vector<std::u16string> texts;
+    int32_t tokens;  // entries left on the stack (-1: not checked)
+  };
+  const Case cases[] = {
+      {"BX /Foo 1 2 (s) [3] << /K 4 >> newop EX BT (a) Tj ET", 0, {u"a"}, 0},
+      {"BX 1 2 (x) \" EX BT (a) Tj ET", 0, {u"a"}, 0},  // the " operator is not interpreted
+      {"BX BX 1 xx EX 2 yy EX BT (a) Tj ET", 0, {u"a"}, 0},
+      {"BX BX EX 1 xx EX", 0, {}, 0},          // the outer section is still open
+      {"BX 1 Tq 2 BQ 3 sz 4 trux EX", 0, {}, 0},  // known first letters, unknown operators
+      {"/P BMC BX 1 2 zz EX EMC", 0, {}, 1},    // the operands of earlier operators stay
+      {"BX zz(b) Tj EX", 0, {u"b"}, 0},          // a delimiter ends the operator's name
+      {"BX zz%c\n(b) Tj EX", 0, {u"b"}, 0},
+      {"BX { } ) EX BT (a) Tj ET", 0, {u"a"}, 0},
+      {"BX EX 1 xx", kErrBadDrawingToken, {}, -1},
+      {"EX 1 xx", kErrBadDrawingToken, {}, -1},
+      {"BX 10 l EX", kErrBadDrawingToken, {}, -1},  // known, but its operands are missing
+      {"BX BT Tj ET EX", kErrBadDrawingToken, {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contents);
+    const Outcome outcome = Interpret(c.contents);
+    EXPECT_EQ(outcome.error, c.error);
+    std::vector<std::u16string> texts;
+    for (const Item& item : outcome.items) texts.push_back(item.text);
+    EXPECT_EQ(texts, c.texts);
     if (c.tokens >= 0) {
       EXPECT_EQ(outcome.tokens, c.tokens);
     }
@@ -206,7 +341,7 @@ TEST(ContentInterpreter, BadTokenReportNamesOffsetAndToken) {
   const Case cases[] = {
       {"BT Xyz", "bad token.   offset = 4", "Xyz"},
       {"q Qz", "bad token.   offset = 4", "Qz"},
-      {"% note", "bad token.   offset = 1", "% n"},
+      {"} note", "bad token.   offset = 1", "} n"},
       {Repeat("q\n", 51), "Graphics state stack overflow.   offset = 102", "q"},
   };
   for (const Case& c : cases) {
@@ -240,7 +375,7 @@ TEST(ContentInterpreter, FailedParseWritesTheTokenStackToTheTraceLog) {
   QuietReports quiet;
   testsupport::TraceLogCapture trace;
   ASSERT_EQ(LogIsOpen(), 1);
-  EXPECT_EQ(Interpret("/Name -1.5 (ab) true % comment").error, kErrBadDrawingToken);
+  EXPECT_EQ(Interpret("/Name -1.5 (ab) true } note").error, kErrBadDrawingToken);
   const std::string log = trace.Finish();
   const std::string expected = std::string("Length of token stack = 4\r\nunknown type 9\r\n") +
                                "string = a" + std::string(1, '\0') + "b" + std::string(1, '\0') +
@@ -252,7 +387,7 @@ TEST(ContentInterpreter, FailedParseWritesTheTokenStackToTheTraceLog) {
 TEST(ContentInterpreter, TokenStackNumbersRoundAsTheOtherTexts) {
   QuietReports quiet;
   testsupport::TraceLogCapture trace;
-  EXPECT_EQ(Interpret("0.0078125 true % comment").error, kErrBadDrawingToken);
+  EXPECT_EQ(Interpret("0.0078125 true } note").error, kErrBadDrawingToken);
   const std::string log = trace.Finish();
   EXPECT_NE(log.find("fixed = 0.007812\r\n"), std::string::npos) << log;
 }

@@ -176,4 +176,35 @@ TEST(PageTextDocument, ToUnicodeSample) {
   }
 }
 
+// Pages of the committed fixtures whose contents hold comments (a line before BT, inside a
+// dictionary and an array operand, after operators and numbers, one left open at the end of a
+// contents array's first stream) and operators of a later version inside BX ... EX: each shows
+// its label where it would without them.
+TEST(PageTextDocument, CommentsAndCompatibilitySectionsOfTheFixtures) {
+  const struct {
+    const char* file;
+    std::vector<std::u16string> labels;
+  } cases[] = {
+      {"content-comments.pdf", {u"Alpha", u"Beta", u"Gamma", u"Delta"}},
+      {"content-compat-sections.pdf", {u"Epsilon", u"Zeta"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    dstest::OpenedDoc doc(std::string(QUORVEX_SOURCE_DIR) + "/tests/fixtures/real-world/" +
+                          c.file);
+    ASSERT_EQ(doc.openResult(), 0u);
+    for (size_t index = 0; index < c.labels.size(); ++index) {
+      SCOPED_TRACE(index);
+      ErrorNumber error = 0;
+      const std::vector<PageItem> items =
+          PageItems(doc.doc(), static_cast<int32_t>(index), &error);
+      EXPECT_EQ(error, 0u);
+      ASSERT_EQ(items.size(), 1u);
+      EXPECT_EQ(items[0].text, c.labels[index]);
+      EXPECT_EQ(items[0].x, 72 * kOne);
+      EXPECT_EQ(items[0].y, 700 * kOne);
+    }
+  }
+}
+
 }  // namespace page_text_document_test

@@ -38,6 +38,16 @@ TEST(ParseNumber, KindsValuesAndWhereTheStreamStands) {
       {"42 0\nR", kOPReference, 42, 0, 6},
       {"19\r\n0\r\nR]", kOPReference, 19, 0, 8},
       {"7\r\n0\nobj", kOPObjectHeader, 7, 0, 8},
+      // So are comments: the stream goes back to the white space or the comment after the
+      // integer when no reference follows.
+      {"3 %c\r\n0 R]", kOPReference, 3, 0, 9},
+      {"2 % x\n0 % y\rR", kOPReference, 2, 0, 13},
+      {"2%x\n0%y\nR", kOPReference, 2, 0, 9},
+      {"7 0 % header\nobj", kOPObjectHeader, 7, 0, 16},
+      {"42 % x\n/Name", kOPInteger, 42, 0, 3},
+      {"42%x\n/Name", kOPInteger, 42, 0, 2},
+      {"42 0 %x\n/Name", kOPInteger, 42, 0, 3},
+      {"42 %x", kOPInteger, 42, 0, 3},  // the file ends inside the comment
       {"42\n/Name", kOPInteger, 42, 0, 3},      // back to just after the line end
       {"42\r\n0\r\n/Name", kOPInteger, 42, 0, 3},
       {"42 0 ob ", kOPInteger, 42, 0, 3},

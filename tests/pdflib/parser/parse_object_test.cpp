@@ -146,6 +146,15 @@ TEST(ParseObject, AReferenceBrokenOverLinesIsAReference) {
   EXPECT_TRUE(reports.NothingReported()) << reports.Text();
 }
 
+// A comment is white space between the parts of a reference too.
+TEST(ParseObject, AReferenceWithACommentInsideIsAReference) {
+  CheckCases({
+      {"<< /Kids [3 %c\r\n0 R] /Pages 2 % x\n0 R >>", 0, "<</Kids [3 R] /Pages 2 R>>", 0},
+      {"[1 % one\n2 % two\n3 4 R]", 0, "[1 2 3 R]", 0},
+      {"[5 % five\n/N]", 0, "[5 /N]", 0},
+  });
+}
+
 TEST(ParseObject, ObjectsFollowEachOtherWithoutWhiteSpace) {
   BytesStream input("/A/B(c)<64>[1]<</E 5>>7\n");
   std::string all;

@@ -353,6 +353,16 @@ TEST(XRefEntryLengths, EntriesOfDifferingWidthsAreReadLineByLine) {
       {"LF alone after CR LF", e0 + e1 + "0000000079 00000 n\n" + e3},
       {"an offset of eleven digits", e0 + e1 + "00000000079 00000 n\r\n" + e3},
       {"irregular last entry", e0 + e1 + e2 + "0000000120 0 n\r\n"},
+      // Other text after an entry is passed over with the rest of its line, also after the
+      // first entry, whose 20 bytes then hold no line end.
+      {"text after an entry", e0 + "0000000015 00000 n kept for later\r\n" + e2 + e3},
+      {"text after the first entry", "0000000000 65535 f kept for later\r\n" + e1 + e2 + e3},
+      {"a long text after the first entry",
+       "0000000000 65535 f " + std::string(70, 'x') + "\n" + e1 + e2 + e3},
+      {"text after the first entry, CR alone",
+       "0000000000 65535 f kept\r0000000015 00000 n\r0000000079 00000 n\r" + e3},
+      {"text after the first entry, beginning with digits",
+       "0000000000 65535 f 2023-01-01\r\n" + e1 + e2 + e3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,6 +370,28 @@ TEST(XRefEntryLengths, EntriesOfDifferingWidthsAreReadLineByLine) {
     const std::string section = "xref\n0 4\n" + c.entries + "7 1\n" +
                                 Entry(300, 0, 'n') + "trailer\n<< /Size 8 >>\n";
     ExpectReadAndSkipped(section, {0, 15, 79, 120, -1, -1, -1, 300}, "<</Size 8>>");
+  }
+}
+
+// A subsection of one entry with text after it on its line, and entries laid end to end
+// without line ends (20-byte pieces, as the reader always took them) before a trailer or a
+// subsection header.
+TEST(XRefEntryLengths, TextAfterASingleEntryAndEntriesWithoutLineEnds) {
+  const struct {
+    const char* name;
+    std::string section;
+  } cases[] = {
+      {"one entry and text", "xref\n0 1\n0000000000 65535 f kept for later\r\n"
+                             "3 2\n" + Entry(15, 0, 'n') + Entry(79, 0, 'n')},
+      {"pieces then a header", "xref\n0 1\n0000000000 65535 f  3 2\n"
+                               "0000000015 00000 n  0000000079 00000 n  "},
+      {"pieces then the trailer", "xref\n0 1\n0000000000 65535 f  3 2\n"
+                                  "0000000015 00000 n  0000000079 00000 n  \n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectReadAndSkipped(c.section + "trailer\n<< /Size 5 >>\n", {0, -1, -1, 15, 79},
+                         "<</Size 5>>");
   }
 }
 
