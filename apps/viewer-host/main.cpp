@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/viewer-host/host_window_model.h"
 #include "apps/viewer-host/viewer_host.h"
-#include "apps/viewer-host/viewer_window.h"
 #include "platform/viewer/viewer_window.h"
 #include "pdflib/memory/mm.h"
 

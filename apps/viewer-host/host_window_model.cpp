@@ -1,5 +1,5 @@
 // The host's side of the window: the model the graphical back end shows.
-#include "apps/viewer-host/viewer_window.h"
+#include "apps/viewer-host/host_window_model.h"
 
 #include <algorithm>
 #include <cstdio>
