@@ -5,6 +5,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "apps/viewer-host/viewer_host.h"
 
 struct VwWinShots;
-int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots);
+// failures: files of the command line that did not open, each told by an alert once the window
+// shows (not in a scripted run).
+int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots,
+                    const std::vector<VHOpenFailure>& failures);
+
+// From any thread (a signal's): the window ends as its Quit ends it, asking nothing; a window not
+// made yet ends as soon as it is.
+void ViewerWindowEnd();

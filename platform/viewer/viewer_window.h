@@ -61,6 +61,9 @@ struct VwWinModel {
   // Gives the keyboard focus to a window: null for the viewer's own, else one of the
   // user-interface layer's windows.
   std::function<void(std::function<void(void* window)>)> setFocus;
+  // Runs once the window shows and its event loop runs (what has to be said over the window,
+  // such as the alerts of files that did not open); not in a scripted run.
+  std::function<void()> started;
 };
 
 // What a scripted run does instead of waiting for a person (tests and screenshots).
@@ -80,3 +83,7 @@ struct VwWinShots {
 // Shows the window until it is closed: 0, or 1 with a line on standard error when there is no
 // display or no graphical back end. With shots, draws them and ends.
 int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shots);
+
+// From any thread (a signal's): the window ends as its Quit ends it, asking nothing, with every
+// alert and nested loop up ended too; a window not shown yet ends as soon as it is made.
+void VwEndWindow();
