@@ -1,19 +1,56 @@
 // quorvexdemo: the automation demo. It needs a display and the graphical back end; without
-// either it says so on standard error and ends with status 1.
+// either it says so on standard error and ends with status 1. --help prints the usage; it takes
+// no other argument. SIGINT and SIGTERM close the form as its close box does; a second one ends
+// the program at once.
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
+#include "apps/common/end_signals.h"
 #include "apps/demo/demo_form.h"
+#include "core/error_numbers.h"
+#include "platform/sys/program_files.h"
+#include "platform/ui/ui_modal.h"
 
 #ifdef QUORVEX_HAVE_QT
 #include "platform/ui/qt/qt_backend.h"
 #endif
 
+namespace {
+
+void PrintUsage() {
+  const std::string guide = PlatformFindProgramFile(PlatformProgramFolder(), {kInstalledDocFolder},
+                                                    "Quorvex_User_Guide.pdf");
+  std::printf(
+      "Usage: quorvexdemo\n"
+      "Shows the automation demo's form: \"Run...\" creates the object VORNQuorvex.VORNQuorvex\n"
+      "(register libquorvex-com.so with quorvex-register first) and shows its version.\n"
+      "  --help   prints this text and ends\n"
+      "The user guide: %s\n",
+      std::filesystem::path(guide).lexically_normal().c_str());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (std::string(argv[1]) == "--help") {
+      PrintUsage();
+      return 0;
+    }
+    std::fprintf(stderr,
+                 "quorvexdemo: unknown argument \"%s\"; quorvexdemo --help says what it takes\n",
+                 argv[1]);
+    return ExitStatusOf(kErrBadCommandLine);
+  }
 #ifdef QUORVEX_HAVE_QT
-  if (UIQtDisplayAvailable()) return UIQtRun(argc, argv, [] { return DemoRun(); });
+  if (UIQtDisplayAvailable()) {
+    // Before the widgets' threads exist: every thread leaves the two signals to the watcher.
+    WatchEndSignals([] { UIEndModalRuns(); }, [] { return ExitStatusOf(kErrUserCancel); });
+    return UIQtRun(argc, argv, [] { return DemoRun(); });
+  }
   std::fprintf(stderr, "quorvexdemo: no display (set DISPLAY or WAYLAND_DISPLAY)\n");
 #else
-  (void)argc;
   (void)argv;
   std::fprintf(stderr, "quorvexdemo: built without a graphical back end\n");
 #endif

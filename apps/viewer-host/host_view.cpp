@@ -10,6 +10,7 @@
 #include "apps/viewer-host/host_adm.h"
 #include "apps/viewer-host/host_internal.h"
 #include "apps/viewer-host/host_menu_titles.h"
+#include "pdflib/errors/report.h"
 #include "platform/ui/ui_modal.h"
 
 VwDocRec* VHOpenDoc(const std::string& path);
@@ -560,14 +561,64 @@ void VHShutdown() {
   VHForgetRegistrations();
 }
 
-VwDocView VHOpenDocument(const std::string& path) {
-  VHInit();
+namespace {
+
+VwDocView AddView(std::unique_ptr<VwDocRec> doc) {
   auto view = std::make_unique<VwDocViewRec>();
-  view->doc.reset(VHOpenDoc(path));
+  view->doc = std::move(doc);
   view->pageView.docView = view.get();
   S().views.push_back(std::move(view));
   S().active = S().views.back().get();
   return S().active;
+}
+
+// What the alert says of a file the library refused: the number with the library's text, what
+// its report found, and for a structure the library does not read (a cross-reference stream,
+// encryption) that the assistant cannot work on the file either.
+VHOpenFailure Failure(const std::string& path, ErrorNumber number) {
+  char text[300];
+  GetErrorText(number, text);
+  VHOpenFailure failure{path, number, {}, {}};
+  const std::string head = "Error " + std::to_string(number) + ": " + text;
+  failure.lines = {"Cannot open \"" + path + "\".", head};
+  failure.summary = "\"" + path + "\": " + head;
+  const std::string reported = ReportedText(number);
+  if (!reported.empty()) {
+    failure.lines.push_back(reported);
+    failure.summary += " (" + reported + ")";
+  }
+  if (number == kErrNotImplemented) {
+    const std::string note =
+        "The file's structure is one that VORN PDF Quorvex does not read, so the assistant "
+        "cannot work on it.";
+    failure.lines.push_back(note);
+    failure.summary += " " + note;
+  }
+  return failure;
+}
+
+}  // namespace
+
+VwDocView VHOpenDocument(const std::string& path) {
+  VHInit();
+  return AddView(std::unique_ptr<VwDocRec>(VHOpenDoc(path)));
+}
+
+VwDocView VHOpenDocumentChecked(const std::string& path, VHOpenFailure* failure) {
+  VHInit();
+  ReportedNumbersReset();
+  std::unique_ptr<VwDocRec> doc(VHOpenDoc(path));
+  if (doc->document != nullptr) return AddView(std::move(doc));
+  const ErrorNumber number = doc->openError != 0 ? doc->openError : kErrBadParameter;
+  VHCloseDoc(doc.get());
+  if (failure != nullptr) *failure = Failure(path, number);
+  return nullptr;
+}
+
+void VHAlertOpenFailure(const VHOpenFailure& failure) {
+  std::string message;
+  for (const std::string& line : failure.lines) message += (message.empty() ? "" : "\r") + line;
+  ShowAlert(kVwIconError, message.c_str(), "OK", nullptr);
 }
 
 void VHCloseDocument(VwDocView view) {

@@ -7,17 +7,22 @@
 // Opens the files, loads every "*.api" of the plug-in folder (plug_ins beside the program, else
 // the installed tree's, relative to the program) and shows the viewer's window. --headless
 // (also the only mode without a window system) prints the menus and toolbars the plug-ins
-// made, then ends.
+// made, then ends. --help prints the usage. A file that does not open gets no tab: an alert
+// says why (standard error too), and the exit status is then its error number's low 8 bits.
+// SIGINT and SIGTERM end the window as Quit does; a second one ends the program at once.
+#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "apps/common/end_signals.h"
+#include "apps/viewer-host/command_line.h"
+#include "apps/viewer-host/host_window_model.h"
 #include "apps/viewer-host/viewer_host.h"
-#include "apps/viewer-host/viewer_window.h"
-#include "platform/viewer/viewer_window.h"
+#include "core/error_numbers.h"
 #include "pdflib/memory/mm.h"
+#include "platform/ui/ui_modal.h"
+#include "platform/viewer/viewer_window.h"
 
 namespace {
 
@@ -65,67 +70,61 @@ void WriteDisplayList(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  MMLeakInit();
-  std::string folder = VHDefaultPlugInFolder();
-  bool headless = false;
-  VwWinShots shots;
-  std::vector<std::string> runs;
-  std::string displayList;
-  int page = 1, zoom = 100;
-  std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--plug-ins") == 0 && i + 1 < argc) {
-      folder = argv[++i];
-    } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
-      shots.window = argv[++i];
-    } else if (std::strcmp(argv[i], "--page-shot") == 0 && i + 1 < argc) {
-      shots.page = argv[++i];
-    } else if (std::strcmp(argv[i], "--dump-menus") == 0) {
-      shots.dumpMenus = true;
-    } else if (std::strcmp(argv[i], "--key") == 0 && i + 1 < argc) {
-      const std::string spec = argv[++i];
-      const size_t colon = spec.find(':');
-      shots.keys.emplace_back(spec.substr(0, colon),
-                              colon == std::string::npos ? "" : spec.substr(colon + 1));
-    } else if (std::strcmp(argv[i], "--check-sizes") == 0) {
-      shots.checkSizes = true;
-    } else if (std::strcmp(argv[i], "--run") == 0 && i + 1 < argc) {
-      runs.emplace_back(argv[++i]);
-    } else if (std::strcmp(argv[i], "--display-list") == 0 && i + 1 < argc) {
-      displayList = argv[++i];
-    } else if (std::strcmp(argv[i], "--page") == 0 && i + 1 < argc) {
-      page = std::atoi(argv[++i]);
-    } else if (std::strcmp(argv[i], "--zoom") == 0 && i + 1 < argc) {
-      zoom = std::atoi(argv[++i]);
-    } else if (std::strcmp(argv[i], "--headless") == 0) {
-      headless = true;
-    } else {
-      files.emplace_back(argv[i]);
-    }
+  VHCommandLine line;
+  std::string error;
+  if (!VHParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &line, &error)) {
+    std::fprintf(stderr, "quorvexviewer: %s; quorvexviewer --help lists the switches\n",
+                 error.c_str());
+    return ExitStatusOf(kErrBadCommandLine);
   }
+  if (line.help) {
+    std::fputs(VHUsage().c_str(), stdout);
+    return 0;
+  }
+  // Before any thread is made, so that every thread leaves the two signals to the watcher.
+  static std::atomic<bool> endAsked{false};
+  if (!line.headless) {
+    WatchEndSignals(
+        [] {
+          endAsked.store(true);
+          UIEndModalRuns();
+          ViewerWindowEnd();
+        },
+        [] { return ExitStatusOf(kErrUserCancel); });
+  }
+  MMLeakInit();
   VHInit();
-  for (const VHPlugInResult& result : VHLoadPlugIns(folder)) {
+  for (const VHPlugInResult& result :
+       VHLoadPlugIns(line.plugIns.empty() ? VHDefaultPlugInFolder() : line.plugIns)) {
     if (!result.loaded) {
       std::fprintf(stderr, "quorvexviewer: plug-in %s not loaded: %s\n", result.path.c_str(),
                    result.failure.c_str());
     }
   }
-  for (const std::string& file : files) VHOpenDocument(file);
+  std::vector<VHOpenFailure> failures;
+  for (const std::string& file : line.files) {
+    VHOpenFailure failure;
+    if (VHOpenDocumentChecked(file, &failure) != nullptr) continue;
+    std::fprintf(stderr, "quorvexviewer: %s\n", failure.summary.c_str());
+    failures.push_back(failure);
+  }
   if (!VHDocuments().empty()) {
     VwDocView active = VHDocuments().back();
-    VHGoToPage(active, page - 1);
-    VHSetZoom(active, zoom);
+    VHGoToPage(active, line.page - 1);
+    VHSetZoom(active, line.zoom);
   }
-  for (const std::string& item : runs) {
+  for (const std::string& item : line.runs) {
     if (!VHMenuItemRun(item)) VHButtonRun(item);
   }
-  if (!displayList.empty() && !VHDocuments().empty()) WriteDisplayList(displayList);
+  if (!line.displayList.empty() && !VHDocuments().empty()) WriteDisplayList(line.displayList);
   int status = 0;
-  if (headless) {
+  if (line.headless) {
     PrintHeadless();
-  } else {
-    status = ViewerWindowRun(argc, argv, shots);
+  } else if (!endAsked.load()) {
+    // Qt sees only the program's name: every argument is the viewer's.
+    status = ViewerWindowRun(1, argv, line.shots, failures);
   }
   VHShutdown();
+  if (status == 0 && !failures.empty()) status = ExitStatusOf(failures.front().number);
   return status;
 }

@@ -59,6 +59,19 @@ std::string VHDefaultPlugInFolder();
 
 // Documents. A file the library refuses is still shown (its object calls raise the error).
 VwDocView VHOpenDocument(const std::string& path);
+// Why a file a person asked for did not open: the library's number, what the viewer's alert says
+// (a line each) and the same in one line for standard error.
+struct VHOpenFailure {
+  std::string path;
+  uint32_t number = 0;
+  std::vector<std::string> lines;
+  std::string summary;
+};
+// Opens a file a person asked for (the command line, File > Open): a file the library refuses
+// gets no tab; then null, and failure says why.
+VwDocView VHOpenDocumentChecked(const std::string& path, VHOpenFailure* failure);
+// The viewer's alert (an error, one button "OK") with the failure's lines.
+void VHAlertOpenFailure(const VHOpenFailure& failure);
 void VHCloseDocument(VwDocView view);
 std::vector<VwDocView> VHDocuments();
 void VHSetActive(VwDocView view);

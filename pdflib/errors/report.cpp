@@ -60,6 +60,23 @@ void WriteReportToStandardError(const std::string& head, const char* text,
   std::fflush(stderr);
 }
 
+// The caller's text and the detail as one line: each without its surrounding blanks and line
+// ends, joined by one blank.
+std::string JoinedText(const char* text, const std::string& detail) {
+  std::string out;
+  for (std::string piece : {std::string(text != nullptr ? text : ""), detail}) {
+    for (char& c : piece) {
+      if (c == '\r' || c == '\n') c = ' ';
+    }
+    const size_t first = piece.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    piece = piece.substr(first, piece.find_last_not_of(' ') - first + 1);
+    if (!out.empty()) out += ' ';
+    out += piece;
+  }
+  return out;
+}
+
 int ResultOfEndCode(intptr_t endCode) {
   switch (endCode) {
     case kErrorItemButton2:
@@ -86,10 +103,21 @@ namespace {
 // Numbers reported on this thread since the last ReportedNumbersReset: a worker checks at its
 // end that its result reached the status log.
 thread_local std::vector<ErrorNumber> tReportedNumbers;
+// What each of those reports said besides its number, by the same index.
+thread_local std::vector<std::string> tReportedTexts;
 constexpr size_t kReportedNumbersKept = 64;
 }  // namespace
 
-void ReportedNumbersReset() { tReportedNumbers.clear(); }
+void ReportedNumbersReset() {
+  tReportedNumbers.clear();
+  tReportedTexts.clear();
+}
+
+std::string ReportedText(ErrorNumber code) {
+  const auto found = std::find(tReportedNumbers.begin(), tReportedNumbers.end(), code);
+  if (found == tReportedNumbers.end()) return {};
+  return tReportedTexts[static_cast<size_t>(found - tReportedNumbers.begin())];
+}
 
 bool ReportedOnThisThread(ErrorNumber code) {
   return std::find(tReportedNumbers.begin(), tReportedNumbers.end(), code) !=
@@ -117,17 +145,19 @@ int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const ch
                         const char* text, const void* detail, const char* button1Text,
                         const char* button2Text, const char* button3Text,
                         const char* button4Text, int wideDetail) {
+  const std::string narrowDetail = NarrowDetail(detail, wideDetail);
   if (code != 0) {
     uint32_t expected = 0;
     gFirstErrorCode.compare_exchange_strong(expected, code);
-    if (!ReportedOnThisThread(code) && tReportedNumbers.size() < kReportedNumbersKept)
+    if (!ReportedOnThisThread(code) && tReportedNumbers.size() < kReportedNumbersKept) {
       tReportedNumbers.push_back(code);
+      tReportedTexts.push_back(JoinedText(text, narrowDetail));
+    }
   }
   char message[kMessageBytes];
   GetErrorText(code, message);
   const char* sourceName = BaseName(sourcePath);
   const std::string head = FormatHeadLine(message, code, sourceName, line);
-  const std::string narrowDetail = NarrowDetail(detail, wideDetail);
   WriteStatusLogPieces({head, text != nullptr ? text : "", "  ", narrowDetail, "\r\n\r\n"});
 
   if (gSilentMode.load() != 0) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "core/types.h"
 #include "core/error_numbers.h"
@@ -44,6 +45,10 @@ uint32_t GetFirstErrorCode();
 // sure the number it ends with was reported (a warning is not a report).
 void ReportedNumbersReset();
 bool ReportedOnThisThread(ErrorNumber code);
+// What the first report of code on this thread since ReportedNumbersReset said besides its
+// number (its text and detail in one line), "" when there was none: a front end that tells a
+// person in its own words can pass on what the library found.
+std::string ReportedText(ErrorNumber code);
 // Reports code unless it is 0 or this thread reported it already; returns code.
 ErrorNumber ReportIfUnreported(ErrorNumber code, int32_t line, const char* sourcePath);
 #define REPORT_IF_UNREPORTED(code) ReportIfUnreported((code), __LINE__, __FILE__)

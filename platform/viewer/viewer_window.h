@@ -64,6 +64,9 @@ struct VwWinModel {
   // The window is closing and the program ends with it: the host ends what the plug-ins keep
   // open beside it (their floating dialogs).
   std::function<void()> closing;
+  // Runs once the window shows and its event loop runs (what has to be said over the window,
+  // such as the alerts of files that did not open); not in a scripted run.
+  std::function<void()> started;
 };
 
 // What a scripted run does instead of waiting for a person (tests and screenshots).
@@ -88,3 +91,7 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
 // that Zoom In then Zoom Out comes back to the very zoom it started from.
 inline int VwZoomIn(int percent) { return (percent * 5 + 2) / 4; }
 inline int VwZoomOut(int percent) { return (percent * 4 + 2) / 5; }
+
+// From any thread (a signal's): the window ends as its Quit ends it, asking nothing, with every
+// alert and nested loop up ended too; a window not shown yet ends as soon as it is made.
+void VwEndWindow();

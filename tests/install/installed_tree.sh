@@ -85,6 +85,13 @@ if [ "$guides" = 1 ]; then
   else
     fail "the assistant's Help: $(cat "$work/viewer.txt")"
   fi
+  # --help says where the installed guides are.
+  guide=$("$bin/quorvexviewer" --help | sed -n "s/^The assistant's user guide: //p")
+  [ -f "$guide" ] && pass "quorvexviewer --help names the installed guide $guide" ||
+    fail "quorvexviewer --help names no installed guide: '$guide'"
+  guide=$("$bin/quorvexdemo" --help | sed -n "s/^The user guide: //p")
+  [ -f "$guide" ] && pass "quorvexdemo --help names the installed guide $guide" ||
+    fail "quorvexdemo --help names no installed guide: '$guide'"
 fi
 
 # quorvexgui without a display: one line, status 1.

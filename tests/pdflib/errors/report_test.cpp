@@ -64,6 +64,33 @@ TEST(ReportTest, ReportLinesInTheStatusLog) {
             "understood. (12007)  from source code  line 5\r\n  \r\n\r\n");
 }
 
+// What a report said besides its number stays with the number on the reporting thread: the
+// first report of each number, its text and detail in one line, wide details as UTF-8; a reset
+// forgets them, and another thread never sees them.
+TEST(ReportTest, ReportedTextIsTheFirstReportOfTheNumberOnThisThread) {
+  SilentModeScope silent(1);
+  ReportedNumbersReset();
+  ReportErrorDetailedAnsi(103, nullptr, 1, "t.cpp", "Encrypted PDF files are not supported.", "",
+                          nullptr, nullptr, nullptr, nullptr);
+  ReportErrorDetailedAnsi(103, nullptr, 2, "t.cpp", "a later one", "", nullptr, nullptr, nullptr,
+                          nullptr);
+  ReportErrorDetailedAnsi(700, nullptr, 3, "t.cpp", "", "  Cross-reference streams.\r\n",
+                          nullptr, nullptr, nullptr, nullptr);
+  ReportErrorDetailed(403, nullptr, 4, "t.cpp", "No such file", u"caf\u00e9.pdf", nullptr,
+                      nullptr, nullptr, nullptr, 1);
+  ReportError(701, 5, "t.cpp");
+  EXPECT_EQ(ReportedText(103), "Encrypted PDF files are not supported.");
+  EXPECT_EQ(ReportedText(700), "Cross-reference streams.");
+  EXPECT_EQ(ReportedText(403), "No such file caf\xc3\xa9.pdf");
+  EXPECT_EQ(ReportedText(701), "");
+  EXPECT_EQ(ReportedText(902), "");
+  std::string elsewhere = "?";
+  std::thread([&] { elsewhere = ReportedText(103); }).join();
+  EXPECT_EQ(elsewhere, "");
+  ReportedNumbersReset();
+  EXPECT_EQ(ReportedText(103), "");
+}
+
 TEST(ReportTest, LongSourceNameIsCutNotOverflowed) {
   SilentModeScope silent(1);
   StatusLogCapture log;

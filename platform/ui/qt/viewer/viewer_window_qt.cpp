@@ -30,11 +30,13 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/ui/ui_headless.h"
@@ -527,6 +529,26 @@ class Window : public QMainWindow {
   bool updatingTabs_ = false;
 };
 
+// The end a signal asks for, kept until the window's application exists to take it.
+std::atomic<bool> gEndAsked{false};
+std::mutex gAppLock;
+QApplication* gApp = nullptr;  // under gAppLock
+
+// The window's application for the life of its run, where VwEndWindow can reach it.
+class RunningApp {
+ public:
+  explicit RunningApp(QApplication* app) {
+    std::lock_guard<std::mutex> lock(gAppLock);
+    gApp = app;
+  }
+  ~RunningApp() {
+    std::lock_guard<std::mutex> lock(gAppLock);
+    gApp = nullptr;
+  }
+  RunningApp(const RunningApp&) = delete;
+  RunningApp& operator=(const RunningApp&) = delete;
+};
+
 bool HaveDisplay() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform != nullptr && *platform != '\0') return true;
@@ -574,6 +596,8 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
     return 1;
   }
   QApplication app(argc, argv);
+  RunningApp running(&app);
+  if (gEndAsked.load()) return 0;  // a signal came before the window was made
   Window window(model);
   model.setDragLoop([&window](int32_t* x, int32_t* y) { return window.view()->Drag(x, y); });
   model.setAlerts([&window](int32_t icon, const std::string& message, const std::string& b1,
@@ -672,10 +696,22 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
     if (model.setFocus) model.setFocus(nullptr);
     return !saved ? 1 : sizes;
   }
+  if (model.started) QTimer::singleShot(0, &window, [&model] { model.started(); });
   const int status = app.exec();
   model.setDragLoop(nullptr);
   model.setAlerts(nullptr);
   model.setInvalidate(nullptr);
   if (model.setFocus) model.setFocus(nullptr);
   return status;
+}
+
+void VwEndWindow() {
+  gEndAsked.store(true);
+  std::lock_guard<std::mutex> lock(gAppLock);
+  // Leaving the application's loop leaves every loop nested in it too (an alert's, the drag's),
+  // and a loop started afterwards returns at once: nothing waits for an answer. The window
+  // closes as after Quit, past any question its close would ask.
+  if (gApp != nullptr) {
+    QMetaObject::invokeMethod(gApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  }
 }

@@ -1,5 +1,5 @@
 // The host's side of the window: the model the graphical back end shows.
-#include "apps/viewer-host/viewer_window.h"
+#include "apps/viewer-host/host_window_model.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +34,8 @@ int IndexOf(VwDocView view) {
 
 }  // namespace
 
-int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots) {
+int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots,
+                    const std::vector<VHOpenFailure>& failures) {
   VwWinModel model;
   model.menus = [] {
     std::vector<VwWinMenuItem> out;
@@ -75,7 +76,9 @@ int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots) {
     if (index >= 0 && index < static_cast<int>(docs.size())) VHSetActive(docs[static_cast<size_t>(index)]);
   };
   model.open = [](const std::string& path) {
-    if (!VHInputBlocked()) VHOpenDocument(path);
+    if (VHInputBlocked()) return;
+    VHOpenFailure failure;
+    if (VHOpenDocumentChecked(path, &failure) == nullptr) VHAlertOpenFailure(failure);
   };
   model.closeActive = [] {
     if (VHInputBlocked()) return;
@@ -130,14 +133,21 @@ int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots) {
   model.setInvalidate = [](std::function<void()> hook) { VHSetInvalidateHook(std::move(hook)); };
   model.setFocus = [](std::function<void(void*)> hook) { VHSetFocusHook(std::move(hook)); };
   model.closing = [] { VHAdmDestroyFloatingDialogs(); };
+  model.started = [failures] {
+    for (const VHOpenFailure& failure : failures) VHAlertOpenFailure(failure);
+  };
   return VwRunWindow(argc, argv, model, shots);
 }
 
+void ViewerWindowEnd() { VwEndWindow(); }
+
 #else
 
-int ViewerWindowRun(int, char**, const VwWinShots&) {
+int ViewerWindowRun(int, char**, const VwWinShots&, const std::vector<VHOpenFailure>&) {
   std::fprintf(stderr, "quorvexviewer: no display available (built without a graphical back end)\n");
   return 1;
 }
+
+void ViewerWindowEnd() {}
 
 #endif

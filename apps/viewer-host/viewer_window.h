@@ -1,9 +1,0 @@
-// The viewer's window: the graphical back end when the program was built with one and a display
-// is there; otherwise one line on standard error and status 1. screenshot: draw the window once
-// into that PNG file and end.
-#pragma once
-
-#include <string>
-
-struct VwWinShots;
-int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots);

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The viewer on an X display (run under xvfb-run), as a person meets it and as a desktop ends it:
+# - a file it cannot open beside one it can: one tab, and an alert with the error number and the
+#   library's text (a screenshot shows it); SIGTERM with the alert up ends the program within
+#   5 seconds with the failed file's status, 103;
+# - an unsaved coordinate file with a rectangle whose properties dialog is up: SIGTERM ends the
+#   program as Quit does, asking nothing, status 0;
+# - SIGINT and SIGTERM at once: the second ends the program at once, status 104.
+# Usage: alert_signals_xvfb_test.sh QUORVEXVIEWER GOOD.pdf XREF-STREAM.pdf SCREENSHOT.png
+set -euo pipefail
+source "$(dirname "$0")/../../support/x_session.sh"
+viewer=$(realpath "$1") good=$(realpath "$2") refused=$(realpath "$3") shot=$(realpath -m "$4")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QUORVEX_HOME="$work/home" TMPDIR="$work"
+unset QT_QPA_PLATFORM
+mkdir -p "$(dirname "$shot")"
+pid=""
+fail() { echo "$1" >&2; cat "$work/stderr" >&2; [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true; exit 1; }
+# Ends the program with a signal; its status in $status.
+end_with() {
+  kill "-$1" "$pid"
+  ended_within "$pid" 50 || fail "$2: still running 5 s after SIG$1"
+  status=0
+  wait "$pid" || status=$?
+  pid=""
+}
+start() {
+  "$viewer" "$@" 2>"$work/stderr" & pid=$!
+  main=$(wait_window '^quorvexviewer$') || fail "no viewer window"
+}
+
+# The alert over the window; the window has one tab, the good file's.
+start "$good" "$refused"
+alert=""
+for _ in $(seq 100); do
+  alert=$(comm -13 <(echo "$main") <(windows) | head -1)
+  [ -n "$alert" ] && break
+  sleep 0.1
+done
+[ -n "$alert" ] || fail "no alert for $refused"
+sleep 0.5
+import -window root "$shot"
+grep -qF "\"$refused\": Error 103: Not implemented yet. (Cross-reference streams are not supported.)" \
+  "$work/stderr" || fail "standard error does not say why $refused did not open"
+end_with TERM "the alert up"
+[ "$status" -eq 103 ] || fail "SIGTERM with the alert up: status $status, not 103"
+
+# A rectangle not saved, its properties dialog up: the signal asks nothing.
+start --run ZNKT:KQVA:New "$good"
+sleep 1
+xdotool mousemove 200 300 mousedown 1 sleep 0.3 mousemove 275 375 sleep 0.2 mousemove 350 450 \
+  sleep 0.3 mouseup 1
+wait_window 'Rectangle Tool Properties$' >/dev/null || fail "no properties dialog after a drag"
+end_with TERM "the properties dialog up"
+[ "$status" -eq 0 ] || fail "SIGTERM with an unsaved rectangle: status $status, not 0"
+
+# Two signals: both are pending when the program runs on, the second ends it at once.
+start "$good"
+kill -STOP "$pid"
+kill -INT "$pid"
+kill -TERM "$pid"
+kill -CONT "$pid"
+ended_within "$pid" 50 || fail "still running 5 s after two signals"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 104 ] || fail "two signals: status $status, not 104 (the second did not end it)"
+echo "the alert says why; SIGTERM ends the viewer cleanly (103, 0); a second signal at once (104)"
