@@ -180,6 +180,7 @@ void CSplitMainDlg::OnBrowseSource() {
   request.defaultExtension = "pdf";
   request.filters = {{"PDF file (*.pdf)", "*.pdf"}, {"All files (*.*)", "*.*"}};
   request.overwritePrompt = true;
+  request.fieldPath = source;
   std::string chosen;
   if (UIChooseFile(request, &chosen)) {
     source = chosen;
@@ -197,6 +198,7 @@ void CSplitMainDlg::OnBrowseControlFile() {
   } else {
     request.filters = {{"Control file (*.txt)", "*.txt"}, {"All files (*.*)", "*.*"}};
   }
+  request.fieldPath = controlFile;
   std::string chosen;
   if (UIChooseFile(request, &chosen)) {
     controlFile = chosen;

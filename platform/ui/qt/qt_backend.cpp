@@ -330,6 +330,10 @@ std::optional<std::string> RunChooser(const UIFileDialog& request) {
   if (!request.defaultExtension.empty()) {
     dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension.c_str()));
   }
+  // Always set: left alone, Qt opens where any chooser of the process last was.
+  if (!request.startFolder.empty()) {
+    dialog.setDirectory(QString::fromUtf8(request.startFolder.c_str()));
+  }
   if (!request.initialName.empty()) dialog.selectFile(QString::fromUtf8(request.initialName.c_str()));
   if (UIModalRunsEnded() != 0) return std::nullopt;
   TrackBox(&dialog);
@@ -343,8 +347,8 @@ std::optional<std::string> RunFolderChooser(const UIFolderDialog& request) {
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  if (!request.initialFolder.empty()) {
-    dialog.setDirectory(QString::fromUtf8(request.initialFolder.c_str()));
+  if (!request.startFolder.empty()) {
+    dialog.setDirectory(QString::fromUtf8(request.startFolder.c_str()));
   }
   if (UIModalRunsEnded() != 0) return std::nullopt;
   TrackBox(&dialog);

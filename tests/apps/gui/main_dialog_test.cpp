@@ -9,7 +9,9 @@
 
 #include "apps/common/about_box.h"
 #include "apps/gui/gui_engine_calls.h"
+#include "engine/watch/watched_folder.h"
 #include "platform/sys/program_files.h"
+#include "platform/ui/ui_chooser_start.h"
 #include "tests/apps/gui/gui_harness.h"
 #include "tests/support/external_tools.h"
 #include "tests/support/scopes.h"
@@ -234,6 +236,70 @@ TEST_F(MainDialogTest, TheDestinationButtonChoosesAFolderFromTheTypedOne) {
   EXPECT_EQ(requests[0].initialFolder, "/old/place");
   EXPECT_EQ(requests[1].initialFolder, "/picked/dir");
   EXPECT_NE(requests[0].owner, nullptr);
+}
+
+// Every chooser of the program opens at the folder its field holds, else where the person last
+// chose something, else at home: never at a folder another chooser happened to show.
+TEST_F(MainDialogTest, EachChooserOpensAtItsFieldsFolderElseTheLastChosenElseHome) {
+  TempDir work;
+  const auto folder = [&](const std::string& name) {
+    std::filesystem::create_directories(work.File(name));
+    return std::filesystem::absolute(work.File(name)).lexically_normal().string();
+  };
+  const std::string home = folder("home"), src = folder("src"), rules = folder("rules"),
+                    out = folder("out"), watched = folder("watched");
+  testsupport::EnvScope homeScope("HOME", home);
+  UIChooserForget();
+  std::vector<std::string> starts;  // "<chooser> <folder>", in the order they open
+  const auto opened = [&](const char* chooser) {
+    const auto files = Requests();
+    const auto folders = FolderRequests();
+    const std::string start =
+        std::string(chooser) == "folder" ? folders.back().startFolder : files.back().startFolder;
+    starts.push_back(std::string(chooser) + " " + start);
+  };
+  On(kWatchTypeTemplate, [&](UIWindow t) {
+    UIUserClick(t, kTypeItemCoordinateFile);
+    UIUserType(t, kTypeItemFile, rules + "/watch.crd");
+    UIUserClick(t, kTypeItemBrowse);
+    opened("file");
+    UIUserClick(t, kUIIdOk);
+  });
+  On(kWatchedFolderSetUpTemplate, [&](UIWindow s) {
+    // The edit as typed, not the folder the settings held when the dialog opened.
+    UIUserType(s, kSetUpInput, watched);
+    UIPressButton(s, kSetUpBrowseInput);
+    opened("folder");
+    UIPressButton(s, kUIIdCancel);
+  });
+  RunProgram([&](UIWindow w) {
+    UIUserSelect(w, kMainItemMethod, 3);
+    UIUserClick(w, kMainItemIn);
+    UIUserClick(w, kMainItemBrowseSource);  // empty field, nothing chosen yet
+    opened("file");
+    UIUserType(w, kMainItemSource, src + "/a.pdf");
+    UIUserType(w, kMainItemControlFile, rules + "/a.crd");
+    UIUserType(w, kMainItemDestination, out);
+    UIUserClick(w, kMainItemBrowseSource);
+    opened("file");
+    UIUserClick(w, kMainItemBrowseControl);
+    opened("file");
+    UIUserClick(w, kMainItemBrowseDestination);
+    opened("folder");
+    UIUserClick(w, kMainItemWatchFolder);
+    // A source chosen in src; the emptied control file's chooser opens there.
+    ChooseNext(src + "/b.pdf");
+    UIUserClick(w, kMainItemBrowseSource);
+    opened("file");
+    UIUserType(w, kMainItemControlFile, "");
+    UIUserClick(w, kMainItemBrowseControl);
+    opened("file");
+    UIPressEscape(w);
+  });
+  EXPECT_EQ(starts, (std::vector<std::string>{
+                        "file " + home, "file " + src, "file " + rules, "folder " + out,
+                        "file " + rules, "folder " + watched, "file " + src, "file " + src}));
+  UIChooserForget();
 }
 
 TEST_F(MainDialogTest, SinglePagesWithASourceWithoutFolderGoIntoTheCurrentFolder) {
