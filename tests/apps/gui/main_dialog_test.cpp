@@ -194,9 +194,13 @@ TEST(MainDialogNames, BaseNamesAndSourceFolders) {
 TEST_F(MainDialogTest, TypingOrBrowsingTheSourceSetsAnEmptyBaseNameOnce) {
   RunProgram([this](UIWindow w) {
     UIUserSelect(w, kMainItemMethod, 2);
+    UIUserFocus(w, kMainItemSource);
     UIUserType(w, kMainItemSource, "/data/First.PDF");
+    UIUserFocus(w, kMainItemBaseName);
     EXPECT_EQ(UIItemText(w, kMainItemBaseName), "First_");
+    UIUserFocus(w, kMainItemSource);
     UIUserType(w, kMainItemSource, "/data/second.pdf");
+    UIUserFocus(w, kMainItemBaseName);
     EXPECT_EQ(UIItemText(w, kMainItemBaseName), "First_");
     UIUserType(w, kMainItemBaseName, "");
     ChooseNext("/other/Chosen.pdf");
@@ -213,6 +217,82 @@ TEST_F(MainDialogTest, TypingOrBrowsingTheSourceSetsAnEmptyBaseNameOnce) {
   EXPECT_EQ(requests[0].defaultExtension, "pdf");
   EXPECT_EQ(requests[0].filters[0].first, "PDF file (*.pdf)");
   EXPECT_EQ(requests[1].filters[0].second, "*.crd");
+}
+
+// A source typed a key at a time names nothing until its edit is complete: the focus leaves it,
+// Split, or Enter (which reaches Exit). Then the fragments and the stored base name follow the
+// whole path, as for a chosen source (a name from the first keys gave "t1.pdf" and the like).
+TEST_F(MainDialogTest, ATypedSourceGivesItsBaseNameOnceItsEditIsComplete) {
+  const std::string source = testsupport::CorpusPath("pdflatex-4-pages-classic.pdf");
+  const std::string base = "pdflatex-4-pages-classic_";
+  const struct {
+    const char* how;
+    bool leaveFocus;
+    bool splits;
+  } cases[] = {
+      {"the focus leaves it", true, true},
+      {"Split", false, true},
+      {"Enter", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::remove(GuiProfilePath().c_str());
+    TempDir out;
+    RunProgram([&](UIWindow w) {
+      UIUserSelect(w, kMainItemMethod, 2);
+      UIUserClick(w, kMainItemIn);
+      UIUserType(w, kMainItemDestination, out.path());
+      UIUserFocus(w, kMainItemSource);
+      for (size_t keys = 1; keys <= source.size(); ++keys) {
+        UIUserType(w, kMainItemSource, source.substr(0, keys));
+      }
+      EXPECT_EQ(UIItemText(w, kMainItemBaseName), "");
+      EXPECT_TRUE(UIIsItemEnabled(w, kMainItemSplit));
+      if (c.leaveFocus) {
+        ASSERT_TRUE(UIUserFocus(w, kMainItemDestination));
+        EXPECT_EQ(UIItemText(w, kMainItemBaseName), base);
+      }
+      if (c.splits) {
+        UIUserClick(w, kMainItemSplit);
+        EXPECT_EQ(UIItemText(w, kMainItemBaseName), base);
+        UICurrentBackend()->WaitServing([] { return !GuiAnyJobRunning(); }, 60000);
+      }
+      // Exit; with the focus still in the source this is what Enter does.
+      UIUserClick(w, kUIIdOk);
+    });
+    EXPECT_EQ(Profile("BaseFilename"), base);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(out.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    if (c.splits) {
+      EXPECT_EQ(names, (std::vector<std::string>{base + "1.pdf", base + "2.pdf", base + "3.pdf",
+                                                 base + "4.pdf"}));
+    } else {
+      EXPECT_TRUE(names.empty());
+    }
+  }
+}
+
+// A base name the person set is never replaced, and leaving the source's edit shows no
+// validation message of another item.
+TEST_F(MainDialogTest, LeavingTheSourceKeepsAGivenBaseNameAndValidatesNothing) {
+  RunProgram([](UIWindow w) {
+    UIUserSelect(w, kMainItemMethod, 5);
+    UIUserType(w, kMainItemBaseName, "mine_");
+    UIUserType(w, kMainItemFragmentSize, "lots");
+    UIUserFocus(w, kMainItemSource);
+    UIUserType(w, kMainItemSource, "/data/a.pdf");
+    UIUserFocus(w, kMainItemBaseName);
+    EXPECT_EQ(UIItemText(w, kMainItemBaseName), "mine_");
+    UIPressEscape(w);
+  });
+  // Typing the source reads every item, so the bad size is told once; leaving the source tells
+  // it no second time.
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Please enter an integer.");
 }
 
 TEST_F(MainDialogTest, TheDestinationButtonChoosesAFolderFromTheTypedOne) {
