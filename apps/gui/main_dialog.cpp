@@ -84,7 +84,8 @@ const UIMessageMapEntry kMainEntries[] = {
     UIOnCommand(kMainItemSameFolder, &CSplitMainDlg::OnChanged),
     UIOnCommand(kMainItemIn, &CSplitMainDlg::OnChanged),
     UIOnCommand(kMainItemMethod, &CSplitMainDlg::OnChanged, kUINotifySelChange),
-    UIOnCommand(kMainItemSource, &CSplitMainDlg::OnChanged, kUINotifyEditChanged),
+    UIOnCommand(kMainItemSource, &CSplitMainDlg::OnSourceEdited, kUINotifyEditChanged),
+    UIOnCommand(kMainItemSource, &CSplitMainDlg::CompleteSourceEdit, kUINotifyKillFocus),
     UIOnCommand(kMainItemControlFile, &CSplitMainDlg::OnChanged, kUINotifyEditChanged),
     UIOnCommand(kMainItemDestination, &CSplitMainDlg::OnChanged, kUINotifyEditChanged),
 };
@@ -123,7 +124,7 @@ void CSplitMainDlg::EnableAllControls() {
   for (int32_t item : kInputItems) UIEnableItem(Window(), item, 1);
 }
 
-void CSplitMainDlg::UpdateControls() {
+void CSplitMainDlg::UpdateControls(bool deriveBaseName) {
   UpdateData(true);
   EnableAllControls();
   const bool sameFolder = destinationChoice == 0;
@@ -133,7 +134,7 @@ void CSplitMainDlg::UpdateControls() {
     if (method != rule.method) continue;
     for (int32_t item : rule.disabled) UIEnableItem(Window(), item, 0);
   }
-  if (baseName.empty()) baseName = MainDerivedBaseName(source);
+  if (deriveBaseName && baseName.empty()) baseName = MainDerivedBaseName(source);
   const bool fullPath = method == kMethodControlFileFullPath;
   const bool needsControlFile = method == kMethodControlFile || fullPath ||
                                 method == kMethodCoordinateFile;
@@ -143,7 +144,23 @@ void CSplitMainDlg::UpdateControls() {
   UpdateData(false);
 }
 
+void CSplitMainDlg::CompleteSourceEdit() {
+  // Straight on the items, without the data exchange: leaving the edit shows no validation
+  // message of another item.
+  if (!UIItemText(Window(), kMainItemBaseName).empty()) return;
+  const std::string derived = MainDerivedBaseName(UIItemText(Window(), kMainItemSource));
+  if (!derived.empty()) UISetItemText(Window(), kMainItemBaseName, derived.c_str());
+}
+
+void CSplitMainDlg::OnOK() {
+  // Enter in the source's edit reaches Exit with the edit unfinished: the stored base name is
+  // the one its path gives, as after leaving the edit.
+  CompleteSourceEdit();
+  UIDialogClass::OnOK();
+}
+
 void CSplitMainDlg::OnSplit() {
+  CompleteSourceEdit();
   UpdateData(true);
   UpdateData(false);
   const std::string folder = destinationChoice == 1 ? destination : MainSourceFolder(source);
@@ -180,6 +197,7 @@ void CSplitMainDlg::OnBrowseSource() {
   request.defaultExtension = "pdf";
   request.filters = {{"PDF file (*.pdf)", "*.pdf"}, {"All files (*.*)", "*.*"}};
   request.overwritePrompt = true;
+  request.fieldPath = source;
   std::string chosen;
   if (UIChooseFile(request, &chosen)) {
     source = chosen;
@@ -197,6 +215,7 @@ void CSplitMainDlg::OnBrowseControlFile() {
   } else {
     request.filters = {{"Control file (*.txt)", "*.txt"}, {"All files (*.*)", "*.*"}};
   }
+  request.fieldPath = controlFile;
   std::string chosen;
   if (UIChooseFile(request, &chosen)) {
     controlFile = chosen;

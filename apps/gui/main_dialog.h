@@ -40,9 +40,15 @@ class CSplitMainDlg : public UIDialogClass {
   const UIMessageMap* GetMessageMap() const override;
   void DoDataExchange(UIDataExchange& dx) override;
   bool OnInitDialog() override;
+  // Exit: the source's edit is complete, then the dialog's OK.
+  void OnOK() override;
 
-  void UpdateControls();
+  // deriveBaseName false while the source is being typed: its text is not a complete path yet.
+  void UpdateControls(bool deriveBaseName = true);
   void EnableAllControls();
+  // The source's edit is complete (the focus left it, Enter, Split): an empty base name is
+  // derived from it, as from a chosen source.
+  void CompleteSourceEdit();
 
   void OnSplit();
   void OnBrowseSource();
@@ -55,6 +61,7 @@ class CSplitMainDlg : public UIDialogClass {
   void OnAbout();
   void OnAboutFromMenu();
   void OnChanged() { UpdateControls(); }
+  void OnSourceEdited() { UpdateControls(false); }
 
   // The window title the application built (shown as the caption).
   std::string title;

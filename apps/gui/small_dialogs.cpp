@@ -56,6 +56,7 @@ void CWatchTypeDlg::OnBrowse() {
                      {"Control file (*.txt)", "*.txt"},
                      {"All files (*.*)", "*.*"}};
   request.overwritePrompt = true;
+  request.fieldPath = coordinateFile;
   std::string chosen;
   if (UIChooseFile(request, &chosen)) {
     coordinateFile = chosen;

@@ -3,6 +3,7 @@
 
 #include "engine/split/coordinate_file.h"
 #include "engine/split/split_text.h"
+#include "engine/watch/watched_folder.h"
 #include "engine/worker/job_diagnostics.h"
 #include "engine/worker/job_progress.h"
 #include "engine/worker/job_worker.h"
@@ -70,15 +71,17 @@ ErrorNumber OpenAndRun(SplitJob* job) {
   return err;
 }
 
-// The output folder, as the folder browser gives it, starting at the PDF's folder.
+// The output folder, from the folder browser opening at the PDF's folder.
 int ChooseOutputFolder(const std::string& pdfPath, std::string* folderOut) {
-  UIFileDialog request;
-  request.title = "Select a folder";
+  char folder[kWatchedFolderTextSize] = {};
   const size_t separator = pdfPath.find_last_of("/\\");
-  request.initialName = separator == std::string::npos ? "." : pdfPath.substr(0, separator);
-  request.mustExist = true;
-  request.maxChars = 259;
-  return UIChooseFile(request, folderOut);
+  if (separator != std::string::npos && separator < sizeof folder) {
+    // A PDF directly under the root keeps the root as its folder.
+    pdfPath.copy(folder, separator == 0 ? 1 : separator);
+  }
+  if (!WatchedFolderBrowse(nullptr, folder)) return 0;
+  *folderOut = folder;
+  return 1;
 }
 
 }  // namespace

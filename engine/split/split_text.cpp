@@ -1,8 +1,6 @@
 // Copying start arguments into a job.
 #include "engine/split/split_text.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "engine/watch/watched_folder.h"
@@ -25,8 +23,9 @@ void SplitCopyJobText(char (&field)[kSplitJobTextSize], const char* text) {
 }
 
 int SplitChooseOutputFolder(std::string* folderOut) {
+  // No field of its own: the browser opens where the person last chose a file or folder (the
+  // files just chosen for this split), not in the process's current folder.
   char folder[kWatchedFolderTextSize] = {};
-  if (getcwd(folder, sizeof folder) == nullptr) folder[0] = '\0';
   if (!WatchedFolderBrowse(nullptr, folder)) return 0;
   *folderOut = folder;
   return 1;

@@ -13,7 +13,7 @@ int SplitTextFitsJob(const char* text);
 // Copies text (null: empty) into a job text field; the caller has checked that it fits.
 void SplitCopyJobText(char (&field)[kSplitJobTextSize], const char* text);
 
-// The output folder of the interactive starts, as the folder browser gives it: a person picks a
-// folder that exists. The user-interface layer has no folder mode of its own; the chooser is
-// asked for a path ("Select a folder"). 1 and the folder, or 0 on cancel.
+// The output folder of the interactive starts, from the folder browser ("Select a folder"): a
+// person picks a folder that exists. It opens at the last folder chosen. 1 and the folder, or 0
+// on cancel.
 int SplitChooseOutputFolder(std::string* folderOut);

@@ -177,7 +177,12 @@ intptr_t WatchedFolderSetUpDialogProc(UIWindow dialog, uint32_t message, uintptr
       }
       for (const auto& folder : kFolderFields) {
         if (item == folder.browse) {
-          if (WatchedFolderBrowse(dialog, global.*folder.field)) {
+          // The browser opens at the folder the edit shows now (typed, perhaps), not at the
+          // one the record held when the dialog opened.
+          char path[kWatchedFolderTextSize] = {};
+          UIGetItemText(dialog, folder.edit, path, sizeof path);
+          if (WatchedFolderBrowse(dialog, path)) {
+            std::memcpy(global.*folder.field, path, sizeof path);
             UISetItemText(dialog, folder.edit, global.*folder.field);
           }
           return 1;

@@ -1,6 +1,10 @@
 #include "platform/sys/user_dirs.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <vector>
 
 namespace {
 std::string FromEnvironment(const char* xdgVariable, const char* homeFallback, const char* leaf) {
@@ -21,4 +25,16 @@ std::string PlatformSettingsFolder() {
 
 std::string PlatformStateFolder() {
   return FromEnvironment("XDG_STATE_HOME", ".local/state", "state");
+}
+
+std::string PlatformHomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+    return found->pw_dir;
+  }
+  return "/";
 }

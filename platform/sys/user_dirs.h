@@ -11,3 +11,6 @@ std::string PlatformSettingsFolder();
 // Logs and default watched folders: $QUORVEX_HOME/state, else
 // ${XDG_STATE_HOME:-$HOME/.local/state}/Kestrine.
 std::string PlatformStateFolder();
+// The person's home folder: $HOME when it is an absolute path, else the password database's,
+// else "/". Not moved by QUORVEX_HOME: choosers open there, nothing is written.
+std::string PlatformHomeFolder();

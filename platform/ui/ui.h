@@ -156,10 +156,17 @@ struct UIFileDialog {
   bool mustExist = false;
   bool overwritePrompt = false;
   int32_t maxChars = 260;  // room of the name buffer without its terminator
+  // The text of the field the chosen path goes into (a file or a folder), if any: the chooser
+  // opens at its folder (platform/ui/ui_chooser_start.h).
+  std::string fieldPath;
+  // Set by the layer for the back end, whatever the caller put there: the existing folder the
+  // chooser opens at.
+  std::string startFolder;
 };
 
 // 1 and the chosen path (UTF-8) in pathOut, or 0 on cancel or failure (a path longer than
-// request.maxChars counts as a failure, as a full name buffer does).
+// request.maxChars counts as a failure, as a full name buffer does). The chooser opens at the
+// field's folder, else at the last folder chosen, else at the home folder.
 int UIChooseFile(const UIFileDialog& request, std::string* pathOut);
 
 // Item state beyond texts, notifications, user actions, child dialogs, window state, strings and

@@ -5,6 +5,7 @@
 #include "platform/sys/thread.h"
 #include "platform/ui/ui_queue.h"
 
+#include "platform/ui/ui_chooser_start.h"
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_modal.h"
 
@@ -57,14 +58,17 @@ void UIBeep(uint32_t frequencyHz, uint32_t durationMs) {
 }
 
 int UIChooseFile(const UIFileDialog& request, std::string* pathOut) {
+  UIFileDialog shown = request;
+  shown.startFolder = UIChooserStartFolder(request.fieldPath);
   std::optional<std::string> chosen;
   {
     UIModalRun run(request.owner);
     if (run.Ended()) return 0;
-    chosen = UICurrentBackend()->ChooseFile(request);
+    chosen = UICurrentBackend()->ChooseFile(shown);
   }
   if (!chosen || chosen->empty()) return 0;
   if (request.maxChars >= 0 && chosen->size() > static_cast<size_t>(request.maxChars)) return 0;
+  UIChooserRemember(*chosen, false);
   if (pathOut != nullptr) *pathOut = std::move(*chosen);
   return 1;
 }

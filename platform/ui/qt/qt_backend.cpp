@@ -142,6 +142,32 @@ void CloseShownBoxes() {
   }
 }
 
+// The window a modal one is shown over: its owner's window, else the window active now.
+QPointer<QWidget> ReturnWindow(QWidget* ownerWidget) {
+  if (ownerWidget != nullptr) return ownerWidget->window();
+  return QApplication::activeWindow();
+}
+
+// A modal window has just closed (widgets' thread). Without a window manager that hands the
+// focus on, the program is left without an active window and keys go nowhere until a click:
+// the window it was shown over takes the keyboard again.
+void GiveBackKeyboard(const QPointer<QWidget>& returnTo) {
+  if (!returnTo || !returnTo->isVisible() || QApplication::activeWindow() != nullptr) return;
+  returnTo->activateWindow();
+}
+
+// Deletes a modal dialog's widget and gives the keyboard back, on the widgets' thread.
+void CloseModal(QPointer<QWidget> widget) {
+  if (!OnWidgetThread()) {
+    OnWidgets([widget] { CloseModal(widget); });
+    return;
+  }
+  auto* dialog = dynamic_cast<QtWindowWidget*>(widget.data());
+  const QPointer<QWidget> returnTo = dialog != nullptr ? dialog->returnTo : nullptr;
+  delete widget.data();
+  GiveBackKeyboard(returnTo);
+}
+
 // Builds and shows the widget of a top-level window (on the widgets' thread).
 QtWindowWidget* ShowTopLevel(const std::shared_ptr<WindowToken>& token, bool modal,
                              bool tell) {
@@ -150,7 +176,10 @@ QtWindowWidget* ShowTopLevel(const std::shared_ptr<WindowToken>& token, bool mod
   // A modal dialog sits in its owner and blocks it; every other window only sits over its owner
   // and outlives it.
   auto* widget = new QtWindowWidget(window, modal ? ownerWidget : nullptr, false);
-  if (modal) MakeModal(widget, ownerWidget);
+  if (modal) {
+    MakeModal(widget, ownerWidget);
+    widget->returnTo = ReturnWindow(ownerWidget);
+  }
   {
     std::lock_guard<std::mutex> lock(gLock);
     token->widget = widget;
@@ -330,10 +359,17 @@ std::optional<std::string> RunChooser(const UIFileDialog& request) {
   if (!request.defaultExtension.empty()) {
     dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension.c_str()));
   }
+  // Always set: left alone, Qt opens where any chooser of the process last was.
+  if (!request.startFolder.empty()) {
+    dialog.setDirectory(QString::fromUtf8(request.startFolder.c_str()));
+  }
   if (!request.initialName.empty()) dialog.selectFile(QString::fromUtf8(request.initialName.c_str()));
   if (UIModalRunsEnded() != 0) return std::nullopt;
   TrackBox(&dialog);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QPointer<QWidget> returnTo = ReturnWindow(WidgetOf(request.owner));
+  const int result = dialog.exec();
+  GiveBackKeyboard(returnTo);
+  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toUtf8().toStdString();
 }
 
@@ -343,12 +379,15 @@ std::optional<std::string> RunFolderChooser(const UIFolderDialog& request) {
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  if (!request.initialFolder.empty()) {
-    dialog.setDirectory(QString::fromUtf8(request.initialFolder.c_str()));
+  if (!request.startFolder.empty()) {
+    dialog.setDirectory(QString::fromUtf8(request.startFolder.c_str()));
   }
   if (UIModalRunsEnded() != 0) return std::nullopt;
   TrackBox(&dialog);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QPointer<QWidget> returnTo = ReturnWindow(WidgetOf(request.owner));
+  const int result = dialog.exec();
+  GiveBackKeyboard(returnTo);
+  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toUtf8().toStdString();
 }
 
@@ -368,7 +407,7 @@ class QtBackend : public UIBackend {
         UIMessage message;
         while (UIPeekMessage(&message)) UIDispatchMessage(message);
       }
-      DeleteWidget(Retire(window));
+      CloseModal(Retire(window));
       return UIDialogResult(window);
     }
     QtWindowWidget* widget = ShowTopLevel(token, true, false);
@@ -389,7 +428,7 @@ class QtBackend : public UIBackend {
       check.start(50);
       loop.exec();
     }
-    DeleteWidget(Retire(window));
+    CloseModal(Retire(window));
     return UIDialogResult(window);
   }
 
@@ -467,7 +506,9 @@ class QtBackend : public UIBackend {
       if (UIModalRunsEnded() != 0) return 0;
       std::unique_ptr<QMessageBox> box(MakeMessageBox(owner, text, caption, flags));
       TrackBox(box.get());
+      const QPointer<QWidget> returnTo = ReturnWindow(WidgetOf(owner));
       box->exec();
+      GiveBackKeyboard(returnTo);
       return ButtonResult(static_cast<QMessageBox::StandardButton>(box->result()), flags);
     }
     return OnWidgetsAndWait<int>(
@@ -480,7 +521,9 @@ class QtBackend : public UIBackend {
           MakeModal(box, box->parentWidget());
           box->setAttribute(Qt::WA_DeleteOnClose);
           TrackBox(box);
-          QObject::connect(box, &QMessageBox::finished, box, [done, flags](int result) {
+          const QPointer<QWidget> returnTo = ReturnWindow(box->parentWidget());
+          QObject::connect(box, &QMessageBox::finished, box, [done, flags, returnTo](int result) {
+            GiveBackKeyboard(returnTo);
             done(ButtonResult(static_cast<QMessageBox::StandardButton>(result), flags));
           });
           box->show();

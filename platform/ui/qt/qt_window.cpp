@@ -580,6 +580,17 @@ void QtWindowWidget::reject() {
   Act([&] { SendCommand(kUIMsgCommand, kUIIdCancel); });
 }
 
+void QtWindowWidget::keyPressEvent(QKeyEvent* event) {
+  // A child dialog (a tab's page) leaves Enter and Escape to the dialog it sits in, as a page
+  // does on Windows: with the focus on the page they reach that dialog's default button and its
+  // Cancel, instead of ending a page that cannot end.
+  if (child_) {
+    event->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
 void QtWindowWidget::closeEvent(QCloseEvent* event) {
   event->ignore();
   Act([&] { SendCommand(kUIMsgClose, 0); });

@@ -33,11 +33,14 @@ class QtWindowWidget : public QDialog {
 
   // The loop of a modal dialog shown on the widgets' thread.
   QPointer<QEventLoop> modalLoop;
+  // The window a modal dialog was shown over: it takes the keyboard back when the dialog goes.
+  QPointer<QWidget> returnTo;
 
  protected:
   void reject() override;
   void accept() override {}
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -9,7 +9,9 @@
 
 #include "apps/common/about_box.h"
 #include "apps/gui/gui_engine_calls.h"
+#include "engine/watch/watched_folder.h"
 #include "platform/sys/program_files.h"
+#include "platform/ui/ui_chooser_start.h"
 #include "tests/apps/gui/gui_harness.h"
 #include "tests/support/external_tools.h"
 #include "tests/support/scopes.h"
@@ -192,9 +194,13 @@ TEST(MainDialogNames, BaseNamesAndSourceFolders) {
 TEST_F(MainDialogTest, TypingOrBrowsingTheSourceSetsAnEmptyBaseNameOnce) {
   RunProgram([this](UIWindow w) {
     UIUserSelect(w, kMainItemMethod, 2);
+    UIUserFocus(w, kMainItemSource);
     UIUserType(w, kMainItemSource, "/data/First.PDF");
+    UIUserFocus(w, kMainItemBaseName);
     EXPECT_EQ(UIItemText(w, kMainItemBaseName), "First_");
+    UIUserFocus(w, kMainItemSource);
     UIUserType(w, kMainItemSource, "/data/second.pdf");
+    UIUserFocus(w, kMainItemBaseName);
     EXPECT_EQ(UIItemText(w, kMainItemBaseName), "First_");
     UIUserType(w, kMainItemBaseName, "");
     ChooseNext("/other/Chosen.pdf");
@@ -211,6 +217,82 @@ TEST_F(MainDialogTest, TypingOrBrowsingTheSourceSetsAnEmptyBaseNameOnce) {
   EXPECT_EQ(requests[0].defaultExtension, "pdf");
   EXPECT_EQ(requests[0].filters[0].first, "PDF file (*.pdf)");
   EXPECT_EQ(requests[1].filters[0].second, "*.crd");
+}
+
+// A source typed a key at a time names nothing until its edit is complete: the focus leaves it,
+// Split, or Enter (which reaches Exit). Then the fragments and the stored base name follow the
+// whole path, as for a chosen source (a name from the first keys gave "t1.pdf" and the like).
+TEST_F(MainDialogTest, ATypedSourceGivesItsBaseNameOnceItsEditIsComplete) {
+  const std::string source = testsupport::CorpusPath("pdflatex-4-pages-classic.pdf");
+  const std::string base = "pdflatex-4-pages-classic_";
+  const struct {
+    const char* how;
+    bool leaveFocus;
+    bool splits;
+  } cases[] = {
+      {"the focus leaves it", true, true},
+      {"Split", false, true},
+      {"Enter", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::remove(GuiProfilePath().c_str());
+    TempDir out;
+    RunProgram([&](UIWindow w) {
+      UIUserSelect(w, kMainItemMethod, 2);
+      UIUserClick(w, kMainItemIn);
+      UIUserType(w, kMainItemDestination, out.path());
+      UIUserFocus(w, kMainItemSource);
+      for (size_t keys = 1; keys <= source.size(); ++keys) {
+        UIUserType(w, kMainItemSource, source.substr(0, keys));
+      }
+      EXPECT_EQ(UIItemText(w, kMainItemBaseName), "");
+      EXPECT_TRUE(UIIsItemEnabled(w, kMainItemSplit));
+      if (c.leaveFocus) {
+        ASSERT_TRUE(UIUserFocus(w, kMainItemDestination));
+        EXPECT_EQ(UIItemText(w, kMainItemBaseName), base);
+      }
+      if (c.splits) {
+        UIUserClick(w, kMainItemSplit);
+        EXPECT_EQ(UIItemText(w, kMainItemBaseName), base);
+        UICurrentBackend()->WaitServing([] { return !GuiAnyJobRunning(); }, 60000);
+      }
+      // Exit; with the focus still in the source this is what Enter does.
+      UIUserClick(w, kUIIdOk);
+    });
+    EXPECT_EQ(Profile("BaseFilename"), base);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(out.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    if (c.splits) {
+      EXPECT_EQ(names, (std::vector<std::string>{base + "1.pdf", base + "2.pdf", base + "3.pdf",
+                                                 base + "4.pdf"}));
+    } else {
+      EXPECT_TRUE(names.empty());
+    }
+  }
+}
+
+// A base name the person set is never replaced, and leaving the source's edit shows no
+// validation message of another item.
+TEST_F(MainDialogTest, LeavingTheSourceKeepsAGivenBaseNameAndValidatesNothing) {
+  RunProgram([](UIWindow w) {
+    UIUserSelect(w, kMainItemMethod, 5);
+    UIUserType(w, kMainItemBaseName, "mine_");
+    UIUserType(w, kMainItemFragmentSize, "lots");
+    UIUserFocus(w, kMainItemSource);
+    UIUserType(w, kMainItemSource, "/data/a.pdf");
+    UIUserFocus(w, kMainItemBaseName);
+    EXPECT_EQ(UIItemText(w, kMainItemBaseName), "mine_");
+    UIPressEscape(w);
+  });
+  // Typing the source reads every item, so the bad size is told once; leaving the source tells
+  // it no second time.
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Please enter an integer.");
 }
 
 TEST_F(MainDialogTest, TheDestinationButtonChoosesAFolderFromTheTypedOne) {
@@ -234,6 +316,70 @@ TEST_F(MainDialogTest, TheDestinationButtonChoosesAFolderFromTheTypedOne) {
   EXPECT_EQ(requests[0].initialFolder, "/old/place");
   EXPECT_EQ(requests[1].initialFolder, "/picked/dir");
   EXPECT_NE(requests[0].owner, nullptr);
+}
+
+// Every chooser of the program opens at the folder its field holds, else where the person last
+// chose something, else at home: never at a folder another chooser happened to show.
+TEST_F(MainDialogTest, EachChooserOpensAtItsFieldsFolderElseTheLastChosenElseHome) {
+  TempDir work;
+  const auto folder = [&](const std::string& name) {
+    std::filesystem::create_directories(work.File(name));
+    return std::filesystem::absolute(work.File(name)).lexically_normal().string();
+  };
+  const std::string home = folder("home"), src = folder("src"), rules = folder("rules"),
+                    out = folder("out"), watched = folder("watched");
+  testsupport::EnvScope homeScope("HOME", home);
+  UIChooserForget();
+  std::vector<std::string> starts;  // "<chooser> <folder>", in the order they open
+  const auto opened = [&](const char* chooser) {
+    const auto files = Requests();
+    const auto folders = FolderRequests();
+    const std::string start =
+        std::string(chooser) == "folder" ? folders.back().startFolder : files.back().startFolder;
+    starts.push_back(std::string(chooser) + " " + start);
+  };
+  On(kWatchTypeTemplate, [&](UIWindow t) {
+    UIUserClick(t, kTypeItemCoordinateFile);
+    UIUserType(t, kTypeItemFile, rules + "/watch.crd");
+    UIUserClick(t, kTypeItemBrowse);
+    opened("file");
+    UIUserClick(t, kUIIdOk);
+  });
+  On(kWatchedFolderSetUpTemplate, [&](UIWindow s) {
+    // The edit as typed, not the folder the settings held when the dialog opened.
+    UIUserType(s, kSetUpInput, watched);
+    UIPressButton(s, kSetUpBrowseInput);
+    opened("folder");
+    UIPressButton(s, kUIIdCancel);
+  });
+  RunProgram([&](UIWindow w) {
+    UIUserSelect(w, kMainItemMethod, 3);
+    UIUserClick(w, kMainItemIn);
+    UIUserClick(w, kMainItemBrowseSource);  // empty field, nothing chosen yet
+    opened("file");
+    UIUserType(w, kMainItemSource, src + "/a.pdf");
+    UIUserType(w, kMainItemControlFile, rules + "/a.crd");
+    UIUserType(w, kMainItemDestination, out);
+    UIUserClick(w, kMainItemBrowseSource);
+    opened("file");
+    UIUserClick(w, kMainItemBrowseControl);
+    opened("file");
+    UIUserClick(w, kMainItemBrowseDestination);
+    opened("folder");
+    UIUserClick(w, kMainItemWatchFolder);
+    // A source chosen in src; the emptied control file's chooser opens there.
+    ChooseNext(src + "/b.pdf");
+    UIUserClick(w, kMainItemBrowseSource);
+    opened("file");
+    UIUserType(w, kMainItemControlFile, "");
+    UIUserClick(w, kMainItemBrowseControl);
+    opened("file");
+    UIPressEscape(w);
+  });
+  EXPECT_EQ(starts, (std::vector<std::string>{
+                        "file " + home, "file " + src, "file " + rules, "folder " + out,
+                        "file " + rules, "folder " + watched, "file " + src, "file " + src}));
+  UIChooserForget();
 }
 
 TEST_F(MainDialogTest, SinglePagesWithASourceWithoutFolderGoIntoTheCurrentFolder) {

@@ -96,11 +96,14 @@ TEST_F(ControlFileTest, InteractiveStartAsksForSourceControlFileAndFolder) {
     fs::current_path(previous);
     EXPECT_EQ(result, 0u);
     ASSERT_EQ(asked.size(), 2u);
-    // The output folder comes from the folder browser, opening at the current folder.
+    // The output folder comes from the folder browser, opening where the control file was just
+    // chosen, not in the process's current folder.
     ASSERT_EQ(folders.size(), fullPath ? 0u : 1u);
     if (!fullPath) {
       EXPECT_EQ(folders[0].title, "Select a folder");
-      EXPECT_EQ(fs::path(folders[0].initialFolder), fs::path(here));
+      std::error_code error;
+      EXPECT_TRUE(fs::equivalent(folders[0].startFolder, fs::path(control).parent_path(), error))
+          << folders[0].startFolder;
     }
     EXPECT_EQ(asked[0].title, "Choose a PDF file");
     EXPECT_EQ(asked[1].title, "Choose a tab delimited database");

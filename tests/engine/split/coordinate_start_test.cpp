@@ -87,15 +87,26 @@ TEST_F(CoordinateSplitTest, AStartThatMakesNoJobReportsIt) {
 
 TEST_F(CoordinateSplitTest, InteractiveStartAsksForSourceCoordinateFileAndFolder) {
   Prepare(Labels({"A", "B"}), kRules);
+  // The coordinate file elsewhere: the folder chooser must not open where it was chosen.
+  const std::string rules = Work() + "/rules";
+  fs::create_directories(rules);
+  fs::copy_file(coordinatePath_, rules + "/rules.crd");
   std::vector<UIFileDialog> asked;
-  const std::vector<std::string> answers = {sourcePath_, coordinatePath_, Out()};
-  UIScopedHeadlessScript script({{}, {}, [&](const UIFileDialog& request) {
-                                   asked.push_back(request);
-                                   return std::optional<std::string>(answers[asked.size() - 1]);
-                                 }});
+  std::vector<UIFolderDialog> folders;
+  const std::vector<std::string> answers = {sourcePath_, rules + "/rules.crd"};
+  UIHeadlessScript headless;
+  headless.chooseFile = [&](const UIFileDialog& request) {
+    asked.push_back(request);
+    return std::optional<std::string>(answers.at(asked.size() - 1));
+  };
+  headless.chooseFolder = [&](const UIFolderDialog& request) {
+    folders.push_back(request);
+    return std::optional<std::string>(Out());
+  };
+  UIScopedHeadlessScript script(headless);
   splittest::StartsWaitScope wait;
   EXPECT_EQ(SplitByCoordinateFileInteractive(nullptr, nullptr, 1, 0, 0), 0u);
-  ASSERT_EQ(asked.size(), 3u);
+  ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].title, "Choose a PDF file");
   EXPECT_EQ(asked[1].title, "Choose a coordinate file");
   ASSERT_EQ(asked[1].filters.size(), 2u);
@@ -105,8 +116,11 @@ TEST_F(CoordinateSplitTest, InteractiveStartAsksForSourceCoordinateFileAndFolder
   EXPECT_EQ(asked[1].filters[1].second, "*.*");
   EXPECT_TRUE(asked[1].mustExist);
   EXPECT_EQ(asked[1].maxChars, 659);
-  // The folder chooser starts at the PDF's folder.
-  EXPECT_EQ(asked[2].initialName, Work());
+  // The output folder comes from a folder chooser, opening at the PDF's folder.
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(folders[0].title, "Select a folder");
+  std::error_code error;
+  EXPECT_TRUE(fs::equivalent(folders[0].startFolder, Work(), error)) << folders[0].startFolder;
   EXPECT_EQ(FilesIn(Out()), (std::vector<std::string>{"A.pdf", "B.pdf"}));
 }
 
