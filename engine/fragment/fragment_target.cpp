@@ -3,11 +3,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "pdflib/errors/report.h"
 #include "pdflib/file/pf_confine.h"
@@ -72,10 +74,10 @@ bool LiesInside(const std::string& resolved, const std::string& root) {
          resolved[root.size()] == '/';
 }
 
-// Makes (when asked) and checks each folder that name's components name below prefix. A folder
-// that leads outside is reported unless leaves is given, which is then set.
+// Makes (when asked) and checks each folder that name's components name below prefix; a folder
+// that leads outside is reported.
 ErrorNumber CheckFolders(const std::string& prefix, const std::string& name,
-                         const std::string& root, int makeFolders, bool* leaves) {
+                         const std::string& root, int makeFolders) {
   std::string walked = prefix;
   size_t start = 0;
   for (size_t at = 0; at < name.size(); ++at) {
@@ -95,11 +97,7 @@ ErrorNumber CheckFolders(const std::string& prefix, const std::string& name,
     }
     // A folder that is a symbolic link (made by anyone) must still lead inside.
     if (!LiesInside(Resolved(system), root)) {
-      if (leaves != nullptr) {
-        *leaves = true;
-      } else {
-        ReportPath(kErrBadFilename, kTextNameLeavesFolder, walked);
-      }
+      ReportPath(kErrBadFilename, kTextNameLeavesFolder, walked);
       return kErrBadFilename;
     }
     walked.push_back('/');
@@ -122,22 +120,14 @@ ErrorNumber FragmentJoinPath(const char* folder, const void* name, int wide, voi
   return 0;
 }
 
-namespace {
-
-// FragmentConfineTarget; a name that leaves the output folder is reported unless leaves is
-// given, which is then set.
-ErrorNumber ConfineTarget(const char* folder, const void* name, int wide, int makeFolders,
-                          void* pathOut, int32_t pathBytes, bool* leaves) {
+ErrorNumber FragmentConfineTarget(const char* folder, const void* name, int wide,
+                                  int makeFolders, void* pathOut, int32_t pathBytes) {
   if (name == nullptr || pathOut == nullptr) {
     return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   }
   const std::string text = Narrow(name, wide);
   if (PFConfineName(name, wide) != 1) {
-    if (leaves != nullptr) {
-      *leaves = true;
-    } else {
-      ReportPath(kErrBadFilename, kTextNameLeavesFolder, text);
-    }
+    ReportPath(kErrBadFilename, kTextNameLeavesFolder, text);
     return kErrBadFilename;
   }
   const std::string prefix = FolderPrefix(folder);
@@ -147,48 +137,102 @@ ErrorNumber ConfineTarget(const char* folder, const void* name, int wide, int ma
     return kErrDirNotFound;
   }
   if (ErrorNumber err = FragmentJoinPath(folder, name, wide, pathOut, pathBytes)) return err;
-  return CheckFolders(prefix, text, root, makeFolders, leaves);
+  return CheckFolders(prefix, text, root, makeFolders);
 }
 
-// name with its separators, and the colon of a drive prefix, replaced by '_'.
+namespace {
+
+template <typename Char>
+bool IsLetter(Char ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+}
+
+// Control characters (TAB, CR, LF, NUL, DEL and the rest below the blank); bytes of UTF-8
+// sequences are none.
+template <typename Char>
+bool IsControl(Char ch) {
+  const auto code = static_cast<std::make_unsigned_t<Char>>(ch);
+  return code < 32 || code == 127;
+}
+
+template <typename Char>
+size_t Length(const Char* text) {
+  size_t length = 0;
+  while (text[length] != 0) ++length;
+  return length;
+}
+
+// True when the name, read as a path, would climb out of the folder it is put into: a ".."
+// component, a leading separator (a path from the root) or a drive prefix.
+template <typename Char>
+bool Climbs(const Char* name) {
+  if (name[0] == '/' || name[0] == '\\') return true;
+  if (IsLetter(name[0]) && name[1] == ':') return true;
+  const Char* component = name;
+  for (const Char* p = name;; ++p) {
+    const bool end = *p == 0 || *p == '/' || *p == '\\';
+    if (!end) continue;
+    if (p - component == 2 && component[0] == '.' && component[1] == '.') return true;
+    if (*p == 0) return false;
+    component = p + 1;
+  }
+}
+
+// name as one file name: separators, the colon of a drive prefix and control characters
+// become '_'; a name that is empty or only dots before its ".pdf" extension (any case) is
+// "untitled" with that extension. name has room for the longer result (13 characters).
 template <typename Char>
 void Flatten(Char* name) {
   for (Char* p = name; *p != 0; ++p) {
-    if (*p == '/' || *p == '\\') *p = '_';
+    if (*p == '/' || *p == '\\' || IsControl(*p)) *p = '_';
   }
-  const bool letter = (name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z');
-  if (letter && name[1] == ':') name[1] = '_';
+  if (IsLetter(name[0]) && name[1] == ':') name[1] = '_';
+  size_t stem = Length(name);
+  if (stem >= 4 && name[stem - 4] == '.' && (name[stem - 3] | 0x20) == 'p' &&
+      (name[stem - 2] | 0x20) == 'd' && (name[stem - 1] | 0x20) == 'f') {
+    stem -= 4;
+  }
+  for (size_t i = 0; i < stem; ++i) {
+    if (name[i] != '.') return;
+  }
+  Char extension[5] = {};
+  std::copy(name + stem, name + Length(name) + 1, extension);
+  const char* untitled = "untitled";
+  size_t at = 0;
+  for (; untitled[at] != 0; ++at) name[at] = static_cast<Char>(untitled[at]);
+  std::copy(extension, extension + Length(extension) + 1, name + at);
 }
 
 }  // namespace
-
-ErrorNumber FragmentConfineTarget(const char* folder, const void* name, int wide,
-                                  int makeFolders, void* pathOut, int32_t pathBytes) {
-  return ConfineTarget(folder, name, wide, makeFolders, pathOut, pathBytes, nullptr);
-}
 
 ErrorNumber FragmentPlaceDocumentName(const char* folder, void* name, int wide, void* pathOut,
                                       int32_t pathBytes) {
   if (name == nullptr || pathOut == nullptr) {
     return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   }
-  bool leaves = false;
-  ErrorNumber err = ConfineTarget(folder, name, wide, 1, pathOut, pathBytes, &leaves);
-  if (!leaves) return err;
-  const std::string refused = Narrow(name, wide);
+  const std::string given = Narrow(name, wide);
+  bool climbs = false;
   if (wide) {
+    climbs = Climbs(static_cast<const char16_t*>(name));
     Flatten(static_cast<char16_t*>(name));
   } else {
+    climbs = Climbs(static_cast<const char*>(name));
     Flatten(static_cast<char*>(name));
   }
-  const std::string placed = Narrow(name, wide);
-  const std::string warning =
-      std::string(kTextNameLeavesFolder) + ": " + refused + ", written as " + placed;
-  ShowWarningNoOwner(warning.c_str());
+  if (climbs) {
+    // Flattened, it stays in the folder all the same; what it tried is worth a word.
+    const std::string warning =
+        std::string(kTextNameLeavesFolder) + ": " + given + ", written as " + Narrow(name, wide);
+    ShowWarningNoOwner(warning.c_str());
+  }
   return FragmentConfineTarget(folder, name, wide, 1, pathOut, pathBytes);
 }
 
 ErrorNumber FragmentMakeOutputFolder(const char* folder) {
+  return FragmentMakeFolders(folder, kTextFolderNotCreated);
+}
+
+ErrorNumber FragmentMakeFolders(const char* folder, const char* failureText) {
   const std::string text = folder != nullptr ? folder : "";
   std::string walked;
   for (size_t at = 0; at <= text.size(); ++at) {
@@ -200,7 +244,7 @@ ErrorNumber FragmentMakeOutputFolder(const char* folder) {
     struct stat info {};
     if (::stat(system.c_str(), &info) == 0) continue;
     if (errno != ENOENT || (::mkdir(system.c_str(), 0777) != 0 && errno != EEXIST)) {
-      ReportPath(kErrDirNotCreated, kTextFolderNotCreated, walked);
+      ReportPath(kErrDirNotCreated, failureText, walked);
       return kErrDirNotCreated;
     }
   }

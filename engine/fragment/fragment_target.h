@@ -32,18 +32,24 @@ ErrorNumber FragmentJoinPath(const char* folder, const void* name, int wide, voi
 ErrorNumber FragmentConfineTarget(const char* folder, const void* name, int wide,
                                   int makeFolders, void* pathOut, int32_t pathBytes);
 
-// FragmentConfineTarget for a name from a document, with the folders made: a name refused as
-// leaving the output folder is not the end of the split. It is reported once as a warning
-// ("Fragment name leaves the output folder"), its separators (and the colon of a drive
-// prefix) are replaced by '_' in name itself, and that name is placed instead.
+// The target of a name taken from a document's text (bookmark titles, page text), which is one
+// file name directly in the output folder: separators ('\' and '/'), the colon of a drive
+// prefix and control characters (TAB, CR, LF, DEL, ...) become '_' in name itself, and a name
+// that is then empty or only dots before a ".pdf" extension becomes "untitled" with that
+// extension (name has room for 13 characters). A name that would have climbed out of the folder
+// (a ".." component, a leading separator, a drive prefix) is reported once as a warning
+// ("Fragment name leaves the output folder: <name>, written as <name>"). Then
+// FragmentConfineTarget.
 ErrorNumber FragmentPlaceDocumentName(const char* folder, void* name, int wide, void* pathOut,
                                       int32_t pathBytes);
 
 // Makes the output folder of a split when it is missing, each missing component in turn (so
-// each one's parent exists when it is made), as the fragment writer makes the folders of a
-// name. An empty folder is the current one. 410 ("Folder could not be created.", reported)
+// each one's parent exists when it is made), as the control-file split makes the folders of
+// a name. An empty folder is the current one. 410 ("Folder could not be created.", reported)
 // when a component cannot be made.
 ErrorNumber FragmentMakeOutputFolder(const char* folder);
+// The same with failureText as the report's text.
+ErrorNumber FragmentMakeFolders(const char* folder, const char* failureText);
 // The same for the folder that holds path (its text up to its last separator): for the modes
 // whose output is named by a path or a prefix of fragment paths.
 ErrorNumber FragmentMakeFolderOf(const char* path);

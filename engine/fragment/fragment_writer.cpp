@@ -149,9 +149,9 @@ ErrorNumber SplitByCoordinateFileWriteFragment(DobDoc source, void* name, const 
   JobProgressShowStatus(job, "Break found");
   FragmentShowName(job, name, wide);
 
-  // The name comes from the document: it may name folders, never a place outside the folder.
+  // The name comes from the document: one file name in the output folder (name changes with
+  // it when it held separators or control characters).
   alignas(char16_t) unsigned char path[kFragmentPathBytes];
-  // One that would leave it is placed with its separators replaced (name changes with it).
   ErrorNumber err = FragmentPlaceDocumentName(outputFolder, name, wide, path, sizeof path);
   if (err != 0) return err;
   if (usePageList && pageList != nullptr && pageList->count == 0) return 0;

@@ -30,11 +30,13 @@ struct FragmentPageList {
 };
 
 // Writes one fragment: pages first to last (0-based, inclusive) of source, or the pages of
-// pageList when usePageList is 1; named name (narrow, or UTF-16 when wide is 1; it may name
-// folders below outputFolder, which are made), confined to outputFolder whatever the name
-// says; with the information entries (infoCount strings, alternating key and value) and the
-// page mark when given. When a suffix is chosen it is also inserted into name, which must have
-// room for kFragmentSuffixRoom more characters. An empty page list writes nothing (0). Counts
+// pageList when usePageList is 1; named name (narrow, or UTF-16 when wide is 1), a name from
+// the document's text that is placed as one file name directly in outputFolder
+// (FragmentPlaceDocumentName: its separators and control characters become '_' in name);
+// with the information entries (infoCount strings, alternating key and value) and the page
+// mark when given. When a suffix is chosen it is also inserted into name, which must have room
+// for kFragmentSuffixRoom more characters (and 13 at least). An empty page list writes nothing
+// (0). Counts
 // go to the job: pagesSinceFlush and pagesDone by the pages copied, filesDone by one.
 ErrorNumber SplitByCoordinateFileWriteFragment(DobDoc source, void* name, const char* outputFolder,
                                                int32_t firstPage, int32_t lastPage, SplitJob* job,

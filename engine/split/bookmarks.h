@@ -40,11 +40,13 @@ ErrorNumber SplitByBookmarkGetDestPage(DobDoc document, const DobObject* destina
 std::vector<int32_t> SplitByBookmarkSelect(const std::vector<SplitByBookmarkItem>& items,
                                            int32_t lowest, int32_t highest);
 
-// The fragment name of a title. A UTF-16 title (FE FF) is cleaned in its wide form (cut to 90
-// units, never inside a pair) and gets ".PDF": wideOut holds it and *wide is 1. Any other title
-// is read as PDFDocEncoding into Windows-1252, a ".pdf" extension of any case is kept aside, the
-// rest cleaned and cut to 90 characters, then written as UTF-8 with the kept extension or
-// ".PDF": narrowOut holds it and *wide is 0.
+// The fragment name of a title. Zeros at the title's end are left off; control characters (a
+// zero inside the title, TAB, CR, LF, DEL, ...) become '_' instead of ending the name. A UTF-16
+// title (FE FF) is cleaned in its wide form (cut to 90 units, never inside a pair) and gets
+// ".PDF": wideOut holds it and *wide is 1. Any other title is read as PDFDocEncoding into
+// Windows-1252, a ".pdf" extension of any case is kept aside, the rest cleaned and cut to 90
+// characters, then written as UTF-8 with the kept extension or ".PDF": narrowOut holds it and
+// *wide is 0. The fragment writer then makes it one file name (FragmentPlaceDocumentName).
 void SplitByBookmarkMakeName(const std::string& title, std::string* narrowOut,
                              std::u16string* wideOut, int* wide);
 

@@ -25,24 +25,46 @@ std::u16string Cp1252ToUtf16(const std::string& bytes) {
   return text;
 }
 
-// The title's bytes read as PDFDocEncoding, as Windows-1252 bytes; a byte without a mapping
-// ends the text. Without a map the bytes stay as they are.
-std::string PdfDocToCp1252(const std::string& title) {
+// Zeros that end a title are a writer's terminator: they are left off and nothing is lost.
+// One inside would end the name early, so it becomes '_' like the other controls (the
+// cleaning takes those below the blank; DEL is taken here).
+template <typename Text>
+void ZerosAndDeleteToCharacters(Text* text) {
+  while (!text->empty() && text->back() == 0) text->pop_back();
+  for (auto& ch : *text) {
+    if (ch == 0 || ch == 0x7F) ch = '_';
+  }
+}
+
+// The title's bytes read as PDFDocEncoding, as Windows-1252 bytes. A control byte (below 0x20)
+// becomes '_' rather than ending the name; any other byte without a mapping ends it.
+// Without a map the bytes stay as they are.
+std::string PdfDocToCp1252(std::string title) {
+  ZerosAndDeleteToCharacters(&title);
   std::unique_ptr<CUnicodeMap> map(new (std::nothrow) CUnicodeMap());
   if (map == nullptr || !map->Load(nullptr, 0, "PDFDocEncoding")) return title;
   std::string mapped;
   for (unsigned char byte : title) {
     const uint16_t code = map->Map(byte);
-    if ((code & 0xFF) == 0) break;
-    mapped.push_back(static_cast<char>(code & 0xFF));
+    if ((code & 0xFF) != 0) {
+      mapped.push_back(static_cast<char>(code & 0xFF));
+    } else if (byte < 0x20) {
+      mapped.push_back('_');
+    } else {
+      break;
+    }
   }
   return mapped;
 }
 
 void WideName(const std::string& title, std::u16string* wideOut) {
   std::u16string units(title.size() + 1, u'\0');
-  PFUnicodeTextToWide(units.data(), reinterpret_cast<const unsigned char*>(title.data()),
-                      static_cast<int32_t>(title.size()));
+  const int32_t count =
+      PFUnicodeTextToWide(units.data(), reinterpret_cast<const unsigned char*>(title.data()),
+                          static_cast<int32_t>(title.size()));
+  units.resize(static_cast<size_t>(count));
+  ZerosAndDeleteToCharacters(&units);
+  units.push_back(u'\0');
   PFSanitizeFileName(units.data(), 1);
   units.resize(std::char_traits<char16_t>::length(units.c_str()));
   // The cut to 90 units must not leave half a surrogate pair.

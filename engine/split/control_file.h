@@ -15,6 +15,8 @@ inline constexpr const char* kTextReadingControlLine = "Reading line of control 
 inline constexpr const char* kTextOpeningFileForFragment = "Opening file for new fragment";
 inline constexpr const char* kTextHoldingFragmentPath = "Holding fragment path";
 inline constexpr const char* kTextDirectoryNotCreated = "Directory could not be created.";
+inline constexpr const char* kTextNameUsedEarlier =
+    "File name already used by an earlier line of the control file";
 
 // Asks for the source ("Choose a PDF file"; its cancel or failure is returned), the control file
 // ("Choose a tab delimited database"; cancel returns 0) and, unless fullPath is set, the output
@@ -25,6 +27,8 @@ ErrorNumber SplitByControlFileInteractive(UIModule instance, UIWindow parent, ui
 
 // Starts the split on a worker thread. outputFolder may be empty (full-path mode). An existing
 // target is always replaced, once its new file is whole; deleteExisting adds nothing to that.
+// A name that an earlier line of the same run used takes the next "_N" instead (one warning
+// names the line), and the missing folders of a name are made.
 // Returns 0 once the job runs, or, where the starts wait (automation server), the job's result;
 // without a job, why none could be made (503 or the temporary folder's failure). Paths that do
 // not fit a job's 260-byte fields are refused (404).

@@ -26,6 +26,12 @@
 
 namespace {
 
+// A line of the control file as read, with its number in the file.
+struct ControlLineText {
+  const char* text;
+  int64_t number;
+};
+
 bool IsSeparator(char ch) { return ch == '/' || ch == '\\'; }
 
 std::string SystemForm(std::string text) {
@@ -43,13 +49,6 @@ std::string FolderPart(const std::string& path) {
   return {};
 }
 
-// The folder as a prefix of the targets: with its separator; empty for the current folder.
-std::string FolderPrefix(const char* folder) {
-  std::string prefix = folder != nullptr ? folder : "";
-  if (!prefix.empty() && !IsSeparator(prefix.back())) prefix.push_back('/');
-  return prefix;
-}
-
 // True when the path names nothing (an empty path is the current folder).
 bool IsMissing(const std::string& path) {
   if (path.empty()) return false;
@@ -57,18 +56,13 @@ bool IsMissing(const std::string& path) {
   return ::lstat(SystemForm(path).c_str(), &info) != 0 && errno == ENOENT;
 }
 
-// The folder that holds folder (which ends in a separator); empty for the current folder.
-std::string ParentOf(const std::string& folder) {
-  return FolderPart(folder.substr(0, folder.size() - 1));
-}
-
 void ReportOnPath(ErrorNumber code, const char* text, const std::string& path) {
   ReportErrorDetailedAnsi(code, nullptr, SRC_LINE_FILE, text, path.c_str(), nullptr, nullptr,
                           nullptr, nullptr);
 }
 
-// The target of a line's name, with its own folder made when missing (one level: its parent
-// must exist). A confined name must keep inside the output folder, also through symbolic links.
+// The target of a line's name, with its missing folders made, each in turn as the output folder
+// is. A confined name must keep inside the output folder, also through symbolic links.
 ErrorNumber MakeTarget(const char* outputFolder, const std::string& name, bool confine,
                        char* pathOut) {
   if (confine && PFConfineName(name.c_str(), 0) != 1) {
@@ -80,15 +74,14 @@ ErrorNumber MakeTarget(const char* outputFolder, const std::string& name, bool c
   if (err != 0) return err;
   const std::string own = FolderPart(pathOut);
   if (!own.empty() && IsMissing(own)) {
-    // Before a folder is made below the output folder, the folders above it must lie inside.
-    if (confine && own != FolderPrefix(outputFolder) && !IsMissing(ParentOf(own))) {
+    // Before a folder is made below the output folder, the folders there already must lie
+    // inside it (the check stops at the first missing one).
+    if (confine) {
       err = FragmentConfineTarget(outputFolder, name.c_str(), 0, 0, pathOut, kFragmentPathBytes);
       if (err != 0) return err;
     }
-    if (::mkdir(SystemForm(own).c_str(), 0777) != 0 && errno != EEXIST) {
-      ReportOnPath(kErrDirNotCreated, kTextDirectoryNotCreated, own);
-      return kErrDirNotCreated;
-    }
+    err = FragmentMakeFolders(own.c_str(), kTextDirectoryNotCreated);
+    if (err != 0) return err;
   }
   if (!confine) return 0;
   // Every folder of the target exists now: the whole path is proved inside the output folder.
@@ -125,26 +118,65 @@ void Discard(DobDoc source, DobDoc fragment) {
   DobDocClose(fragment, 1);
 }
 
+// True when this run already put a fragment at path (published, or held in update mode).
+bool WrittenByThisRun(const FragmentRun* run, const SplitJob* job, const char* path) {
+  if (job->updateMode == 1 && DobDocHeldListFind(run->held, path, 0)) return true;
+  return FragmentRunWrote(run, path, 0) != 0;
+}
+
+// The text after the last separator.
+std::string FilePart(const std::string& path) { return path.substr(FolderPart(path).size()); }
+
+// The line as the warning shows it: a line may be far longer than anyone reads in a warning.
+std::string ShownLine(const char* text) {
+  constexpr size_t kShownBytes = 300;
+  std::string shown = text;
+  if (shown.size() <= kShownBytes) return shown;
+  size_t cut = kShownBytes;
+  while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+  return shown.substr(0, cut) + "...";
+}
+
+// One warning for a line whose name an earlier line of this run already used.
+void WarnNameUsedEarlier(const ControlLineText& line, const std::string& name,
+                         const char* chosenPath) {
+  const std::string written = FolderPart(name) + FilePart(chosenPath);
+  const std::string warning = std::string(kTextNameUsedEarlier) + ": line " +
+                              std::to_string(line.number) + " \"" + ShownLine(line.text) +
+                              "\", written as " + written;
+  ShowWarningNoOwner(warning.c_str());
+}
+
 // Writes the line's fragment (its pages appended) under the line's name; the fragment is
-// closed on every path.
+// closed on every path. A file there from before the run is replaced; a name this run wrote
+// already takes the next "_N" (with a warning), so that no line's pages are lost.
 ErrorNumber WriteFragment(DobDoc source, DobDoc fragment, SplitJob* job, FragmentRun* run,
-                          const std::string& name, const char* outputFolder, bool confine) {
+                          const std::string& name, const char* outputFolder, bool confine,
+                          const ControlLineText& line) {
   JobProgressShowText(job, kJobItemFragment, name.c_str());
   char path[kFragmentPathBytes];
   ErrorNumber err = MakeTarget(outputFolder, name, confine, path);
-  if (err == 0) err = CheckReplaceable(run, job, path);
+  const bool again = err == 0 && WrittenByThisRun(run, job, path);
+  if (err == 0 && !again) err = CheckReplaceable(run, job, path);
   if (err == 0) err = FragmentCopyNavigation(source, fragment, job);
   FragmentTarget target{};
   if (err == 0) err = FragmentTargetInit(&target, path, 0, NamingOverwrite);
+  // As overwrite mode does elsewhere: a file from before the run may be replaced, none of this
+  // run's.
+  if (err == 0 && again) err = FragmentChooseName(&target, run, 1);
   if (err != 0) {
     Discard(source, fragment);
     return err;
   }
   // The control file's name is the name: a file there is replaced once the new one is whole.
-  target.replace = 1;
+  if (!again) target.replace = 1;
   const FragmentSaveTexts texts{kTextOpeningFileForFragment, kTextHoldingFragmentPath,
                                 "destFileName", name.c_str(), outputFolder};
-  return FragmentSave(run, job, source, fragment, &target, texts);
+  err = FragmentSave(run, job, source, fragment, &target, texts);
+  if (err == 0 && again) {
+    WarnNameUsedEarlier(line, name, reinterpret_cast<const char*>(target.path));
+  }
+  return err;
 }
 
 // Reports a line that cannot be used; the run then ends with the number returned.
@@ -176,10 +208,10 @@ ErrorNumber RefuseLine(ControlLineStatus status, const ControlFileLine& line) {
 }
 
 // One line: its pages into a new fragment, saved under its name.
-ErrorNumber RunLine(DobDoc source, SplitJob* job, FragmentRun* run, const char* text,
+ErrorNumber RunLine(DobDoc source, SplitJob* job, FragmentRun* run, const ControlLineText& text,
                     int32_t pageCount, const char* outputFolder, bool confine) {
   ControlFileLine line;
-  const ControlLineStatus status = SplitByControlFileParseLine(text, pageCount, &line);
+  const ControlLineStatus status = SplitByControlFileParseLine(text.text, pageCount, &line);
   if (status != ControlLineStatus::kOk) return RefuseLine(status, line);
 
   JobProgressShowStatus(job, kTextCreatingNewFragment);
@@ -206,7 +238,7 @@ ErrorNumber RunLine(DobDoc source, SplitJob* job, FragmentRun* run, const char* 
     // A line that gave no page writes no file, and its document ends with it.
     Discard(source, fragment);
   } else {
-    err = WriteFragment(source, fragment, job, run, line.name, outputFolder, confine);
+    err = WriteFragment(source, fragment, job, run, line.name, outputFolder, confine, text);
   }
   if (err != 0) return err;
   FragmentCountWritten(job);
@@ -258,7 +290,8 @@ ErrorNumber SplitByControlFileRun(DobDoc source, SBStream controlFile, const cha
       err = kErrUnsuccessful;
       break;
     }
-    err = RunLine(source, job, &run, line, pageCount, folder, confine);
+    err = RunLine(source, job, &run, ControlLineText{line, SBLineNumber(controlFile)}, pageCount,
+                  folder, confine);
   }
 
   FragmentRunEnd(&run, job);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/fragment/fragment_target.h"
 #include "engine/job/split_job.h"
 #include "engine/split/split_text.h"
 #include "engine/text/text_output.h"
@@ -89,7 +90,9 @@ void RunExtraction(SplitJob* job, PagesStep pages) {
     if (error != 0) job->resultCode.compare_exchange_strong(none, error);
   };
   SBStream output = nullptr;
-  ErrorNumber err = TextOutputOpen(job->outputPath, job->inputPath, &output);
+  // The text file's folder is made when missing, as a split makes its output folder.
+  ErrorNumber err = FragmentMakeFolderOf(job->outputPath);
+  if (err == 0) err = TextOutputOpen(job->outputPath, job->inputPath, &output);
   keep(err);
   if (err == 0) {
     JobProgressShowStatus(job, "Opening source file");

@@ -20,6 +20,9 @@ ErrorNumber SBCloseStream(SBStream stream);
 ErrorNumber SBRead(SBStream stream, void* buffer, int32_t* countInOut);
 ErrorNumber SBGetChar(SBStream stream, unsigned char* charOut);
 ErrorNumber SBReadLine(SBStream stream, char* buffer, int32_t size);
+// The 1-based number of the line SBReadLine returned last, counted from the stream's start
+// (blank lines included) while the stream is read by SBReadLine alone; 0 before any line.
+int64_t SBLineNumber(SBStream stream);
 ErrorNumber SBMatchKeyword(SBStream stream, const char* keyword);
 ErrorNumber SBSeek(SBStream stream, int64_t offset, int absolute);
 ErrorNumber SBStepBack(SBStream stream);

@@ -14,6 +14,12 @@ ErrorNumber NextByte(SBStream stream, unsigned char* byteOut) {
   return err;
 }
 
+// Counts the line ends among the bytes the reader consumes: CR, LF, and CR LF as one.
+void CountLineEnd(SBStream stream, unsigned char byte) {
+  if (byte == '\r' || (byte == '\n' && !stream->lineAfterReturn)) ++stream->lineEnds;
+  stream->lineAfterReturn = byte == '\r' ? 1 : 0;
+}
+
 bool IsLineWhiteSpace(unsigned char byte) {
   return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
 }
@@ -40,8 +46,10 @@ ErrorNumber SBReadLine(SBStream stream, char* buffer, int32_t size) {
       terminate();
       return err;
     }
+    CountLineEnd(stream, byte);
     if (!IsLineWhiteSpace(byte)) break;
   }
+  stream->lineNumber = stream->lineEnds + 1;
 
   // The first byte is kept even when it is '%'.
   if (stored < room) buffer[stored++] = static_cast<char>(byte);
@@ -53,6 +61,7 @@ ErrorNumber SBReadLine(SBStream stream, char* buffer, int32_t size) {
       terminate();
       return err;
     }
+    CountLineEnd(stream, byte);
     if (byte == '\r' || byte == '\n') break;
     if (byte == '%') keeping = false;
     if (keeping && stored < room) buffer[stored++] = static_cast<char>(byte);
@@ -60,3 +69,5 @@ ErrorNumber SBReadLine(SBStream stream, char* buffer, int32_t size) {
   terminate();
   return 0;
 }
+
+int64_t SBLineNumber(SBStream stream) { return stream != nullptr ? stream->lineNumber : 0; }

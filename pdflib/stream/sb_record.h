@@ -58,6 +58,12 @@ struct SBStreamRec {
   char searchKeyword[16];
   int64_t searchFrom;
   int64_t searchFound;  // -1: none up to the end of the file
+
+  // Lines read by SBReadLine: the line ends it consumed (CR LF counts once), whether the last
+  // byte it consumed was a CR, and the number of the line it returned last.
+  int64_t lineEnds;
+  int32_t lineAfterReturn;
+  int64_t lineNumber;
 };
 
 // A zero-filled record, or null (500 already reported).

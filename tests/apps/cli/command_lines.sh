@@ -91,6 +91,22 @@ done
 [ "$(grep -c "Fragment name leaves" "$run/stderr")" -eq 1 ] || fail "awkward: not one warning"
 pdftotext "$run/out/Exercises.PDF" - 2>/dev/null | grep -q "Name 1" || fail "awkward: Exercises.PDF"
 pdftotext "$run/out/Exercises_2.PDF" - 2>/dev/null | grep -q "Name 3" || fail "awkward: Exercises_2.PDF"
+# A control file that names one fragment twice keeps both (the second as dup_1.pdf, one warning
+# that names the line), and a name's missing folders are made, two levels deep.
+mkdir -p "$work/control-twice"
+printf '1-3\tdup.pdf\n4-6\tdup.pdf\n7\tsub/dir/one.pdf\n' >"$work/control-twice/c.txt"
+run control-twice 0 $'line 2 "4-6\tdup.pdf", written as dup_1.pdf' -i "$geo" -c c.txt -o out/
+for f in dup.pdf:3 dup_1.pdf:3 sub/dir/one.pdf:1; do
+  [ "$(qpdf --show-npages "$run/out/${f%:*}" 2>/dev/null)" = "${f#*:}" ] || fail "control-twice: ${f%:*}"
+done
+[ "$(pdftotext -l 1 "$run/out/dup_1.pdf" - 2>/dev/null)" = "$(pdftotext -f 4 -l 4 "$geo" - 2>/dev/null)" ] ||
+  fail "control-twice: dup_1.pdf does not begin with page 4"
+[ "$(grep -c "already used by an earlier line" "$run/stderr")" -eq 1 ] || fail "control-twice: not one warning"
+# Text extraction makes the text file's missing folders, as a split makes its output folder.
+run text-new-folder 0 - -i "$geo" -o new/t.txt -ex
+[ -s "$run/new/t.txt" ] || fail "text-new-folder: no text file"
+run range-new-folder 0 - -i "$geo" -o new/deeper/t.txt -pr 2-3
+[ -s "$run/new/deeper/t.txt" ] || fail "range-new-folder: no text file"
 run encrypted 103 "Not implemented" -i "$encrypted" -o out/ -k 1
 run levels 105 "bookmark levels are inverted (first number cannot be bigger than the second)." -m 3-1
 run bad-range 105 "Bad page range" -r x

@@ -156,36 +156,51 @@ TEST_F(FragmentTargetTest, MakeFoldersAppendsToTheGivenFolder) {
             kErrBadFilename);
 }
 
-TEST_F(FragmentTargetTest, ADocumentNameThatLeavesIsPlacedWithItsSeparatorsReplaced) {
+// A name from a document's text is one file name directly in the output folder; one that tried
+// to climb out is worth a warning.
+TEST_F(FragmentTargetTest, ADocumentNameIsPlacedAsOneFileName) {
   const std::string elsewhere = dir_.File("elsewhere");
   fs::create_directories(elsewhere);
   fs::create_directory_symlink(elsewhere, out_ + "/link");
   struct Case {
-    const char* name;
-    const char* placed;  // "" : placed as it is, without a warning
+    std::string name;
+    const char* placed;
+    bool warned;  // "Fragment name leaves the output folder: <name>, written as <placed>"
   };
   const Case cases[] = {
-      {"back\\..\\..\\x.PDF", "back_.._.._x.PDF"},
-      {"../x.pdf", ".._x.pdf"},
-      {"/abs/x.pdf", "_abs_x.pdf"},
-      {"C:\\x.pdf", "C__x.pdf"},
-      {"link/x.pdf", "link_x.pdf"},  // a folder link that leads outside
-      {"sub/x.pdf", ""},
-      {"x.pdf", ""},
+      {"back\\..\\..\\x.PDF", "back_.._.._x.PDF", true},
+      {"../x.pdf", ".._x.pdf", true},
+      {"/abs/x.pdf", "_abs_x.pdf", true},
+      {"C:\\x.pdf", "C__x.pdf", true},
+      {"..", "untitled", true},
+      // Folders are no longer made or followed: the link is never reached.
+      {"link/x.pdf", "link_x.pdf", false},
+      {"sub/x.pdf", "sub_x.pdf", false},
+      {"x\\.PDF", "x_.PDF", false},
+      {"a\tb\rc\nd\x7F.pdf", "a_b_c_d_.pdf", false},
+      // Empty or only dots before the extension: hidden files no more.
+      {"", "untitled", false},
+      {".PDF", "untitled.PDF", false},
+      {"..PDF", "untitled.PDF", false},
+      {"...pdf", "untitled.pdf", false},
+      // Names that work stay as they are.
+      {"x.pdf", "x.pdf", false},
+      {".hidden.pdf", ".hidden.pdf", false},
+      {"a..b.pdf", "a..b.pdf", false},
+      {"caf\xC3\xA9.pdf", "caf\xC3\xA9.pdf", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string before = reports_.Text();
     char name[64] = {};
-    std::snprintf(name, sizeof name, "%s", c.name);
+    std::snprintf(name, sizeof name, "%s", c.name.c_str());
     ASSERT_EQ(FragmentPlaceDocumentName(out_.c_str(), name, 0, path_, sizeof path_), 0u);
-    const std::string placed = c.placed[0] != '\0' ? c.placed : c.name;
-    EXPECT_EQ(std::string(name), placed);
-    EXPECT_EQ(std::string(path_), out_ + "/" + placed);
+    EXPECT_EQ(std::string(name), c.placed);
+    EXPECT_EQ(std::string(path_), out_ + "/" + c.placed);
     const std::string added = reports_.Text().substr(before.size());
-    if (c.placed[0] != '\0') {
+    if (c.warned) {
       // One warning that names both, and no error.
-      EXPECT_NE(added.find(std::string("Fragment name leaves the output folder: ") + c.name +
+      EXPECT_NE(added.find("Fragment name leaves the output folder: " + c.name +
                            ", written as " + c.placed),
                 std::string::npos)
           << added;
@@ -196,11 +211,18 @@ TEST_F(FragmentTargetTest, ADocumentNameThatLeavesIsPlacedWithItsSeparatorsRepla
   }
   EXPECT_FALSE(reports_.Reported(kErrBadFilename));
   EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_EQ(Tree(out_), std::vector<std::string>{out_ + "/link"});
 
   char16_t wide[64] = u"..\\sub\\x.pdf";
   char16_t widePath[256] = {};
   ASSERT_EQ(FragmentPlaceDocumentName(out_.c_str(), wide, 1, widePath, sizeof widePath), 0u);
   EXPECT_TRUE(std::u16string(wide) == u".._sub_x.pdf");
+  char16_t dots[64] = u".\x7F..PDF";
+  ASSERT_EQ(FragmentPlaceDocumentName(out_.c_str(), dots, 1, widePath, sizeof widePath), 0u);
+  EXPECT_TRUE(std::u16string(dots) == u"._..PDF");
+  char16_t onlyDots[64] = u"...PDF";
+  ASSERT_EQ(FragmentPlaceDocumentName(out_.c_str(), onlyDots, 1, widePath, sizeof widePath), 0u);
+  EXPECT_TRUE(std::u16string(onlyDots) == u"untitled.PDF");
 }
 
 TEST_F(FragmentTargetTest, AMissingOutputFolderIsMadeComponentByComponent) {

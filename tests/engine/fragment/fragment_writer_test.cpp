@@ -76,10 +76,14 @@ TEST_F(FragmentWriterTest, WritesTheRunOfPagesUnderItsName) {
   EXPECT_EQ(splittest::FilesIn(Out()), std::vector<std::string>{"part.pdf"});
 }
 
-TEST_F(FragmentWriterTest, FolderComponentsOfTheNameAreMade) {
+// A name from the document makes no folder: it is one file name, and the caller sees it.
+TEST_F(FragmentWriterTest, ANameWithSeparatorsIsOneFileName) {
   Begin();
-  ASSERT_EQ(WriteNamed("chapter\\one.pdf", 0, 0), 0u);
-  EXPECT_EQ(Text(Out() + "/chapter/one.pdf"), "Page 1");
+  char name[64] = "chapter\\one/two.pdf";
+  ASSERT_EQ(Write(name, 0, 0), 0u);
+  EXPECT_STREQ(name, "chapter_one_two.pdf");
+  EXPECT_EQ(splittest::FilesIn(Out()), std::vector<std::string>{"chapter_one_two.pdf"});
+  EXPECT_EQ(Text(Out() + "/chapter_one_two.pdf"), "Page 1");
 }
 
 TEST_F(FragmentWriterTest, NamesFromTheDocumentNeverLeaveTheOutputFolder) {
@@ -142,18 +146,18 @@ TEST_F(FragmentWriterTest, TheChosenSuffixGoesIntoTheCallersName) {
   EXPECT_EQ(testsupport::ReadFile(Out() + "/a.pdf"), "kept");
   EXPECT_EQ(Text(Out() + "/a_2.pdf"), "Page 2");
 
-  // A name cut to the system's limit reaches the caller cut, folder kept.
-  char16_t longName[128] = u"sub/";
-  for (int i = 0; i < 84; ++i) longName[4 + i] = u'\u6F22';
-  std::char_traits<char16_t>::copy(longName + 88, u".PDF", 5);
+  // A name cut to the system's limit reaches the caller cut.
+  char16_t longName[128] = {};
+  for (int i = 0; i < 84; ++i) longName[i] = u'\u6F22';
+  std::char_traits<char16_t>::copy(longName + 84, u".PDF", 5);
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(SplitByCoordinateFileWriteFragment(source_doc_, longName, Out().c_str(), 0, 0,
                                                  job_, nullptr, nullptr, 0, 0, nullptr, 1, &run_),
               0u);
   }
   const std::u16string cut(83, u'\u6F22');
-  EXPECT_TRUE(std::u16string(longName) == u"sub/" + cut + u"_1.PDF");
-  EXPECT_EQ(splittest::FilesIn(Out() + "/sub").size(), 2u);
+  EXPECT_TRUE(std::u16string(longName) == cut + u"_1.PDF");
+  EXPECT_EQ(splittest::FilesIn(Out()).size(), 5u);
 }
 
 TEST_F(FragmentWriterTest, APageListIsAppendedInItsOrderAndCounted) {
@@ -168,14 +172,13 @@ TEST_F(FragmentWriterTest, APageListIsAppendedInItsOrderAndCounted) {
   // The pages written, not last - first + 1.
   EXPECT_EQ(job_->pagesDone, 3);
 
-  // An empty list writes nothing and counts nothing, but the name's folders exist.
+  // An empty list writes nothing and counts nothing.
   const FragmentPageList empty{pages, 0};
-  char nested[64] = "sub/none.pdf";
-  ASSERT_EQ(SplitByCoordinateFileWriteFragment(source_doc_, nested, Out().c_str(), 0, 3, job_,
+  char none[64] = "none.pdf";
+  ASSERT_EQ(SplitByCoordinateFileWriteFragment(source_doc_, none, Out().c_str(), 0, 3, job_,
                                                nullptr, nullptr, 0, 1, &empty, 0, &run_),
             0u);
-  EXPECT_TRUE(fs::is_directory(Out() + "/sub"));
-  EXPECT_FALSE(fs::exists(Out() + "/sub/none.pdf"));
+  EXPECT_EQ(splittest::FilesIn(Out()), std::vector<std::string>{"list.pdf"});
   EXPECT_EQ(job_->filesDone, 1);
 
   const char* bad[] = {"x1"};

@@ -3,7 +3,9 @@
 // pause through the progress dialog, the level dialog and the starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -111,8 +113,15 @@ TEST(BookmarkNameTest, TitlesGiveNames) {
       {longTitle, std::string(90, 'x') + ".PDF", u""},
       // PDFDocEncoding: bullet, euro, A umlaut; written as UTF-8.
       {"\x80 \xA0 \xC4", "\xE2\x80\xA2 \xE2\x82\xAC \xC3\x84.PDF", u""},
-      // A byte without a character ends the name.
+      // A byte without a character ends the name; a control character is a character.
       {"ab\x87 cd", "ab.PDF", u""},
+      {"tab\tname", "tab_name.PDF", u""},
+      {std::string("nul\0name", 8), "nul_name.PDF", u""},
+      {"del\x7Fname", "del_name.PDF", u""},
+      {Utf16Title(std::u16string(u"w\0n\x7F", 4)), "", u"w_n_.PDF"},
+      // Zeros that end the title are a terminator, not part of the name.
+      {std::string("end\0\0", 5), "end.PDF", u""},
+      {Utf16Title(std::u16string(u"wend\0", 5)), "", u"wend.PDF"},
       // 90 characters, each two bytes in UTF-8: cut by characters, not bytes.
       {std::string(100, '\xE4'), [] {
          std::string s;
@@ -231,12 +240,12 @@ TEST_F(BookmarkSplitTest, ItemsCutTheSourceIntoFragments) {
        9999,
        {{"Same.PDF", PagesText(1, 1)}, {"Same_1.PDF", PagesText(2, 2)},
         {"x.pdf", PagesText(3, 4)}}},
-      {"a backslash makes a folder",
+      {"a backslash is no folder",
        2,
        {{1, "(sub\\\\part)", PageDest(1)}},
        1,
        9999,
-       {{"sub", ""}}},
+       {{"sub_part.PDF", PagesText(1, 2)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -251,7 +260,6 @@ TEST_F(BookmarkSplitTest, ItemsCutTheSourceIntoFragments) {
     }
     EXPECT_EQ(found, c.expected);
   }
-  EXPECT_EQ(splittest::Text(Out() + "/sub/part.PDF"), PagesText(1, 2));
 }
 
 // A UTF-16 title of count CJK characters (3 UTF-8 bytes each).
@@ -341,6 +349,52 @@ TEST_F(BookmarkSplitTest, AwkwardTitlesNeverEndTheSplit) {
       }
       EXPECT_EQ(log.find("from source code"), std::string::npos) << log;  // no error report
     }
+  }
+}
+
+// The titles of the committed bookmark-titles.pdf (one per page, in page order) and the file
+// each one gives: one name directly in the output folder, never hidden, never cut short.
+TEST_F(BookmarkSplitTest, EveryTitleGivesOneVisibleFileInTheOutputFolder) {
+  struct Case {
+    const char* title;  // as a person reads it; <XX> a control character
+    const char* file;
+  };
+  const Case cases[] = {
+      {"(empty)", "untitled.PDF"},
+      {".", "untitled_1.PDF"},
+      {"..", "untitled_2.PDF"},
+      {"x\\", "x_.PDF"},
+      {"c:\\windows\\y", "c__windows_y.PDF"},
+      {"tab<TAB>name", "tab_name.PDF"},
+      {"nul<NUL>name", "nul_name.PDF"},
+      {"cr<CR>lf<LF>end", "cr_lf_end.PDF"},
+      {"del<DEL>name", "del_name.PDF"},
+      {"UTF-16 wtab<TAB>name", "wtab_name.PDF"},
+      {"UTF-16 wnul<NUL>name", "wnul_name.PDF"},
+      {"UTF-16 a\\b", "a_b.PDF"},
+      {"UTF-16 c/d", "c_d.PDF"},
+      {"UTF-16 wdel<DEL>name", "wdel_name.PDF"},
+      {"Plain", "Plain.PDF"},
+  };
+  FileTexts expected;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    expected.emplace_back(cases[i].file, PagesText(static_cast<int>(i) + 1, static_cast<int>(i) + 1));
+  }
+  std::sort(expected.begin(), expected.end());
+  for (uint32_t update : {0u, 1u}) {
+    SCOPED_TRACE(update ? "update mode" : "plain");
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    OpenPath(splittest::Fixture("bookmark-titles.pdf"));
+    job_ = NewJob();
+    job_->lowestLevel = 1;
+    job_->highestLevel = 9999;
+    job_->updateMode = update;
+    const std::string logBefore = reports_->Text();
+    ASSERT_EQ(Run(), 0u);
+    EXPECT_EQ(Written(), expected);
+    // None of them tried to leave the folder: no warning, no report.
+    EXPECT_EQ(reports_->Text(), logBefore);
   }
 }
 

@@ -193,19 +193,28 @@ TEST_F(ControlFileTest, FullPathModeHonoursFullPaths) {
   EXPECT_FALSE(fs::exists("/plain.pdf"));
 }
 
-// Only the target's own folder is made, and only when its parent exists.
-TEST_F(ControlFileTest, OneMissingFolderLevelIsMade) {
-  DobDoc source = OpenSource(splittest::TextPdf(2));
-  WriteControl({"1\tnew/x.pdf", "2\ta/b/y.pdf"});
-  EXPECT_EQ(Run(source, Out()), kErrDirNotCreated);
-  EXPECT_TRUE(reports_->Reported(kErrDirNotCreated));
-  EXPECT_TRUE(fs::exists(Out() + "/new/x.pdf"));
-  EXPECT_FALSE(fs::exists(Out() + "/a"));
-  // A missing output folder is that one level.
+// The missing folders of a name are made one after the other, as the output folder is; a
+// folder that cannot be made ends the run (410) and keeps what earlier lines wrote.
+TEST_F(ControlFileTest, MissingFoldersOfANameAreMade) {
+  DobDoc source = OpenSource(splittest::TextPdf(3));
+  WriteControl({"1\tnew/x.pdf", "2\ta/b/c/y.pdf", "3\td\\e\\z.pdf"});
+  ASSERT_EQ(Run(source, Out() + "/fresh/deeper"), 0u);
+  const std::string out = Out() + "/fresh/deeper";
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a", "d", "new"}));
+  if (HaveTools()) {
+    EXPECT_EQ(splittest::Text(out + "/new/x.pdf"), PagesText({1}));
+    EXPECT_EQ(splittest::Text(out + "/a/b/c/y.pdf"), PagesText({2}));
+    EXPECT_EQ(splittest::Text(out + "/d/e/z.pdf"), PagesText({3}));
+  }
+  // Full-path mode: where the name points. Not even the super-user makes folders in /proc.
   job_ = nullptr;
-  WriteControl({"1\tz.pdf"});
-  ASSERT_EQ(Run(source, Out() + "/fresh"), 0u);
-  EXPECT_TRUE(fs::exists(Out() + "/fresh/z.pdf"));
+  const std::string full = temp_.File("full/one/two/x.pdf");
+  WriteControl({"1\t" + full, "2\t/proc/quorvex-new/deeper/y.pdf", "3\t" + Out() + "/after.pdf"});
+  EXPECT_EQ(Run(source, ""), kErrDirNotCreated);
+  EXPECT_TRUE(fs::exists(full));
+  EXPECT_FALSE(fs::exists(Out() + "/after.pdf"));
+  EXPECT_NE(reports_->Text().find("Directory could not be created."), std::string::npos);
+  EXPECT_NE(reports_->Text().find("/proc/quorvex-new"), std::string::npos);
 }
 
 // An existing target is replaced by the whole new fragment; one that cannot be replaced is
@@ -286,29 +295,44 @@ TEST_F(ControlFileTest, UpdateModeLinksTheFragments) {
   }
 }
 
-// In update mode two lines of one name cannot both be held: the second is refused and the
-// first fragment still reaches its name.
-TEST_F(ControlFileTest, UpdateModeRefusesANameTwice) {
+// A name an earlier line of the run used takes the next "_N" (as overwrite mode does elsewhere:
+// files from before the run are replaced, none of the run's own) with one warning that names
+// the line, in update mode too; no line's pages are lost. Lines count from the file's start,
+// blank ones too, CR LF as one line end.
+TEST_F(ControlFileTest, ANameUsedTwiceTakesTheNextSuffix) {
   DobDoc source = OpenSource(splittest::TextPdf(3));
-  job_ = NewJob();
-  job_->updateMode = 1;
-  WriteControl({"1\ttwice.pdf", "2\tTWICE.pdf", "3\tlater.pdf"});
-  EXPECT_EQ(Run(source, Out()), kErrFileExists);
-  EXPECT_EQ(FilesIn(Out()), std::vector<std::string>{"twice.pdf"});
-  if (HaveTools()) {
-    EXPECT_EQ(splittest::Text(Out() + "/twice.pdf"), PagesText({1}));
-  }
-}
-
-// Outside update mode a later line of the same name replaces the earlier fragment.
-TEST_F(ControlFileTest, LaterLinesReplaceEarlierFragments) {
-  DobDoc source = OpenSource(splittest::TextPdf(3));
-  WriteControl({"1\tsame.pdf", "3,2\tsame.pdf"});
-  ASSERT_EQ(Run(source, Out()), 0u);
-  EXPECT_EQ(FilesIn(Out()), std::vector<std::string>{"same.pdf"});
-  EXPECT_EQ(job_->filesDone, 2);
-  if (HaveTools()) {
-    EXPECT_EQ(splittest::Text(Out() + "/same.pdf"), PagesText({3, 2}));
+  for (const uint32_t update : {0u, 1u}) {
+    SCOPED_TRACE(update ? "update mode" : "plain");
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    testsupport::WriteFile(Out() + "/same.pdf", "from before");
+    testsupport::WriteFile(Out() + "/same_1.pdf", "from before");
+    WriteControlBytes("1\tsame.pdf\r\n\r\n3,2\tsame.pdf\n2\tsub/same.pdf\r1-2\tsame.pdf\n"
+                      "  3\tsub/same.pdf\n");
+    job_ = NewJob();
+    job_->updateMode = update;
+    const std::string logBefore = reports_->Text();
+    ASSERT_EQ(Run(source, Out()), 0u);
+    EXPECT_EQ(job_->filesDone, 5);
+    EXPECT_EQ(FilesIn(Out()),
+              (std::vector<std::string>{"same.pdf", "same_1.pdf", "same_2.pdf", "sub"}));
+    EXPECT_EQ(FilesIn(Out() + "/sub"), (std::vector<std::string>{"same.pdf", "same_1.pdf"}));
+    if (HaveTools()) {
+      EXPECT_EQ(splittest::Text(Out() + "/same.pdf"), PagesText({1}));
+      EXPECT_EQ(splittest::Text(Out() + "/same_1.pdf"), PagesText({3, 2}));
+      EXPECT_EQ(splittest::Text(Out() + "/same_2.pdf"), PagesText({1, 2}));
+      EXPECT_EQ(splittest::Text(Out() + "/sub/same.pdf"), PagesText({2}));
+      EXPECT_EQ(splittest::Text(Out() + "/sub/same_1.pdf"), PagesText({3}));
+    }
+    const std::string log = reports_->Text().substr(logBefore.size());
+    const std::string warning = "File name already used by an earlier line of the control file: ";
+    for (const char* line : {"line 3 \"3,2\tsame.pdf\", written as same_1.pdf",
+                             "line 5 \"1-2\tsame.pdf\", written as same_2.pdf",
+                             "line 6 \"3\tsub/same.pdf\", written as sub/same_1.pdf"}) {
+      EXPECT_NE(log.find(warning + line), std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_EQ(splittest::Count(log, warning), 3u) << log;
+    EXPECT_FALSE(reports_->Reported(kErrFileExists));
   }
 }
 

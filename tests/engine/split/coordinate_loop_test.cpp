@@ -431,6 +431,13 @@ TEST_F(CoordinateSplitTest, AwkwardPageTextNamesNeverEndTheSplit) {
        {},
        {{".._up.pdf", {1}}, {"Next.pdf", {2}}},
        "Fragment name leaves the output folder: ..\\up.pdf, written as .._up.pdf"},
+      {"a backslash makes no folder, dots no hidden file",
+       {"a\\\\b", "..", "Next"},
+       rules,
+       NamingAddSuffix,
+       {},
+       {{"a_b.pdf", {1}}, {"untitled.pdf", {2}}, {"Next.pdf", {3}}},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

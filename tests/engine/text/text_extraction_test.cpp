@@ -99,6 +99,15 @@ TEST_F(TextExtractionTest, FirstPageFormWritesTheLinesOfPageOneOnly) {
   EXPECT_EQ(testsupport::ReadFile(out), Utf16("Page 1\r\n\r\n"));
 }
 
+// The text file's missing folders are made, as a split makes its output folder.
+TEST_F(TextExtractionTest, MissingFoldersOfTheTextFileAreMade) {
+  const std::string source = Source(4);
+  EXPECT_EQ(FirstPage(source, Out() + "/new/deeper/first.txt"), 0u);
+  EXPECT_EQ(testsupport::ReadFile(Out() + "/new/deeper/first.txt"), Utf16("Page 1\r\n\r\n"));
+  EXPECT_EQ(Range(source, Out() + "/other\\deeper/range.txt", 1, 1), 0u);
+  EXPECT_EQ(testsupport::ReadFile(Out() + "/other/deeper/range.txt"), Utf16(PageListing(2)));
+}
+
 TEST_F(TextExtractionTest, AnExistingFileIsReplacedNotAppendedTo) {
   const std::string out = Out() + "/t.txt";
   testsupport::WriteFile(out, std::string(5000, 'x'));
@@ -118,9 +127,12 @@ TEST_F(TextExtractionTest, TheSourceIsNeverTheOutput) {
 
 TEST_F(TextExtractionTest, FailuresEndTheJobAndAreKept) {
   const std::string source = Source(4);
-  // An output in a missing folder is reported; nothing else happens.
-  EXPECT_NE(Range(source, Out() + "/missing/t.txt", 0, 3), 0u);
-  EXPECT_FALSE(testsupport::FileExists(Out() + "/missing/t.txt"));
+  // An output whose folder cannot be made (a file is in the way) is reported; nothing else
+  // happens.
+  testsupport::WriteFile(Out() + "/plain", "a file");
+  EXPECT_EQ(Range(source, Out() + "/plain/sub/t.txt", 0, 3), kErrDirNotCreated);
+  EXPECT_TRUE(reports_->Reported(kErrDirNotCreated));
+  EXPECT_EQ(testsupport::ReadFile(Out() + "/plain"), "a file");
   // A source that is no PDF leaves an empty output.
   testsupport::WriteFile(Work() + "/not.pdf", "not a pdf at all");
   EXPECT_NE(Range(Work() + "/not.pdf", Out() + "/e.txt", 0, 3), 0u);

@@ -99,4 +99,35 @@ TEST(LineReaderNullBufferTest, LeavesTheLfOfCrLfForTheNextCall) {
   EXPECT_EQ(SBCloseStream(stream), 0u);
 }
 
+// Each line's number in the file: every line end counts (CR, LF, CR LF once), blank lines and
+// what a comment or a short buffer leaves unread too.
+TEST(LineNumberTest, CountsEveryLineEndFromTheStart) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int32_t size;
+    std::vector<int64_t> numbers;  // of the lines read, in order
+  };
+  const Case cases[] = {
+      {"mixed line ends", "x\n\r\r\n\ny\r\rz%c\nw", 100, {1, 5, 7, 8}},
+      {"leading blanks and tabs", "  a\n\t \n\tb\r\n", 100, {1, 3}},
+      {"cut by the buffer", "abcdef\nxy\n", 4, {1, 2}},
+      {"CR LF split across calls", "a\r\nb\r\n\r\nc", 100, {1, 2, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportCapture reports;
+    testsupport::TempDir dir;
+    SBStream stream = OpenStreamOn(dir.File("l.txt"), c.input);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(SBLineNumber(stream), 0);
+    std::vector<int64_t> numbers;
+    std::vector<char> line(static_cast<size_t>(c.size));
+    while (SBReadLine(stream, line.data(), c.size) == 0) numbers.push_back(SBLineNumber(stream));
+    EXPECT_EQ(numbers, c.numbers);
+    EXPECT_EQ(SBCloseStream(stream), 0u);
+  }
+  EXPECT_EQ(SBLineNumber(nullptr), 0);
+}
+
 }  // namespace sb_line_test
