@@ -22,8 +22,6 @@ ErrorNumber Run(const std::vector<std::string>& tokens, const char* programName)
   for (const auto& token : tokens) quiet = quiet || CliIsQuietToken(token.c_str()) != 0;
   // A quiet run shows no window, so it needs no display.
   if (!quiet && UIQtDisplayAvailable()) {
-    // Every thread, the widgets' one too, leaves SIGINT and SIGTERM to the program's watcher.
-    BlockEndSignals();
     ErrorNumber result = 0;
     UIQtRunBeside(programName, [&] {
       result = CliRun(tokens, options);
@@ -40,6 +38,9 @@ ErrorNumber Run(const std::vector<std::string>& tokens, const char* programName)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, so that every thread inherits it and a signal at any moment from here on is
+  // taken alike: pending until the program's watch takes it.
+  BlockEndSignals();
   std::vector<std::string> tokens;
   for (int i = 1; i < argc; ++i) tokens.emplace_back(argv[i]);
   const ErrorNumber result = Run(tokens, argc > 0 ? argv[0] : "quorvexcl");
