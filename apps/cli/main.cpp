@@ -5,6 +5,7 @@
 
 #include "apps/cli/cli_app.h"
 #include "apps/cli/cli_switches.h"
+#include "apps/cli/cli_usage.h"
 #include "apps/common/end_signals.h"
 #include "pdflib/errors/report.h"
 
@@ -43,12 +44,20 @@ int main(int argc, char** argv) {
   BlockEndSignals();
   std::vector<std::string> tokens;
   for (int i = 1; i < argc; ++i) tokens.emplace_back(argv[i]);
+  // Asked for help, the program only prints: no window, no dialog, no log.
+  if (CliAsksForHelp(tokens)) {
+    std::fputs(CliUsageText(CliUserGuideLine()).c_str(), stdout);
+    return 0;
+  }
   const ErrorNumber result = Run(tokens, argc > 0 ? argv[0] : "quorvexcl");
   if (result != 0) {
     // The exit status keeps only 8 bits; the whole number goes where a script can read it.
     char text[100];
     GetErrorText(result, text);
     std::fprintf(stderr, "quorvexcl: error %lu: %s\n", static_cast<unsigned long>(result), text);
+    if (result == kErrBadCommandLine || result == kErrTooManyTokens) {
+      std::fputs("quorvexcl: 'quorvexcl --help' lists the switches\n", stderr);
+    }
   }
   return CliExitStatus(result);
 }

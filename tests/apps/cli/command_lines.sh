@@ -59,8 +59,23 @@ qpdf --check "$run/part.pdf" >/dev/null 2>&1 || fail "range: part.pdf fails qpdf
 
 # Errors: status (the number's low byte), the text and the number itself.
 run unknown 105 "Unrecognized command line switch" -q
+grep -qF -- "'quorvexcl --help' lists the switches" "$run/stderr" || fail "unknown: no hint at --help"
 run unknown-quiet 105 "Unrecognized command line switch" -h log -q
 [ ! -e "$work/unknown-quiet/log" ] || fail "unknown-quiet: a reading error opened the log"
+grep -qF -- "--help" "$run/stderr" || fail "unknown-quiet: no hint at --help"
+# Help on standard output and nothing else: no split, no log, status 0 (-help, beginning with
+# -h, would also be the quiet switch).
+for spelling in --help -help; do
+  mkdir -p "$work/help$spelling" && cd "$work/help$spelling"
+  "$exe" -h help.log -i "$geo" -o out/ -k 1 "$spelling" >stdout 2>stderr
+  status=$?
+  [ "$status" -eq 0 ] || fail "$spelling: status $status"
+  head -1 stdout | grep -q '^Usage: quorvexcl ' || fail "$spelling: no usage: $(head -c 200 stdout)"
+  tail -1 stdout | grep -q '^User guide: ' || fail "$spelling: no guide line"
+  [ ! -s stderr ] || fail "$spelling: standard error: $(head -c 200 stderr)"
+  [ "$(ls)" = "$(printf 'stderr\nstdout')" ] || fail "$spelling: it also made $(ls | tr '\n' ' ')"
+  cd "$work"
+done
 run missing-input 147 "missing.pdf" -i missing.pdf -o out/ -k 1
 grep -qF "error 403" "$run/stderr" || fail "missing-input: full number 403 not on standard error"
 # An output folder that is not there yet is made, in every mode.
