@@ -120,8 +120,13 @@ run no-token 105 "no action switches were given"
 run k2 105 "-k flag only supports chunk size of 1 (-k 1)" -i a.pdf -o out/ -k 2
 run w-k0 105 "-w watched folder flag only works with -k 1 flag" -w -i a -o b -b c -d d -e e
 run need-o 105 "Must specify -o flag" -i a.pdf -k 1
-long=$(printf 'x%.0s' $(seq 1 560))
-run too-long 105 "too long" -i "$long" -o out/ -k 1
+# A path has at most 259 bytes, refused on reading beyond; the status log's may be longer.
+long=$(printf 'x%.0s' $(seq 1 260))
+run too-long 105 "command line path is too long (at most 259 bytes)" -i "$long" -o out/ -k 1
+deep=$(printf 'a-folder-of-20-bytes/%.0s' $(seq 1 14))
+mkdir -p "$work/deep-log/$deep"
+run deep-log 0 - -h "$deep/run.log" -i "$geo" -o part.pdf -r 1-1
+starts_with "$run/$deep/run.log" 'VORN Quorvex status log' || fail "deep-log: no log"
 # The quiet scan takes "/h" only whole: a path beginning with /h does not silence a run.
 run slash-home 147 "Error: IO Error" -i /home/nowhere/x.pdf -o out/ -k 1
 args=()
