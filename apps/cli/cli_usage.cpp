@@ -35,7 +35,7 @@ constexpr const char* kUsage =
     "                                  watch IN/ and split by a coordinate file (repeatable)\n"
     "\n"
     "Modifiers:\n"
-    "  -n N      number the files with N digits (-k 1, -x)\n"
+    "  -n N      number the files with at least N digits (-k 1, -x)\n"
     "  -f N      the first number (only with -n)\n"
     "  -de       replace files from before the run (-k 1, -m, -x, -t, -xx)\n"
     "  -ne       update mode: bookmarks, named destinations and links carried over\n"
