@@ -51,7 +51,10 @@ TEST(CliUsage, NamesEverySwitchAndEndsWithTheGuide) {
   }
   const std::string last = "User guide: /somewhere/Quorvex_User_Guide.pdf\n";
   EXPECT_EQ(text.substr(text.size() - last.size()), last);
-  EXPECT_NE(CliUserGuideLine().find("Quorvex_User_Guide.pdf"), std::string::npos);
+  // Found or not (the test program has no guide beside it), the line says where to look.
+  const std::string guide = CliUserGuideLine();
+  EXPECT_EQ(guide.rfind("User guide: ", 0), 0u) << guide;
+  EXPECT_EQ(guide.back(), '\n');
 }
 
 }  // namespace cli_usage_test
