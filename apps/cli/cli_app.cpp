@@ -3,6 +3,7 @@
 #include "apps/cli/cli_engine_calls.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "apps/cli/cli_switches.h"
 #include "apps/cli/cli_window.h"
@@ -40,11 +41,9 @@ std::atomic<uint32_t> gMainThread{0};
 // loop takes the thread's messages while it runs.
 std::atomic<bool> gEndAsked{false};
 
-void InstallSignalThread() {
-  WatchEndSignals(CliAskForTheEnd, [] {
-    const ErrorNumber first = GetFirstErrorCode();
-    return CliExitStatus(first != 0 ? first : kErrUserCancel);
-  });
+int StatusOnSecondSignal() {
+  const ErrorNumber first = GetFirstErrorCode();
+  return CliExitStatus(first != 0 ? first : kErrUserCancel);
 }
 
 // The window's handle is forgotten once the window is gone (File, Exit destroys it inside its
@@ -177,7 +176,10 @@ int CliExitStatus(ErrorNumber number) { return ExitStatusOf(number); }
 ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& options) {
   gMainThread.store(PlatformThreadCurrentId());
   gEndAsked.store(false);
-  if (options.handleSignals) InstallSignalThread();
+  // Made after the reset above, so that a signal already pending is taken as one that comes
+  // now; it ends (its thread joined) when this returns, before anything it calls into goes.
+  std::optional<EndSignalWatch> endSignals;
+  if (options.handleSignals) endSignals.emplace(CliAskForTheEnd, StatusOnSecondSignal);
   MMLeakInit();
   ModuleVersionSetFromBuild();
   WatchedFolderLoadSettings();

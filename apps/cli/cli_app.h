@@ -10,7 +10,8 @@
 
 struct CliOptions {
   // SIGINT and SIGTERM end the run as closing the window does; a second ends it at once. Only
-  // the program itself installs this (tests drive the ending through the window instead).
+  // the program itself installs this, having blocked both first of all (tests drive the ending
+  // through the window instead). The watch ends before this returns.
   bool handleSignals = false;
 };
 

@@ -126,10 +126,18 @@ class Dispatcher {
   // The value after token i: the next token, or "" when the switch stands last.
   const char* Next(int i) const { return i + 1 < count_ ? tokens_[i + 1] : ""; }
 
+  // A path that a job takes; the status log's path (-h) only has to fit its buffer.
+  ErrorNumber TakePath(int* i, std::string* out) {
+    if (std::strlen(Next(*i)) > kCliPathBytes) {
+      return Bad("command line path is too long (at most 259 bytes)", tokens_[*i]);
+    }
+    return TakeText(i, out);
+  }
+
   ErrorNumber TakeText(int* i, std::string* out) {
     const char* value = Next(*i);
     if (std::strlen(value) > kCliValueChars) {
-      return Bad("command line value is too long (at most 559 characters)", tokens_[*i]);
+      return Bad("command line value is too long (at most 559 bytes)", tokens_[*i]);
     }
     *out = value;
     if (*i + 1 < count_) ++*i;
@@ -155,14 +163,14 @@ class Dispatcher {
     if (token[0] != '-' && token[0] != '/') return Bad("switch must start with - or /", token);
     const char* value = nullptr;
     switch (LookUp(token)) {
-      case Sw::kB: return TakeText(i, &v_.busy);
-      case Sw::kC: return TakeText(i, &v_.control);
-      case Sw::kD: return TakeText(i, &v_.done);
-      case Sw::kE: return TakeText(i, &v_.error);
+      case Sw::kB: return TakePath(i, &v_.busy);
+      case Sw::kC: return TakePath(i, &v_.control);
+      case Sw::kD: return TakePath(i, &v_.done);
+      case Sw::kE: return TakePath(i, &v_.error);
       case Sw::kH: return TakeText(i, &v_.log);
-      case Sw::kI: return TakeText(i, &v_.input);
-      case Sw::kO: return TakeText(i, &v_.output);
-      case Sw::kX: return TakeText(i, &v_.coordinate);
+      case Sw::kI: return TakePath(i, &v_.input);
+      case Sw::kO: return TakePath(i, &v_.output);
+      case Sw::kX: return TakePath(i, &v_.coordinate);
       case Sw::kDe: v_.overwrite = 1; return 0;
       case Sw::kEx: v_.extract = true; return 0;
       case Sw::kNe: v_.update = 1; return 0;
@@ -253,11 +261,11 @@ class Dispatcher {
     return 0;
   }
 
-  // Tokens first .. last used as values must fit their buffers too.
+  // Tokens first .. last, paths that a job takes, must fit its fields too.
   ErrorNumber CheckLength(int first, int last) {
     for (int k = first; k <= last; ++k) {
-      if (std::strlen(tokens_[k]) > kCliValueChars) {
-        return Bad("command line value is too long (at most 559 characters)", tokens_[k]);
+      if (std::strlen(tokens_[k]) > kCliPathBytes) {
+        return Bad("command line path is too long (at most 259 bytes)", tokens_[k]);
       }
     }
     return 0;

@@ -7,8 +7,11 @@
 
 #include "core/types.h"
 
-// Each text value holds at most this many characters; a longer one is refused (105).
+// Each text value holds at most this many bytes; a longer one is refused (105).
 inline constexpr size_t kCliValueChars = 559;
+// A path that a job takes (input, output, control and coordinate files, watched folders) fits the
+// job's 260-byte fields: a longer one is refused while reading (105), not later by the job.
+inline constexpr size_t kCliPathBytes = 259;
 // Tokens of one command line, at most; 500 or more are refused (106).
 inline constexpr int kCliMaxTokens = 499;
 

@@ -5,6 +5,7 @@
 
 #include "apps/cli/cli_app.h"
 #include "apps/cli/cli_switches.h"
+#include "apps/cli/cli_usage.h"
 #include "apps/common/end_signals.h"
 #include "pdflib/errors/report.h"
 
@@ -22,8 +23,6 @@ ErrorNumber Run(const std::vector<std::string>& tokens, const char* programName)
   for (const auto& token : tokens) quiet = quiet || CliIsQuietToken(token.c_str()) != 0;
   // A quiet run shows no window, so it needs no display.
   if (!quiet && UIQtDisplayAvailable()) {
-    // Every thread, the widgets' one too, leaves SIGINT and SIGTERM to the program's watcher.
-    BlockEndSignals();
     ErrorNumber result = 0;
     UIQtRunBeside(programName, [&] {
       result = CliRun(tokens, options);
@@ -40,14 +39,25 @@ ErrorNumber Run(const std::vector<std::string>& tokens, const char* programName)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, so that every thread inherits it and a signal at any moment from here on is
+  // taken alike: pending until the program's watch takes it.
+  BlockEndSignals();
   std::vector<std::string> tokens;
   for (int i = 1; i < argc; ++i) tokens.emplace_back(argv[i]);
+  // Asked for help, the program only prints: no window, no dialog, no log.
+  if (CliAsksForHelp(tokens)) {
+    std::fputs(CliUsageText(CliUserGuideLine()).c_str(), stdout);
+    return 0;
+  }
   const ErrorNumber result = Run(tokens, argc > 0 ? argv[0] : "quorvexcl");
   if (result != 0) {
     // The exit status keeps only 8 bits; the whole number goes where a script can read it.
     char text[100];
     GetErrorText(result, text);
     std::fprintf(stderr, "quorvexcl: error %lu: %s\n", static_cast<unsigned long>(result), text);
+    if (result == kErrBadCommandLine || result == kErrTooManyTokens) {
+      std::fputs("quorvexcl: 'quorvexcl --help' lists the switches\n", stderr);
+    }
   }
   return CliExitStatus(result);
 }

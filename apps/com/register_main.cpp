@@ -1,14 +1,60 @@
 // quorvex-register [-u] <server>: registers (or with -u unregisters) an in-process server in the
 // per-user class keys, as the system's registration tool does. The path is made absolute.
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/com/com_client.h"
+#include "platform/sys/program_files.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quorvex-register [-u] SERVER.so\n"
+    "Registers an in-process automation server (libquorvex-com.so) in your per-user class\n"
+    "keys, so that programs can create its object by ProgID; -u removes the keys again.\n"
+    "\n"
+    "  SERVER.so  the server's shared library (a relative path is made absolute)\n"
+    "  -u         unregister instead of register\n"
+    "  --help     this text (also -help, -? and /?)\n";
+
+bool IsHelp(const char* arg) {
+  return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-help") == 0 ||
+         std::strcmp(arg, "-?") == 0 || std::strcmp(arg, "/?") == 0;
+}
+
+// Where the installed user guide is, relative to this program as Help finds it.
+std::string GuideLine() {
+  const std::string found = PlatformFindProgramFile(
+      PlatformProgramFolder(), {kInstalledDocFolder, "../gui"}, "Quorvex_User_Guide.pdf");
+  const std::string path = std::filesystem::path(found).lexically_normal().string();
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) return "User guide: " + path + "\n";
+  return std::string("User guide: none found; installed, it is in ") + kInstalledDocFolder +
+         "/ from the program's folder\n";
+}
+
+int BadCommandLine(const char* why) {
+  std::fprintf(stderr, "quorvex-register: %s\nusage: quorvex-register [-u] SERVER.so\n"
+               "'quorvex-register --help' says more\n", why);
+  return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (IsHelp(argv[i])) {
+      std::fputs(kUsage, stdout);
+      std::fputs(GuideLine().c_str(), stdout);
+      return 0;
+    }
+  }
   bool unregister = false;
   const char* server = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -17,14 +63,10 @@ int main(int argc, char** argv) {
     } else if (server == nullptr) {
       server = argv[i];
     } else {
-      server = nullptr;
-      break;
+      return BadCommandLine("one server at a time");
     }
   }
-  if (server == nullptr) {
-    std::fprintf(stderr, "usage: quorvex-register [-u] <server.so>\n");
-    return 2;
-  }
+  if (server == nullptr) return BadCommandLine("no server given");
   char resolved[PATH_MAX];
   if (realpath(server, resolved) == nullptr) {
     std::fprintf(stderr, "quorvex-register: cannot find %s\n", server);

@@ -1,10 +1,7 @@
 #include "apps/common/end_signals.h"
 
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <thread>
 
 namespace {
 
@@ -29,17 +26,30 @@ void BlockEndSignals() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void WatchEndSignals(std::function<void()> firstSignal, std::function<int()> exitStatus) {
+EndSignalWatch::EndSignalWatch(std::function<void()> firstSignal, std::function<int()> exitStatus)
+    : firstSignal_(std::move(firstSignal)), exitStatus_(std::move(exitStatus)) {
+  // The new thread inherits the block, so no signal reaches a thread between the two.
   BlockEndSignals();
-  std::thread([firstSignal = std::move(firstSignal), exitStatus = std::move(exitStatus)] {
-    const sigset_t set = EndSignals();
-    bool seen = false;
-    for (;;) {
-      int signal = 0;
-      if (sigwait(&set, &signal) != 0) continue;
-      if (seen) _exit(exitStatus());
-      seen = true;
-      firstSignal();
-    }
-  }).detach();
+  thread_ = std::thread([this] { Watch(); });
+}
+
+EndSignalWatch::~EndSignalWatch() {
+  stopping_.store(true);
+  // A signal of the watched set sent to the watch thread alone wakes its wait; the flag tells
+  // it apart from one the user sent.
+  pthread_kill(thread_.native_handle(), SIGTERM);
+  thread_.join();
+}
+
+void EndSignalWatch::Watch() {
+  const sigset_t set = EndSignals();
+  bool seen = false;
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&set, &signal) != 0) continue;
+    if (stopping_.load()) return;
+    if (seen) _exit(exitStatus_());
+    seen = true;
+    firstSignal_();
+  }
 }

@@ -3,7 +3,11 @@
 // handler ever runs inside the program's code.
 #pragma once
 
+#include <pthread.h>
+
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "core/types.h"
 
@@ -11,10 +15,29 @@
 // whose low byte is 0 (the full number goes where a script can read it).
 int ExitStatusOf(ErrorNumber number);
 
-// Blocks both signals in the calling thread. Call it before any other thread exists: every
-// thread made afterwards inherits the block.
+// Blocks both signals in the calling thread. main calls it first of all: every thread made
+// afterwards inherits the block, and a signal that comes before the watch below exists stays
+// pending until the watch takes it. Being blocked, a signal is kept even where the disposition
+// inherited says "ignore" (a script's "prog &" ignores SIGINT), so it acts at any moment alike.
 void BlockEndSignals();
 
-// Blocks both signals, then starts the thread that takes them. The first runs firstSignal on that
-// thread; the next ends the process at once with the status that exitStatus gives.
-void WatchEndSignals(std::function<void()> firstSignal, std::function<int()> exitStatus);
+// Takes both signals on a thread of its own for as long as it lives. The first runs firstSignal
+// on that thread; the next ends the process at once with the status that exitStatus gives. Its
+// end stops that thread and waits for it, so that nothing firstSignal uses can be destroyed
+// under it: keep it alive no longer than what firstSignal touches. A signal that comes after
+// its end stays blocked and is never acted on.
+class EndSignalWatch {
+ public:
+  EndSignalWatch(std::function<void()> firstSignal, std::function<int()> exitStatus);
+  ~EndSignalWatch();
+  EndSignalWatch(const EndSignalWatch&) = delete;
+  EndSignalWatch& operator=(const EndSignalWatch&) = delete;
+
+ private:
+  void Watch();
+
+  std::function<void()> firstSignal_;
+  std::function<int()> exitStatus_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};

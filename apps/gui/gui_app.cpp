@@ -160,8 +160,8 @@ void GuiAskForTheEnd() {
   UIEndModalRuns();
 }
 
-void GuiWatchEndSignals() {
-  WatchEndSignals(GuiAskForTheEnd, [] {
+std::unique_ptr<EndSignalWatch> GuiWatchEndSignals() {
+  return std::make_unique<EndSignalWatch>(GuiAskForTheEnd, [] {
     const ErrorNumber first = GetFirstErrorCode();
     return ExitStatusOf(first != 0 ? first : kErrUserCancel);
   });

@@ -2,9 +2,12 @@
 // from start to end.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "core/types.h"
+
+class EndSignalWatch;
 
 class CSplitMainDlg;
 
@@ -45,6 +48,7 @@ int GuiRun(const std::string& programFolder);
 // dialog ends it. Every dialog, box and chooser ends at once, as its close box or Escape ends it,
 // and none opens any more; running jobs are then stopped and waited for.
 void GuiAskForTheEnd();
-// Takes SIGINT and SIGTERM from now on (the first as GuiAskForTheEnd, a second ends the program
-// at once); call it before any other thread exists.
-void GuiWatchEndSignals();
+// Takes SIGINT and SIGTERM while the watch it returns lives (the first as GuiAskForTheEnd, a
+// second ends the program at once); call it before any other thread exists, and end the watch
+// before what GuiAskForTheEnd touches goes.
+std::unique_ptr<EndSignalWatch> GuiWatchEndSignals();

@@ -2,6 +2,7 @@
 // either it says so on standard error and ends with status 1, storing nothing.
 #include <cstdio>
 
+#include "apps/common/end_signals.h"
 #include "apps/gui/gui_app.h"
 #include "apps/gui/gui_resources.h"
 #include "pdflib/memory/mm.h"
@@ -11,9 +12,12 @@
 #endif
 
 int main(int argc, char** argv) {
+  // First of all: a signal at any moment from here on is taken alike.
+  BlockEndSignals();
 #ifdef QUORVEX_HAVE_QT
   if (UIQtDisplayAvailable()) {
-    GuiWatchEndSignals();
+    // Ends (its thread stopped and joined) before the back end and the program's globals go.
+    const auto endSignals = GuiWatchEndSignals();
     MMLeakInit();
     GuiRegisterResources(gGuiInstance);
     return UIQtRun(argc, argv, [] { return GuiRun(); });

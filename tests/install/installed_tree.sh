@@ -4,7 +4,8 @@
 # quorvexcl splits a corpus file into single pages and by bookmarks; quorvexviewer --headless
 # finds and loads its plug-in and opens the assistant's guide through its Help item;
 # quorvexgui without a display prints its one line; quorvex-register registers and
-# unregisters the installed server under a private QUORVEX_HOME; the guides pass qpdf --check;
+# unregisters the installed server under a private QUORVEX_HOME; quorvexcl --help and
+# quorvex-register --help name the installed user guide; the guides pass qpdf --check;
 # the desktop entries pass desktop-file-validate. With GUI_HELP=1 (run under xvfb-run) the
 # installed quorvexgui also opens its main dialog and its Help hands the installed guide to
 # xdg-open.
@@ -120,6 +121,22 @@ then
 else
   fail "quorvex-register -u: $(cat "$work/reg.log")"
 fi
+
+# --help of the installed command-line programs: usage on standard output, status 0, and the
+# installed guide's path (on the display of GUI_HELP too: no window, no dialog).
+guide_line="User guide: $prefix/$guidedir/Quorvex_User_Guide.pdf"
+for program in quorvexcl quorvex-register; do
+  status=0
+  timeout 30 "$bin/$program" --help >"$work/help.txt" 2>"$work/help.err" || status=$?
+  if [ "$status" -ne 0 ] || ! head -1 "$work/help.txt" | grep -q "^Usage: $program " ||
+     [ -s "$work/help.err" ]; then
+    fail "$program --help: status $status: $(head -c 300 "$work/help.err")"
+  elif [ "$guides" = 1 ] && [ "$(tail -1 "$work/help.txt")" != "$guide_line" ]; then
+    fail "$program --help: '$(tail -1 "$work/help.txt")', expected '$guide_line'"
+  else
+    pass "$program --help: $(tail -1 "$work/help.txt")"
+  fi
+done
 
 # The guides and the desktop entries.
 if [ "$guides" = 1 ]; then

@@ -59,8 +59,23 @@ qpdf --check "$run/part.pdf" >/dev/null 2>&1 || fail "range: part.pdf fails qpdf
 
 # Errors: status (the number's low byte), the text and the number itself.
 run unknown 105 "Unrecognized command line switch" -q
+grep -qF -- "'quorvexcl --help' lists the switches" "$run/stderr" || fail "unknown: no hint at --help"
 run unknown-quiet 105 "Unrecognized command line switch" -h log -q
 [ ! -e "$work/unknown-quiet/log" ] || fail "unknown-quiet: a reading error opened the log"
+grep -qF -- "--help" "$run/stderr" || fail "unknown-quiet: no hint at --help"
+# Help on standard output and nothing else: no split, no log, status 0 (-help, beginning with
+# -h, would also be the quiet switch).
+for spelling in --help -help; do
+  mkdir -p "$work/help$spelling" && cd "$work/help$spelling"
+  "$exe" -h help.log -i "$geo" -o out/ -k 1 "$spelling" >stdout 2>stderr
+  status=$?
+  [ "$status" -eq 0 ] || fail "$spelling: status $status"
+  head -1 stdout | grep -q '^Usage: quorvexcl ' || fail "$spelling: no usage: $(head -c 200 stdout)"
+  tail -1 stdout | grep -q '^User guide: ' || fail "$spelling: no guide line"
+  [ ! -s stderr ] || fail "$spelling: standard error: $(head -c 200 stderr)"
+  [ "$(ls)" = "$(printf 'stderr\nstdout')" ] || fail "$spelling: it also made $(ls | tr '\n' ' ')"
+  cd "$work"
+done
 run missing-input 147 "missing.pdf" -i missing.pdf -o out/ -k 1
 grep -qF "error 403" "$run/stderr" || fail "missing-input: full number 403 not on standard error"
 # An output folder that is not there yet is made, in every mode.
@@ -121,8 +136,13 @@ run no-token 105 "no action switches were given"
 run k2 105 "-k flag only supports chunk size of 1 (-k 1)" -i a.pdf -o out/ -k 2
 run w-k0 105 "-w watched folder flag only works with -k 1 flag" -w -i a -o b -b c -d d -e e
 run need-o 105 "Must specify -o flag" -i a.pdf -k 1
-long=$(printf 'x%.0s' $(seq 1 560))
-run too-long 105 "too long" -i "$long" -o out/ -k 1
+# A path has at most 259 bytes, refused on reading beyond; the status log's may be longer.
+long=$(printf 'x%.0s' $(seq 1 260))
+run too-long 105 "command line path is too long (at most 259 bytes)" -i "$long" -o out/ -k 1
+deep=$(printf 'a-folder-of-20-bytes/%.0s' $(seq 1 14))
+mkdir -p "$work/deep-log/$deep"
+run deep-log 0 - -h "$deep/run.log" -i "$geo" -o part.pdf -r 1-1
+starts_with "$run/$deep/run.log" 'VORN Quorvex status log' || fail "deep-log: no log"
 # The quiet scan takes "/h" only whole: a path beginning with /h does not silence a run.
 run slash-home 147 "Error: IO Error" -i /home/nowhere/x.pdf -o out/ -k 1
 args=()

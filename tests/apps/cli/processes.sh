@@ -45,6 +45,48 @@ for n in 1 2 3 4; do
   [ ! -s "$work/err$n" ] || fail "run $n: $(head -c 300 "$work/err$n")"
 done
 
+# A script's "prog &" starts the program with SIGINT ignored. A SIGINT as soon as its main has
+# begun is taken as a later one is: it ends a watched folder (which would otherwise run for ever),
+# and it stops a split with 104, every fragment written whole (should the kill come too late for
+# that on a busy machine, the split must have ended cleanly with every page).
+# blocks_end_signals PID: the program (not the shell before its exec) blocks SIGINT and SIGTERM,
+# the first thing its main does. Shell built-ins only, so that the kill follows closely.
+blocks_end_signals() {
+  local key value name= mask=
+  { while read -r key value; do
+      case $key in Name:) name=$value ;; SigBlk:) mask=$value ;; esac
+    done <"/proc/$1/status"; } 2>/dev/null || return 1
+  [ "$name" = "${exe##*/}" ] && [ -n "$mask" ] && [ $((0x$mask & 0x4002)) -eq $((0x4002)) ]
+}
+# early_sigint ARGS...: runs the program so, with one early SIGINT; its status in $status.
+early_sigint() {
+  (trap '' INT; exec "$exe" "$@" 2>"$work/early.err") &
+  local pid=$!
+  for _ in $(seq 20000); do blocks_end_signals "$pid" && break; done
+  kill -INT "$pid" 2>/dev/null
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "early SIGINT was lost: $* still runs"
+    kill -9 "$pid"
+  fi
+  wait "$pid"
+  status=$?
+}
+mkdir -p "$work"/early/{in,out,busy,done,error}
+early_sigint -h "$work/early.log" -w -k 1 -i "$work/early/in" -o "$work/early/out" \
+  -b "$work/early/busy" -d "$work/early/done" -e "$work/early/error"
+[ "$status" -eq 0 ] || fail "early SIGINT to a watched folder: status $status"
+early_sigint -h "$work/early.log" -i "$geo" -o "$work/early/out/" -k 1 -ne
+fragments=$(ls "$work/early/out" | wc -l)
+if [ "$status" -ne 104 ] && { [ "$status" -ne 0 ] || [ "$fragments" -ne 117 ]; }; then
+  fail "early SIGINT to a split: status $status with $fragments fragments: $(head -c 300 "$work/early.err")"
+fi
+for f in "$work"/early/out/*; do
+  [ -e "$f" ] || continue
+  [[ ${f##*/} =~ ^geotopo-117-pages-outlines_[0-9]+\.pdf$ ]] || fail "early SIGINT: stray file $f"
+  qpdf --check "$f" >/dev/null 2>&1 || fail "early SIGINT: $f is not whole"
+done
+
 # Every run removed its own job folder, update-mode ones too.
 root="$TMPDIR/VORN PDF Quorvex-$(id -u)"
 [ -d "$root" ] || fail "no temporary root at $root"

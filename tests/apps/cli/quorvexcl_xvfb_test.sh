@@ -2,7 +2,8 @@
 # The command-line program's window on an X display (run under xvfb-run): started without a
 # switch it shows its window; a screenshot with the File menu open; Alt+? opens the about box;
 # File, Exit ends the program with status 0. Then a split from the command line with the window
-# shown ends by itself once its fragments are written.
+# shown ends by itself once its fragments are written. --help on the display prints its usage and
+# opens no window (an error box would wait for OK).
 # Usage: quorvexcl_xvfb_test.sh QUORVEXCL SCREENSHOT.png SOURCE.pdf
 set -euo pipefail
 source "$(dirname "$0")/../../support/x_session.sh"
@@ -12,6 +13,11 @@ trap 'rm -rf "$work"' EXIT
 export QUORVEX_HOME="$work/home" TMPDIR="$work"
 unset QT_QPA_PLATFORM
 mkdir -p "$(dirname "$shot")"
+
+status=0
+timeout 30 "$exe" --help >"$work/help" 2>"$work/stderr" || status=$?
+[ "$status" -eq 0 ] && head -1 "$work/help" | grep -q '^Usage: quorvexcl ' && [ ! -s "$work/stderr" ] ||
+  { echo "--help on a display: status $status: $(head -c 300 "$work/stderr")" >&2; exit 1; }
 
 "$exe" 2>"$work/stderr" & pid=$!
 fail() { echo "$1" >&2; cat "$work/stderr" >&2; kill "$pid" 2>/dev/null || true; exit 1; }

@@ -140,6 +140,9 @@ TEST_F(SwitchesTest, PrecedenceChoosesOneActionWithPagesFromZero) {
        "pages out/a_ a.pdf share=0 digits=0 first=1 append=1 over=1 update=0"},
       {{"-i", "a.pdf", "-o", "out/", "-k", "1", "-Dex", "-f", "x", "-n", "4"},
        "pages out/a_ a.pdf share=0 digits=4 first=1 append=1 over=1 update=0"},
+      // A path of 259 bytes, the most a job takes.
+      {{"-s", std::string(259, 'a'), "b.pdf", "1-1"},
+       "range [" + std::string(259, 'a') + "] share=0 b.pdf first=0 count=1 update=0"},
   };
   for (const ActionCase& c : cases) {
     gCalls.clear();
@@ -195,6 +198,8 @@ struct ErrorCase {
 };
 
 TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
+  // A job's fields hold paths of 259 bytes; the status log's path only has to fit its buffer.
+  const std::string longPath(260, 'x');
   const std::string longValue(560, 'x');
   const ErrorCase cases[] = {
       {{"-q"}, "Unrecognized command line switch  -q"},
@@ -221,7 +226,15 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
       {{"-xx", "a"}, "-XX flag is missing some parameters.  It expects -XX sourcepath "
                      "destfolderpath."},
       {{"-wc", "a", "b", "c", "d", "e"}, "-wc flag must be followed by"},
-      {{"-i", longValue}, "too long"},
+      {{"-i", longPath, "-o", "out/", "-k", "1"},
+       "command line path is too long (at most 259 bytes)  -i"},
+      {{"-c", longPath, "-i", "a.pdf"}, "command line path is too long (at most 259 bytes)  -c"},
+      {{"-e", longPath}, "command line path is too long (at most 259 bytes)  -e"},
+      {{"-s", "a.pdf", longPath, "1-2"},
+       "command line path is too long (at most 259 bytes)  " + longPath},
+      {{"-wc", "r.crd", "in", "out", "busy", longPath, "error"},
+       "command line path is too long (at most 259 bytes)  " + longPath},
+      {{"-h", longValue, "-i", "a.pdf"}, "command line value is too long (at most 559 bytes)  -h"},
       {{"-m", "1-2"}, "Must specify -i flag"},
       {{"-m", "1-2", "-i", "a"}, "Must specify -o flag"},
       {{"-w", "-k", "1", "-i", "a", "-o", "b"}, "Must specify -b flag"},

@@ -1,0 +1,60 @@
+// quorvexcl --help: which command lines ask for it, and that its text names every switch.
+#include "apps/cli/cli_usage.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace cli_usage_test {
+
+TEST(CliUsage, HelpIsAskedByItsFourSpellingsAnywhereOnTheLine) {
+  struct Case {
+    std::vector<std::string> tokens;
+    bool help;
+  };
+  const Case cases[] = {
+      {{"--help"}, true},
+      {{"-help"}, true},
+      {{"-?"}, true},
+      {{"/?"}, true},
+      {{"--HELP"}, true},
+      {{"-i", "a.pdf", "-help"}, true},
+      {{}, false},
+      {{"-h", "run.log"}, false},       // the status log, not help
+      {{"-hold.pdf"}, false},
+      {{"/help"}, false},               // a path
+      {{"-i", "help.pdf", "-o", "out/", "-k", "1"}, false},
+      {{"--helpme"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& token : c.tokens) line += token + " ";
+    EXPECT_EQ(CliAsksForHelp(c.tokens), c.help) << line;
+  }
+}
+
+// Every switch the dispatcher knows has its line, so none is left for the user to guess.
+TEST(CliUsage, NamesEverySwitchAndEndsWithTheGuide) {
+  const std::string text = CliUsageText("User guide: /somewhere/Quorvex_User_Guide.pdf\n");
+  std::set<std::string> named;
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    if (word.size() > 1 && word[0] == '-') named.insert(word);
+  }
+  for (const char* sw : {"-b", "-c", "-d", "-de", "-e", "-ex", "-f", "-h", "-i", "-k", "-m", "-n",
+                         "-ne", "-ns", "-o", "-ow", "-pa", "-pr", "-r", "-s", "-sh", "-t", "-w",
+                         "-wc", "-x", "-xx", "--help"}) {
+    EXPECT_EQ(named.count(sw), 1u) << sw;
+  }
+  const std::string last = "User guide: /somewhere/Quorvex_User_Guide.pdf\n";
+  EXPECT_EQ(text.substr(text.size() - last.size()), last);
+  // Found or not (the test program has no guide beside it), the line says where to look.
+  const std::string guide = CliUserGuideLine();
+  EXPECT_EQ(guide.rfind("User guide: ", 0), 0u) << guide;
+  EXPECT_EQ(guide.back(), '\n');
+}
+
+}  // namespace cli_usage_test

@@ -1,0 +1,108 @@
+// The watch that takes SIGINT and SIGTERM, each case in a child process of its own: the signals
+// go to the whole process, and the child has no thread but the watch's to take them.
+#include "apps/common/end_signals.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace end_signals_test {
+
+// body's result as the child's exit status; -1 when the child had not ended after 20 s.
+int InChild(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  for (int i = 0; i < 2000; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+bool WaitFor(const std::atomic<int>& count, int wanted) {
+  for (int i = 0; i < 1000 && count.load() < wanted; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return count.load() >= wanted;
+}
+
+int ThreadCount() {
+  int threads = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++threads;
+  }
+  return threads;
+}
+
+// A signal that comes after the program blocked both (the first thing its main does) but before
+// its watch exists is taken once the watch runs, as one that comes later is; also SIGINT that a
+// script's "prog &" left ignored.
+TEST(EndSignalWatch, TakesASignalThatCameBeforeItExisted) {
+  struct Case {
+    int signal;
+    bool inheritedIgnored;
+  };
+  for (const Case& row : {Case{SIGINT, true}, Case{SIGINT, false}, Case{SIGTERM, false}}) {
+    SCOPED_TRACE(row.signal);
+    EXPECT_EQ(InChild([&] {
+                if (row.inheritedIgnored) signal(row.signal, SIG_IGN);
+                BlockEndSignals();
+                kill(getpid(), row.signal);
+                std::atomic<int> taken{0};
+                EndSignalWatch watch([&] { ++taken; }, [] { return 3; });
+                if (!WaitFor(taken, 1)) return 1;
+                return taken.load() == 1 ? 0 : 2;
+              }),
+              0);
+  }
+}
+
+TEST(EndSignalWatch, ASecondSignalEndsTheProcessWithItsStatus) {
+  EXPECT_EQ(InChild([] {
+              BlockEndSignals();
+              std::atomic<int> taken{0};
+              EndSignalWatch watch([&] { ++taken; }, [] { return 104; });
+              kill(getpid(), SIGTERM);
+              if (!WaitFor(taken, 1)) return 1;
+              kill(getpid(), SIGINT);
+              std::this_thread::sleep_for(std::chrono::seconds(10));
+              return 2;
+            }),
+            104);
+}
+
+// Once the watch is gone its thread is too, so nothing it calls can run while the program's
+// globals are destroyed; a signal that comes then stays blocked and does nothing.
+TEST(EndSignalWatch, EndsItsThreadAndActsOnNoSignalAfterwards) {
+  EXPECT_EQ(InChild([] {
+              BlockEndSignals();
+              const int before = ThreadCount();
+              {
+                EndSignalWatch watch([] { _exit(5); }, [] { return 6; });
+                if (ThreadCount() != before + 1) return 1;
+              }
+              if (ThreadCount() != before) return 2;
+              kill(getpid(), SIGINT);
+              std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              sigset_t pending;
+              sigpending(&pending);
+              return sigismember(&pending, SIGINT) == 1 ? 0 : 3;
+            }),
+            0);
+}
+
+}  // namespace end_signals_test
