@@ -33,6 +33,8 @@ void PrintUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: a signal at any moment from here on is taken alike.
+  BlockEndSignals();
   if (argc > 1) {
     if (std::string(argv[1]) == "--help") {
       PrintUsage();
@@ -46,7 +48,9 @@ int main(int argc, char** argv) {
 #ifdef QUORVEX_HAVE_QT
   if (UIQtDisplayAvailable()) {
     // Before the widgets' threads exist: every thread leaves the two signals to the watcher.
-    WatchEndSignals([] { UIEndModalRuns(); }, [] { return ExitStatusOf(kErrUserCancel); });
+    // Ends (its thread stopped and joined) before the program's globals go.
+    const EndSignalWatch endSignals([] { UIEndModalRuns(); },
+                                    [] { return ExitStatusOf(kErrUserCancel); });
     return UIQtRun(argc, argv, [] { return DemoRun(); });
   }
   std::fprintf(stderr, "quorvexdemo: no display (set DISPLAY or WAYLAND_DISPLAY)\n");

@@ -12,6 +12,7 @@
 // SIGINT and SIGTERM end the window as Quit does; a second one ends the program at once.
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,10 +82,12 @@ int main(int argc, char** argv) {
     std::fputs(VHUsage().c_str(), stdout);
     return 0;
   }
-  // Before any thread is made, so that every thread leaves the two signals to the watcher.
+  // Before any thread is made, so that every thread leaves the two signals to the watcher. The
+  // watch ends (its thread joined) before main returns and the globals it touches go.
   static std::atomic<bool> endAsked{false};
+  std::optional<EndSignalWatch> endSignals;
   if (!line.headless) {
-    WatchEndSignals(
+    endSignals.emplace(
         [] {
           endAsked.store(true);
           UIEndModalRuns();
