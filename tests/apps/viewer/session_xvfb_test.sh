@@ -72,7 +72,14 @@ save_as() {
   xdotool type --delay 20 "$1"
   xdotool key Return
   for _ in $(seq 50); do
-    [ -s "$1" ] && return 0
+    [ -s "$1" ] && break
+    sleep 0.1
+  done
+  [ -s "$1" ] || return 1
+  # The chooser's modal run ends after the file is written: clicks before that are refused.
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Save co-ordinate file as$' >/dev/null 2>&1 ||
+      { sleep 0.5; return 0; }
     sleep 0.1
   done
   return 1
