@@ -74,19 +74,9 @@ TEST_F(ControlFileTest, InteractiveStartAsksForSourceControlFileAndFolder) {
   OpenSource(splittest::TextPdf(2));
   const std::string control = WriteControl({"2\ti.pdf"});
   for (const uint32_t fullPath : {0u, 1u}) {
-    std::vector<UIFileDialog> asked;
-    std::vector<UIFolderDialog> folders;
-    const std::vector<std::string> answers = {sourcePath_, control};
-    UIHeadlessScript headless;
-    headless.chooseFile = [&](const UIFileDialog& request) {
-      asked.push_back(request);
-      return std::optional<std::string>(answers.at(asked.size() - 1));
-    };
-    headless.chooseFolder = [&](const UIFolderDialog& request) {
-      folders.push_back(request);
-      return std::optional<std::string>(Out());
-    };
-    UIScopedHeadlessScript script(headless);
+    splittest::ScriptedChoosers choosers({sourcePath_, control}, Out());
+    const std::vector<UIFileDialog>& asked = choosers.asked;
+    const std::vector<UIFolderDialog>& folders = choosers.folders;
     splittest::StartsWaitScope wait;
     const std::string here = temp_.File("here");
     fs::create_directories(here);

@@ -91,19 +91,9 @@ TEST_F(CoordinateSplitTest, InteractiveStartAsksForSourceCoordinateFileAndFolder
   const std::string rules = Work() + "/rules";
   fs::create_directories(rules);
   fs::copy_file(coordinatePath_, rules + "/rules.crd");
-  std::vector<UIFileDialog> asked;
-  std::vector<UIFolderDialog> folders;
-  const std::vector<std::string> answers = {sourcePath_, rules + "/rules.crd"};
-  UIHeadlessScript headless;
-  headless.chooseFile = [&](const UIFileDialog& request) {
-    asked.push_back(request);
-    return std::optional<std::string>(answers.at(asked.size() - 1));
-  };
-  headless.chooseFolder = [&](const UIFolderDialog& request) {
-    folders.push_back(request);
-    return std::optional<std::string>(Out());
-  };
-  UIScopedHeadlessScript script(headless);
+  splittest::ScriptedChoosers choosers({sourcePath_, rules + "/rules.crd"}, Out());
+  const std::vector<UIFileDialog>& asked = choosers.asked;
+  const std::vector<UIFolderDialog>& folders = choosers.folders;
   splittest::StartsWaitScope wait;
   EXPECT_EQ(SplitByCoordinateFileInteractive(nullptr, nullptr, 1, 0, 0), 0u);
   ASSERT_EQ(asked.size(), 2u);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -181,6 +182,37 @@ class StartsWaitScope {
 
  private:
   int32_t previous_;
+};
+
+// Answers the file choosers in turn from a list and every folder chooser with one folder, for
+// one scope, and keeps what each chooser was asked.
+class ScriptedChoosers {
+ public:
+  ScriptedChoosers(std::vector<std::string> files, std::string folder)
+      : files_(std::move(files)), folder_(std::move(folder)), script_(Script()) {}
+  ScriptedChoosers(const ScriptedChoosers&) = delete;
+  ScriptedChoosers& operator=(const ScriptedChoosers&) = delete;
+
+  std::vector<UIFileDialog> asked;
+  std::vector<UIFolderDialog> folders;
+
+ private:
+  UIHeadlessScript Script() {
+    UIHeadlessScript headless;
+    headless.chooseFile = [this](const UIFileDialog& request) {
+      asked.push_back(request);
+      return std::optional<std::string>(files_.at(asked.size() - 1));
+    };
+    headless.chooseFolder = [this](const UIFolderDialog& request) {
+      folders.push_back(request);
+      return std::optional<std::string>(folder_);
+    };
+    return headless;
+  }
+
+  std::vector<std::string> files_;
+  std::string folder_;
+  UIScopedHeadlessScript script_;
 };
 
 class SplitTest : public jobtest::JobTest {
