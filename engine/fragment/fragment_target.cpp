@@ -155,13 +155,6 @@ bool IsControl(Char ch) {
   return code < 32 || code == 127;
 }
 
-template <typename Char>
-size_t Length(const Char* text) {
-  size_t length = 0;
-  while (text[length] != 0) ++length;
-  return length;
-}
-
 // True when the name, read as a path, would climb out of the folder it is put into: a ".."
 // component, a leading separator (a path from the root) or a drive prefix.
 template <typename Char>
@@ -187,7 +180,7 @@ void Flatten(Char* name) {
     if (*p == '/' || *p == '\\' || IsControl(*p)) *p = '_';
   }
   if (IsLetter(name[0]) && name[1] == ':') name[1] = '_';
-  size_t stem = Length(name);
+  size_t stem = std::char_traits<Char>::length(name);
   if (stem >= 4 && name[stem - 4] == '.' && (name[stem - 3] | 0x20) == 'p' &&
       (name[stem - 2] | 0x20) == 'd' && (name[stem - 1] | 0x20) == 'f') {
     stem -= 4;
@@ -196,11 +189,11 @@ void Flatten(Char* name) {
     if (name[i] != '.') return;
   }
   Char extension[5] = {};
-  std::copy(name + stem, name + Length(name) + 1, extension);
+  std::copy(name + stem, name + std::char_traits<Char>::length(name) + 1, extension);
   const char* untitled = "untitled";
   size_t at = 0;
   for (; untitled[at] != 0; ++at) name[at] = static_cast<Char>(untitled[at]);
-  std::copy(extension, extension + Length(extension) + 1, name + at);
+  std::copy(extension, extension + std::char_traits<Char>::length(extension) + 1, name + at);
 }
 
 }  // namespace
