@@ -6,7 +6,7 @@
 # xvfb-run), or one started here when there is none.
 set -euo pipefail
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
 fi
 viewer=$1 corpus=$2 shots=$3
 mkdir -p "$shots"
@@ -36,7 +36,7 @@ run --run ZNKT:KQVA:New --run "ZNKT:KQVA:Show Text" --page-shot "$shots/text-bey
 /usr/bin/python3 "$check" red-beyond-page "$shots/text-beyond.png" "$shots/text-beyond.txt"
 
 # On an 800x600 screen the first window fits.
-xvfb-run -a -n 290 -s "-screen 0 800x600x24" "$viewer" --screenshot "$shots/window-800x600.png" "$pdf" \
+xvfb-run -a -n 290 -s "-screen 0 800x600x24 -noreset" "$viewer" --screenshot "$shots/window-800x600.png" "$pdf" \
     2>"$shots/stderr.txt"
 /usr/bin/python3 "$check" fits "$shots/window-800x600.png" 800 600
 
