@@ -1,16 +1,7 @@
 #include "apps/cli/cli_usage.h"
 
-#include <sys/stat.h>
-
-#include <filesystem>
-
-#include "platform/sys/program_files.h"
 
 namespace {
-
-constexpr const char* kUserGuideName = "Quorvex_User_Guide.pdf";
-// The build tree keeps the guide beside the windowed program.
-constexpr const char* kBuildTreeGuideFolder = "../gui";
 
 constexpr const char* kUsage =
     "Usage: quorvexcl [SWITCH [VALUE]]...\n"
@@ -65,18 +56,6 @@ bool CliAsksForHelp(const std::vector<std::string>& tokens) {
     if (IsHelpToken(token)) return true;
   }
   return false;
-}
-
-std::string CliUserGuideLine() {
-  const std::string folder = PlatformProgramFolder();
-  // Installed first: a build tree's guide is the fallback.
-  const std::string found = PlatformFindProgramFile(
-      folder, {kInstalledDocFolder, kBuildTreeGuideFolder}, kUserGuideName);
-  const std::string path = std::filesystem::path(found).lexically_normal().string();
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0) return "User guide: " + path + "\n";
-  return std::string("User guide: none found; installed, it is in ") + kInstalledDocFolder +
-         "/ from the program's folder\n";
 }
 
 std::string CliUsageText(const std::string& guideLine) { return kUsage + guideLine; }

@@ -8,10 +8,5 @@
 // "/?". The program then prints the usage and does nothing else.
 bool CliAsksForHelp(const std::vector<std::string>& tokens);
 
-// The user guide's line of the usage: the guide's path as Help finds it, relative to the
-// running program (the installed tree's, else the build tree's), or where an installed program
-// looks for it.
-std::string CliUserGuideLine();
-
-// One line per switch and argument, then guideLine.
+// One line per switch and argument, then guideLine (UsageUserGuideLine).
 std::string CliUsageText(const std::string& guideLine);

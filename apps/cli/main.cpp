@@ -7,6 +7,7 @@
 #include "apps/cli/cli_switches.h"
 #include "apps/cli/cli_usage.h"
 #include "apps/common/end_signals.h"
+#include "apps/common/usage_guide.h"
 #include "pdflib/errors/report.h"
 
 #ifdef QUORVEX_HAVE_QT
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) tokens.emplace_back(argv[i]);
   // Asked for help, the program only prints: no window, no dialog, no log.
   if (CliAsksForHelp(tokens)) {
-    std::fputs(CliUsageText(CliUserGuideLine()).c_str(), stdout);
+    std::fputs(CliUsageText(UsageUserGuideLine()).c_str(), stdout);
     return 0;
   }
   const ErrorNumber result = Run(tokens, argc > 0 ? argv[0] : "quorvexcl");

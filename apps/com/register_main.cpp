@@ -1,16 +1,13 @@
 // quorvex-register [-u] <server>: registers (or with -u unregisters) an in-process server in the
 // per-user class keys, as the system's registration tool does. The path is made absolute.
-#include <sys/stat.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "apps/common/usage_guide.h"
 #include "platform/com/com_client.h"
-#include "platform/sys/program_files.h"
 
 namespace {
 
@@ -28,17 +25,6 @@ bool IsHelp(const char* arg) {
          std::strcmp(arg, "-?") == 0 || std::strcmp(arg, "/?") == 0;
 }
 
-// Where the installed user guide is, relative to this program as Help finds it.
-std::string GuideLine() {
-  const std::string found = PlatformFindProgramFile(
-      PlatformProgramFolder(), {kInstalledDocFolder, "../gui"}, "Quorvex_User_Guide.pdf");
-  const std::string path = std::filesystem::path(found).lexically_normal().string();
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0) return "User guide: " + path + "\n";
-  return std::string("User guide: none found; installed, it is in ") + kInstalledDocFolder +
-         "/ from the program's folder\n";
-}
-
 int BadCommandLine(const char* why) {
   std::fprintf(stderr, "quorvex-register: %s\nusage: quorvex-register [-u] SERVER.so\n"
                "'quorvex-register --help' says more\n", why);
@@ -51,7 +37,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (IsHelp(argv[i])) {
       std::fputs(kUsage, stdout);
-      std::fputs(GuideLine().c_str(), stdout);
+      std::fputs(UsageUserGuideLine().c_str(), stdout);
       return 0;
     }
   }

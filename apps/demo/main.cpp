@@ -3,10 +3,10 @@
 // no other argument. SIGINT and SIGTERM close the form as its close box does; a second one ends
 // the program at once.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "apps/common/end_signals.h"
+#include "apps/common/usage_guide.h"
 #include "apps/demo/demo_form.h"
 #include "core/error_numbers.h"
 #include "platform/sys/program_files.h"
@@ -19,15 +19,14 @@
 namespace {
 
 void PrintUsage() {
-  const std::string guide = PlatformFindProgramFile(PlatformProgramFolder(), {kInstalledDocFolder},
-                                                    "Quorvex_User_Guide.pdf");
+  const std::string guide = UsageGuidePath({kInstalledDocFolder}, "Quorvex_User_Guide.pdf");
   std::printf(
       "Usage: quorvexdemo\n"
       "Shows the automation demo's form: \"Run...\" creates the object VORNQuorvex.VORNQuorvex\n"
       "(register libquorvex-com.so with quorvex-register first) and shows its version.\n"
       "  --help   prints this text and ends\n"
       "The user guide: %s\n",
-      std::filesystem::path(guide).lexically_normal().c_str());
+      guide.c_str());
 }
 
 }  // namespace

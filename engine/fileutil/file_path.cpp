@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/sys/temp_root.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
@@ -28,11 +29,7 @@ int Low16(int error) { return error & 0xFFFF; }
 
 // Copies at most size - 1 bytes without cutting a UTF-8 character.
 void CopyCut(char* destination, const char* source, size_t size) {
-  size_t length = std::strlen(source);
-  if (length >= size) {
-    length = size - 1;
-    while (length > 0 && (static_cast<unsigned char>(source[length]) & 0xC0) == 0x80) --length;
-  }
+  const size_t length = PlatformUtf8CutLength(source, size - 1);
   std::memcpy(destination, source, length);
   destination[length] = '\0';
 }

@@ -3,13 +3,11 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 #include "pdflib/errors/report.h"
 #include "pdflib/file/pf_confine.h"
@@ -140,78 +138,14 @@ ErrorNumber FragmentConfineTarget(const char* folder, const void* name, int wide
   return CheckFolders(prefix, text, root, makeFolders);
 }
 
-namespace {
-
-template <typename Char>
-bool IsLetter(Char ch) {
-  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
-}
-
-// Control characters (TAB, CR, LF, NUL, DEL and the rest below the blank); bytes of UTF-8
-// sequences are none.
-template <typename Char>
-bool IsControl(Char ch) {
-  const auto code = static_cast<std::make_unsigned_t<Char>>(ch);
-  return code < 32 || code == 127;
-}
-
-// True when the name, read as a path, would climb out of the folder it is put into: a ".."
-// component, a leading separator (a path from the root) or a drive prefix.
-template <typename Char>
-bool Climbs(const Char* name) {
-  if (name[0] == '/' || name[0] == '\\') return true;
-  if (IsLetter(name[0]) && name[1] == ':') return true;
-  const Char* component = name;
-  for (const Char* p = name;; ++p) {
-    const bool end = *p == 0 || *p == '/' || *p == '\\';
-    if (!end) continue;
-    if (p - component == 2 && component[0] == '.' && component[1] == '.') return true;
-    if (*p == 0) return false;
-    component = p + 1;
-  }
-}
-
-// name as one file name: separators, the colon of a drive prefix and control characters
-// become '_'; a name that is empty or only dots before its ".pdf" extension (any case) is
-// "untitled" with that extension. name has room for the longer result (13 characters).
-template <typename Char>
-void Flatten(Char* name) {
-  for (Char* p = name; *p != 0; ++p) {
-    if (*p == '/' || *p == '\\' || IsControl(*p)) *p = '_';
-  }
-  if (IsLetter(name[0]) && name[1] == ':') name[1] = '_';
-  size_t stem = std::char_traits<Char>::length(name);
-  if (stem >= 4 && name[stem - 4] == '.' && (name[stem - 3] | 0x20) == 'p' &&
-      (name[stem - 2] | 0x20) == 'd' && (name[stem - 1] | 0x20) == 'f') {
-    stem -= 4;
-  }
-  for (size_t i = 0; i < stem; ++i) {
-    if (name[i] != '.') return;
-  }
-  Char extension[5] = {};
-  std::copy(name + stem, name + std::char_traits<Char>::length(name) + 1, extension);
-  const char* untitled = "untitled";
-  size_t at = 0;
-  for (; untitled[at] != 0; ++at) name[at] = static_cast<Char>(untitled[at]);
-  std::copy(extension, extension + std::char_traits<Char>::length(extension) + 1, name + at);
-}
-
-}  // namespace
-
 ErrorNumber FragmentPlaceDocumentName(const char* folder, void* name, int wide, void* pathOut,
                                       int32_t pathBytes) {
   if (name == nullptr || pathOut == nullptr) {
     return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   }
   const std::string given = Narrow(name, wide);
-  bool climbs = false;
-  if (wide) {
-    climbs = Climbs(static_cast<const char16_t*>(name));
-    Flatten(static_cast<char16_t*>(name));
-  } else {
-    climbs = Climbs(static_cast<const char*>(name));
-    Flatten(static_cast<char*>(name));
-  }
+  const bool climbs = PFNameClimbsOut(name, wide) != 0;
+  PFFlattenName(name, wide);
   if (climbs) {
     // Flattened, it stays in the folder all the same; what it tried is worth a word.
     const std::string warning =
@@ -225,23 +159,29 @@ ErrorNumber FragmentMakeOutputFolder(const char* folder) {
   return FragmentMakeFolders(folder, kTextFolderNotCreated);
 }
 
-ErrorNumber FragmentMakeFolders(const char* folder, const char* failureText) {
-  const std::string text = folder != nullptr ? folder : "";
-  std::string walked;
-  for (size_t at = 0; at <= text.size(); ++at) {
-    if (at < text.size() && !IsSeparator(text[at])) continue;
-    walked = text.substr(0, at);
+int FragmentMakeFoldersQuietly(const std::string& folder, std::string* failedOut) {
+  for (size_t at = 0; at <= folder.size(); ++at) {
+    if (at < folder.size() && !IsSeparator(folder[at])) continue;
+    const std::string walked = folder.substr(0, at);
     // The root, and the empty text between two separators, are there already.
     if (walked.empty() || IsSeparator(walked.back())) continue;
     const std::string system = SystemForm(walked);
     struct stat info {};
     if (::stat(system.c_str(), &info) == 0) continue;
     if (errno != ENOENT || (::mkdir(system.c_str(), 0777) != 0 && errno != EEXIST)) {
-      ReportPath(kErrDirNotCreated, failureText, walked);
-      return kErrDirNotCreated;
+      const int error = errno;
+      if (failedOut != nullptr) *failedOut = walked;
+      return error;
     }
   }
   return 0;
+}
+
+ErrorNumber FragmentMakeFolders(const char* folder, const char* failureText) {
+  std::string failed;
+  if (FragmentMakeFoldersQuietly(folder != nullptr ? folder : "", &failed) == 0) return 0;
+  ReportPath(kErrDirNotCreated, failureText, failed);
+  return kErrDirNotCreated;
 }
 
 ErrorNumber FragmentMakeFolderOf(const char* path) {

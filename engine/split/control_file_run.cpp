@@ -23,6 +23,7 @@
 #include "pdflib/file/pf_confine.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/stream/sb.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
@@ -130,11 +131,9 @@ std::string FilePart(const std::string& path) { return path.substr(FolderPart(pa
 // The line as the warning shows it: a line may be far longer than anyone reads in a warning.
 std::string ShownLine(const char* text) {
   constexpr size_t kShownBytes = 300;
-  std::string shown = text;
-  if (shown.size() <= kShownBytes) return shown;
-  size_t cut = kShownBytes;
-  while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
-  return shown.substr(0, cut) + "...";
+  const std::string_view shown = text;
+  if (shown.size() <= kShownBytes) return std::string(shown);
+  return std::string(shown.substr(0, PlatformUtf8CutLength(shown, kShownBytes))) + "...";
 }
 
 // One warning for a line whose name an earlier line of this run already used.

@@ -13,6 +13,7 @@
 #include <linux/fs.h>
 
 #include "engine/fileutil/file_path.h"
+#include "engine/fragment/fragment_target.h"
 
 namespace {
 
@@ -209,18 +210,8 @@ int WatchMakeFolder(const std::string& folder) {
   std::string path = ToSystem(folder);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.empty()) return ENOENT;
-  // Each folder on the way, from the first below the root (or the current folder) down.
-  for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
-    const std::string walked = at == std::string::npos ? path : path.substr(0, at);
-    struct stat info;
-    if (!walked.empty() && walked.back() != '/') {
-      if (stat(walked.c_str(), &info) != 0) {
-        if (errno != ENOENT) return errno;
-        if (mkdir(walked.c_str(), 0777) != 0 && errno != EEXIST) return errno;
-        if (stat(walked.c_str(), &info) != 0) return errno;
-      }
-      if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-    }
-    if (at == std::string::npos) return 0;
-  }
+  if (const int error = FragmentMakeFoldersQuietly(path, nullptr); error != 0) return error;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }

@@ -16,6 +16,10 @@ ErrorNumber OPParseHexString(SBStream stream, unsigned char firstChar, MMHeap he
                              DobObject* valueOut, DobDoc document);
 ErrorNumber OPParseName(SBStream stream, DobObject* valueOut);
 
+// Passes over white space and comments from *ch, the byte in hand, on; *ch receives the first
+// byte after them. *sawComment (when given) is set when a comment was passed over.
+ErrorNumber OPSkipWhiteAndComments(SBStream stream, unsigned char* ch, bool* sawComment);
+
 // Longest search for "endstream" after a stream's data when its /Length cannot be trusted.
 constexpr int64_t kOPMaxStreamScan = 32 * 1024 * 1024;
 

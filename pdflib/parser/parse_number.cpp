@@ -1,4 +1,5 @@
 #include "core/error_numbers.h"
+#include "pdflib/parser/parse_internal.h"
 #include "pdflib/parser/parser.h"
 #include "pdflib/parser/scan_number.h"
 #include "pdflib/stream/sb.h"
@@ -24,30 +25,13 @@ int32_t ScanInteger(const NumberText& text) {
   return OPClampToInt32(value);
 }
 
-// Passes over white space and comments from ch on; ch receives the first byte after them.
-// sawComment is set when a comment was passed over.
-ErrorNumber SkipWhiteAndComments(SBStream stream, unsigned char* ch, bool* sawComment) {
-  ErrorNumber error = 0;
-  for (;;) {
-    if (IsWhiteSpaceChar(*ch)) {
-      if ((error = SBGetChar(stream, ch)) != 0) return error;
-      continue;
-    }
-    if (*ch != '%') return 0;
-    *sawComment = true;
-    do {
-      if ((error = SBGetChar(stream, ch)) != 0) return error;
-    } while (!IsEndOfLineChar(*ch));
-  }
-}
-
 // After an integer that ended on white space or a comment: "gen R" or "gen obj"? Returns the
 // kind, 0 when the text does not continue that way, or a read error. ch is the byte that ended
 // the integer. Line ends and comments between the parts are white space like blanks: older
 // writers break references across lines ("19\r\n0 R"), and some put a comment between them.
 uint32_t ReadReferenceTail(SBStream stream, unsigned char ch, int32_t* generationOut,
                            bool* sawComment) {
-  ErrorNumber error = SkipWhiteAndComments(stream, &ch, sawComment);
+  ErrorNumber error = OPSkipWhiteAndComments(stream, &ch, sawComment);
   if (error != 0) return error;
   if (!IsSignOrDigit(ch)) return 0;
   NumberText generation;
@@ -56,7 +40,7 @@ uint32_t ReadReferenceTail(SBStream stream, unsigned char ch, int32_t* generatio
     if ((error = SBGetChar(stream, &ch)) != 0) return error;
   }
   if (!IsWhiteSpaceChar(ch) && ch != '%') return 0;
-  if ((error = SkipWhiteAndComments(stream, &ch, sawComment)) != 0) return error;
+  if ((error = OPSkipWhiteAndComments(stream, &ch, sawComment)) != 0) return error;
   if (ch != 'R' && ch != 'o') return 0;
   if (generationOut != nullptr) *generationOut = ScanInteger(generation);
   if (ch == 'R') return kOPReference;
@@ -68,6 +52,21 @@ uint32_t ReadReferenceTail(SBStream stream, unsigned char ch, int32_t* generatio
 }
 
 }  // namespace
+
+ErrorNumber OPSkipWhiteAndComments(SBStream stream, unsigned char* ch, bool* sawComment) {
+  ErrorNumber error = 0;
+  for (;;) {
+    if (IsWhiteSpaceChar(*ch)) {
+      if ((error = SBGetChar(stream, ch)) != 0) return error;
+      continue;
+    }
+    if (*ch != '%') return 0;
+    if (sawComment != nullptr) *sawComment = true;
+    do {
+      if ((error = SBGetChar(stream, ch)) != 0) return error;
+    } while (!IsEndOfLineChar(*ch));
+  }
+}
 
 uint32_t OPParseNumber(SBStream stream, int firstByte, int32_t* valueOut,
                        int32_t* generationOut) {

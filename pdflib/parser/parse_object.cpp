@@ -43,15 +43,9 @@ ErrorNumber RefuseTooDeep(DobObject* valueOut) {
 
 // Passes over white space and comments; chOut receives the first byte of the next token.
 ErrorNumber SkipToToken(SBStream stream, unsigned char* chOut) {
-  ErrorNumber error = 0;
-  for (;;) {
-    if ((error = SBGetChar(stream, chOut)) != 0) return error;
-    if (IsWhiteSpaceChar(*chOut)) continue;
-    if (*chOut != '%') return 0;
-    do {
-      if ((error = SBGetChar(stream, chOut)) != 0) return error;
-    } while (!IsEndOfLineChar(*chOut));
-  }
+  const ErrorNumber error = SBGetChar(stream, chOut);
+  if (error != 0) return error;
+  return OPSkipWhiteAndComments(stream, chOut, nullptr);
 }
 
 // The dictionary's /Length as an integer (a reference resolved through the document); false

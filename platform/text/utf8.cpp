@@ -24,6 +24,13 @@ void AppendCodePoint(std::string& out, char32_t cp) {
 
 }  // namespace
 
+size_t PlatformUtf8CutLength(std::string_view text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text.size();
+  size_t length = maxBytes;
+  while (length > 0 && IsContinuation(static_cast<unsigned char>(text[length]))) --length;
+  return length;
+}
+
 size_t PlatformUtf8SequenceLength(std::string_view text) {
   if (text.empty()) return 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());

@@ -14,3 +14,7 @@ std::u16string PlatformUtf8ToUtf16(std::string_view text);
 
 // Number of bytes of the valid UTF-8 sequence that starts text, or 0 when there is none.
 size_t PlatformUtf8SequenceLength(std::string_view text);
+
+// The longest prefix of text of at most maxBytes bytes that does not end inside a UTF-8
+// sequence (continuation bytes after the cut are left out with their lead): its length.
+size_t PlatformUtf8CutLength(std::string_view text, size_t maxBytes);

@@ -156,6 +156,15 @@ void GiveBackKeyboard(const QPointer<QWidget>& returnTo) {
   returnTo->activateWindow();
 }
 
+// Runs a dialog modally on the widgets' thread; the window it was shown over then takes the
+// keyboard back.
+int ExecGivingBack(QDialog* dialog, QWidget* ownerWidget) {
+  const QPointer<QWidget> returnTo = ReturnWindow(ownerWidget);
+  const int result = dialog->exec();
+  GiveBackKeyboard(returnTo);
+  return result;
+}
+
 // Deletes a modal dialog's widget and gives the keyboard back, on the widgets' thread.
 void CloseModal(QPointer<QWidget> widget) {
   if (!OnWidgetThread()) {
@@ -366,9 +375,7 @@ std::optional<std::string> RunChooser(const UIFileDialog& request) {
   if (!request.initialName.empty()) dialog.selectFile(QString::fromUtf8(request.initialName.c_str()));
   if (UIModalRunsEnded() != 0) return std::nullopt;
   TrackBox(&dialog);
-  const QPointer<QWidget> returnTo = ReturnWindow(WidgetOf(request.owner));
-  const int result = dialog.exec();
-  GiveBackKeyboard(returnTo);
+  const int result = ExecGivingBack(&dialog, WidgetOf(request.owner));
   if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toUtf8().toStdString();
 }
@@ -384,9 +391,7 @@ std::optional<std::string> RunFolderChooser(const UIFolderDialog& request) {
   }
   if (UIModalRunsEnded() != 0) return std::nullopt;
   TrackBox(&dialog);
-  const QPointer<QWidget> returnTo = ReturnWindow(WidgetOf(request.owner));
-  const int result = dialog.exec();
-  GiveBackKeyboard(returnTo);
+  const int result = ExecGivingBack(&dialog, WidgetOf(request.owner));
   if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toUtf8().toStdString();
 }
@@ -506,9 +511,7 @@ class QtBackend : public UIBackend {
       if (UIModalRunsEnded() != 0) return 0;
       std::unique_ptr<QMessageBox> box(MakeMessageBox(owner, text, caption, flags));
       TrackBox(box.get());
-      const QPointer<QWidget> returnTo = ReturnWindow(WidgetOf(owner));
-      box->exec();
-      GiveBackKeyboard(returnTo);
+      ExecGivingBack(box.get(), WidgetOf(owner));
       return ButtonResult(static_cast<QMessageBox::StandardButton>(box->result()), flags);
     }
     return OnWidgetsAndWait<int>(

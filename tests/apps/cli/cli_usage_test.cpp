@@ -1,5 +1,6 @@
 // quorvexcl --help: which command lines ask for it, and that its text names every switch.
 #include "apps/cli/cli_usage.h"
+#include "apps/common/usage_guide.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(CliUsage, NamesEverySwitchAndEndsWithTheGuide) {
   const std::string last = "User guide: /somewhere/Quorvex_User_Guide.pdf\n";
   EXPECT_EQ(text.substr(text.size() - last.size()), last);
   // Found or not (the test program has no guide beside it), the line says where to look.
-  const std::string guide = CliUserGuideLine();
+  const std::string guide = UsageUserGuideLine();
   EXPECT_EQ(guide.rfind("User guide: ", 0), 0u) << guide;
   EXPECT_EQ(guide.back(), '\n');
 }

@@ -186,10 +186,7 @@ class PageView : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override {
     const QPoint p = event->position().toPoint();
     if (dragging_) {
-      dragEnd_ = p;
-      if ((p - dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
-        dragStarted_ = true;
-      }
+      DragTo(p);
       return;
     }
     if (!OnPage(p)) {
@@ -207,10 +204,7 @@ class PageView : public QWidget {
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (dragging_) {
-      dragEnd_ = event->position().toPoint();
-      if ((dragEnd_ - dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
-        dragStarted_ = true;
-      }
+      DragTo(event->position().toPoint());
       if (loop_ != nullptr) loop_->quit();
     }
   }
@@ -241,6 +235,12 @@ class PageView : public QWidget {
   }
 
   VwWinModel& model_;
+  // The mouse of a drag is at p: once it has left the start by the drag distance, it drags.
+  void DragTo(const QPoint& p) {
+    dragEnd_ = p;
+    if ((p - dragStart_).manhattanLength() >= QApplication::startDragDistance()) dragStarted_ = true;
+  }
+
   std::vector<VwWinDrawItem> items_;
   QMap<QString, std::shared_ptr<QPdfDocument>> pdfs_;
   bool dragging_ = false;
