@@ -2,6 +2,7 @@
 // read through the object model and stream filters.
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "pdflib/content/cp_source.h"
 #include "pdflib/document/doc.h"
@@ -120,7 +121,15 @@ ErrorNumber CPDocSource::OpenContentStream(int32_t index) {
   } else if (index != 0) {
     return kErrBadParameter;
   }
-  return SFOpenFilter(document_, &filter_, stream, heap);
+  err = SFOpenFilter(document_, &filter_, stream, heap);
+  if (err != 0) return err;
+  // Data under a filter that cannot be decoded, read as drawing commands, would fail at some
+  // byte as a bad token: the contents are refused naming the filter instead.
+  const char* undecoded = SFGetUndecodedFilter(filter_);
+  if (undecoded == nullptr) return 0;
+  const std::string name = std::string("/") + undecoded;
+  CloseContentStream();
+  return SFReportUnsupportedFilter(name.c_str());
 }
 
 ErrorNumber CPDocSource::ReadContentStream(void* buffer, int32_t* countInOut) {

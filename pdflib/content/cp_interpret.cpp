@@ -30,15 +30,23 @@ class Interpreter {
 
  private:
   // Reads the next character of the current token (white space and the end read as 0). A
-  // comment ends the token as white space does, and is held back to be passed over next.
+  // delimiter ends the token as white space does, and is held back to start the next one (a
+  // comment's '%' to be passed over); after it the token reads no further character.
   int Next() {
+    if (held_ != 0) return 0;
+    int ch = NextRaw();
+    if (OPIsDelimiterChar(ch)) {
+      held_ = ch;
+      ch = 0;
+      last_ = 0;
+    }
+    return ch;
+  }
+  // The next character, a delimiter too (the second '>' of ">>").
+  int NextRaw() {
     int ch = 0;
     CPGetCharNoEOL(c_, &ch);
     Keep(ch);
-    if (ch == '%') {
-      held_ = ch;
-      ch = 0;
-    }
     last_ = ch;
     return ch;
   }
@@ -249,7 +257,7 @@ int Interpreter::SkipComment() {
 // that one character alone.
 void Interpreter::PassOverUnknown(bool onlyFirstRead) {
   int ch = last_;
-  while (ch != 0 && OPIsRegularChar(ch)) {
+  while (ch != 0 && OPIsNameChar(ch)) {
     ch = Next();
     onlyFirstRead = false;
   }
@@ -458,7 +466,7 @@ Step Interpreter::Dispatch(int first) {
     }
     case '>':
       operand_ = true;
-      return Next() == '>' ? DictEnd() : Step::kBadToken;
+      return NextRaw() == '>' ? DictEnd() : Step::kBadToken;
     case '[':
       operand_ = true;
       return Push(0, kCPTokenArrayStart);

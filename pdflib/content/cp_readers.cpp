@@ -116,11 +116,55 @@ int CPReadName(CPParseContext context, char* buffer) {
     if (!CPGetChar(context, &ch)) return 0;
   } while (IsWhite(ch));
   int32_t length = 0;
+  bool full = false;
+  auto keep = [&](int byte) {
+    if (length < kCPTokenBufferSize) buffer[length++] = static_cast<char>(byte);
+    full = length == kCPTokenBufferSize;
+  };
+  // As in the object syntax, a name runs up to white space or a delimiter, and "#xx" stands for
+  // the byte xx. A '#' without two hexadecimal digits after it is kept as it is, as is "#00":
+  // the name's text cannot hold a zero byte.
   for (;;) {
-    if (IsWhite(ch) || ch == ')' || ch == '<') break;
-    buffer[length++] = static_cast<char>(ch);
-    if (length == kCPTokenBufferSize) {
-      // Cut: the last character kept also starts the next token.
+    if (IsWhite(ch) || OPIsDelimiterChar(ch)) break;
+    if (ch != '#') {
+      keep(ch);
+    } else {
+      int high = 0;
+      if (!CPGetChar(context, &high)) {
+        keep('#');
+        ch = 0;
+        break;
+      }
+      if (!CPIsHexDigit(high)) {
+        keep('#');
+        ch = high;  // read as the name's next character
+        if (!full) continue;
+      } else {
+        int low = 0;
+        if (!CPGetChar(context, &low)) {
+          keep('#');
+          keep(high);
+          ch = 0;
+          break;
+        }
+        const int byte = CPIsHexDigit(low) ? OPHexPairToByte(high, low) : 0;
+        if (byte != 0) {
+          keep(byte);
+        } else if (CPIsHexDigit(low)) {
+          keep('#');
+          keep(high);
+          keep(low);
+        } else {
+          keep('#');
+          keep(high);
+          ch = low;  // read as the name's next character
+          if (!full) continue;
+        }
+        ch = low;
+      }
+    }
+    if (full) {
+      // Cut: the last character read also starts the next token.
       REPORT_WARNING(kErrTokenTooLong);
       break;
     }

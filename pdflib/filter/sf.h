@@ -34,3 +34,9 @@ ErrorNumber SFFlateEnd(SFStream filter);
 ErrorNumber SFInflate(SFStream filter, void* buffer, int32_t size, int32_t* countOut);
 ErrorNumber SFMapZlibError(int zlibResult);
 int32_t SFGetFilterType(SFStream filter);
+// The name (without '/') of the single filter, other than FlateDecode, that the stream asks for
+// and whose data is therefore read raw; null when there is none.
+const char* SFGetUndecodedFilter(SFStream filter);
+// Reports 13005 with the filter names (such as "/ASCIIHexDecode", or several for a chain) as
+// its detail, and returns 13005.
+ErrorNumber SFReportUnsupportedFilter(const char* names);

@@ -1,5 +1,6 @@
 // Opening, reading and closing stream filters.
 #include <cstring>
+#include <string>
 
 #include "pdflib/document/doc_record.h"
 #include "pdflib/errors/report.h"
@@ -9,9 +10,32 @@
 
 namespace {
 
-// The filter type that one name (or the one element of an array) asks for.
+// "/A /B" of the names among the elements of a filter array (other values left out).
+std::string FilterNames(DobDoc document, SBStream atomStream, const DobObject* array, MMHeap heap,
+                        int32_t length) {
+  std::string names;
+  for (int32_t i = 0; i < length; ++i) {
+    DobObject* element = nullptr;
+    DobObject* resolved = nullptr;
+    SBAtom atom = 0;
+    if (DobArrayGet(array, i, &element, heap, document) != 0 || element == nullptr ||
+        DobResolve(element, &resolved, heap, document) != 0 || resolved == nullptr ||
+        DobGetRawType(resolved) != DobName || DobGetNameDirect(resolved, &atom) != 0) {
+      continue;
+    }
+    const char* name = SBAtomText(atomStream, atom);
+    if (name == nullptr) continue;
+    if (!names.empty()) names += ' ';
+    names += '/';
+    names += name;
+  }
+  return names;
+}
+
+// The filter type that one name (or the one element of an array) asks for. undecodedOut
+// receives the name of a single filter other than FlateDecode, whose data is read raw.
 ErrorNumber FilterTypeOf(DobDoc document, SBStream atomStream, const DobObject* value, MMHeap heap,
-                         int32_t* typeOut) {
+                         int32_t* typeOut, const char** undecodedOut) {
   *typeOut = kSFRaw;
   DobObject* resolved = nullptr;
   ErrorNumber err = DobResolve(value, &resolved, heap, document);
@@ -22,7 +46,8 @@ ErrorNumber FilterTypeOf(DobDoc document, SBStream atomStream, const DobObject* 
     err = DobArrayGetLengthDirect(resolved, &length);
     if (err != 0) return err;
     if (length > 1) {
-      return REPORT_ERROR(kErrCompressionUnsupported), kErrCompressionUnsupported;
+      return SFReportUnsupportedFilter(
+          FilterNames(document, atomStream, resolved, heap, length).c_str());
     }
     DobObject* element = nullptr;
     err = DobArrayGet(resolved, 0, &element, heap, document);
@@ -38,14 +63,19 @@ ErrorNumber FilterTypeOf(DobDoc document, SBStream atomStream, const DobObject* 
   err = DobGetNameDirect(resolved, &atom);
   if (err != 0) return err;
   const char* name = SBAtomText(atomStream, atom);
-  if (name != nullptr && std::strcmp(name, "FlateDecode") == 0) *typeOut = kSFFlateDecode;
+  if (name != nullptr && std::strcmp(name, "FlateDecode") == 0) {
+    *typeOut = kSFFlateDecode;
+  } else {
+    *undecodedOut = name;
+  }
   return 0;
 }
 
 // The /Filter entry of a stream object decides the type.
 ErrorNumber StreamFilterType(DobDoc document, const DobObject* streamObject, MMHeap heap,
-                             int32_t* typeOut) {
+                             int32_t* typeOut, const char** undecodedOut) {
   *typeOut = kSFRaw;
+  *undecodedOut = nullptr;
   DobObject* resolved = nullptr;
   ErrorNumber err = DobResolve(streamObject, &resolved, heap, document);
   if (err != 0 || resolved == nullptr) return err;
@@ -63,7 +93,7 @@ ErrorNumber StreamFilterType(DobDoc document, const DobObject* streamObject, MMH
   if (DobDictGet(dictionary, filterAtom, &filter, heap, document) != 0 || filter == nullptr) {
     return 0;  // no /Filter: raw
   }
-  return FilterTypeOf(document, atomStream, filter, heap, typeOut);
+  return FilterTypeOf(document, atomStream, filter, heap, typeOut, undecodedOut);
 }
 
 }  // namespace
@@ -76,11 +106,16 @@ ErrorNumber SFOpenFilter(DobDoc document, SFStream* filterOut, const DobObject* 
   ErrorNumber err = SBOpenStreamObject(document, &window, streamObject, heap);
   if (err != 0) return err;
   int32_t type = kSFRaw;
-  err = StreamFilterType(document, streamObject, heap, &type);
+  const char* undecoded = nullptr;
+  err = StreamFilterType(document, streamObject, heap, &type, &undecoded);
   if (err == 0) err = SFCreateFilter(document, filterOut, window, heap, type);
   // A filter that could not be made leaves the window to us.
-  if (err != 0) SBCloseStream(window);
-  return err;
+  if (err != 0) {
+    SBCloseStream(window);
+    return err;
+  }
+  (*filterOut)->undecodedFilter = undecoded;
+  return 0;
 }
 
 ErrorNumber SFCreateFilter(DobDoc document, SFStream* filterOut, SBStream sourceStream,
@@ -134,3 +169,16 @@ ErrorNumber SFCloseFilter(SFStream filter) {
 }
 
 int32_t SFGetFilterType(SFStream filter) { return filter == nullptr ? kSFRaw : filter->type; }
+
+const char* SFGetUndecodedFilter(SFStream filter) {
+  return filter == nullptr ? nullptr : filter->undecodedFilter;
+}
+
+ErrorNumber SFReportUnsupportedFilter(const char* names) {
+  const std::string detail = names != nullptr && names[0] != 0
+                                 ? std::string("The stream filter ") + names + " is not supported."
+                                 : std::string("The stream filter is not supported.");
+  ReportErrorDetailedAnsi(kErrCompressionUnsupported, nullptr, SRC_LINE_FILE, "", detail.c_str(),
+                          nullptr, nullptr, nullptr, nullptr);
+  return kErrCompressionUnsupported;
+}

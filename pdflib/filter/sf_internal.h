@@ -14,4 +14,5 @@ struct SFStreamRec {
   unsigned char* input;    // kSFInputBufferSize bytes (FlateDecode only)
   int32_t endOfInput;      // the source has no more data
   int32_t endOfStream;     // zlib reported the end of the compressed data
+  const char* undecodedFilter;  // a single filter other than FlateDecode (atom text), or null
 };

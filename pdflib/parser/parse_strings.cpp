@@ -146,7 +146,7 @@ ErrorNumber OPParseName(SBStream stream, DobObject* valueOut) {
   ErrorNumber error = 0;
   unsigned char ch = 0;
   if ((error = SBGetChar(stream, &ch)) != 0) return error;
-  while (OPIsRegularChar(ch)) {
+  while (OPIsNameChar(ch)) {
     unsigned char byte = ch;
     if (ch == '#') {
       unsigned char high = 0;

@@ -23,6 +23,12 @@ ErrorNumber OPParseObject(SBStream stream, MMHeap heap, DobObject* valueOut, Dob
 ErrorNumber OPParseTopObject(SBStream stream, MMHeap heap, DobObject* valueOut, DobDoc document);
 // valueOut receives the integer, the Fixed, or the object number.
 uint32_t OPParseNumber(SBStream stream, int firstByte, int32_t* valueOut, int32_t* generationOut);
+// The bytes 33 to 126 but the delimiters: what the writer writes as itself in a name.
 int OPIsRegularChar(int ch);
+// % ( ) < > [ ] { } /: each ends a name, a number or an operator and starts the next token.
+int OPIsDelimiterChar(int ch);
+// A byte of a name's text: a regular byte, or any byte from 0x80 up, which writers of names in
+// legacy multi-byte encodings put there without a '#' escape.
+int OPIsNameChar(int ch);
 int OPHexDigitValue(int ch);
 int OPHexPairToByte(int high, int low);

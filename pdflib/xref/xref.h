@@ -28,6 +28,9 @@ void XRDestroyTable(XRTable table);
 ErrorNumber XRGetEntry(XRTable table, uint32_t number, XREntry* entryOut);
 // Writing at or beyond the count grows the table (new entries are free: offset 0).
 ErrorNumber XRSetEntry(XRTable table, uint32_t number, const XREntry* entry);
+// Grows the table to count entries (nothing when it holds as many already); the new entries are
+// named by no section yet (offset -1), as those of a new table are.
+ErrorNumber XRGrowTable(XRTable table, int32_t count);
 // Address of entry number inside the table (stable), or null when beyond the count.
 XREntry* XRGetEntryAddress(XRTable table, uint32_t number);
 int32_t XRGetCount(XRTable table);

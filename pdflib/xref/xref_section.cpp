@@ -139,11 +139,18 @@ void ShowProgress(UIWindow window, int32_t item, int32_t done, int32_t count) {
   UISetItemText(window, item, text);
 }
 
-// Writes one entry into the table unless a newer section has named the object already.
+// Writes one entry into the table unless a newer section has named the object already. Many
+// writers leave a trailer /Size below the numbers their sections list: such entries are read all
+// the same, the table growing by entries that no section has named yet, so that the newest
+// section still wins for them along the /Prev chain.
 ErrorNumber MergeEntry(XRTable table, uint32_t number, int64_t offset, char kind) {
+  ErrorNumber error = 0;
+  if (number >= static_cast<uint32_t>(XRGetCount(table)) &&
+      (error = XRGrowTable(table, static_cast<int32_t>(number) + 1)) != 0) {
+    return error;
+  }
   XREntry entry;
-  ErrorNumber error = XRGetEntry(table, number, &entry);
-  if (error != 0) return error;
+  if ((error = XRGetEntry(table, number, &entry)) != 0) return error;
   if (entry.fileOffset != -1) return 0;
   if (kind == 'n') {
     entry.fileOffset = OPClampToInt32(offset);

@@ -81,6 +81,18 @@ ErrorNumber XRSetEntry(XRTable table, uint32_t number, const XREntry* entry) {
   return 0;
 }
 
+ErrorNumber XRGrowTable(XRTable table, int32_t count) {
+  if (table == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  if (count > kXRMaxObjects) return REPORT_WARNING(kErrBadParameter), kErrBadParameter;
+  XREntry unnamed{};
+  unnamed.fileOffset = -1;
+  for (int32_t n = XRGetCount(table); n < count; ++n) {
+    const ErrorNumber error = XRSetEntry(table, static_cast<uint32_t>(n), &unnamed);
+    if (error != 0) return error;
+  }
+  return 0;
+}
+
 void XRDumpTable(XRTable table) {
   const int32_t count = XRGetCount(table);
   std::printf("Num entries: %ld\n", static_cast<long>(count));

@@ -178,6 +178,7 @@ TEST_F(CoordinateFailures, AnUnreadablePageKeepsNoSearchResultOfThePageBefore) {
 struct FixtureCase {
   const char* file;
   ErrorNumber number;  // of the unreadable page 2
+  const char* detail;  // what its report says besides the number's text, or null
 };
 
 // The committed fixtures, with the coordinate file of the fault report (only a change split):
@@ -185,16 +186,28 @@ struct FixtureCase {
 // so it splits them without any report.
 TEST_F(CoordinateFailures, EveryPageOfTheFixturesIsSplit) {
   if (!doctest::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
-  for (const FixtureCase& c : {FixtureCase{"unreadable-page-token-overflow", kErrBadDrawingToken},
-                               FixtureCase{"unreadable-page-broken-flate", kErrZlib}}) {
+  const FixtureCase cases[] = {
+      {"unreadable-page-token-overflow", kErrBadDrawingToken, nullptr},
+      {"unreadable-page-broken-flate", kErrZlib, nullptr},
+      // Contents under a filter the library does not decode: the report names the filter.
+      {"unreadable-page-hex-filter", kErrCompressionUnsupported,
+       "The stream filter /ASCIIHexDecode is not supported."},
+  };
+  for (const FixtureCase& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string source = Fixture(std::string(c.file) + ".pdf");
     std::filesystem::remove_all(Out());
     std::filesystem::create_directories(Out());
     gFirstErrorCode.store(0);
     SplitJob* job = JobFor(source, kSplitOnChange);
+    const size_t logBefore = Log().size();
     EXPECT_EQ(SplitByCoordinateFileRun(job), c.number);
     EXPECT_EQ(gFirstErrorCode.load(), c.number);
+    if (c.detail != nullptr) {
+      const std::string log = Log().substr(logBefore);
+      EXPECT_EQ(Count(log, c.detail), 1u) << log;
+      EXPECT_EQ(log.find("(12004)"), std::string::npos) << log;
+    }
     const std::string base = c.file;
     EXPECT_EQ(FilesIn(Out()),
               (std::vector<std::string>{base + ".pdf", base + "_1.pdf", base + "_2.pdf"}));
@@ -227,6 +240,8 @@ TEST_F(CoordinateFailures, CommentsAndLaterOperatorsLeaveThePagesReadable) {
   } cases[] = {
       {"content-comments.pdf", {"Alpha.pdf", "Beta.pdf", "Delta.pdf", "Gamma.pdf"}},
       {"content-compat-sections.pdf", {"Epsilon.pdf", "Zeta.pdf"}},
+      {"content-delimiters.pdf",
+       {"Eta.pdf", "Iota.pdf", "Kappa.pdf", "Lambda.pdf", "Mu.pdf", "Theta.pdf"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -78,6 +78,11 @@ TEST_F(RealWorldSplit, ValidFilesSplitIntoCheckedPages) {
       {"xref-irregular-entries.pdf", 2, nullptr},
       {"xref-entry-with-text.pdf", 2, nullptr},
       {"reference-comments.pdf", 2, nullptr},
+      {"xref-size-too-small.pdf", 1, nullptr},
+      {"xref-root-beyond-size.pdf", 1, nullptr},
+      {"xref-size-updated-sections.pdf", 1, nullptr},
+      {"content-delimiters.pdf", 6, nullptr},
+      {"name-high-bytes.pdf", 1, nullptr},
   };
   for (const ValidCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -103,6 +108,25 @@ TEST_F(RealWorldSplit, ValidFilesSplitIntoCheckedPages) {
     }
   }
   EXPECT_EQ(GetFirstErrorCode(), 0u);
+}
+
+// A trailer /Size below the numbers the table lists: the objects beyond it (the page's font and
+// contents) are in the fragment, not left out of it.
+TEST_F(RealWorldSplit, ObjectsBeyondTheTrailerSizeAreInTheFragment) {
+  ASSERT_EQ(Split(Fixture("xref-size-too-small.pdf")), 0u);
+  const std::string fragment = testsupport::ReadFile(Out() + "/p001.pdf");
+  EXPECT_NE(fragment.find("/BaseFont /Helvetica"), std::string::npos) << fragment;
+  EXPECT_NE(fragment.find("(Beyond size) Tj"), std::string::npos) << fragment;
+}
+
+// Names in a legacy double-byte encoding, written without # escapes: the font they name is
+// copied, under the same name written with escapes, and the page's text stays readable.
+TEST_F(RealWorldSplit, NamesWithBytesAbove127KeepTheirFont) {
+  ASSERT_EQ(Split(Fixture("name-high-bytes.pdf")), 0u);
+  const std::string fragment = testsupport::ReadFile(Out() + "/p001.pdf");
+  EXPECT_NE(fragment.find("/F#CB#CE 7 0 R"), std::string::npos) << fragment;
+  EXPECT_NE(fragment.find("/BaseFont /#CB#CE#CC#E5"), std::string::npos) << fragment;
+  EXPECT_EQ(Log().find("Error: "), std::string::npos) << Log();
 }
 
 // Content whose Flate data is damaged is copied byte for byte: the fragment is as sound as its

@@ -253,6 +253,57 @@ TEST(ContentInterpreter, UnknownOperatorsInsideCompatibilitySectionsArePassedOve
   }
 }
 
+// Names and operators end at a delimiter as at white space, so contents written without blanks
+// (as office suites write their tagged marked content) show what the same contents with blanks
+// show; names with #xx escapes, or bytes from 0x80 up, find their font and their image.
+TEST(ContentInterpreter, DelimitersEndNamesAndOperators) {
+  const std::string upper =
+      "/TT0 1 Tf\nendcodespacerange\n1 beginbfchar\n<0061> <0041>\nendbfchar\n";
+  struct Case {
+    std::string withDelimiters;
+    std::string withBlanks;
+  };
+  const Case cases[] = {
+      {"BT /Up% note\n12 Tf 72 712 Td (a) Tj ET", "BT /Up 12 Tf 72 712 Td (a) Tj ET"},
+      {"BT 1 w/Up 12 Tf 72 712 Td(a)Tj ET", "BT 1 w /Up 12 Tf 72 712 Td (a) Tj ET"},
+      {"/Span<</Lang(es-US)/MCID 0>>BDC BT/Up 1 Tf(a)Tj ET EMC",
+       "/Span << /Lang (es-US) /MCID 0 >> BDC BT /Up 1 Tf (a) Tj ET EMC"},
+      {"/OC/X BDC BT/Up 1 Tf(a)Tj ET EMC", "/OC /X BDC BT /Up 1 Tf (a) Tj ET EMC"},
+      {"BT/Span<</ActualText(a)>>BDC/Up 1 Tf(a)Tj EMC ET",
+       "BT /Span << /ActualText (a) >> BDC /Up 1 Tf (a) Tj EMC ET"},
+      // One-letter operators ended by a delimiter; the delimiter starts the next token.
+      {"q[]0 d 0 g/Up 1 Tf 1 0 0 1 5 5 cm 0 0 m 9 9 l[1]0 d S Q BT 9 TL(a)'(b)Tj ET",
+       "q [] 0 d 0 g /Up 1 Tf 1 0 0 1 5 5 cm 0 0 m 9 9 l [1] 0 d S Q BT 9 TL (a) ' (b) Tj ET"},
+      {"BT/Up 1 Tf<61>Tj[(a)-5(a)]TJ ET", "BT /Up 1 Tf <61> Tj [(a) -5 (a)] TJ ET"},
+      {"BT /U#70 1 Tf (a) Tj ET /I#6d2 Do", "BT /Up 1 Tf (a) Tj ET /Im2 Do"},
+      {"BT /\xcb\xce 1 Tf (a) Tj ET", "BT /Up 1 Tf (a) Tj ET"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.withDelimiters);
+    auto parse = [&](const std::string& contents, const char* fontName) {
+      MemoryPage page;
+      page.AddFont(fontName, "", &upper);
+      page.AddImage("Im2");
+      Parsed parsed;
+      page.Parse(contents, &parsed);
+      Outcome outcome;
+      outcome.error = parsed.error;
+      outcome.items = parsed.Items();
+      if (parsed.context() != nullptr) outcome.tokens = CPGetTokenCount(parsed.context());
+      return outcome;
+    };
+    const bool legacyName = c.withDelimiters.find('\xcb') != std::string::npos;
+    const Outcome reference = parse(c.withBlanks, "Up");
+    ASSERT_EQ(reference.error, 0u);
+    ASSERT_FALSE(reference.items.empty());
+    EXPECT_EQ(reference.items[0].text, u"A");  // the font was found
+    const Outcome outcome = parse(c.withDelimiters, legacyName ? "\xcb\xce" : "Up");
+    EXPECT_EQ(outcome.error, 0u);
+    EXPECT_EQ(ShownBy(outcome.items), ShownBy(reference.items));
+    EXPECT_EQ(outcome.tokens, reference.tokens);
+  }
+}
+
 TEST(ContentInterpreter, StateStackRestoresMatricesAndFont) {
   MemoryPage page;
   const std::string upper =

@@ -10,6 +10,7 @@
 #include "pdflib/docstruct/page_tree.h"
 #include "tests/pdflib/content/text_source_fixture.h"
 #include "tests/pdflib/docstruct/doc_fixture.h"
+#include "tests/pdflib/parser/parse_fixture.h"
 
 namespace cp_parse_page_test {
 
@@ -137,6 +138,48 @@ TEST(ContentPages, ContentsOfEveryShape) {
     std::vector<PageText> items;
     EXPECT_EQ(ParsePage(doc.doc(), index, &items), cases[index].error);
     EXPECT_EQ(Texts(items), cases[index].texts);
+  }
+}
+
+// Contents under a filter the library does not decode would be read as drawing commands and
+// fail at some byte as a bad token: the page is refused with 13005, whose report names the
+// filter. A later stream of an array ends the contents there, as a damaged one does.
+TEST(ContentPages, ContentsUnderAFilterThatIsNotDecodedAreRefusedNamingIt) {
+  PdfText text = Document({"/Contents 25 0 R", "/Contents 26 0 R", "/Contents [27 0 R 25 0 R]",
+                           "/Contents 28 0 R", "/Contents 29 0 R"});
+  text.Object(25, Stream("/Filter /ASCIIHexDecode", "425420282920546a204554>"));
+  text.Object(26, Stream("/Filter [/ASCII85Decode /FlateDecode]", "GapQh0E=F,0U\\H3T~>"));
+  text.Object(27, Stream("", "BT (first) Tj ET "));
+  text.Object(28, Stream("/Filter [/DCTDecode]", "BT (x) Tj ET"));
+  text.Object(29, Stream("/Filter [/FlateDecode]", Deflate("BT (decoded) Tj ET")));
+  OpenedDoc doc(text);
+  ASSERT_EQ(doc.openResult(), 0u);
+  const struct {
+    ErrorNumber error;
+    std::u16string texts;
+    const char* detail;
+  } cases[] = {
+      {kErrCompressionUnsupported, u"", "  The stream filter /ASCIIHexDecode is not supported."},
+      {kErrCompressionUnsupported, u"",
+       "  The stream filter /ASCII85Decode /FlateDecode is not supported."},
+      {0, u"first|", "  The stream filter /ASCIIHexDecode is not supported."},
+      {kErrCompressionUnsupported, u"", "  The stream filter /DCTDecode is not supported."},
+      {0, u"decoded|", nullptr},
+  };
+  for (int32_t index = 0; index < 5; ++index) {
+    SCOPED_TRACE(index);
+    parsetest::ReportCapture reports;
+    std::vector<PageText> items;
+    EXPECT_EQ(ParsePage(doc.doc(), index, &items), cases[index].error);
+    EXPECT_EQ(Texts(items), cases[index].texts);
+    const std::string log = reports.Text();
+    if (cases[index].detail == nullptr) {
+      EXPECT_TRUE(reports.NothingReported()) << log;
+      continue;
+    }
+    EXPECT_TRUE(reports.Reported(kErrCompressionUnsupported)) << log;
+    EXPECT_NE(log.find(std::string(cases[index].detail) + "\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("(12004)"), std::string::npos) << log;
   }
 }
 

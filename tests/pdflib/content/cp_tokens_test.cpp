@@ -106,15 +106,57 @@ TEST(ContentNumbers, TextBeyondTheBufferIsReadAndDropped) {
   EXPECT_EQ(tokens[1].number, 3 << 16);
 }
 
-TEST(ContentNames, EndAtWhiteSpaceParenthesisOrAngleBracket) {
-  std::vector<Token> tokens = ParseTokens("/F1[ / Spaced /A/B /C<</D 1>> /E");
-  ASSERT_EQ(tokens.size(), 6u);
-  EXPECT_EQ(tokens[0].text, "F1[");
-  EXPECT_EQ(tokens[1].text, "Spaced");  // white space before the first character is skipped
-  EXPECT_EQ(tokens[2].text, "A/B");
-  EXPECT_EQ(tokens[3].text, "C");
-  EXPECT_EQ(tokens[4].kind, kCPTokenDict);
-  EXPECT_EQ(tokens[5].text, "E");
+// What a token stack holds, one entry per token: "/name", "(string)", "[", "]", "<<>>" or "#n".
+std::string Describe(const std::vector<Token>& tokens) {
+  std::string out;
+  for (const Token& token : tokens) {
+    if (!out.empty()) out += ' ';
+    switch (token.kind) {
+      case kCPTokenName: out += "/" + token.text; break;
+      case kCPTokenString: {
+        out += '(';
+        for (size_t i = 0; i < token.text.size(); i += 2) out += token.text[i];
+        out += ')';
+        break;
+      }
+      case kCPTokenArrayStart: out += '['; break;
+      case kCPTokenArrayEnd: out += ']'; break;
+      case kCPTokenDict: out += "<<>>"; break;
+      case kCPTokenNumber: out += "#" + std::to_string(token.number >> 16); break;
+      default: out += "?"; break;
+    }
+  }
+  return out;
+}
+
+// A name runs up to white space or a delimiter, as in the object syntax, and its #xx escapes
+// stand for their bytes; bytes from 0x80 up are name characters.
+TEST(ContentNames, EndAtWhiteSpaceOrADelimiter) {
+  const struct {
+    std::string contents;
+    std::string tokens;
+  } cases[] = {
+      {"/F1[", "/F1 ["},
+      {"/ Spaced", "/Spaced"},  // white space before the first character is skipped
+      {"/A/B", "/A /B"},
+      {"/C<</D 1>>", "/C <<>>"},
+      {"/E%note\n/F", "/E /F"},
+      {"/Lang(es-US)/MCID 0", "/Lang (es-US) /MCID #0"},
+      {"/H]/I>>", "/H ] /I"},  // ">>" without its "<<" changes nothing
+      {"/(x)", "/ (x)"},       // a '/' directly followed by a delimiter: the empty name
+      {"/F\xcb\xce\x80\xff 1", "/F\xcb\xce\x80\xff #1"},
+      {"/A#42C", "/ABC"},
+      {"/I#6d2", "/Im2"},
+      {"/A#20B/C", "/A B /C"},
+      {"/A#cb#CE", "/A\xcb\xce"},
+      // A '#' without two hexadecimal digits, and "#00", are kept as they are.
+      {"/A#4 /B#G1 /C#00 /D#", "/A#4 /B#G1 /C#00 /D#"},
+      {"/A#4(x)/B#(y)", "/A#4 (x) /B# (y)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contents);
+    EXPECT_EQ(Describe(ParseTokens(c.contents)), c.tokens);
+  }
 }
 
 TEST(ContentNames, LongNameIsCutAndItsLastCharacterStartsTheNextToken) {

@@ -178,15 +178,18 @@ TEST(PageTextDocument, ToUnicodeSample) {
 
 // Pages of the committed fixtures whose contents hold comments (a line before BT, inside a
 // dictionary and an array operand, after operators and numbers, one left open at the end of a
-// contents array's first stream) and operators of a later version inside BX ... EX: each shows
-// its label where it would without them.
-TEST(PageTextDocument, CommentsAndCompatibilitySectionsOfTheFixtures) {
+// contents array's first stream), operators of a later version inside BX ... EX, tokens ended
+// by delimiters rather than blanks, and a font named in a legacy double-byte encoding: each
+// shows its label where it would without them.
+TEST(PageTextDocument, CommentsCompatibilitySectionsAndDelimitersOfTheFixtures) {
   const struct {
     const char* file;
     std::vector<std::u16string> labels;
   } cases[] = {
       {"content-comments.pdf", {u"Alpha", u"Beta", u"Gamma", u"Delta"}},
       {"content-compat-sections.pdf", {u"Epsilon", u"Zeta"}},
+      {"content-delimiters.pdf", {u"Eta", u"Theta", u"Iota", u"Kappa", u"Lambda", u"Mu"}},
+      {"name-high-bytes.pdf", {u"High bytes"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -9,6 +9,7 @@
 #include "pdflib/errors/report.h"
 #include "pdflib/util/trace_log.h"
 #include "tests/pdflib/docstruct/doc_fixture.h"
+#include "tests/pdflib/parser/parse_fixture.h"
 #include "tests/support/scopes.h"
 #include "tests/support/trace_log_capture.h"
 
@@ -165,6 +166,37 @@ TEST_F(FilterTest, FilterEntryDecidesHowTheBytesAreRead) {
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(result.bytes, c.bytes);
   }
+}
+
+// A single filter other than FlateDecode is read raw, and the filter says which one it is, so
+// that a reader that cannot use raw data can name it; a chain of filters is refused with 13005,
+// its report naming them.
+TEST_F(FilterTest, FiltersThatAreNotDecodedAreNamed) {
+  const struct {
+    uint32_t object;
+    const char* undecoded;
+  } cases[] = {{3, nullptr}, {4, nullptr}, {5, nullptr}, {7, "DCTDecode"}, {14, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.object);
+    DobObject ref = Ref(c.object);
+    SFStream filter = nullptr;
+    ASSERT_EQ(SFOpenFilter(doc_.doc(), &filter, &ref, doc_.pagesHeap()), 0u);
+    const char* undecoded = SFGetUndecodedFilter(filter);
+    EXPECT_EQ(undecoded == nullptr ? std::string("(none)") : std::string(undecoded),
+              c.undecoded == nullptr ? std::string("(none)") : std::string(c.undecoded));
+    EXPECT_EQ(SFCloseFilter(filter), 0u);
+  }
+  parsetest::ReportCapture reports;
+  DobObject ref = Ref(6);
+  SFStream filter = nullptr;
+  EXPECT_EQ(SFOpenFilter(doc_.doc(), &filter, &ref, doc_.pagesHeap()), kErrCompressionUnsupported);
+  EXPECT_EQ(filter, nullptr);
+  EXPECT_NE(reports.Text().find("Compression type not supported. (13005)"), std::string::npos);
+  EXPECT_NE(reports.Text().find(
+                "  The stream filter /ASCIIHexDecode /FlateDecode is not supported.\r\n"),
+            std::string::npos)
+      << reports.Text();
+  EXPECT_EQ(SFGetUndecodedFilter(nullptr), nullptr);
 }
 
 TEST_F(FilterTest, DamagedDataFailsTheReadWithNothingDelivered) {

@@ -94,7 +94,20 @@ TEST(ParseName, EscapesAndEndings) {
       {"/a(b)", 0, "/a"},
       {"/Type/Page", 0, "/Type"},
       {"/A;B.c-d_e ", 0, "/A;B.c-d_e"},
+      // Bytes from 0x80 up, as writers put names in legacy double-byte encodings there.
+      {"/F\xcb\xce ", 0, "/F\xcb\xce"},
+      {"/\x80\xff/B", 0, "/\x80\xff"},
+      {"/\xcb\xce\xcc\xe5>>", 0, "/\xcb\xce\xcc\xe5"},
+      {"/A\x7f", 0, "/A"},  // DEL is no name character
   });
+}
+
+TEST(ParseName, BytesAbove127InKeysAndValues) {
+  BytesStream input("<< /Font << /F\xcb\xce 3 0 R >> /BaseFont /\xcb\xce\xcc\xe5>>");
+  DobObject value = DobNullValue();
+  ASSERT_EQ(input.Parse(&value), 0u);
+  EXPECT_EQ(Describe(&value, input.stream()),
+            "<</Font <</F\xcb\xce 3 R>> /BaseFont /\xcb\xce\xcc\xe5>>");
 }
 
 TEST(ParseName, TheByteThatEndsANameIsReadAgainUnlessWhite) {

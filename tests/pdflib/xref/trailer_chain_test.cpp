@@ -106,6 +106,38 @@ TEST(TrailerChain, ThreeSectionsNewestWins) {
   EXPECT_EQ(chain.Trailer(), "<</Size 5 /Prev " + std::to_string(middle) + ">>");
 }
 
+// Many writers leave /Size below the numbers their sections list. Every listed entry is read,
+// and the newest section still wins for numbers beyond /Size: an object it lists or frees there
+// keeps that, whatever an older section says.
+TEST(TrailerChain, EntriesBeyondSizeAreReadAndTheNewestSectionWinsForThem) {
+  PdfBuilder pdf;
+  pdf.Free(0);
+  pdf.Object(5, "(old five)");
+  const int64_t oldFive = pdf.OffsetOf(5);
+  pdf.Object(6, "(six, freed later)");
+  pdf.Object(9, "(nine, only in the oldest)");
+  const int64_t oldest = pdf.Section("/Size 2");
+  pdf.Object(1, "<< /Type /Catalog >>");
+  pdf.Object(5, "(new five)");
+  pdf.Free(6);
+  pdf.Object(7, "(seven)");
+  const int64_t newest = pdf.Section("/Size 2 /Root 7 0 R /Prev " + std::to_string(oldest));
+  pdf.StartXRef(newest);
+
+  ReportCapture reports;
+  Chain chain(pdf.Text());
+  ASSERT_EQ(chain.result(), 0u);
+  EXPECT_EQ(XRGetCount(chain.table()), 10);
+  EXPECT_EQ(chain.Offset(1), pdf.OffsetOf(1));
+  EXPECT_EQ(chain.Offset(5), pdf.OffsetOf(5));
+  EXPECT_NE(chain.Offset(5), oldFive);
+  EXPECT_EQ(chain.Offset(6), 0);
+  EXPECT_EQ(chain.Offset(7), pdf.OffsetOf(7));
+  EXPECT_EQ(chain.Offset(8), -1);  // named by no section
+  EXPECT_EQ(chain.Offset(9), pdf.OffsetOf(9));
+  EXPECT_TRUE(reports.NothingReported());
+}
+
 TEST(TrailerChain, TheNewestSectionMayLieBeforeTheOlderOne) {
   // As in a linearized file: the section startxref names comes first in the file.
   PdfBuilder pdf;

@@ -106,12 +106,28 @@ TEST_F(XRefSection, AnUnknownKindLeavesTheEntryUnset) {
   EXPECT_EQ(Offset(1), 25);
 }
 
-TEST_F(XRefSection, EntriesBeyondTheTableAreIgnoredAndTheTableDoesNotGrow) {
-  BytesStream input("xref\n0 4\n" + Entry(0, 65535, 'f') + Entry(15, 0, 'n') +
-                    Entry(25, 0, 'n') + Entry(35, 0, 'n') + kTrailer);
-  ASSERT_EQ(Read(input, 2), 0u);
-  EXPECT_EQ(XRGetCount(table_), 2);
-  EXPECT_EQ(Offset(1), 15);
+// Writers often leave /Size below the numbers they list: such entries are read, the table
+// growing by entries that no section has named yet, so that an older section still fills the
+// numbers between while the newer one keeps those it named.
+TEST_F(XRefSection, EntriesBeyondTheTableGrowItAndOlderSectionsFillOnlyWhatIsUnnamed) {
+  BytesStream newer("xref\n0 4\n" + Entry(0, 65535, 'f') + Entry(15, 0, 'n') +
+                    Entry(25, 0, 'n') + Entry(35, 0, 'n') + "9 2\n" + Entry(90, 0, 'n') +
+                    Entry(0, 1, 'f') + kTrailer);
+  ASSERT_EQ(Read(newer, 2), 0u);
+  EXPECT_EQ(XRGetCount(table_), 11);
+  const int32_t afterNewer[] = {0, 15, 25, 35, -1, -1, -1, -1, -1, 90, 0};
+  for (uint32_t n = 0; n < 11; ++n) EXPECT_EQ(Offset(n), afterNewer[n]) << n;
+
+  BytesStream older("xref\n2 4\n" + Entry(200, 0, 'n') + Entry(300, 0, 'n') +
+                    Entry(400, 0, 'n') + Entry(500, 0, 'n') + "9 4\n" + Entry(900, 0, 'n') +
+                    Entry(1000, 0, 'n') + Entry(1100, 0, 'n') + Entry(1200, 0, 'n') + kTrailer);
+  ASSERT_EQ(OPReadXRefSection(table_, older.stream(), nullptr, 0, nullptr), 0u);
+  EXPECT_EQ(XRGetCount(table_), 13);
+  const int32_t afterOlder[] = {0, 15, 25, 35, 400, 500, -1, -1, -1, 90, 0, 1100, 1200};
+  for (uint32_t n = 0; n < 13; ++n) EXPECT_EQ(Offset(n), afterOlder[n]) << n;
+  // Other readers of the table still see numbers beyond it as free, and it does not grow.
+  EXPECT_EQ(Offset(5000), 0);
+  EXPECT_EQ(XRGetCount(table_), 13);
 }
 
 TEST_F(XRefSection, BatchesOf50AndLongSubsections) {

@@ -77,6 +77,27 @@ TEST_F(XRefTable, WritingBeyondTheCountGrowsWithFreeEntries) {
   EXPECT_EQ(between.fileOffset, 1234);
 }
 
+TEST_F(XRefTable, GrowingAddsUnsetEntriesAndNeverShrinks) {
+  ASSERT_EQ(XRCreateTable(&table_, 2), 0u);
+  XREntry entry{};
+  entry.fileOffset = 77;
+  ASSERT_EQ(XRSetEntry(table_, 1, &entry), 0u);
+  XREntry* early = XRGetEntryAddress(table_, 1);
+  ASSERT_EQ(XRGrowTable(table_, 4000), 0u);
+  EXPECT_EQ(XRGetCount(table_), 4000);
+  EXPECT_EQ(XRGetEntryAddress(table_, 1), early);
+  EXPECT_EQ(early->fileOffset, 77);
+  for (uint32_t n : {2u, 2999u, 3000u, 3999u}) {
+    EXPECT_EQ(XRGetEntryAddress(table_, n)->fileOffset, -1) << n;
+  }
+  ASSERT_EQ(XRGrowTable(table_, 10), 0u);
+  EXPECT_EQ(XRGetCount(table_), 4000);
+  ReportCapture reports;
+  EXPECT_EQ(XRGrowTable(nullptr, 10), kErrNullParameter);
+  EXPECT_EQ(XRGrowTable(table_, kXRMaxObjects + 1), kErrBadParameter);
+  EXPECT_EQ(XRGetCount(table_), 4000);
+}
+
 TEST_F(XRefTable, NullArgumentsAreWarnedOnly) {
   ReportCapture reports;
   XREntry entry{};
