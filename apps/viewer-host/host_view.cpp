@@ -150,7 +150,7 @@ struct Mapping {
 Mapping MappingOf(VwPageView view) {
   if (view == nullptr || view->docView == nullptr) VHRaise(kErrNullParameter);
   VwDocViewRec* dv = view->docView;
-  return Mapping{VHGeometry(dv->doc.get(), dv->page), dv->zoom / 100.0};
+  return Mapping{VHGeometry(dv->doc.get(), dv->page), VHZoomPercent(dv->zoom) / 100.0};
 }
 void ToDevice(const Mapping& m, double x, double y, double* dx, double* dy) {
   const auto& g = m.g;
@@ -646,18 +646,26 @@ void VHGoToPage(VwDocView view, int32_t page) {
   VHNotifyPageView(kVwNotifyPageChanged, &view->pageView);
 }
 void VHSetZoom(VwDocView view, int32_t percent) {
-  if (view == nullptr || percent < 10 || percent > 1600) return;
-  view->zoom = percent;
+  if (view == nullptr || percent < kVHZoomMin || percent > kVHZoomMax) return;
+  view->zoom = VHZoomState{percent, 0};
   view->invalid = true;
 }
-int32_t VHZoom(VwDocView view) { return view != nullptr ? view->zoom : 100; }
+void VHStepZoom(VwDocView view, int32_t direction) {
+  if (view == nullptr) return;
+  const VHZoomState stepped = VHZoomStep(view->zoom, direction);
+  if (stepped.steps == view->zoom.steps) return;
+  view->zoom = stepped;
+  view->invalid = true;
+}
+int32_t VHZoom(VwDocView view) { return view != nullptr ? VHZoomPercent(view->zoom) : 100; }
 std::string VHDocumentPath(VwDocView view) { return view != nullptr ? view->doc->path : ""; }
 void VHPageSize(VwDocView view, int32_t* width, int32_t* height) {
   const VHPageGeometry g = VHGeometry(view->doc.get(), view->page);
   double w = g.x1 - g.x0, h = g.y1 - g.y0;
   if (g.rotation == 90 || g.rotation == 270) std::swap(w, h);
-  *width = static_cast<int32_t>(std::lround(w * view->zoom / 100.0));
-  *height = static_cast<int32_t>(std::lround(h * view->zoom / 100.0));
+  const double scale = VHZoomPercent(view->zoom) / 100.0;
+  *width = static_cast<int32_t>(std::lround(w * scale));
+  *height = static_cast<int32_t>(std::lround(h * scale));
 }
 int32_t VHPageRotation(VwDocView view) {
   return VHGeometry(view->doc.get(), view->page).rotation;

@@ -93,8 +93,8 @@ int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots,
   model.goToPage = [](int page) {
     if (!VHInputBlocked()) VHGoToPage(Active(), page);
   };
-  model.setZoom = [](int zoom) {
-    if (!VHInputBlocked()) VHSetZoom(Active(), zoom);
+  model.stepZoom = [](int direction) {
+    if (!VHInputBlocked()) VHStepZoom(Active(), direction);
   };
   model.rotation = [] { return Active() != nullptr ? VHPageRotation(Active()) : 0; };
   model.pageSize = [](int page, int* width, int* height) {
