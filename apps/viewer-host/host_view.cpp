@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -597,6 +598,26 @@ VHOpenFailure Failure(const std::string& path, ErrorNumber number) {
   return failure;
 }
 
+// The library's reports and warnings of this thread that would go to standard error are held
+// back in a string for the life of the object.
+class StandardErrorHeldBack {
+ public:
+  explicit StandardErrorHeldBack(std::string* into) : before_(CollectStandardErrorReports(into)) {}
+  ~StandardErrorHeldBack() { CollectStandardErrorReports(before_); }
+  StandardErrorHeldBack(const StandardErrorHeldBack&) = delete;
+  StandardErrorHeldBack& operator=(const StandardErrorHeldBack&) = delete;
+
+ private:
+  std::string* before_;
+};
+
+// Says on standard error what was held back, as the library would have said it.
+void PassOnToStandardError(const std::string& said) {
+  if (said.empty()) return;
+  std::fputs(said.c_str(), stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 VwDocView VHOpenDocument(const std::string& path) {
@@ -607,8 +628,19 @@ VwDocView VHOpenDocument(const std::string& path) {
 VwDocView VHOpenDocumentChecked(const std::string& path, VHOpenFailure* failure) {
   VHInit();
   ReportedNumbersReset();
-  std::unique_ptr<VwDocRec> doc(VHOpenDoc(path));
-  if (doc->document != nullptr) return AddView(std::move(doc));
+  // What the library's reports would say on standard error waits: a refused file is told there
+  // in the one line of its failure, which carries the report's text; a file that opens lets
+  // through what was said on the way, as it was said.
+  std::string said;
+  std::unique_ptr<VwDocRec> doc;
+  {
+    const StandardErrorHeldBack held(&said);
+    doc.reset(VHOpenDoc(path));
+  }
+  if (doc->document != nullptr) {
+    PassOnToStandardError(said);
+    return AddView(std::move(doc));
+  }
   const ErrorNumber number = doc->openError != 0 ? doc->openError : kErrBadParameter;
   VHCloseDoc(doc.get());
   if (failure != nullptr) *failure = Failure(path, number);
