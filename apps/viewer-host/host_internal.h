@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/viewer-host/viewer_host.h"
+#include "apps/viewer-host/zoom_steps.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "core/error_numbers.h"
 #include "pdflib/file/pf.h"
@@ -43,7 +44,7 @@ struct VwDocViewRec {
   std::unique_ptr<VwDocRec> doc;
   VwPageViewRec pageView;
   int32_t page = 0;
-  int32_t zoom = 100;
+  VHZoomState zoom;
   bool invalid = true;
   std::vector<VHDrawItem> display;
 };

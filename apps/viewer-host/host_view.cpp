@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -150,7 +151,7 @@ struct Mapping {
 Mapping MappingOf(VwPageView view) {
   if (view == nullptr || view->docView == nullptr) VHRaise(kErrNullParameter);
   VwDocViewRec* dv = view->docView;
-  return Mapping{VHGeometry(dv->doc.get(), dv->page), dv->zoom / 100.0};
+  return Mapping{VHGeometry(dv->doc.get(), dv->page), VHZoomPercent(dv->zoom) / 100.0};
 }
 void ToDevice(const Mapping& m, double x, double y, double* dx, double* dy) {
   const auto& g = m.g;
@@ -597,6 +598,26 @@ VHOpenFailure Failure(const std::string& path, ErrorNumber number) {
   return failure;
 }
 
+// The library's reports and warnings of this thread that would go to standard error are held
+// back in a string for the life of the object.
+class StandardErrorHeldBack {
+ public:
+  explicit StandardErrorHeldBack(std::string* into) : before_(CollectStandardErrorReports(into)) {}
+  ~StandardErrorHeldBack() { CollectStandardErrorReports(before_); }
+  StandardErrorHeldBack(const StandardErrorHeldBack&) = delete;
+  StandardErrorHeldBack& operator=(const StandardErrorHeldBack&) = delete;
+
+ private:
+  std::string* before_;
+};
+
+// Says on standard error what was held back, as the library would have said it.
+void PassOnToStandardError(const std::string& said) {
+  if (said.empty()) return;
+  std::fputs(said.c_str(), stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 VwDocView VHOpenDocument(const std::string& path) {
@@ -607,8 +628,19 @@ VwDocView VHOpenDocument(const std::string& path) {
 VwDocView VHOpenDocumentChecked(const std::string& path, VHOpenFailure* failure) {
   VHInit();
   ReportedNumbersReset();
-  std::unique_ptr<VwDocRec> doc(VHOpenDoc(path));
-  if (doc->document != nullptr) return AddView(std::move(doc));
+  // What the library's reports would say on standard error waits: a refused file is told there
+  // in the one line of its failure, which carries the report's text; a file that opens lets
+  // through what was said on the way, as it was said.
+  std::string said;
+  std::unique_ptr<VwDocRec> doc;
+  {
+    const StandardErrorHeldBack held(&said);
+    doc.reset(VHOpenDoc(path));
+  }
+  if (doc->document != nullptr) {
+    PassOnToStandardError(said);
+    return AddView(std::move(doc));
+  }
   const ErrorNumber number = doc->openError != 0 ? doc->openError : kErrBadParameter;
   VHCloseDoc(doc.get());
   if (failure != nullptr) *failure = Failure(path, number);
@@ -646,18 +678,26 @@ void VHGoToPage(VwDocView view, int32_t page) {
   VHNotifyPageView(kVwNotifyPageChanged, &view->pageView);
 }
 void VHSetZoom(VwDocView view, int32_t percent) {
-  if (view == nullptr || percent < 10 || percent > 1600) return;
-  view->zoom = percent;
+  if (view == nullptr || percent < kVHZoomMin || percent > kVHZoomMax) return;
+  view->zoom = VHZoomState{percent, 0};
   view->invalid = true;
 }
-int32_t VHZoom(VwDocView view) { return view != nullptr ? view->zoom : 100; }
+void VHStepZoom(VwDocView view, int32_t direction) {
+  if (view == nullptr) return;
+  const VHZoomState stepped = VHZoomStep(view->zoom, direction);
+  if (stepped.steps == view->zoom.steps) return;
+  view->zoom = stepped;
+  view->invalid = true;
+}
+int32_t VHZoom(VwDocView view) { return view != nullptr ? VHZoomPercent(view->zoom) : 100; }
 std::string VHDocumentPath(VwDocView view) { return view != nullptr ? view->doc->path : ""; }
 void VHPageSize(VwDocView view, int32_t* width, int32_t* height) {
   const VHPageGeometry g = VHGeometry(view->doc.get(), view->page);
   double w = g.x1 - g.x0, h = g.y1 - g.y0;
   if (g.rotation == 90 || g.rotation == 270) std::swap(w, h);
-  *width = static_cast<int32_t>(std::lround(w * view->zoom / 100.0));
-  *height = static_cast<int32_t>(std::lround(h * view->zoom / 100.0));
+  const double scale = VHZoomPercent(view->zoom) / 100.0;
+  *width = static_cast<int32_t>(std::lround(w * scale));
+  *height = static_cast<int32_t>(std::lround(h * scale));
 }
 int32_t VHPageRotation(VwDocView view) {
   return VHGeometry(view->doc.get(), view->page).rotation;

@@ -78,7 +78,11 @@ int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots,
   model.open = [](const std::string& path) {
     if (VHInputBlocked()) return;
     VHOpenFailure failure;
-    if (VHOpenDocumentChecked(path, &failure) == nullptr) VHAlertOpenFailure(failure);
+    if (VHOpenDocumentChecked(path, &failure) != nullptr) return;
+    // The same line as for a file of the command line.
+    std::fprintf(stderr, "quorvexviewer: %s\n", failure.summary.c_str());
+    std::fflush(stderr);
+    VHAlertOpenFailure(failure);
   };
   model.closeActive = [] {
     if (VHInputBlocked()) return;
@@ -93,8 +97,8 @@ int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots,
   model.goToPage = [](int page) {
     if (!VHInputBlocked()) VHGoToPage(Active(), page);
   };
-  model.setZoom = [](int zoom) {
-    if (!VHInputBlocked()) VHSetZoom(Active(), zoom);
+  model.stepZoom = [](int direction) {
+    if (!VHInputBlocked()) VHStepZoom(Active(), direction);
   };
   model.rotation = [] { return Active() != nullptr ? VHPageRotation(Active()) : 0; };
   model.pageSize = [](int page, int* width, int* height) {

@@ -77,7 +77,10 @@ std::vector<VwDocView> VHDocuments();
 void VHSetActive(VwDocView view);
 int32_t VHPageCount(VwDocView view);
 void VHGoToPage(VwDocView view, int32_t page);
+// Sets the zoom (10 to 1600 percent; others are ignored); the View menu's steps start from it.
 void VHSetZoom(VwDocView view, int32_t percent);
+// The View menu's Zoom In (direction 1) and Zoom Out (-1): see zoom_steps.h.
+void VHStepZoom(VwDocView view, int32_t direction);
 int32_t VHZoom(VwDocView view);
 std::string VHDocumentPath(VwDocView view);
 // Displayed size of the page in device pixels at the view's zoom.

@@ -44,6 +44,23 @@ std::string NarrowDetail(const void* detail, int wideDetail) {
   return static_cast<const char*>(detail);
 }
 
+// Where this thread's reports and warnings that go to standard error are collected instead;
+// null: standard error itself.
+thread_local std::string* tStandardErrorCollector = nullptr;
+
+void ToStandardError(const std::string& text) {
+  if (tStandardErrorCollector != nullptr) {
+    *tStandardErrorCollector += text;
+    return;
+  }
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+void WarningToStandardError(const char* text) {
+  ToStandardError(std::string("Warning: ") + (text != nullptr ? text : "") + "\n");
+}
+
 // When no dialog can be shown the report still has to reach a person.
 void WriteReportToStandardError(const std::string& head, const char* text,
                                 const std::string& detail) {
@@ -56,8 +73,7 @@ void WriteReportToStandardError(const std::string& head, const char* text,
     out += detail;
     out += '\n';
   }
-  std::fputs(out.c_str(), stderr);
-  std::fflush(stderr);
+  ToStandardError(out);
 }
 
 // The caller's text and the detail as one line: each without its surrounding blanks and line
@@ -136,8 +152,7 @@ void LogWarning(const char* text) {
 void NoteWarning(const char* text) {
   LogWarning(text);
   if (gReportsToStandardError.load() != 0) {
-    std::fprintf(stderr, "Warning: %s\n", text != nullptr ? text : "");
-    std::fflush(stderr);
+    WarningToStandardError(text);
   }
 }
 
@@ -193,21 +208,25 @@ int ShowWarning(const char* text, UIWindow owner) {
   const ErrorNumber logResult = WriteStatusLogPieces({"\r\n", shown, "\r\n"});
   if (gSilentMode.load() != 0) {
     if (gReportsToStandardError.load() != 0) {
-      std::fprintf(stderr, "Warning: %s\n", shown);
-      std::fflush(stderr);
+      WarningToStandardError(shown);
     }
     return static_cast<int>(logResult);
   }
   const int result = UIMessageBox(owner, shown, "Warning", kUIMbIconHand | kUIMbSetForeground);
   if (result == 0) {
     // No box could be shown: the warning goes where a person can still read it.
-    std::fprintf(stderr, "Warning: %s\n", shown);
-    std::fflush(stderr);
+    WarningToStandardError(shown);
   }
   return result;
 }
 
 int ShowWarningNoOwner(const char* text) { return ShowWarning(text, nullptr); }
+
+std::string* CollectStandardErrorReports(std::string* into) {
+  std::string* before = tStandardErrorCollector;
+  tStandardErrorCollector = into;
+  return before;
+}
 
 int SetReportsToStandardError(int on) { return gReportsToStandardError.exchange(on != 0 ? 1 : 0); }
 

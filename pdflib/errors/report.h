@@ -35,6 +35,12 @@ int ReportErrorDetailedAnsi(ErrorNumber code, UIWindow owner, int32_t line, cons
 // shell sets it). Returns the previous setting.
 int SetReportsToStandardError(int on);
 
+// While into is set, what this thread's reports and warnings would write to standard error is
+// appended to it instead (the status log and dialogs are untouched): a caller that tells a person
+// in its own words decides what reaches standard error. Null goes back to standard error.
+// Returns the collector set before.
+std::string* CollectStandardErrorReports(std::string* into);
+
 // Text warning: status log, then a "Warning" message box unless silent.
 int ShowWarning(const char* text, UIWindow owner);
 int ShowWarningNoOwner(const char* text);

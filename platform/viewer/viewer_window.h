@@ -42,7 +42,8 @@ struct VwWinModel {
   std::function<void(const std::string&)> open;
   std::function<void()> closeActive;
   std::function<int()> pageCount, page, zoom;
-  std::function<void(int)> goToPage, setZoom;
+  std::function<void(int)> goToPage;
+  std::function<void(int direction)> stepZoom;  // the View menu's Zoom In (1) and Zoom Out (-1)
   std::function<int()> rotation;  // of the active page, clockwise degrees
   // Displayed size in pixels of a page of the active document at the view's zoom.
   std::function<void(int page, int* width, int* height)> pageSize;
@@ -86,11 +87,6 @@ struct VwWinShots {
 // Shows the window until it is closed: 0, or 1 with a line on standard error when there is no
 // display or no graphical back end. With shots, draws them and ends.
 int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shots);
-
-// The View menu's zoom steps: a quarter more, a fifth less, each rounded to a whole percent, so
-// that Zoom In then Zoom Out comes back to the very zoom it started from.
-inline int VwZoomIn(int percent) { return (percent * 5 + 2) / 4; }
-inline int VwZoomOut(int percent) { return (percent * 4 + 2) / 5; }
 
 // From any thread (a signal's): the window ends as its Quit ends it, asking nothing, with every
 // alert and nested loop up ended too; a window not shown yet ends as soon as it is made.

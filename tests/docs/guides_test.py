@@ -2,10 +2,11 @@
 """Checks of the typeset user guides, read back from the PDFs with pdftotext (poppler).
 
   guides_test.py layout TYPESETTER WORK GUIDE.md GUIDE.pdf [GUIDE.md GUIDE.pdf ...]
-      The built guides, and a guide made to put every kind of content at every height of a page
-      (typeset here into WORK), keep the layout rules: every keyword whole as one word, every
-      table row, code block and heading on one page with what it must stay with, no word beyond
-      the margins. A row taller than a page is reported and still typeset; a missing picture
+      The built guides, and guides made to put every kind of content (pictures too) at every
+      height of a page (typeset here into WORK), keep the layout rules: every keyword whole as
+      one word, every table row, code block and heading on one page with what it must stay with
+      (a picture included), no word beyond the margins; typesetting a built guide again reports
+      nothing. A row taller than a page is reported and still typeset; a missing picture
       writes no guide.
   guides_test.py example GUIDE.md OUT
       The worked example's run (docs/guides/worked-example, results in OUT) gives what the guide
@@ -13,9 +14,11 @@
 """
 import os
 import re
+import struct
 import subprocess
 import sys
 import unicodedata
+import zlib
 
 MARGIN_PT = 20 / 25.4 * 72  # the typesetter's 2 cm margins
 
@@ -109,6 +112,13 @@ def pdf_words(pdf):
     return stream
 
 
+def image_pages(pdf):
+    """The page (1-based) of every picture drawn, in drawing order."""
+    listing = subprocess.run(["pdfimages", "-list", pdf], check=True, capture_output=True,
+                             text=True).stdout
+    return [int(line.split()[0]) for line in listing.split("\n")[2:] if line.strip()]
+
+
 def pages_without_text(markdown, stream):
     """Pages that show nothing but the head rows of tables (the layout's own blank pages)."""
     heads = set()
@@ -159,9 +169,17 @@ def layout_faults(markdown, pdf):
     faults = []
     cursor = 0
     placed = []  # per part: (first page, last page), or None when not found whole
+    # The pictures are drawn in reading order, one each; pdftotext sees none of them.
+    pictures = image_pages(pdf)
+    if len(pictures) != sum(1 for kind, _, _ in parts if kind == "image"):
+        faults.append("%d pictures drawn for %d in the guide"
+                      % (len(pictures), sum(1 for kind, _, _ in parts if kind == "image")))
+        pictures = []
+    pictures.reverse()
     for kind, words, extra in parts:
         if kind == "image":
-            placed.append(None)
+            page = pictures.pop() if pictures else None
+            placed.append((page, page) if page else None)
             continue
         at = find(stream, words, cursor)
         if at < 0:
@@ -198,11 +216,28 @@ FILLER = ("The quick brown fox jumps over the lazy dog while the harbour wakes u
           "the boats go out one by one. ")
 
 
-def stress_guide(sections=14):
+def write_picture(path, width, height):
+    """A grey PNG of width x height pixels (standard library only)."""
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body
+                + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    rows = b"".join(b"\0" + b"\x80" * width for _ in range(height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0,
+                                                                     0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def stress_guide(sections=14, pictures=False):
+    """With pictures, each section also has a heading followed by pictures/box0.png or
+    box1.png (which the caller writes beside the guide)."""
     parts = ["# A guide of every height", ""]
     for i in range(sections):
         # Fillers of 1 to 11 lines move what follows through every height of the page.
         parts += [FILLER * (1 + (i * 5) % 11) + "Filler %d." % i, ""]
+        if pictures:
+            parts += ["## Picture %d" % i, "", "![A box](pictures/box%d.png)" % (i % 2), ""]
+            parts += [FILLER * (1 + (i * 3) % 7) + "After picture %d." % i, ""]
         parts += ["## Section %d of the long guide" % i, ""]
         parts += ["Part %d lists these keywords:" % i, ""]
         parts += ["| keyword | parameter | effect |", "|---|---|---|"]
@@ -235,6 +270,23 @@ def layout(typesetter, work, guides):
         failures += ["stress guide: " + f for f in layout_faults(open(stress_md).read(),
                                                                   stress_pdf)]
 
+    # A heading followed by a picture at every height of a page: the heading goes with its
+    # picture. The tall picture takes three fifths of a page's text, so that the two apart on two
+    # pages may span more than a page: the mend must weigh their own heights.
+    os.makedirs(os.path.join(work, "pictures"), exist_ok=True)
+    write_picture(os.path.join(work, "pictures", "box0.png"), 450, 600)
+    write_picture(os.path.join(work, "pictures", "box1.png"), 500, 120)
+    pictured_md = os.path.join(work, "pictured.md")
+    pictured_pdf = os.path.join(work, "pictured.pdf")
+    with open(pictured_md, "w") as f:
+        f.write(stress_guide(pictures=True))
+    run = typeset(typesetter, pictured_md, pictured_pdf)
+    if run.returncode != 0 or run.stderr.count("quorvex-guide-pdf:"):
+        failures.append("pictured guide: status %d, %s" % (run.returncode, run.stderr.strip()))
+    else:
+        failures += ["pictured guide: " + f for f in layout_faults(open(pictured_md).read(),
+                                                                    pictured_pdf)]
+
     # A row taller than a page cannot be kept on one: it is reported by name and typeset, and
     # what follows it is still laid out by the rules.
     tall_md, tall_pdf = os.path.join(work, "tall.md"), os.path.join(work, "tall.pdf")
@@ -257,10 +309,16 @@ def layout(typesetter, work, guides):
     if run.returncode == 0 or os.path.exists(missing_pdf) or "gone.png" not in run.stderr:
         failures.append("missing picture: status %d, %r" % (run.returncode, run.stderr))
 
-    # The guides as built.
+    # The guides as built; typeset again here, the typesetter has nothing left to report of them
+    # (a rule it could not keep).
     for markdown, pdf in zip(guides[::2], guides[1::2]):
         name = os.path.basename(markdown)
         failures += [name + ": " + f for f in layout_faults(open(markdown).read(), pdf)]
+        run = typeset(typesetter, markdown, os.path.join(work, name + ".pdf"))
+        told = [l for l in run.stderr.split("\n") if l.startswith("quorvex-guide-pdf:")]
+        if run.returncode != 0 or told:
+            failures.append("%s: typeset with status %d: %s" % (name, run.returncode,
+                                                                "; ".join(told)))
     return failures
 
 

@@ -5,7 +5,8 @@
 # finds and loads its plug-in and opens the assistant's guide through its Help item;
 # quorvexgui without a display prints its one line; quorvex-register registers and
 # unregisters the installed server under a private QUORVEX_HOME; quorvexcl --help and
-# quorvex-register --help name the installed user guide; the guides pass qpdf --check;
+# quorvex-register --help name the installed user guide; the worked example's book.pdf lies
+# beside the guides and splits as the assistant guide says; the guides pass qpdf --check;
 # the desktop entries pass desktop-file-validate. With GUI_HELP=1 (run under xvfb-run) the
 # installed quorvexgui also opens its main dialog and its Help hands the installed guide to
 # xdg-open.
@@ -29,7 +30,8 @@ bin="$prefix/$bindir"
 expected=("$bindir/quorvexcl" "$bindir/quorvexgui" "$bindir/quorvexviewer" "$bindir/quorvexdemo"
           "$bindir/quorvex-register" "$libdir/libquorvex-com.so" "$plugindir/KQVAssist.api")
 if [ "$guides" = 1 ]; then
-  expected+=("$guidedir/Quorvex_User_Guide.pdf" "$guidedir/Quorvex_Assistant_User_Guide.pdf")
+  expected+=("$guidedir/Quorvex_User_Guide.pdf" "$guidedir/Quorvex_Assistant_User_Guide.pdf"
+             "$guidedir/book.pdf")
 fi
 for program in $desktop; do
   expected+=("share/applications/$program.desktop" "share/icons/hicolor/scalable/apps/$program.svg")
@@ -93,6 +95,27 @@ if [ "$guides" = 1 ]; then
   guide=$("$bin/quorvexdemo" --help | sed -n "s/^The user guide: //p")
   [ -f "$guide" ] && pass "quorvexdemo --help names the installed guide $guide" ||
     fail "quorvexdemo --help names no installed guide: '$guide'"
+
+  # The assistant guide's worked example as a reader does it from the installed tree: book.pdf
+  # from beside the guide, copied into a folder of the reader's own; the coordinate file the
+  # guide shows; its split gives the fragments the guide lists.
+  markdown="$here/../../docs/guides/assistant-guide.md"
+  mkdir example
+  cp "$prefix/$guidedir/book.pdf" example/
+  sed -n '/^## Worked example/,$ s/^    \([a-zA-Z]* [0-9.]* [0-9.]* [0-9.]* [0-9.]*\)$/\1/p' \
+    "$markdown" >example/book.crd
+  sed -n '/^## Worked example/,$ s/^    \(out\/.*\) ([0-9]* pages\{0,1\})$/\1/p' "$markdown" |
+    sort >"$work/listed.txt"
+  if (cd example && "$bin/quorvexcl" -i book.pdf -o out/ -x book.crd) >"$work/cl.log" 2>&1; then
+    (cd example && find out -name '*.pdf' | sort) >"$work/written.txt"
+    if [ -s "$work/listed.txt" ] && cmp -s "$work/listed.txt" "$work/written.txt"; then
+      pass "the worked example with the installed book.pdf: $(wc -l <"$work/written.txt") fragments"
+    else
+      fail "the worked example wrote $(tr '\n' ',' <"$work/written.txt"), the guide lists $(tr '\n' ',' <"$work/listed.txt")"
+    fi
+  else
+    fail "the worked example's split: $(cat "$work/cl.log")"
+  fi
 fi
 
 # quorvexgui without a display: one line, status 1.

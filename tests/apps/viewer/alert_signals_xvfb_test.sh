@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The viewer on an X display (run under xvfb-run), as a person meets it and as a desktop ends it:
 # - a file it cannot open beside one it can: one tab, and an alert with the error number and the
-#   library's text (a screenshot shows it); SIGTERM with the alert up ends the program within
-#   5 seconds with the failed file's status, 103;
+#   library's text (a screenshot shows it), one line on standard error; SIGTERM with the alert up
+#   ends the program within 5 seconds with the failed file's status, 103;
+# - the same file through File > Open: the alert, and the same one line on standard error;
 # - an unsaved coordinate file with a rectangle whose properties dialog is up: SIGTERM ends the
 #   program as Quit does, asking nothing, status 0;
 # - SIGINT and SIGTERM at once: the second ends the program at once, status 104.
@@ -41,10 +42,48 @@ done
 [ -n "$alert" ] || fail "no alert for $refused"
 sleep 0.5
 import -window root "$shot"
-grep -qF "\"$refused\": Error 103: Not implemented yet. (Cross-reference streams are not supported.)" \
-  "$work/stderr" || fail "standard error does not say why $refused did not open"
+# The viewer's one line, nothing of the library's report beside it (the toolkit may add notes of
+# its own).
+why="quorvexviewer: \"$refused\": Error 103: Not implemented yet. (Cross-reference streams are not supported.)"
+one_line() {
+  [ "$(grep -c '^quorvexviewer: ' "$work/stderr")" -eq 1 ] && grep -qF "$why" "$work/stderr" &&
+    [ "$(grep -c 'Cross-reference streams are not supported' "$work/stderr")" -eq 1 ] &&
+    ! grep -q '^Error: ' "$work/stderr" ||
+    fail "$1: standard error is not the one line that says why $refused did not open"
+}
+one_line "command line"
 end_with TERM "the alert up"
 [ "$status" -eq 103 ] || fail "SIGTERM with the alert up: status $status, not 103"
+
+# File > Open (the File menu's first row) with the same file.
+start "$good"
+sleep 1
+before=$(windows)
+xdotool mousemove 20 8 click 1
+menu=""
+for _ in $(seq 30); do
+  menu=$(comm -13 <(echo "$before") <(windows) | head -1)
+  [ -n "$menu" ] && break
+  sleep 0.1
+done
+[ -n "$menu" ] || fail "the File menu did not open"
+eval "$(xdotool getwindowgeometry --shell "$menu")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 6)) click 1
+chooser=$(wait_window '^Open$') || fail "File > Open showed no chooser"
+focus "$chooser" || fail "the chooser takes no focus"
+xdotool type --delay 20 "$refused"
+xdotool key Return
+alert=""
+for _ in $(seq 100); do
+  alert=$(comm -13 <(echo "$main") <(windows) | head -1)
+  [ -n "$alert" ] && [ "$alert" != "$chooser" ] && break
+  alert=""
+  sleep 0.1
+done
+[ -n "$alert" ] || fail "no alert for $refused through File > Open"
+one_line "File > Open"
+end_with TERM "the alert of File > Open up"
+[ "$status" -eq 0 ] || fail "SIGTERM after File > Open: status $status, not 0"
 
 # A rectangle not saved, its properties dialog up: the signal asks nothing.
 start --run ZNKT:KQVA:New "$good"
@@ -66,4 +105,4 @@ status=0
 wait "$pid" || status=$?
 pid=""
 [ "$status" -eq 104 ] || fail "two signals: status $status, not 104 (the second did not end it)"
-echo "the alert says why; SIGTERM ends the viewer cleanly (103, 0); a second signal at once (104)"
+echo "the alert and one line say why, also through File > Open; SIGTERM ends the viewer cleanly (103, 0); a second signal at once (104)"

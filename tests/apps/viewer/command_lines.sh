@@ -19,6 +19,7 @@ structure="The file's structure is one that VORN PDF Quorvex does not read, so t
 run() {
   local name=$1 want=$2 out=$3 err=$4
   shift 4
+  ran=$name
   "$exe" "$@" >"$work/stdout" 2>"$work/stderr"
   status=$?
   [ "$status" -eq "$want" ] || fail "$name: status $status, expected $want ($(head -c 400 "$work/stderr"))"
@@ -55,25 +56,39 @@ done
 
 # Files that cannot be opened beside one that can: the good one opens, each bad one is told in a
 # line with its number and the library's text, and the status is the first failure's number's
-# low 8 bits.
+# low 8 bits. Standard error holds that line per refused file and nothing else (the library's own
+# report lines are not repeated before it).
+# only_lines N: standard error is N lines, each the viewer's.
+only_lines() {
+  [ "$(wc -l <"$work/stderr")" -eq "$1" ] && [ "$(grep -c '^quorvexviewer: "' "$work/stderr")" -eq "$1" ] ||
+    fail "$ran: not $1 line(s) of the viewer's own on standard error: $(head -c 600 "$work/stderr")"
+}
 run missing $((403 & 255)) "document $good:" \
   "quorvexviewer: \"$work/missing.pdf\": Error 403: IO Error (No such file or directory" \
   --headless "$good" "$work/missing.pdf"
+only_lines 1
 run not-pdf $((700 & 255)) "document $good:" \
   "quorvexviewer: \"$work/notes.pdf\": Error 700: File is missing StartXRef." \
   --headless "$work/notes.pdf" "$good"
+only_lines 1
 run encrypted 103 "document $good:" \
   "Error 103: Not implemented yet. (Encrypted PDF files are not supported.) $structure" \
   --headless "$corpus/libreoffice-encrypted.pdf" "$good"
+only_lines 1
 run xref-stream 103 "document $good:" \
   "Error 103: Not implemented yet. (Cross-reference streams are not supported.) $structure" \
   --headless "$good" "$fixtures/refused-xref-stream.pdf"
+only_lines 1
 [ "$(documents)" = "$good" ] || fail "xref-stream: documents $(documents)"
 run first-failure-counts $((403 & 255)) "document $good:" "\"$fixtures/refused-xref-stream.pdf\"" \
   --headless "$work/missing.pdf" "$good" "$fixtures/refused-xref-stream.pdf"
-[ "$(grep -c '^quorvexviewer: ' "$work/stderr")" -eq 2 ] || fail "first-failure-counts: not two lines"
+only_lines 2
 
 # After --, a name that begins with "-" is a file.
 run dash-dash $((403 & 255)) "toolbar" "quorvexviewer: \"--help\": Error 403" --headless -- --help
+only_lines 1
+# A file that opens keeps what the library says of it (a hybrid file's warning).
+run hybrid 0 "document $fixtures/hybrid-xrefstm.pdf:" "Warning: The file's objects stored only in" \
+  --headless "$fixtures/hybrid-xrefstm.pdf"
 run good-only 0 "document $good: 4 pages" - --headless "$good"
 echo "quorvexviewer's command lines behave"

@@ -1,5 +1,8 @@
 // Files the library refuses, opened as a person opens them (the command line, File > Open): no
 // tab for them, and the viewer's alert says why.
+#include <algorithm>
+
+#include "pdflib/errors/report.h"
 #include "tests/apps/viewer/viewer_fixture.h"
 
 namespace viewertest {
@@ -73,6 +76,35 @@ TEST_F(ViewerTest, ARefusedFileIsSummedUpInOneLine) {
                                  "\": Error 103: Not implemented yet. (Cross-reference streams "
                                  "are not supported.) " +
                                  kStructure);
+}
+
+// The library's own report lines of a refused file never reach standard error: its one line
+// there is the caller's (the command line's, File > Open's), which carries what the report
+// found. A file that opens lets through what the library said on the way, as it said it (the
+// warning of a hybrid file, with no box to show it in).
+TEST_F(ViewerTest, ARefusedFileLeavesStandardErrorToItsOneLine) {
+  testsupport::TempDir dir;
+  for (const std::string& path :
+       {dir.File("missing.pdf"), testsupport::CorpusPath("libreoffice-encrypted.pdf"),
+        Fixture("refused-xref-stream.pdf")}) {
+    SCOPED_TRACE(path);
+    VHOpenFailure failure;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(VHOpenDocumentChecked(path, &failure), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(failure.number, 0u);
+  }
+  ::testing::internal::CaptureStderr();
+  EXPECT_NE(VHOpenDocumentChecked(Fixture("hybrid-xrefstm.pdf"), nullptr), nullptr);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("Warning: The file's objects stored only in its cross-reference stream", 0),
+            0u)
+      << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  // Later reports go to standard error again.
+  ::testing::internal::CaptureStderr();
+  ReportError(kErrBadParameter, 1, "later.cpp");
+  EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
 }
 
 // A file that opens gets its tab and becomes the active one.

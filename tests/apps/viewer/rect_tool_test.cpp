@@ -146,21 +146,6 @@ TEST_F(ToolTest, SelectMoveResizeDeleteAndCursors) {
   EXPECT_EQ(Items(drawn, VHDrawItem::kRect).size(), 1u);
 }
 
-// The View menu's steps: Zoom In then Zoom Out comes back to the very zoom it left, at every zoom
-// the viewer takes (the old steps went 100, 125, 156, 124, 99).
-TEST(ZoomSteps, InThenOutComesBackToTheSameZoom) {
-  for (int zoom = 10; zoom <= 1600; ++zoom) {
-    ASSERT_GT(VwZoomIn(zoom), zoom) << zoom;
-    ASSERT_LT(VwZoomOut(zoom), zoom) << zoom;
-    ASSERT_EQ(VwZoomOut(VwZoomIn(zoom)), zoom) << zoom;
-  }
-  EXPECT_EQ(VwZoomIn(100), 125);
-  EXPECT_EQ(VwZoomIn(125), 156);
-  EXPECT_EQ(VwZoomOut(156), 125);
-  EXPECT_EQ(VwZoomOut(125), 100);
-  EXPECT_EQ(VwZoomOut(VwZoomOut(VwZoomIn(VwZoomIn(100)))), 100);
-}
-
 // A rectangle read from a file (L 90, T 500, R 180, B 445: W 90, H 55), selected and then
 // dragged at zooms where points are no whole device pixels, on pages turned or not (the stored
 // frame is the one shown). A drag that moves nothing (the first click of a double click) stores

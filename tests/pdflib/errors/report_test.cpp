@@ -248,6 +248,61 @@ TEST(NoteWarningTest, LogsAndGoesToStandardErrorWithoutADialog) {
   EXPECT_EQ(boxes, 0);
 }
 
+// While a collector is set on a thread, what its reports and warnings would write to standard
+// error goes there, byte for byte, and nothing to standard error; the status log still gets its
+// lines, a dialog that can be shown is still shown, and other threads write as before.
+TEST(ReportTest, ACollectorTakesWhatWouldGoToStandardError) {
+  SilentModeScope silent(0);
+  StatusLogCapture log;
+  UIResetHeadlessScript();  // no dialog or box can be shown
+  const int previous = SetReportsToStandardError(1);
+  std::string collected;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(CollectStandardErrorReports(&collected), nullptr);
+  ReportErrorDetailedAnsi(419, nullptr, 88, "pf.cpp", "Tried to create", "/t/a.pdf", nullptr,
+                          nullptr, nullptr, nullptr);
+  ShowWarning("no display", nullptr);
+  NoteWarning("page 3 could not be read");
+  std::thread([] { ReportError(700, 3, "xref.cpp"); }).join();
+  EXPECT_EQ(CollectStandardErrorReports(nullptr), &collected);
+  ReportError(701, 4, "xref.cpp");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  SetReportsToStandardError(previous);
+  EXPECT_EQ(collected,
+            "Error: File already exists (419)  from source code pf.cpp line 88\n"
+            "Tried to create  /t/a.pdf\n"
+            "Warning: no display\n"
+            "Warning: page 3 could not be read\n");
+  EXPECT_EQ(err,
+            "Error: File is missing StartXRef.  Probably corrupt or not PDF. (700)  from source "
+            "code xref.cpp line 3\n"
+            "Error: XRef table errror.  File may be corrupt. (701)  from source code xref.cpp "
+            "line 4\n");
+  const std::string logged = log.Content();
+  for (const char* line : {"Error: File already exists (419)", "\r\nno display\r\n",
+                           "Warning: page 3 could not be read", "(700)", "(701)"}) {
+    EXPECT_NE(logged.find(line), std::string::npos) << line;
+  }
+
+  // A dialog that can be shown still shows the report, and nothing is collected.
+  int dialogs = 0;
+  UIRegisterDialogTemplate(nullptr,
+                           GetErrorReportDialogTemplate(ErrorReportDialogStyle::kCommandLineApp));
+  UIScopedHeadlessScript script({[&](UIWindow w, UIModule, int32_t) {
+                                   ++dialogs;
+                                   UIPressButton(w, kErrorItemButton1);
+                                 },
+                                 {},
+                                 {}});
+  collected.clear();
+  CollectStandardErrorReports(&collected);
+  ReportError(403, 1, "x.cpp");
+  CollectStandardErrorReports(nullptr);
+  UIUnregisterDialogTemplate(nullptr, kErrorReportDialogId);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(collected, "");
+}
+
 TEST(ReportTest, ClosedLogTakesNothingAndFailsNothing) {
   SilentModeScope silent(1);
   CloseStatusLog();

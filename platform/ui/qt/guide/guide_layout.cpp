@@ -64,11 +64,12 @@ class Pages {
     return extent;
   }
 
-  // True when a break cannot help: the content already starts its page, or is taller than the
-  // text area of a page.
-  bool Unmovable(const Extent& extent) const {
+  // True when a break cannot help: the content already starts its page, or needs more than the
+  // text area of a page (needed: its height together on one page, else the extent's).
+  bool Unmovable(const Extent& extent, qreal needed) const {
     const bool atTop = extent.top - PageOf(extent.top) * height_ <= margin_ + 1;
-    return atTop || extent.bottom - extent.top > height_ - 2 * margin_;
+    if (needed < 0) needed = extent.bottom - extent.top;
+    return atTop || needed > height_ - 2 * margin_;
   }
 
  private:
@@ -107,6 +108,9 @@ struct Fault {
   QString where;
   // Not a broken rule, only a better look: never reported.
   bool cosmetic = false;
+  // The height the content needs on one page when it lies apart on two, where the extent spans
+  // the foot of one page and the head of the next; negative: the extent's height.
+  qreal needed = -1;
 
   int Position() const {
     return mend == Mend::kBreakBlocks ? blocks.front().position()
@@ -158,12 +162,17 @@ void FindLoneLeads(const QTextDocument& document, const Pages& pages, Search& se
       if (following.firstPage > lead.lastPage) {
         Extent both = lead;
         both.Add(following);
+        // Together on the next page they need their own heights, not the span across the foot
+        // of this one (a picture after a heading is one tall line).
+        const qreal needed = (lead.bottom - lead.top) + (following.bottom - following.top);
         Consider(search, {both,
                           Fault::Mend::kBreakBlocks,
                           {block},
                           nullptr,
                           0,
-                          "\"" + Excerpt(block) + "\" at the foot of a page"});
+                          "\"" + Excerpt(block) + "\" at the foot of a page",
+                          false,
+                          needed});
       }
       break;
     }
@@ -321,7 +330,7 @@ QStringList GuidePaginate(QTextDocument& document, QPagedPaintDevice& device, do
     const Fault& fault = *search.first;
     // A fault that a break cannot mend, or that stays where it was after its break, is
     // reported, and the search goes on behind it.
-    if (fault.Broken() || pages.Unmovable(fault.extent)) {
+    if (fault.Broken() || pages.Unmovable(fault.extent, fault.needed)) {
       if (!fault.cosmetic) unmended << fault.where;
       QTextCursor cursor(&document);
       cursor.setPosition(fault.Position());

@@ -465,9 +465,9 @@ class Window : public QMainWindow {
     } else if (name == "Quit") {
       close();
     } else if (name == "ZoomIn") {
-      model_.setZoom(VwZoomIn(model_.zoom()));
+      model_.stepZoom(1);
     } else if (name == "ZoomOut") {
-      model_.setZoom(VwZoomOut(model_.zoom()));
+      model_.stepZoom(-1);
     } else {
       model_.runMenu(name);
       Tabs();
