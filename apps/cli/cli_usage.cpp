@@ -35,27 +35,11 @@ constexpr const char* kUsage =
     "  -ns       -wc writes the fragments into OUT/, no subfolder per input\n"
     "  -h LOG    quiet: no window and no dialog (use it in scripts); status log LOG\n"
     "  --help    this text (also -help, -? and /?)\n"
+    "  --version the program's name and version\n"
     "\n"
     "Paths have at most 259 bytes. Exit status: 0, or the first error number's low 8 bits\n"
     "(the whole number is on standard error and in the status log).\n";
 
-bool IsHelpToken(const std::string& token) {
-  if (token == "-?" || token == "/?") return true;
-  // Not "/help": that is a path as well.
-  const size_t dashes = token.rfind("--", 0) == 0 ? 2 : token.rfind('-', 0) == 0 ? 1 : 0;
-  if (dashes == 0) return false;
-  std::string word = token.substr(dashes);
-  for (char& ch : word) ch = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
-  return word == "help";
-}
-
 }  // namespace
-
-bool CliAsksForHelp(const std::vector<std::string>& tokens) {
-  for (const auto& token : tokens) {
-    if (IsHelpToken(token)) return true;
-  }
-  return false;
-}
 
 std::string CliUsageText(const std::string& guideLine) { return kUsage + guideLine; }

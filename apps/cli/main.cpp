@@ -7,6 +7,7 @@
 #include "apps/cli/cli_switches.h"
 #include "apps/cli/cli_usage.h"
 #include "apps/common/end_signals.h"
+#include "apps/common/standard_switches.h"
 #include "apps/common/usage_guide.h"
 #include "pdflib/errors/report.h"
 
@@ -45,10 +46,16 @@ int main(int argc, char** argv) {
   BlockEndSignals();
   std::vector<std::string> tokens;
   for (int i = 1; i < argc; ++i) tokens.emplace_back(argv[i]);
-  // Asked for help, the program only prints: no window, no dialog, no log.
-  if (CliAsksForHelp(tokens)) {
-    std::fputs(CliUsageText(UsageUserGuideLine()).c_str(), stdout);
-    return 0;
+  // Asked for help or the version, the program only prints: no window, no dialog, no log.
+  switch (FirstStandardQuestion(tokens)) {
+    case StandardQuestion::kHelp:
+      std::fputs(CliUsageText(UsageUserGuideLine()).c_str(), stdout);
+      return 0;
+    case StandardQuestion::kVersion:
+      std::fputs(ProgramVersionLine("quorvexcl").c_str(), stdout);
+      return 0;
+    case StandardQuestion::kNone:
+      break;
   }
   const ErrorNumber result = Run(tokens, argc > 0 ? argv[0] : "quorvexcl");
   if (result != 0) {

@@ -90,7 +90,7 @@ if [ "$guides" = 1 ]; then
   guide=$("$bin/quorvexviewer" --help | sed -n "s/^The assistant's user guide: //p")
   [ -f "$guide" ] && pass "quorvexviewer --help names the installed guide $guide" ||
     fail "quorvexviewer --help names no installed guide: '$guide'"
-  guide=$("$bin/quorvexdemo" --help | sed -n "s/^The user guide: //p")
+  guide=$("$bin/quorvexdemo" --help | sed -n "s/^User guide: //p")
   [ -f "$guide" ] && pass "quorvexdemo --help names the installed guide $guide" ||
     fail "quorvexdemo --help names no installed guide: '$guide'"
 fi

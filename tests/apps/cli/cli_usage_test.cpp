@@ -1,4 +1,4 @@
-// quorvexcl --help: which command lines ask for it, and that its text names every switch.
+// quorvexcl --help: its text names every switch and ends with the guide.
 #include "apps/cli/cli_usage.h"
 #include "apps/common/usage_guide.h"
 
@@ -7,35 +7,8 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace cli_usage_test {
-
-TEST(CliUsage, HelpIsAskedByItsFourSpellingsAnywhereOnTheLine) {
-  struct Case {
-    std::vector<std::string> tokens;
-    bool help;
-  };
-  const Case cases[] = {
-      {{"--help"}, true},
-      {{"-help"}, true},
-      {{"-?"}, true},
-      {{"/?"}, true},
-      {{"--HELP"}, true},
-      {{"-i", "a.pdf", "-help"}, true},
-      {{}, false},
-      {{"-h", "run.log"}, false},       // the status log, not help
-      {{"-hold.pdf"}, false},
-      {{"/help"}, false},               // a path
-      {{"-i", "help.pdf", "-o", "out/", "-k", "1"}, false},
-      {{"--helpme"}, false},
-  };
-  for (const Case& c : cases) {
-    std::string line;
-    for (const auto& token : c.tokens) line += token + " ";
-    EXPECT_EQ(CliAsksForHelp(c.tokens), c.help) << line;
-  }
-}
 
 // Every switch the dispatcher knows has its line, so none is left for the user to guess.
 TEST(CliUsage, NamesEverySwitchAndEndsWithTheGuide) {
@@ -47,7 +20,7 @@ TEST(CliUsage, NamesEverySwitchAndEndsWithTheGuide) {
   }
   for (const char* sw : {"-b", "-c", "-d", "-de", "-e", "-ex", "-f", "-h", "-i", "-k", "-m", "-n",
                          "-ne", "-ns", "-o", "-ow", "-pa", "-pr", "-r", "-s", "-sh", "-t", "-w",
-                         "-wc", "-x", "-xx", "--help"}) {
+                         "-wc", "-x", "-xx", "--help", "--version"}) {
     EXPECT_EQ(named.count(sw), 1u) << sw;
   }
   const std::string last = "User guide: /somewhere/Quorvex_User_Guide.pdf\n";

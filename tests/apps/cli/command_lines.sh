@@ -76,6 +76,16 @@ for spelling in --help -help; do
   [ "$(ls)" = "$(printf 'stderr\nstdout')" ] || fail "$spelling: it also made $(ls | tr '\n' ' ')"
   cd "$work"
 done
+# --version: one line on standard output, nothing else made.
+mkdir -p "$work/version" && cd "$work/version"
+"$exe" -i "$geo" -o out/ -k 1 --version >stdout 2>stderr
+status=$?
+[ "$status" -eq 0 ] || fail "--version: status $status"
+grep -qxE 'quorvexcl \(VORN PDF Quorvex\) [0-9]+\.[0-9]+(\.[0-9]+)?' stdout && [ "$(wc -l <stdout)" -eq 1 ] ||
+  fail "--version: '$(head -c 200 stdout)'"
+[ ! -s stderr ] || fail "--version: standard error: $(head -c 200 stderr)"
+[ "$(ls)" = "$(printf 'stderr\nstdout')" ] || fail "--version: it also made $(ls | tr '\n' ' ')"
+cd "$work"
 run missing-input 147 "missing.pdf" -i missing.pdf -o out/ -k 1
 grep -qF "error 403" "$run/stderr" || fail "missing-input: full number 403 not on standard error"
 # An output folder that is not there yet is made, in every mode.
