@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "apps/cli/cli_starts.h"
+#include "engine/split/page_range.h"
 #include "pdflib/errors/report.h"
 #include "platform/sys/clock.h"
 
@@ -262,6 +263,7 @@ class Dispatcher {
                  line[3]);
     }
     if (ErrorNumber bad = CheckLength({line[1], line[2]}); bad != 0) return bad;
+    if (PageRangeOutputIsFolder(line[2])) return Bad(kTextRangeNeedsFileName, line[2]);
     OpenLogIfAsked();
     Reads(line[1]);
     starts_.extractPageRange(line[1], v_.share, line[2], first - 1, last - first + 1, module_,
@@ -408,6 +410,7 @@ class Dispatcher {
     }
     if (v_.chunk < 1) {
       if (v_.firstPage >= 1) {
+        if (PageRangeOutputIsFolder(out)) return Bad(kTextRangeNeedsFileName, out);
         Reads(in);
         starts_.extractPageRange(in, v_.share, out, v_.firstPage - 1,
                                  v_.lastPage - v_.firstPage + 1, module_, window_, v_.update);

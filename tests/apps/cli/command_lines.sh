@@ -141,6 +141,12 @@ run bad-range 105 "Bad page range" -r x
 run s-inverted 105 "Bad page range (second number must not be smaller than first number)." -s a b 5-2
 run s-outdated 105 "This outdated -s flag must be followed by input filename" -s a b
 run t-short 105 "-T flag is missing some parameters.  It expects -t sourcepath coordinatefilepath destpath." -t a b
+# A page range is one file: an output that names a folder is refused, and nothing is made.
+text="A page range is written to one file: give a file name, not a folder"
+run range-folder 105 "$text  nd/" -i "$geo" -o nd/ -r 1-2
+[ ! -e "$run/nd" ] || fail "range-folder: made nd"
+run s-folder 105 "$text  nd/" -s "$geo" nd/ 1-2
+[ ! -e "$run/nd" ] || fail "s-folder: made nd"
 # The whole-line forms run quietly with -h before or after them, their log opened first.
 run paper-quiet 0 - -xx "$geo" new/ -h run.log
 [ "$(ls "$run/new" | wc -l)" -ge 1 ] || fail "paper-quiet: no fragment"

@@ -8,6 +8,7 @@
 
 #include "apps/cli/cli_starts.h"
 #include "engine/job/split_job.h"
+#include "engine/split/page_range.h"
 #include "tests/pdflib/errors/status_log_capture.h"
 
 namespace switches_test {
@@ -232,6 +233,11 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
       {{"-s", "a", "b", "x", "-h", "log"}, "Bad page range  x"},
       {{"-xx", "a", "b", "-h", longValue},
        "command line value is too long (at most 559 bytes)  -h"},
+      // A page range is one file: an output that names a folder is refused before anything is
+      // made.
+      {{"-s", "a.pdf", "nd/", "1-2"}, std::string(kTextRangeNeedsFileName) + "  nd/"},
+      {{"-s", "a.pdf", "nd\\", "1-2"}, std::string(kTextRangeNeedsFileName) + "  nd\\"},
+      {{"-r", "1-2", "-i", "a.pdf", "-o", "nd/"}, std::string(kTextRangeNeedsFileName) + "  nd/"},
       {{"-wc", "a", "b", "c", "d", "e"}, "-wc flag must be followed by"},
       {{"-i", longPath, "-o", "out/", "-k", "1"},
        "command line path is too long (at most 259 bytes)  -i"},
