@@ -3,5 +3,6 @@
 
 #include <string>
 
-// One line per switch and argument, then guideLine (UsageUserGuideLine).
+// One line per switch and argument (from the switches' one text, apps/cli/manual), then
+// guideLine (UsageUserGuideLine).
 std::string CliUsageText(const std::string& guideLine);
