@@ -228,7 +228,7 @@ class Dispatcher {
 
   // The whole command line of -s, -t and -xx: every token but the -h switches and their values,
   // which may stand before or after the form (its status log is then opened before it starts).
-  // Empty, with the report made, when an -h value is too long.
+  // 105, reported, when an -h value is too long.
   ErrorNumber WholeLine(std::vector<const char*>* line) {
     for (int k = 0; k < count_; ++k) {
       const char* token = tokens_[k];
