@@ -39,7 +39,9 @@ TEST(CliUsage, LinesFitEightyColumns) {
   for (std::string line; std::getline(lines, line);) {
     EXPECT_LE(line.size(), 79u) << line;
     EXPECT_EQ(line.find('`'), std::string::npos) << line;
-    EXPECT_NE(line.back(), ' ') << "'" << line << "'";
+    if (!line.empty()) {
+      EXPECT_NE(line.back(), ' ') << "'" << line << "'";
+    }
     // Switches too long for their column stand alone, their text on the next line.
     if (afterSwitchesAlone) {
       EXPECT_EQ(line.rfind(std::string(34, ' '), 0), 0u) << line;
