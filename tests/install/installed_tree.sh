@@ -5,11 +5,10 @@
 # finds and loads its plug-in and opens the assistant's guide through its Help item;
 # quorvexgui without a display prints its one line; quorvex-register registers and
 # unregisters the installed server under a private QUORVEX_HOME; quorvexcl --help and
-# quorvex-register --help name the installed user guide; quorvexcl's manual page is installed
-# and groff shows it without a warning; the guides pass qpdf --check;
+# quorvex-register --help name the installed user guide; the guides pass qpdf --check;
 # the desktop entries pass desktop-file-validate. With GUI_HELP=1 (run under xvfb-run) the
 # installed quorvexgui also opens its main dialog and its Help hands the installed guide to
-# xdg-open.
+# xdg-open. quorvexcl's manual page is installed, and groff shows it without a warning.
 # Usage: installed_tree.sh BUILD CORPUS BINDIR LIBDIR PLUGINDIR GUIDEDIR GUIDES(0/1) MANDIR
 #                          DESKTOP(list)
 set -euo pipefail
@@ -30,14 +29,14 @@ bin="$prefix/$bindir"
 
 # The layout.
 expected=("$bindir/quorvexcl" "$bindir/quorvexgui" "$bindir/quorvexviewer" "$bindir/quorvexdemo"
-          "$bindir/quorvex-register" "$libdir/libquorvex-com.so" "$plugindir/KQVAssist.api"
-          "$mandir/man1/quorvexcl.1")
+          "$bindir/quorvex-register" "$libdir/libquorvex-com.so" "$plugindir/KQVAssist.api")
 if [ "$guides" = 1 ]; then
   expected+=("$guidedir/Quorvex_User_Guide.pdf" "$guidedir/Quorvex_Assistant_User_Guide.pdf")
 fi
 for program in $desktop; do
   expected+=("share/applications/$program.desktop" "share/icons/hicolor/scalable/apps/$program.svg")
 done
+expected+=("$mandir/man1/quorvexcl.1")
 for file in "${expected[@]}"; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
