@@ -173,7 +173,8 @@ void CliRegisterTemplates() {
 
 int CliExitStatus(ErrorNumber number) { return ExitStatusOf(number); }
 
-ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& options) {
+ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& options,
+                   std::string* inputOut) {
   gMainThread.store(PlatformThreadCurrentId());
   gEndAsked.store(false);
   // Made after the reset above, so that a signal already pending is taken as one that comes
@@ -214,7 +215,7 @@ ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& opt
       result = kErrBadCommandLine;
     } else {
       SplitJobSetWakeThread(PlatformThreadCurrentId());
-      result = ParseCommandLineSwitches(list.data(), count, CliModule(), window);
+      result = ParseCommandLineSwitches(list.data(), count, CliModule(), window, inputOut);
       if (result == 0) {
         SplitJobTableReap();
         const Ending ending = RunLoop(&window);

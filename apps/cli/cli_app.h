@@ -24,8 +24,10 @@ void CliAskForTheEnd();
 
 // Runs the program on the calling thread with the tokens after the program's name. Returns the
 // full number that ends it: the first error number reported in the process (0 when none), or the
-// number that ended the start early.
-ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& options);
+// number that ended the start early. inputOut, when given, gets the PDF that the action started
+// by the switches reads (empty for watched folders, and when no action started).
+ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& options,
+                   std::string* inputOut = nullptr);
 
 // The exit status of a number: its low 8 bits; 255 for a non-zero number whose low byte is 0.
 int CliExitStatus(ErrorNumber number);

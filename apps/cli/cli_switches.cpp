@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "apps/cli/cli_starts.h"
+#include "engine/split/page_range.h"
 #include "pdflib/errors/report.h"
 #include "platform/sys/clock.h"
 
@@ -101,8 +104,9 @@ struct Values {
 
 class Dispatcher {
  public:
-  Dispatcher(const char* const* tokens, int count, UIModule module, UIWindow window)
-      : tokens_(tokens), count_(count), module_(module), window_(window),
+  Dispatcher(const char* const* tokens, int count, UIModule module, UIWindow window,
+             std::string* inputOut)
+      : tokens_(tokens), count_(count), module_(module), window_(window), inputOut_(inputOut),
         starts_(CliStarts()) {}
 
   ErrorNumber Run() {
@@ -213,62 +217,103 @@ class Dispatcher {
           return Bad("Bad page numbers to debug parse", value);
         }
         return 0;
-      case Sw::kS: *done = true; return PageRangeAtOnce();
-      case Sw::kT: *done = true; return CoordinateAtOnce();
-      case Sw::kXx: *done = true; return PaperSizeAtOnce();
+      case Sw::kS: *done = true; return PageRangeAtOnce(*i);
+      case Sw::kT: *done = true; return CoordinateAtOnce(*i);
+      case Sw::kXx: *done = true; return PaperSizeAtOnce(*i);
       case Sw::kWc: return WatchedAtOnce(i);
       case Sw::kNone: break;
     }
     return Bad("Unrecognized command line switch", token);
   }
 
-  ErrorNumber PageRangeAtOnce() {
-    if (count_ != 4) {
-      return Bad("Bad or missing page range.  This outdated -s flag must be followed by input "
-                 "filename, output filename, and page range", "");
+  // The whole command line of -s, -t and -xx: every token but the -h switches and their values,
+  // which may stand before or after the form (its status log is then opened before it starts).
+  // 105, reported, when an -h value is too long.
+  ErrorNumber WholeLine(std::vector<const char*>* line) {
+    for (int k = 0; k < count_; ++k) {
+      const char* token = tokens_[k];
+      if ((token[0] == '-' || token[0] == '/') && LookUp(token) == Sw::kH) {
+        if (ErrorNumber bad = TakeText(&k, &v_.log); bad != 0) return bad;
+        continue;
+      }
+      line->push_back(token);
+    }
+    return 0;
+  }
+
+  // The form stands first of the whole line, with its values after it.
+  ErrorNumber FormLine(int at, size_t size, const char* missing, std::vector<const char*>* line) {
+    if (ErrorNumber bad = WholeLine(line); bad != 0) return bad;
+    if (line->size() != size || (*line)[0] != tokens_[at]) return Bad(missing, "");
+    return 0;
+  }
+
+  ErrorNumber PageRangeAtOnce(int at) {
+    std::vector<const char*> line;
+    if (ErrorNumber bad = FormLine(at, 4, "Bad or missing page range.  This outdated -s flag must "
+                                   "be followed by input filename, output filename, and page "
+                                   "range", &line);
+        bad != 0) {
+      return bad;
     }
     int32_t first = 0, last = 0;
-    if (CliScanNumbers(tokens_[3], &first, &last) != 2) return Bad("Bad page range", tokens_[3]);
+    if (CliScanNumbers(line[3], &first, &last) != 2) return Bad("Bad page range", line[3]);
     if (last < first) {
       return Bad("Bad page range (second number must not be smaller than first number).",
-                 tokens_[3]);
+                 line[3]);
     }
-    if (ErrorNumber bad = CheckLength(1, 2); bad != 0) return bad;
-    starts_.extractPageRange(tokens_[1], v_.share, tokens_[2], first - 1, last - first + 1,
-                             module_, window_, v_.update);
+    if (ErrorNumber bad = CheckLength({line[1], line[2]}); bad != 0) return bad;
+    if (PageRangeOutputIsFolder(line[2])) return Bad(kTextRangeNeedsFileName, line[2]);
+    OpenLogIfAsked();
+    Reads(line[1]);
+    starts_.extractPageRange(line[1], v_.share, line[2], first - 1, last - first + 1, module_,
+                             window_, v_.update);
     return 0;
   }
 
-  ErrorNumber CoordinateAtOnce() {
-    if (count_ != 4) {
-      return Bad("-T flag is missing some parameters.  It expects -t sourcepath "
-                 "coordinatefilepath destpath.", "");
+  ErrorNumber CoordinateAtOnce(int at) {
+    std::vector<const char*> line;
+    if (ErrorNumber bad = FormLine(at, 4, "-T flag is missing some parameters.  It expects -t "
+                                   "sourcepath coordinatefilepath destpath.", &line);
+        bad != 0) {
+      return bad;
     }
-    if (ErrorNumber bad = CheckLength(1, 3); bad != 0) return bad;
-    starts_.splitByCoordinateFile(module_, window_, tokens_[1], 0, tokens_[2], tokens_[3], 0, 0,
-                                  0, 1, v_.overwrite, v_.update);
-    return 0;
-  }
-
-  ErrorNumber PaperSizeAtOnce() {
-    if (count_ != 3) {
-      return Bad("-XX flag is missing some parameters.  It expects -XX sourcepath "
-                 "destfolderpath.", "");
-    }
-    if (ErrorNumber bad = CheckLength(1, 2); bad != 0) return bad;
-    starts_.splitByCoordinateFile(module_, window_, tokens_[1], 0, "", tokens_[2], 0, 0, 1, 1,
+    if (ErrorNumber bad = CheckLength({line[1], line[2], line[3]}); bad != 0) return bad;
+    OpenLogIfAsked();
+    Reads(line[1]);
+    starts_.splitByCoordinateFile(module_, window_, line[1], 0, line[2], line[3], 0, 0, 0, 1,
                                   v_.overwrite, v_.update);
     return 0;
   }
 
-  // Tokens first .. last, paths that a job takes, must fit its fields too.
-  ErrorNumber CheckLength(int first, int last) {
-    for (int k = first; k <= last; ++k) {
-      if (std::strlen(tokens_[k]) > kCliPathBytes) {
-        return Bad("command line path is too long (at most 259 bytes)", tokens_[k]);
+  ErrorNumber PaperSizeAtOnce(int at) {
+    std::vector<const char*> line;
+    if (ErrorNumber bad = FormLine(at, 3, "-XX flag is missing some parameters.  It expects -XX "
+                                   "sourcepath destfolderpath.", &line);
+        bad != 0) {
+      return bad;
+    }
+    if (ErrorNumber bad = CheckLength({line[1], line[2]}); bad != 0) return bad;
+    OpenLogIfAsked();
+    Reads(line[1]);
+    starts_.splitByCoordinateFile(module_, window_, line[1], 0, "", line[2], 0, 0, 1, 1,
+                                  v_.overwrite, v_.update);
+    return 0;
+  }
+
+  // Paths that a job takes must fit its fields too.
+  ErrorNumber CheckLength(std::initializer_list<const char*> paths) {
+    for (const char* path : paths) {
+      if (std::strlen(path) > kCliPathBytes) {
+        return Bad("command line path is too long (at most 259 bytes)", path);
       }
     }
     return 0;
+  }
+
+  // The PDF the started action reads, for the program's last line when the run fails.
+  void Reads(const char* input) {
+    if (inputOut_ != nullptr) *inputOut_ = input;
   }
 
   ErrorNumber WatchedAtOnce(int* i) {
@@ -276,8 +321,8 @@ class Dispatcher {
       return Bad("-wc flag must be followed by coordinate file, input, output, busy, done and "
                  "error folders", tokens_[*i]);
     }
-    if (ErrorNumber bad = CheckLength(*i + 1, *i + 6); bad != 0) return bad;
     const char* const* t = tokens_ + *i + 1;
+    if (ErrorNumber bad = CheckLength({t[0], t[1], t[2], t[3], t[4], t[5]}); bad != 0) return bad;
     const ErrorNumber result =
         starts_.watchedFolder(module_, window_, t[0], t[3], t[1], t[2], t[4], t[5],
                               WatchModeCoordinateFile, v_.noSubfolder, 1, v_.watchNaming,
@@ -306,7 +351,8 @@ class Dispatcher {
     return 0;
   }
 
-  void OpenLog() {
+  void OpenLogIfAsked() {
+    if (v_.log.empty()) return;
     gSilentMode.store(1);
     OpenStatusLog(v_.log.c_str());
     const struct tm now = PlatformLocalTime();
@@ -319,31 +365,36 @@ class Dispatcher {
   }
 
   ErrorNumber Act() {
-    if (!v_.log.empty()) OpenLog();
+    OpenLogIfAsked();
     const char* in = v_.input.c_str();
     const char* out = v_.output.c_str();
     if (v_.highLevel > 0) {
       if (ErrorNumber bad = Need("io"); bad != 0) return bad;
+      Reads(in);
       return starts_.splitByBookmark(module_, window_, in, out, v_.lowLevel, v_.highLevel, 1,
                                      v_.overwrite, v_.update);
     }
     if (v_.firstText >= 1) {
       if (ErrorNumber bad = Need("io"); bad != 0) return bad;
+      Reads(in);
       return starts_.textExtractionRange(module_, window_, in, v_.share, out, v_.firstText - 1,
                                          v_.lastText - 1);
     }
     if (v_.extract) {
       if (ErrorNumber bad = Need("io"); bad != 0) return bad;
+      Reads(in);
       return starts_.textExtraction(module_, window_, in, v_.share, out);
     }
     if (!v_.coordinate.empty()) {
       if (ErrorNumber bad = Need("io"); bad != 0) return bad;
+      Reads(in);
       starts_.splitByCoordinateFile(module_, window_, in, v_.share, v_.coordinate.c_str(), out,
                                     v_.digits, v_.firstNumber, 0, 1, v_.overwrite, v_.update);
       return 0;
     }
     if (!v_.control.empty()) {
       if (ErrorNumber bad = Need("i"); bad != 0) return bad;
+      Reads(in);
       return starts_.splitByControlFile(module_, window_, in, v_.share, v_.control.c_str(), out,
                                         1, 1, v_.update);
     }
@@ -359,12 +410,15 @@ class Dispatcher {
     }
     if (v_.chunk < 1) {
       if (v_.firstPage >= 1) {
+        if (PageRangeOutputIsFolder(out)) return Bad(kTextRangeNeedsFileName, out);
+        Reads(in);
         starts_.extractPageRange(in, v_.share, out, v_.firstPage - 1,
                                  v_.lastPage - v_.firstPage + 1, module_, window_, v_.update);
         return 0;
       }
       if (v_.parsePage >= 1) {
         if (ErrorNumber bad = Need("io"); bad != 0) return bad;
+        Reads(in);
         return starts_.debugParsePage(module_, window_, in, v_.share, out, v_.parsePage - 1);
       }
       if (v_.watchedStarted) return v_.watchedResult;
@@ -374,6 +428,7 @@ class Dispatcher {
     if (v_.chunk > 1) return Bad("-k flag only supports chunk size of 1 (-k 1)", "");
     std::string prefix = v_.output;
     AppendInputNameToOutputFolder(&prefix, v_.input);
+    Reads(in);
     return starts_.splitIntoPages(module_, window_, prefix.c_str(), in, v_.share, v_.digits,
                                   v_.firstNumber, 1, v_.overwrite, v_.update);
   }
@@ -382,6 +437,7 @@ class Dispatcher {
   int count_;
   UIModule module_;
   UIWindow window_;
+  std::string* inputOut_;
   CliStartTable starts_;
   Values v_;
 };
@@ -422,6 +478,6 @@ void AppendInputNameToOutputFolder(std::string* output, const std::string& input
 }
 
 ErrorNumber ParseCommandLineSwitches(const char* const* tokens, int count, UIModule module,
-                                     UIWindow window) {
-  return Dispatcher(tokens, count, module, window).Run();
+                                     UIWindow window, std::string* inputOut) {
+  return Dispatcher(tokens, count, module, window, inputOut).Run();
 }

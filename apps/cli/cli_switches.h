@@ -16,9 +16,10 @@ inline constexpr size_t kCliPathBytes = 259;
 inline constexpr int kCliMaxTokens = 499;
 
 // tokens[0 .. count-1] are the command line after the program's name. 0, 105 for a command-line
-// error (reported), or the result of the start function it called.
+// error (reported), or the result of the start function it called. inputOut, when given, gets
+// the PDF of the action it started (left alone for watched folders and when none started).
 ErrorNumber ParseCommandLineSwitches(const char* const* tokens, int count, UIModule module,
-                                     UIWindow window);
+                                     UIWindow window, std::string* inputOut = nullptr);
 
 // For "-k 1": an output ending in '\' or '/' gets the input's file name (after its last '\' or
 // '/'), whose ".pdf" (any case) becomes "_". Other outputs stay as they are.

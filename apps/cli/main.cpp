@@ -7,6 +7,7 @@
 #include "apps/cli/cli_switches.h"
 #include "apps/cli/cli_usage.h"
 #include "apps/common/end_signals.h"
+#include "apps/common/standard_switches.h"
 #include "apps/common/usage_guide.h"
 #include "pdflib/errors/report.h"
 
@@ -16,7 +17,8 @@
 
 namespace {
 
-ErrorNumber Run(const std::vector<std::string>& tokens, const char* programName) {
+ErrorNumber Run(const std::vector<std::string>& tokens, const char* programName,
+                std::string* input) {
   CliOptions options;
   options.handleSignals = true;
 #ifdef QUORVEX_HAVE_QT
@@ -26,7 +28,7 @@ ErrorNumber Run(const std::vector<std::string>& tokens, const char* programName)
   if (!quiet && UIQtDisplayAvailable()) {
     ErrorNumber result = 0;
     UIQtRunBeside(programName, [&] {
-      result = CliRun(tokens, options);
+      result = CliRun(tokens, options, input);
       return 0;
     });
     return result;
@@ -34,7 +36,7 @@ ErrorNumber Run(const std::vector<std::string>& tokens, const char* programName)
 #else
   (void)programName;
 #endif
-  return CliRun(tokens, options);
+  return CliRun(tokens, options, input);
 }
 
 }  // namespace
@@ -45,17 +47,27 @@ int main(int argc, char** argv) {
   BlockEndSignals();
   std::vector<std::string> tokens;
   for (int i = 1; i < argc; ++i) tokens.emplace_back(argv[i]);
-  // Asked for help, the program only prints: no window, no dialog, no log.
-  if (CliAsksForHelp(tokens)) {
-    std::fputs(CliUsageText(UsageUserGuideLine()).c_str(), stdout);
-    return 0;
+  // Asked for help or the version, the program only prints: no window, no dialog, no log.
+  switch (FirstStandardQuestion(tokens)) {
+    case StandardQuestion::kHelp:
+      std::fputs(CliUsageText(UsageUserGuideLine()).c_str(), stdout);
+      return 0;
+    case StandardQuestion::kVersion:
+      std::fputs(ProgramVersionLine("quorvexcl").c_str(), stdout);
+      return 0;
+    case StandardQuestion::kNone:
+      break;
   }
-  const ErrorNumber result = Run(tokens, argc > 0 ? argv[0] : "quorvexcl");
+  std::string input;
+  const ErrorNumber result = Run(tokens, argc > 0 ? argv[0] : "quorvexcl", &input);
   if (result != 0) {
-    // The exit status keeps only 8 bits; the whole number goes where a script can read it.
+    // The exit status keeps only 8 bits; the whole number goes where a script can read it, with
+    // the file the run was reading, so that a script's log tells which one failed.
     char text[100];
     GetErrorText(result, text);
-    std::fprintf(stderr, "quorvexcl: error %lu: %s\n", static_cast<unsigned long>(result), text);
+    const std::string what = input.empty() ? "" : " (input: " + input + ")";
+    std::fprintf(stderr, "quorvexcl: error %lu: %s%s\n", static_cast<unsigned long>(result), text,
+                 what.c_str());
     if (result == kErrBadCommandLine || result == kErrTooManyTokens) {
       std::fputs("quorvexcl: 'quorvexcl --help' lists the switches\n", stderr);
     }

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "apps/common/standard_switches.h"
 #include "apps/common/usage_guide.h"
 #include "platform/com/com_client.h"
 
@@ -18,12 +20,8 @@ constexpr const char* kUsage =
     "\n"
     "  SERVER.so  the server's shared library (a relative path is made absolute)\n"
     "  -u         unregister instead of register\n"
-    "  --help     this text (also -help, -? and /?)\n";
-
-bool IsHelp(const char* arg) {
-  return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-help") == 0 ||
-         std::strcmp(arg, "-?") == 0 || std::strcmp(arg, "/?") == 0;
-}
+    "  --help     this text (also -help, -? and /?)\n"
+    "  --version  the program's name and version\n";
 
 int BadCommandLine(const char* why) {
   std::fprintf(stderr, "quorvex-register: %s\nusage: quorvex-register [-u] SERVER.so\n"
@@ -34,12 +32,16 @@ int BadCommandLine(const char* why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (IsHelp(argv[i])) {
+  switch (FirstStandardQuestion(std::vector<std::string>(argv + 1, argv + argc))) {
+    case StandardQuestion::kHelp:
       std::fputs(kUsage, stdout);
       std::fputs(UsageUserGuideLine().c_str(), stdout);
       return 0;
-    }
+    case StandardQuestion::kVersion:
+      std::fputs(ProgramVersionLine("quorvex-register").c_str(), stdout);
+      return 0;
+    case StandardQuestion::kNone:
+      break;
   }
   bool unregister = false;
   const char* server = nullptr;

@@ -1,15 +1,16 @@
 // quorvexdemo: the automation demo. It needs a display and the graphical back end; without
-// either it says so on standard error and ends with status 1. --help prints the usage; it takes
-// no other argument. SIGINT and SIGTERM close the form as its close box does; a second one ends
+// either it says so on standard error and ends with status 1. --help prints the usage and
+// --version the version; it takes no other argument. SIGINT and SIGTERM close the form as its close box does; a second one ends
 // the program at once.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "apps/common/end_signals.h"
+#include "apps/common/standard_switches.h"
 #include "apps/common/usage_guide.h"
 #include "apps/demo/demo_form.h"
 #include "core/error_numbers.h"
-#include "platform/sys/program_files.h"
 #include "platform/ui/ui_modal.h"
 
 #ifdef QUORVEX_HAVE_QT
@@ -19,14 +20,14 @@
 namespace {
 
 void PrintUsage() {
-  const std::string guide = UsageGuidePath({kInstalledDocFolder}, "Quorvex_User_Guide.pdf");
-  std::printf(
+  std::fputs(
       "Usage: quorvexdemo\n"
       "Shows the automation demo's form: \"Run...\" creates the object VORNQuorvex.VORNQuorvex\n"
       "(register libquorvex-com.so with quorvex-register first) and shows its version.\n"
-      "  --help   prints this text and ends\n"
-      "The user guide: %s\n",
-      guide.c_str());
+      "  --help     prints this text and ends (also -help, -? and /?)\n"
+      "  --version  prints the program's name and version and ends\n",
+      stdout);
+  std::fputs(UsageUserGuideLine().c_str(), stdout);
 }
 
 }  // namespace
@@ -34,11 +35,17 @@ void PrintUsage() {
 int main(int argc, char** argv) {
   // First of all: a signal at any moment from here on is taken alike.
   BlockEndSignals();
-  if (argc > 1) {
-    if (std::string(argv[1]) == "--help") {
+  switch (FirstStandardQuestion(std::vector<std::string>(argv + 1, argv + argc))) {
+    case StandardQuestion::kHelp:
       PrintUsage();
       return 0;
-    }
+    case StandardQuestion::kVersion:
+      std::fputs(ProgramVersionLine("quorvexdemo").c_str(), stdout);
+      return 0;
+    case StandardQuestion::kNone:
+      break;
+  }
+  if (argc > 1) {
     std::fprintf(stderr,
                  "quorvexdemo: unknown argument \"%s\"; quorvexdemo --help says what it takes\n",
                  argv[1]);

@@ -1,8 +1,13 @@
 // quorvexgui: the windowed program. It needs a display and the graphical back end; without
-// either it says so on standard error and ends with status 1, storing nothing.
+// either it says so on standard error and ends with status 1, storing nothing. --help and
+// --version print and end at once, without a window or a display.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "apps/common/end_signals.h"
+#include "apps/common/standard_switches.h"
+#include "apps/common/usage_guide.h"
 #include "apps/gui/gui_app.h"
 #include "apps/gui/gui_resources.h"
 #include "pdflib/memory/mm.h"
@@ -11,9 +16,31 @@
 #include "platform/ui/qt/qt_backend.h"
 #endif
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quorvexgui\n"
+    "Opens the windowed program: a dialog that splits a PDF by one of six methods, or starts a\n"
+    "watched folder. It needs a display (DISPLAY or WAYLAND_DISPLAY).\n"
+    "  --help     prints this text and ends (also -help, -? and /?)\n"
+    "  --version  prints the program's name and version and ends\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // First of all: a signal at any moment from here on is taken alike.
   BlockEndSignals();
+  switch (FirstStandardQuestion(std::vector<std::string>(argv + 1, argv + argc))) {
+    case StandardQuestion::kHelp:
+      std::fputs(kUsage, stdout);
+      std::fputs(UsageUserGuideLine().c_str(), stdout);
+      return 0;
+    case StandardQuestion::kVersion:
+      std::fputs(ProgramVersionLine("quorvexgui").c_str(), stdout);
+      return 0;
+    case StandardQuestion::kNone:
+      break;
+  }
 #ifdef QUORVEX_HAVE_QT
   if (UIQtDisplayAvailable()) {
     // Ends (its thread stopped and joined) before the back end and the program's globals go.

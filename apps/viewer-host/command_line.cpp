@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "apps/common/standard_switches.h"
 #include "apps/viewer-host/viewer_host.h"
 #include "platform/sys/program_files.h"
 
@@ -51,6 +52,11 @@ bool VHParseCommandLine(const std::vector<std::string>& args, VHCommandLine* out
   bool filesOnly = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    // "/?" too, as in every program; "/help" stays a file.
+    if (!filesOnly && IsHelpArgument(arg)) {
+      line.help = true;
+      continue;
+    }
     if (filesOnly || arg.empty() || arg[0] != '-' || arg == "-") {
       line.files.push_back(arg);
       continue;
@@ -59,8 +65,8 @@ bool VHParseCommandLine(const std::vector<std::string>& args, VHCommandLine* out
     bool ok = true;
     if (arg == "--") {
       filesOnly = true;
-    } else if (arg == "--help") {
-      line.help = true;
+    } else if (IsVersionArgument(arg)) {
+      line.version = true;
     } else if (arg == "--headless") {
       line.headless = true;
     } else if (arg == "--plug-ins") {
@@ -112,7 +118,8 @@ std::string VHUsage() {
       {"--check-sizes", "compares every page's size with the renderer's, and ends"},
       {"--key CHILD:KEY", "sends KEY to the tabs, scroll, page or toolbar, prints the page, ends"},
       {"--dump-menus", "prints the window's menus and toolbar, and ends"},
-      {"--help", "prints this text and ends"},
+      {"--help", "prints this text and ends (also -help, -? and /?)"},
+      {"--version", "prints the program's name and version and ends"},
       {"--", "what follows is a file, even when it begins with \"-\""},
   };
   std::string text =

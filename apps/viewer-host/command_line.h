@@ -10,7 +10,8 @@
 struct VHCommandLine {
   std::string plugIns;  // empty: the default plug-in folder
   bool headless = false;
-  bool help = false;
+  bool help = false;     // --help, -help, -? or /?
+  bool version = false;  // --version
   VwWinShots shots;
   std::vector<std::string> runs;
   std::string displayList;

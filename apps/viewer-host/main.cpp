@@ -7,8 +7,9 @@
 // Opens the files, loads every "*.api" of the plug-in folder (plug_ins beside the program, else
 // the installed tree's, relative to the program) and shows the viewer's window. --headless
 // (also the only mode without a window system) prints the menus and toolbars the plug-ins
-// made, then ends. --help prints the usage. A file that does not open gets no tab: an alert
-// says why (standard error too), and the exit status is then its error number's low 8 bits.
+// made, then ends. --help prints the usage, --version the version. A file that does not open
+// gets no tab: an alert says why (standard error too), and the exit status is then its error
+// number's low 8 bits.
 // SIGINT and SIGTERM end the window as Quit does; a second one ends the program at once.
 #include <atomic>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "apps/common/end_signals.h"
+#include "apps/common/standard_switches.h"
 #include "apps/viewer-host/command_line.h"
 #include "apps/viewer-host/host_window_model.h"
 #include "apps/viewer-host/viewer_host.h"
@@ -80,6 +82,10 @@ int main(int argc, char** argv) {
   }
   if (line.help) {
     std::fputs(VHUsage().c_str(), stdout);
+    return 0;
+  }
+  if (line.version) {
+    std::fputs(ProgramVersionLine("quorvexviewer").c_str(), stdout);
     return 0;
   }
   // Before any thread is made, so that every thread leaves the two signals to the watcher. The

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "engine/fragment/fragment_naming.h"
@@ -128,10 +129,21 @@ uint32_t ExtractPageRangeWorker(void* argument) {
   return 0;
 }
 
+int PageRangeOutputIsFolder(const char* outputPath) {
+  if (outputPath == nullptr || outputPath[0] == '\0') return 0;
+  const char last = outputPath[std::strlen(outputPath) - 1];
+  return last == '/' || last == '\\' ? 1 : 0;
+}
+
 ErrorNumber ExtractPageRangeStart(const char* inputPath, uint32_t shareSource,
                                   const char* outputPath, int32_t firstPage, int32_t pageCount,
                                   UIModule instance, UIWindow parent, uint32_t updateMode) {
   if (!SplitTextFitsJob(inputPath) || !SplitTextFitsJob(outputPath)) return kErrBadFilename;
+  // Refused before the run would make the folder and then fail to create it as a file.
+  if (PageRangeOutputIsFolder(outputPath)) {
+    ReportPath(kErrBadFilename, kTextRangeNeedsFileName, outputPath);
+    return kErrBadFilename;
+  }
   ErrorNumber made = 0;
   SplitJob* job = SplitJobCreateForStart(&made);
   if (job == nullptr) return made;

@@ -8,9 +8,17 @@
 #include "core/types.h"
 #include "pdflib/object/dob_object.h"
 
+// What an output path that names a folder is told: the extraction writes one file.
+inline constexpr const char* kTextRangeNeedsFileName =
+    "A page range is written to one file: give a file name, not a folder";
+
+// 1 when outputPath names a folder (ends in '/' or '\'), which a page range cannot be written to.
+int PageRangeOutputIsFolder(const char* outputPath);
+
 // Starts the extraction on a worker thread and never waits. firstPage is 0-based. Returns 0
 // once the job runs; 503 when no job or thread can be made (or the temporary folder's failure
-// number), 404 for paths that do not fit a job's 260-byte fields.
+// number), 404 for paths that do not fit a job's 260-byte fields and, reported before anything
+// is made, for an output that names a folder.
 ErrorNumber ExtractPageRangeStart(const char* inputPath, uint32_t shareSource,
                                   const char* outputPath, int32_t firstPage, int32_t pageCount,
                                   UIModule instance, UIWindow parent, uint32_t updateMode);

@@ -9,11 +9,13 @@
 # beside the guides and splits as the assistant guide says; the guides pass qpdf --check;
 # the desktop entries pass desktop-file-validate. With GUI_HELP=1 (run under xvfb-run) the
 # installed quorvexgui also opens its main dialog and its Help hands the installed guide to
-# xdg-open.
-# Usage: installed_tree.sh BUILD CORPUS BINDIR LIBDIR PLUGINDIR GUIDEDIR GUIDES(0/1) DESKTOP(list)
+# xdg-open. quorvexcl's manual page is installed, and groff shows it without a warning.
+# Usage: installed_tree.sh BUILD CORPUS BINDIR LIBDIR PLUGINDIR GUIDEDIR GUIDES(0/1) MANDIR
+#                          DESKTOP(list)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$1 corpus=$2 bindir=$3 libdir=$4 plugindir=$5 guidedir=$6 guides=$7 desktop=${8:-}
+build=$1 corpus=$2 bindir=$3 libdir=$4 plugindir=$5 guidedir=$6 guides=$7 mandir=$8
+desktop=${9:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix with space"
@@ -36,13 +38,14 @@ fi
 for program in $desktop; do
   expected+=("share/applications/$program.desktop" "share/icons/hicolor/scalable/apps/$program.svg")
 done
+expected+=("$mandir/man1/quorvexcl.1")
 for file in "${expected[@]}"; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 [ "$failures" -eq 0 ] && pass "layout: ${#expected[@]} files"
 # No installed program or library looks for libraries in the build tree.
 for file in "${expected[@]}"; do
-  case $file in *.desktop|*.svg|*.pdf) continue ;; esac
+  case $file in *.desktop|*.svg|*.pdf|*.1) continue ;; esac
   if readelf -d "$prefix/$file" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
     fail "$file keeps a search path into the build tree"
   fi
@@ -92,7 +95,7 @@ if [ "$guides" = 1 ]; then
   guide=$("$bin/quorvexviewer" --help | sed -n "s/^The assistant's user guide: //p")
   [ -f "$guide" ] && pass "quorvexviewer --help names the installed guide $guide" ||
     fail "quorvexviewer --help names no installed guide: '$guide'"
-  guide=$("$bin/quorvexdemo" --help | sed -n "s/^The user guide: //p")
+  guide=$("$bin/quorvexdemo" --help | sed -n "s/^User guide: //p")
   [ -f "$guide" ] && pass "quorvexdemo --help names the installed guide $guide" ||
     fail "quorvexdemo --help names no installed guide: '$guide'"
 
@@ -160,6 +163,24 @@ for program in quorvexcl quorvex-register; do
     pass "$program --help: $(tail -1 "$work/help.txt")"
   fi
 done
+
+# quorvexcl's manual page: groff shows it without a warning, with the switches of --help and
+# the installed guide's folder.
+page="$prefix/$mandir/man1/quorvexcl.1"
+if [ -f "$page" ] && command -v groff >/dev/null; then
+  warnings=$(groff -man -Tascii -ww -z "$page" 2>&1)
+  shown=$(groff -man -Tascii -rLL=2000n -P-cbou "$page" 2>&1)
+  if [ -n "$warnings" ]; then
+    fail "groff warns of quorvexcl.1: $warnings"
+  elif ! grep -qF -- "-i in.pdf -o out/ -k 1" <<<"$shown" ||
+       ! grep -qF -- "--version" <<<"$shown" || ! grep -qF "$guidedir/" <<<"$shown"; then
+    fail "quorvexcl.1 shows: $(head -c 600 <<<"$shown")"
+  else
+    pass "man quorvexcl: $(grep -m1 -A1 '^NAME' <<<"$shown" | tail -1 | sed 's/^ *//')"
+  fi
+elif [ -f "$page" ]; then
+  echo "note: groff is not installed (scripts/install-deps installs it)"
+fi
 
 # The guides and the desktop entries.
 if [ "$guides" = 1 ]; then

@@ -76,7 +76,20 @@ for spelling in --help -help; do
   [ "$(ls)" = "$(printf 'stderr\nstdout')" ] || fail "$spelling: it also made $(ls | tr '\n' ' ')"
   cd "$work"
 done
+# --version: one line on standard output, nothing else made.
+mkdir -p "$work/version" && cd "$work/version"
+"$exe" -i "$geo" -o out/ -k 1 --version >stdout 2>stderr
+status=$?
+[ "$status" -eq 0 ] || fail "--version: status $status"
+grep -qxE 'quorvexcl \(VORN PDF Quorvex\) [0-9]+\.[0-9]+(\.[0-9]+)?' stdout && [ "$(wc -l <stdout)" -eq 1 ] ||
+  fail "--version: '$(head -c 200 stdout)'"
+[ ! -s stderr ] || fail "--version: standard error: $(head -c 200 stderr)"
+[ "$(ls)" = "$(printf 'stderr\nstdout')" ] || fail "--version: it also made $(ls | tr '\n' ' ')"
+cd "$work"
+# The last line gives the whole number and the input the run was reading.
 run missing-input 147 "missing.pdf" -i missing.pdf -o out/ -k 1
+[ "$(tail -1 "$run/stderr")" = "quorvexcl: error 403: IO Error (input: missing.pdf)" ] ||
+  fail "missing-input: last line '$(tail -1 "$run/stderr")'"
 grep -qF "error 403" "$run/stderr" || fail "missing-input: full number 403 not on standard error"
 # An output folder that is not there yet is made, in every mode.
 run missing-folder 0 - -i "$geo" -o nofolder/deeper/ -k 1
@@ -128,6 +141,24 @@ run bad-range 105 "Bad page range" -r x
 run s-inverted 105 "Bad page range (second number must not be smaller than first number)." -s a b 5-2
 run s-outdated 105 "This outdated -s flag must be followed by input filename" -s a b
 run t-short 105 "-T flag is missing some parameters.  It expects -t sourcepath coordinatefilepath destpath." -t a b
+# A page range is one file: an output that names a folder is refused, and nothing is made.
+text="A page range is written to one file: give a file name, not a folder"
+run range-folder 105 "$text  nd/" -i "$geo" -o nd/ -r 1-2
+[ ! -e "$run/nd" ] || fail "range-folder: made nd"
+run s-folder 105 "$text  nd/" -s "$geo" nd/ 1-2
+[ ! -e "$run/nd" ] || fail "s-folder: made nd"
+# The whole-line forms run quietly with -h before or after them, their log opened first.
+run paper-quiet 0 - -xx "$geo" new/ -h run.log
+[ "$(ls "$run/new" | wc -l)" -ge 1 ] || fail "paper-quiet: no fragment"
+starts_with "$run/run.log" $'VORN Quorvex status log\r\n' || fail "paper-quiet: no log"
+grep -q '^done splitting with coordinate file:' "$run/run.log" || fail "paper-quiet: no done line"
+run range-quiet 0 - -h run.log -s "$geo" part.pdf 3-5
+[ "$(qpdf --show-npages "$run/part.pdf" 2>/dev/null)" = 3 ] || fail "range-quiet: part.pdf"
+starts_with "$run/run.log" $'VORN Quorvex status log\r\n' || fail "range-quiet: no log"
+# A bad command line names no input.
+run s-bad 105 "Bad page range  x" -s "$geo" part.pdf x
+[ "$(tail -2 "$run/stderr" | head -1)" = "quorvexcl: error 105: Bad command line." ] ||
+  fail "s-bad: '$(tail -2 "$run/stderr" | head -1)'"
 run log-alone 105 "no action switches were given" -h log
 grep -q "no action switches were given" "$run/log" || fail "log-alone: the report is not in the log"
 starts_with "$run/log" $'VORN Quorvex status log\r\n' || fail "log-alone: log head"

@@ -8,6 +8,7 @@
 
 #include "apps/cli/cli_starts.h"
 #include "engine/job/split_job.h"
+#include "engine/split/page_range.h"
 #include "tests/pdflib/errors/status_log_capture.h"
 
 namespace switches_test {
@@ -92,12 +93,12 @@ class SwitchesTest : public ::testing::Test {
   ~SwitchesTest() override { CliSetStarts(old_); }
 
   // Dispatches the tokens; the calls made, batch mode's first.
-  ErrorNumber Dispatch(const std::vector<std::string>& tokens) {
+  ErrorNumber Dispatch(const std::vector<std::string>& tokens, std::string* input = nullptr) {
     std::vector<const char*> list;
     for (const auto& token : tokens) list.push_back(token.c_str());
     list.push_back("");
     return ParseCommandLineSwitches(list.data(), static_cast<int>(tokens.size()), nullptr,
-                                    nullptr);
+                                    nullptr, input);
   }
 
   CliStartTable old_;
@@ -225,6 +226,18 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
                          "coordinatefilepath destpath."},
       {{"-xx", "a"}, "-XX flag is missing some parameters.  It expects -XX sourcepath "
                      "destfolderpath."},
+      // The whole-line forms stand first (the status log aside) with all their values after.
+      {{"-ne", "-xx", "a"}, "-XX flag is missing some parameters."},
+      {{"-xx", "a", "b", "-ne"}, "-XX flag is missing some parameters."},
+      {{"-h", "log", "-t", "a", "b"}, "-T flag is missing some parameters."},
+      {{"-s", "a", "b", "x", "-h", "log"}, "Bad page range  x"},
+      {{"-xx", "a", "b", "-h", longValue},
+       "command line value is too long (at most 559 bytes)  -h"},
+      // A page range is one file: an output that names a folder is refused before anything is
+      // made.
+      {{"-s", "a.pdf", "nd/", "1-2"}, std::string(kTextRangeNeedsFileName) + "  nd/"},
+      {{"-s", "a.pdf", "nd\\", "1-2"}, std::string(kTextRangeNeedsFileName) + "  nd\\"},
+      {{"-r", "1-2", "-i", "a.pdf", "-o", "nd/"}, std::string(kTextRangeNeedsFileName) + "  nd/"},
       {{"-wc", "a", "b", "c", "d", "e"}, "-wc flag must be followed by"},
       {{"-i", longPath, "-o", "out/", "-k", "1"},
        "command line path is too long (at most 259 bytes)  -i"},
@@ -256,6 +269,62 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
     const std::string report = log_.Content().substr(before);
     EXPECT_NE(report.find("Bad command line. (105)"), std::string::npos) << report;
     EXPECT_NE(report.find(c.text), std::string::npos) << "missing: " << c.text << "\n" << report;
+  }
+}
+
+// -h before or after -s, -t or -xx: the form runs quietly, its status log opened first.
+TEST_F(SwitchesTest, WholeLineFormsTakeTheStatusLogBeforeOrAfterThem) {
+  const std::string logPath = log_.path();
+  const std::string range = "range [a.pdf] share=0 b.pdf first=2 count=3 update=0";
+  const std::string coordinate =
+      "coordinate a.pdf share=0 r.crd out digits=0 first=0 paper=0 append=1 over=0 update=0";
+  const std::string paper =
+      "coordinate a.pdf share=0  out digits=0 first=0 paper=1 append=1 over=0 update=0";
+  const ActionCase cases[] = {
+      {{"-h", logPath, "-xx", "a.pdf", "out"}, paper},
+      {{"-xx", "a.pdf", "out", "-h", logPath}, paper},
+      {{"-s", "a.pdf", "b.pdf", "3-5", "/H", logPath}, range},
+      {{"-H", logPath, "-t", "a.pdf", "r.crd", "out"}, coordinate},
+      {{"-h", "", "-t", "a.pdf", "r.crd", "out", "-h", logPath}, coordinate},
+  };
+  for (const ActionCase& c : cases) {
+    gCalls.clear();
+    const size_t before = log_.Content().size();
+    EXPECT_EQ(Dispatch(c.tokens), 0u) << c.call;
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"batch 1", c.call}));
+    EXPECT_EQ(log_.Content().substr(before).rfind("VORN Quorvex status log\r\n", 0), 0u)
+        << c.call;
+  }
+}
+
+// The PDF that the started action reads, for the program's last line when the run fails; none
+// for watched folders and command lines that start nothing.
+TEST_F(SwitchesTest, TellsTheInputOfTheActionItStarted) {
+  struct Case {
+    std::vector<std::string> tokens;
+    std::string input;
+  };
+  const Case cases[] = {
+      {{"-i", "a.pdf", "-o", "out/", "-k", "1"}, "a.pdf"},
+      {{"-i", "a.pdf", "-o", "out/", "-m", "1-2"}, "a.pdf"},
+      {{"-c", "ctl.txt", "-i", "a.pdf"}, "a.pdf"},
+      {{"-i", "a.pdf", "-o", "t.txt", "-ex"}, "a.pdf"},
+      {{"-i", "a.pdf", "-o", "t.txt", "-pr", "1-2"}, "a.pdf"},
+      {{"-i", "a.pdf", "-o", "t.txt", "-pa", "1"}, "a.pdf"},
+      {{"-i", "a.pdf", "-o", "out/", "-x", "r.crd"}, "a.pdf"},
+      {{"-r", "1-2", "-i", "a.pdf", "-o", "b.pdf"}, "a.pdf"},
+      {{"-r", "1-2", "-o", "b.pdf"}, ""},
+      {{"-s", "s.pdf", "b.pdf", "1-2"}, "s.pdf"},
+      {{"-t", "t.pdf", "r.crd", "out"}, "t.pdf"},
+      {{"-xx", "x.pdf", "out"}, "x.pdf"},
+      {{"-wc", "c", "i", "o", "b", "d", "e"}, "(none)"},
+      {{"-w", "-k", "1", "-i", "in", "-o", "o", "-b", "b", "-d", "d", "-e", "e"}, "(none)"},
+      {{"-i", "a.pdf", "-k", "1"}, "(none)"},  // refused: no -o
+  };
+  for (const Case& c : cases) {
+    std::string input = "(none)";
+    Dispatch(c.tokens, &input);
+    EXPECT_EQ(input, c.input) << c.tokens[0] << " " << c.tokens[1];
   }
 }
 

@@ -39,13 +39,22 @@ documents() { sed -n 's/^document \(.*\): [0-9]* pages.*/\1/p' "$work/stdout"; }
 # --help: the usage on standard output, a line per switch, where the guide is; nothing opened.
 run help 0 "Usage: quorvexviewer [SWITCH ...] [FILE.pdf ...]" - --help
 for switch in FILE.pdf --plug-ins --headless --page --zoom --run --display-list --screenshot \
-    --page-shot --check-sizes --key --dump-menus --help; do
+    --page-shot --check-sizes --key --dump-menus --help --version; do
   grep -q -- "^  $switch " "$work/stdout" || fail "help: no line for $switch"
 done
 grep -q "^The assistant's user guide: /.*/Quorvex_Assistant_User_Guide.pdf$" "$work/stdout" ||
   fail "help: no guide line"
 run help-wins 0 "Usage: quorvexviewer" - --headless "$good" --help
 [ -z "$(documents)" ] || fail "help-wins: opened $(documents)"
+# The spellings of every program; "/help" stays a file.
+for spelling in -help '-?' '/?' --HELP; do
+  run "help $spelling" 0 "Usage: quorvexviewer" - --headless "$good" "$spelling"
+  [ -z "$(documents)" ] || fail "help $spelling: opened $(documents)"
+done
+run slash-help $((403 & 255)) "toolbar" "quorvexviewer: \"/help\": Error 403" --headless /help
+# --version: one line, nothing opened.
+run version 0 "quorvexviewer (VORN PDF Quorvex) " - --headless "$good" --version
+[ "$(wc -l <"$work/stdout")" -eq 1 ] || fail "version: not one line: $(head -c 300 "$work/stdout")"
 
 # A bad command line: one line naming --help, status 105 (Bad command line), nothing opened.
 for args in "--bogus" "-x" "--page" "--zoom big" "--run"; do

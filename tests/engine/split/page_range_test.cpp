@@ -107,6 +107,24 @@ TEST_F(PageRangeTest, UpdateModeReplacesATargetOnlyWithTheFinishedFragment) {
   EXPECT_EQ(testsupport::ReadFile(sourcePath_), before);
 }
 
+// A page range is one file: an output that names a folder is refused by the start, before the
+// run would make the folder and then fail to create it as a file.
+TEST_F(PageRangeTest, TheStartRefusesAnOutputThatNamesAFolder) {
+  const int32_t jobsBefore = SplitJobTableCount();
+  for (const char* end : {"/", "\\"}) {
+    const std::string output = Out() + "/nd" + end;
+    EXPECT_EQ(ExtractPageRangeStart(sourcePath_.c_str(), 0, output.c_str(), 0, 1, nullptr,
+                                    nullptr, 0),
+              kErrBadFilename)
+        << output;
+    EXPECT_NE(reports_->Text().find(std::string(kTextRangeNeedsFileName) + "  " + output),
+              std::string::npos)
+        << reports_->Text();
+  }
+  EXPECT_EQ(SplitJobTableCount(), jobsBefore);
+  EXPECT_TRUE(FilesIn(Out()).empty());
+}
+
 TEST_F(PageRangeTest, TheStartNeverWaitsAndEndsTheProgram) {
   const int32_t readyBefore = gAppIsReadyToDie.exchange(0);
   ASSERT_EQ(ExtractPageRangeStart(sourcePath_.c_str(), 0, (Out() + "/start.pdf").c_str(), 2, 2,

@@ -1,0 +1,68 @@
+#include "apps/cli/manual/switch_text.h"
+
+namespace {
+
+constexpr CliSwitchLine kActions[] = {
+    {"-i in.pdf -o out/ -k 1",
+     "every page into its own file, named after the input: `in_1.pdf`, `in_2.pdf`, ..."},
+    {"-i in.pdf -o out.pdf -r A-B",
+     "pages A to B into the one file `out.pdf` (a file name, not a folder)"},
+    {"-s in.pdf out.pdf A-B", "the same, as the whole command line"},
+    {"-i in.pdf -o out/ -c list.txt",
+     "by a control file of page ranges and file names; without `-o` its names are full paths"},
+    {"-i in.pdf -o out/ -m A-B", "by the bookmarks of levels A to B"},
+    {"-i in.pdf -o out/ -x rules.crd", "by a coordinate file"},
+    {"-t in.pdf rules.crd out/", "the same, as the whole command line"},
+    {"-xx in.pdf out/", "by paper size, as the whole command line"},
+    {"-i in.pdf -o text.txt -ex",
+     "the first page's text, as lines in reading order (UTF-16LE, no byte-order mark)"},
+    {"-i in.pdf -o text.txt -pr A-B",
+     "the text items of pages A to B, each with its position, under a `Page n` line per page "
+     "(UTF-16LE)"},
+    {"-i in.pdf -o text.txt -pa N", "the text items of page N under a count line (for developers)"},
+    {"-w -k 1 -i input/ -o output/ -b busy/ -d done/ -e error/",
+     "a watched folder splitting each PDF into single pages"},
+    {"-wc rules.crd input/ output/ busy/ done/ error/",
+     "a watched folder splitting each PDF by a coordinate file (may be repeated)"},
+};
+
+constexpr CliSwitchLine kModifiers[] = {
+    {"-n N", "numbers the files with at least N digits (`-k 1`, `-x`)"},
+    {"-f N", "the first number; only with `-n`"},
+    {"-de",
+     "replaces files that were there before the run (`-k 1`, `-m`, `-x`, `-t`, `-xx`); without "
+     "it `_1`, `_2` ... are added, and a name the run itself already wrote always gets the next "
+     "one. A control file (`-c`) always replaces such files, a page range (`-r`, `-s`) never: an "
+     "existing output file stops it with error 419"},
+    {"-ne",
+     "update mode: bookmarks, named destinations and links carried over and pointed at the right "
+     "fragment"},
+    {"-sh", "reads the source shared"},
+    {"-ow", "watched folders replace fragments that are there"},
+    {"-ns", "`-wc` writes the fragments straight into `output/`, no subfolder per input"},
+    {"-h run.log",
+     "quiet: no window and no dialog, for scripts; status log `run.log`. The whole command "
+     "lines of `-s`, `-t` and `-xx` take it too, before or after them"},
+    {"--help", "prints the switches and ends (also `-help`, `-?` and `/?`)"},
+    {"--version", "prints the program's name and version and ends"},
+};
+
+constexpr CliSwitchGroup kGroups[] = {
+    {"Actions", "switches", "action", 34, kActions},
+    {"Modifiers", "modifier", "effect", 14, kModifiers},
+};
+
+}  // namespace
+
+const char* const kCliDescription =
+    "Splits a PDF as the switches say; without any it opens its window. A switch begins with "
+    "`-` or `/`, in either case. Pages and bookmark levels count from 1.";
+
+const char* const kCliPathLimit = "Paths have at most 259 bytes.";
+
+const char* const kCliExitStatus =
+    "0, or the first error number's low 8 bits (403 gives 147); a bad command line is 105. The "
+    "whole number is in the status log and in the last line of standard error, which names the "
+    "input the run was reading, as in `quorvexcl: error 403: IO Error (input: in.pdf)`";
+
+std::span<const CliSwitchGroup> CliSwitchGroups() { return kGroups; }
