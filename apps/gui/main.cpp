@@ -1,6 +1,7 @@
 // quorvexgui: the windowed program. It needs a display and the graphical back end; without
 // either it says so on standard error and ends with status 1, storing nothing.
 #include <cstdio>
+#include <string>
 
 #include "apps/common/end_signals.h"
 #include "apps/gui/gui_app.h"
@@ -8,7 +9,7 @@
 #include "pdflib/memory/mm.h"
 
 #ifdef QUORVEX_HAVE_QT
-#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/ui_qt_module.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -16,11 +17,17 @@ int main(int argc, char** argv) {
   BlockEndSignals();
 #ifdef QUORVEX_HAVE_QT
   if (UIQtDisplayAvailable()) {
+    std::string why;
+    const UIQtModuleTable* qt = UIQtModuleLoad(&why);
+    if (qt == nullptr) {
+      std::fprintf(stderr, "quorvexgui: %s\n", why.c_str());
+      return 1;
+    }
     // Ends (its thread stopped and joined) before the back end and the program's globals go.
     const auto endSignals = GuiWatchEndSignals();
     MMLeakInit();
     GuiRegisterResources(gGuiInstance);
-    return UIQtRun(argc, argv, [] { return GuiRun(); });
+    return qt->run(argc, argv, [] { return GuiRun(); });
   }
   std::fprintf(stderr, "quorvexgui: no display (set DISPLAY or WAYLAND_DISPLAY)\n");
 #else
