@@ -9,6 +9,7 @@ Standard library only; run with /usr/bin/python3.
 """
 
 import os
+import select
 import shutil
 import signal
 import statistics
@@ -46,12 +47,15 @@ class Tool:
 class Task:
     """One job measured on one input: its tools, ours named "ours" (or else the first)."""
 
-    def __init__(self, name, pages, tools, input=None, note=None):
+    def __init__(self, name, pages, tools, input=None, note=None, rounds=None):
         self.name = name
         self.pages = pages
         self.tools = list(tools)
         self.input = input  # the path "{in}" stands for; the runner fills it from pages if None
         self.note = note  # said under the table (e.g. what the figure does and does not count)
+        # At least this many timed rounds: a run of a few milliseconds needs more than the
+        # runner's default for a steady median.
+        self.rounds = rounds
 
 
 class Run:
@@ -308,6 +312,39 @@ def _read_usage(path):
         return None
 
 
+def _wait(proc, deadline):
+    """(wait status, resource usage, timed out) of the child, ended by SIGKILL at the deadline.
+    Woken by the child's end itself where the kernel can tell it (a pidfd), so that a run of a
+    few milliseconds is not rounded up to the next poll."""
+    try:
+        pidfd = os.pidfd_open(proc.pid)
+    except (AttributeError, OSError):
+        pidfd = None
+    if pidfd is not None:
+        try:
+            poller = select.poll()
+            poller.register(pidfd, select.POLLIN)
+            remaining = max(0.0, deadline - time.perf_counter())
+            ended = bool(poller.poll(int(remaining * 1000) + 1))
+        finally:
+            os.close(pidfd)
+        if ended:
+            _, status, usage = os.wait4(proc.pid, 0)
+            return status, usage, False
+    else:
+        while time.perf_counter() <= deadline:
+            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+            if pid == proc.pid:
+                return status, usage, False
+            time.sleep(0.002)
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except OSError:
+        proc.kill()
+    _, status, usage = os.wait4(proc.pid, 0)
+    return status, usage, True
+
+
 def run_once(ctx, tool, input_path, scratch):
     """Runs the tool once into a fresh folder; checks, then removes its output."""
     outdir = tempfile.mkdtemp(prefix="out-", dir=scratch)
@@ -334,21 +371,9 @@ def run_once(ctx, tool, input_path, scratch):
             shutil.rmtree(outdir, ignore_errors=True)
             shutil.rmtree(tmpdir, ignore_errors=True)
             return Run(0.0, 0.0, 0, "cannot start: %s" % exc)
-        deadline = start + tool.timeout
-        status, usage = 0, None
-        while True:
-            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
-            if pid == proc.pid:
-                break
-            if time.perf_counter() > deadline:
-                try:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                except OSError:
-                    proc.kill()
-                _, status, usage = os.wait4(proc.pid, 0)
-                error = "timed out after %d s" % tool.timeout
-                break
-            time.sleep(0.002)
+        status, usage, timed_out = _wait(proc, start + tool.timeout)
+        if timed_out:
+            error = "timed out after %d s" % tool.timeout
         wall = time.perf_counter() - start
         proc.returncode = os.waitstatus_to_exitcode(status)
     cpu, maxrss = usage.ru_utime + usage.ru_stime, usage.ru_maxrss
@@ -368,6 +393,7 @@ def run_once(ctx, tool, input_path, scratch):
 
 def run_task(ctx, task, rounds):
     """Warm-up round, then rounds timed rounds with the tools' order rotated each round."""
+    rounds = max(rounds, task.rounds or 0)
     results = [ToolResult(tool) for tool in task.tools]
     for result in results:
         limit = result.tool.slow_above
