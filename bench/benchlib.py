@@ -146,6 +146,8 @@ class Context:
         self._pages = {}
         self._versions = {}
         self.thorough = True  # our warm-up's outputs get the full checks (check_pdf)
+        timer = os.path.join(self.build_dir, "bench", "bench_time")
+        self.timer = timer if os.access(timer, os.X_OK) else None  # see run_once
         self.messages = []  # said once, under the table (missing peers, skipped tasks)
 
     # --- programs -----------------------------------------------------------------------------
@@ -289,13 +291,18 @@ def _missing(ctx, tool):
 
 
 # A child forked straight from this runner reports the runner's own resident size (tens of MB
-# after a large output was checked) as its floor of ru_maxrss, so each tool runs under GNU
-# time, whose floor is about 1 MB, when it is installed; its report gives CPU time and peak.
+# after a large output was checked) as its floor of ru_maxrss, so each tool runs under a small
+# timer: the build's bench_time (bench/bench_time.cpp), which also times the tool itself from
+# its start to its end, without the timer's own start (some 17 ms on a busy virtual machine),
+# else GNU time, whose report gives CPU time and peak but whose wall time would be too coarse.
 GNU_TIME = "/usr/bin/time"
 
 
-def measured_by():
-    """How the peak memory and CPU time are measured, for the table's header."""
+def measured_by(ctx=None):
+    """How the times and the peak memory are measured, for the table's header."""
+    if ctx is not None and ctx.timer:
+        return ("wall time, CPU time and peak memory as bench_time reports them for each run, "
+                "from the tool's start to its end")
     if os.access(GNU_TIME, os.X_OK):
         return "CPU time and peak memory as GNU time reports them for each run"
     return ("CPU time and peak memory from wait4 (GNU time is not installed, so the peak "
@@ -303,11 +310,12 @@ def measured_by():
 
 
 def _read_usage(path):
-    """(user + system seconds, peak KB) from GNU time's report, or None."""
+    """(user + system seconds, peak KB, wall seconds or None) from the timer's report, or None."""
     try:
         with open(path) as f:
             fields = _last_line(f.read()).split()
-        return float(fields[0]) + float(fields[1]), int(fields[2])
+        wall = float(fields[3]) if len(fields) > 3 else None
+        return float(fields[0]) + float(fields[1]), int(fields[2]), wall
     except (OSError, ValueError, IndexError):
         return None
 
@@ -355,11 +363,14 @@ def run_once(ctx, tool, input_path, scratch):
     env["TMPDIR"] = tmpdir  # every tool's temporary files land in the same place, then go
     env.update(tool.env)
     argv = _argv_for(tool, input_path, outdir)
-    timed = os.access(GNU_TIME, os.X_OK)
+    timed = bool(ctx.timer) or os.access(GNU_TIME, os.X_OK)
     if timed:
         if os.path.exists(usage_path):
             os.remove(usage_path)
-        argv = [GNU_TIME, "-f", "%U %S %M", "-o", usage_path, "--"] + argv
+        if ctx.timer:
+            argv = [ctx.timer, usage_path, "--"] + argv
+        else:
+            argv = [GNU_TIME, "-f", "%U %S %M", "-o", usage_path, "--"] + argv
     error = None
     with open(log_path, "wb") as log:
         start = time.perf_counter()
@@ -379,7 +390,9 @@ def run_once(ctx, tool, input_path, scratch):
     cpu, maxrss = usage.ru_utime + usage.ru_stime, usage.ru_maxrss
     reported = _read_usage(usage_path) if timed else None
     if reported is not None:
-        cpu, maxrss = reported
+        cpu, maxrss, timed_wall = reported
+        if timed_wall is not None and not timed_out:
+            wall = timed_wall
     if error is None and proc.returncode != 0:
         with open(log_path, "rb") as log:
             tail = log.read()[-300:].decode("utf-8", "replace")

@@ -1,15 +1,14 @@
 """The command-line program's start-up, what a script that loops over many small PDFs pays for
 each: a 4-page file into single pages, whole process, against qpdf --split-pages; and --help,
 which reads no file, against qpdf --version and /bin/true (what starting any process costs on
-this machine, GNU time's own start included, since every tool runs under it). Short runs, so
-they get more rounds than the runner's default."""
+this machine). Short runs, so they get more rounds than the runner's default."""
 
 import os
 
 from benchlib import Task, Tool
 
 SMALL = "pdflatex-4-pages-classic.pdf"
-ROUNDS = 30
+ROUNDS = 60
 
 
 def tasks(ctx):
