@@ -9,6 +9,7 @@ Standard library only; run with /usr/bin/python3.
 """
 
 import os
+import select
 import shutil
 import signal
 import statistics
@@ -46,12 +47,15 @@ class Tool:
 class Task:
     """One job measured on one input: its tools, ours named "ours" (or else the first)."""
 
-    def __init__(self, name, pages, tools, input=None, note=None):
+    def __init__(self, name, pages, tools, input=None, note=None, rounds=None):
         self.name = name
         self.pages = pages
         self.tools = list(tools)
         self.input = input  # the path "{in}" stands for; the runner fills it from pages if None
         self.note = note  # said under the table (e.g. what the figure does and does not count)
+        # At least this many timed rounds: a run of a few milliseconds needs more than the
+        # runner's default for a steady median.
+        self.rounds = rounds
 
 
 class Run:
@@ -142,6 +146,8 @@ class Context:
         self._pages = {}
         self._versions = {}
         self.thorough = True  # our warm-up's outputs get the full checks (check_pdf)
+        timer = os.path.join(self.build_dir, "bench", "bench_time")
+        self.timer = timer if os.access(timer, os.X_OK) else None  # see run_once
         self.messages = []  # said once, under the table (missing peers, skipped tasks)
 
     # --- programs -----------------------------------------------------------------------------
@@ -285,13 +291,18 @@ def _missing(ctx, tool):
 
 
 # A child forked straight from this runner reports the runner's own resident size (tens of MB
-# after a large output was checked) as its floor of ru_maxrss, so each tool runs under GNU
-# time, whose floor is about 1 MB, when it is installed; its report gives CPU time and peak.
+# after a large output was checked) as its floor of ru_maxrss, so each tool runs under a small
+# timer: the build's bench_time (bench/bench_time.cpp), which also times the tool itself from
+# its start to its end, without the timer's own start (some 17 ms on a busy virtual machine),
+# else GNU time, whose report gives CPU time and peak but whose wall time would be too coarse.
 GNU_TIME = "/usr/bin/time"
 
 
-def measured_by():
-    """How the peak memory and CPU time are measured, for the table's header."""
+def measured_by(ctx=None):
+    """How the times and the peak memory are measured, for the table's header."""
+    if ctx is not None and ctx.timer:
+        return ("wall time, CPU time and peak memory as bench_time reports them for each run, "
+                "from the tool's start to its end")
     if os.access(GNU_TIME, os.X_OK):
         return "CPU time and peak memory as GNU time reports them for each run"
     return ("CPU time and peak memory from wait4 (GNU time is not installed, so the peak "
@@ -299,13 +310,47 @@ def measured_by():
 
 
 def _read_usage(path):
-    """(user + system seconds, peak KB) from GNU time's report, or None."""
+    """(user + system seconds, peak KB, wall seconds or None) from the timer's report, or None."""
     try:
         with open(path) as f:
             fields = _last_line(f.read()).split()
-        return float(fields[0]) + float(fields[1]), int(fields[2])
+        wall = float(fields[3]) if len(fields) > 3 else None
+        return float(fields[0]) + float(fields[1]), int(fields[2]), wall
     except (OSError, ValueError, IndexError):
         return None
+
+
+def _wait(proc, deadline):
+    """(wait status, resource usage, timed out) of the child, ended by SIGKILL at the deadline.
+    Woken by the child's end itself where the kernel can tell it (a pidfd), so that a run of a
+    few milliseconds is not rounded up to the next poll."""
+    try:
+        pidfd = os.pidfd_open(proc.pid)
+    except (AttributeError, OSError):
+        pidfd = None
+    if pidfd is not None:
+        try:
+            poller = select.poll()
+            poller.register(pidfd, select.POLLIN)
+            remaining = max(0.0, deadline - time.perf_counter())
+            ended = bool(poller.poll(int(remaining * 1000) + 1))
+        finally:
+            os.close(pidfd)
+        if ended:
+            _, status, usage = os.wait4(proc.pid, 0)
+            return status, usage, False
+    else:
+        while time.perf_counter() <= deadline:
+            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+            if pid == proc.pid:
+                return status, usage, False
+            time.sleep(0.002)
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except OSError:
+        proc.kill()
+    _, status, usage = os.wait4(proc.pid, 0)
+    return status, usage, True
 
 
 def run_once(ctx, tool, input_path, scratch):
@@ -318,11 +363,14 @@ def run_once(ctx, tool, input_path, scratch):
     env["TMPDIR"] = tmpdir  # every tool's temporary files land in the same place, then go
     env.update(tool.env)
     argv = _argv_for(tool, input_path, outdir)
-    timed = os.access(GNU_TIME, os.X_OK)
+    timed = bool(ctx.timer) or os.access(GNU_TIME, os.X_OK)
     if timed:
         if os.path.exists(usage_path):
             os.remove(usage_path)
-        argv = [GNU_TIME, "-f", "%U %S %M", "-o", usage_path, "--"] + argv
+        if ctx.timer:
+            argv = [ctx.timer, usage_path, "--"] + argv
+        else:
+            argv = [GNU_TIME, "-f", "%U %S %M", "-o", usage_path, "--"] + argv
     error = None
     with open(log_path, "wb") as log:
         start = time.perf_counter()
@@ -334,27 +382,17 @@ def run_once(ctx, tool, input_path, scratch):
             shutil.rmtree(outdir, ignore_errors=True)
             shutil.rmtree(tmpdir, ignore_errors=True)
             return Run(0.0, 0.0, 0, "cannot start: %s" % exc)
-        deadline = start + tool.timeout
-        status, usage = 0, None
-        while True:
-            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
-            if pid == proc.pid:
-                break
-            if time.perf_counter() > deadline:
-                try:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                except OSError:
-                    proc.kill()
-                _, status, usage = os.wait4(proc.pid, 0)
-                error = "timed out after %d s" % tool.timeout
-                break
-            time.sleep(0.002)
+        status, usage, timed_out = _wait(proc, start + tool.timeout)
+        if timed_out:
+            error = "timed out after %d s" % tool.timeout
         wall = time.perf_counter() - start
         proc.returncode = os.waitstatus_to_exitcode(status)
     cpu, maxrss = usage.ru_utime + usage.ru_stime, usage.ru_maxrss
     reported = _read_usage(usage_path) if timed else None
     if reported is not None:
-        cpu, maxrss = reported
+        cpu, maxrss, timed_wall = reported
+        if timed_wall is not None and not timed_out:
+            wall = timed_wall
     if error is None and proc.returncode != 0:
         with open(log_path, "rb") as log:
             tail = log.read()[-300:].decode("utf-8", "replace")
@@ -368,6 +406,7 @@ def run_once(ctx, tool, input_path, scratch):
 
 def run_task(ctx, task, rounds):
     """Warm-up round, then rounds timed rounds with the tools' order rotated each round."""
+    rounds = max(rounds, task.rounds or 0)
     results = [ToolResult(tool) for tool in task.tools]
     for result in results:
         limit = result.tool.slow_above

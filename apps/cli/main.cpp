@@ -12,7 +12,7 @@
 #include "pdflib/errors/report.h"
 
 #ifdef QUORVEX_HAVE_QT
-#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/ui_qt_module.h"
 #endif
 
 namespace {
@@ -24,14 +24,18 @@ ErrorNumber Run(const std::vector<std::string>& tokens, const char* programName,
 #ifdef QUORVEX_HAVE_QT
   bool quiet = false;
   for (const auto& token : tokens) quiet = quiet || CliIsQuietToken(token.c_str()) != 0;
-  // A quiet run shows no window, so it needs no display.
+  // A quiet run shows no window, so it needs no display (nor the graphical back end).
   if (!quiet && UIQtDisplayAvailable()) {
-    ErrorNumber result = 0;
-    UIQtRunBeside(programName, [&] {
-      result = CliRun(tokens, options, input);
-      return 0;
-    });
-    return result;
+    std::string why;
+    if (const UIQtModuleTable* qt = UIQtModuleLoad(&why)) {
+      ErrorNumber result = 0;
+      qt->runBeside(programName, [&] {
+        result = CliRun(tokens, options, input);
+        return 0;
+      });
+      return result;
+    }
+    std::fprintf(stderr, "quorvexcl: %s; going on without a window\n", why.c_str());
   }
 #else
   (void)programName;

@@ -14,7 +14,7 @@
 #include "platform/ui/ui_modal.h"
 
 #ifdef QUORVEX_HAVE_QT
-#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/ui_qt_module.h"
 #endif
 
 namespace {
@@ -53,11 +53,17 @@ int main(int argc, char** argv) {
   }
 #ifdef QUORVEX_HAVE_QT
   if (UIQtDisplayAvailable()) {
+    std::string why;
+    const UIQtModuleTable* qt = UIQtModuleLoad(&why);
+    if (qt == nullptr) {
+      std::fprintf(stderr, "quorvexdemo: %s\n", why.c_str());
+      return 1;
+    }
     // Before the widgets' threads exist: every thread leaves the two signals to the watcher.
     // Ends (its thread stopped and joined) before the program's globals go.
     const EndSignalWatch endSignals([] { UIEndModalRuns(); },
                                     [] { return ExitStatusOf(kErrUserCancel); });
-    return UIQtRun(argc, argv, [] { return DemoRun(); });
+    return qt->run(argc, argv, [] { return DemoRun(); });
   }
   std::fprintf(stderr, "quorvexdemo: no display (set DISPLAY or WAYLAND_DISPLAY)\n");
 #else

@@ -13,7 +13,7 @@
 #include "pdflib/memory/mm.h"
 
 #ifdef QUORVEX_HAVE_QT
-#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/ui_qt_module.h"
 #endif
 
 namespace {
@@ -43,11 +43,17 @@ int main(int argc, char** argv) {
   }
 #ifdef QUORVEX_HAVE_QT
   if (UIQtDisplayAvailable()) {
+    std::string why;
+    const UIQtModuleTable* qt = UIQtModuleLoad(&why);
+    if (qt == nullptr) {
+      std::fprintf(stderr, "quorvexgui: %s\n", why.c_str());
+      return 1;
+    }
     // Ends (its thread stopped and joined) before the back end and the program's globals go.
     const auto endSignals = GuiWatchEndSignals();
     MMLeakInit();
     GuiRegisterResources(gGuiInstance);
-    return UIQtRun(argc, argv, [] { return GuiRun(); });
+    return qt->run(argc, argv, [] { return GuiRun(); });
   }
   std::fprintf(stderr, "quorvexgui: no display (set DISPLAY or WAYLAND_DISPLAY)\n");
 #else

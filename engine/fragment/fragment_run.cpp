@@ -37,7 +37,7 @@ void FreeRecords(FragmentRun* run) {
 ErrorNumber FragmentRunBegin(FragmentRun* run, const SplitJob* job) {
   if (run == nullptr || job == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   *run = FragmentRun{};
-  // Each record is about 1.5 MB: they live on the heap, not on the worker's stack.
+  // The records grow with the pages and fragments they hold: a small split touches little.
   run->map = new (std::nothrow) DAPageLinkMap;
   run->held = new (std::nothrow) DDHeldFragmentList;
   run->written = new (std::nothrow) FragmentFileSet;

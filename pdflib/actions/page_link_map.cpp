@@ -1,4 +1,5 @@
-// The page link map: a fixed table filled while pages are copied and closed per fragment.
+// The page link map: a table filled while pages are copied and closed per fragment; it grows
+// with the pages recorded.
 #include "pdflib/actions/page_link_map.h"
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "pdflib/document/doc_open.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/memory/mm.h"
+#include "pdflib/memory/mm_grow.h"
 #include "pdflib/object/dob.h"
 
 namespace {
@@ -97,7 +99,8 @@ void ForEachPage(DobDoc fragment, Visit visit) {
 
 ErrorNumber DAPageLinkMapInit(DAPageLinkMap* map) {
   if (map == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
-  std::memset(map->entries, 0, sizeof map->entries);
+  map->entries = nullptr;
+  map->capacity = 0;
   map->count = 0;
   map->cursor = 0;
   map->warnOnce = 1;
@@ -106,10 +109,10 @@ ErrorNumber DAPageLinkMapInit(DAPageLinkMap* map) {
 
 ErrorNumber DAPageLinkMapFree(DAPageLinkMap* map) {
   if (map == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
-  for (int32_t i = 0; i < map->count; ++i) {
-    MMTrackedFree(map->entries[i].fileName);
-    map->entries[i].fileName = nullptr;
-  }
+  for (int32_t i = 0; i < map->count; ++i) MMTrackedFree(map->entries[i].fileName);
+  MMFreeTable(&map->entries, &map->capacity);
+  map->count = 0;
+  map->cursor = 0;
   return 0;
 }
 
@@ -121,6 +124,9 @@ ErrorNumber DAPageLinkMapAdd(DAPageLinkMap* map, uint32_t sourcePage, uint32_t d
       map->warnOnce = 0;
     }
     return kErrTooManyPagesToUpdate;
+  }
+  if (!MMGrowTable(&map->entries, &map->capacity, map->count, kDAPageLinkMapEntries)) {
+    return REPORT_ERROR(kErrNoMem), kErrNoMem;
   }
   DAPageLinkEntry& entry = map->entries[map->count];
   entry = DAPageLinkEntry{};

@@ -15,18 +15,22 @@ struct DAPageLinkEntry {
   uint32_t wide;             // 1: fileName is UTF-16
 };
 
-// About 1.5 MB: callers keep it on the heap.
+// Holds up to kDAPageLinkMapEntries entries; its room grows with the pages recorded, so a run
+// that records a few pages (or none, outside update mode) never allocates the whole table.
 struct DAPageLinkMap {
-  DAPageLinkEntry entries[kDAPageLinkMapEntries];
-  int32_t count;     // entries in use
-  int32_t cursor;    // first entry not yet given its fragment
-  uint32_t warnOnce; // 1 until the overflow has been reported
+  DAPageLinkEntry* entries;  // the first count entries are in use
+  int32_t capacity;          // entries there is room for
+  int32_t count;             // entries in use
+  int32_t cursor;            // first entry not yet given its fragment
+  uint32_t warnOnce;         // 1 until the overflow has been reported
 };
 
+// Makes the map empty (no room taken yet), on a record whose fields hold anything.
 ErrorNumber DAPageLinkMapInit(DAPageLinkMap* map);
-// Frees every entry's file name.
+// Frees every entry's file name and the entries' room; the map is empty afterwards.
 ErrorNumber DAPageLinkMapFree(DAPageLinkMap* map);
-// Records one copied page; 14000 (reported once per map) when the map is full.
+// Records one copied page; 14000 (reported once per map) when the map is full, 503 (reported)
+// when its room cannot grow: the page is then not recorded.
 ErrorNumber DAPageLinkMapAdd(DAPageLinkMap* map, uint32_t sourcePage, uint32_t destinationPage);
 // 1 and the first closed entry for the source page, its file name copied (with its terminator)
 // into fileNameOut, which holds fileNameBytes bytes. 0 when there is none, or when the name does

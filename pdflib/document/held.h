@@ -22,18 +22,21 @@ struct DDHeldFragment {
   uint32_t nameHash;  // of the final path without letter case: lookups compare few texts
 };
 
-// About 1.5 MB: callers keep it on the heap.
+// Holds up to kDDHeldFragmentEntries fragments; its room grows with the fragments held, so a
+// run that holds a few (or none, outside update mode) never allocates the whole table.
 struct DDHeldFragmentList {
-  int32_t count;  // entries 0 .. count - 1 are in use
-  DDHeldFragment entries[kDDHeldFragmentEntries];
+  int32_t count;  // entries 0 .. count - 1 are in use (those there is room for)
+  DDHeldFragment* entries;
+  int32_t capacity;         // entries there is room for
   uint32_t reportOverflow;  // 1 until the full list has been reported
   uint32_t nextTempSerial;  // makes every temporary name of the run unique
 };
 
-// Count 0, every entry cleared, the overflow report armed.
+// Count 0, no entry (no room taken yet), the overflow report armed, on a record whose fields
+// hold anything.
 ErrorNumber DobDocHeldListInit(DDHeldFragmentList* list);
 // Deletes every temporary file still present (not their folder, which is the caller's) and
-// frees the copies. The list is not used afterwards.
+// frees the copies and the entries' room; the count stays. The list is not used afterwards.
 ErrorNumber DobDocHeldListFree(DDHeldFragmentList* list);
 
 // 1 when the fragment was added; 0 for a final path already held (in any letter case), a full
@@ -41,8 +44,8 @@ ErrorNumber DobDocHeldListFree(DDHeldFragmentList* list);
 int DobDocHeldListAdd(DDHeldFragmentList* list, const void* finalPath, const void* tempPath,
                       uint32_t wide);
 // 1 and the entry's texts (with their terminators) in the two buffers of bufferBytes bytes
-// each, and its width in *wideOut (may be null). 0 for an index outside 0 .. 65535, an empty
-// entry or texts that do not fit; the outputs are then untouched.
+// each, and its width in *wideOut (may be null). 0 for an index outside the entries in use, an
+// empty entry or texts that do not fit; the outputs are then untouched.
 int DobDocHeldListGet(const DDHeldFragmentList* list, int32_t index, void* finalPathOut,
                       void* tempPathOut, int32_t bufferBytes, uint32_t* wideOut);
 // 1 when a held final path equals path without regard to letter case (narrow and UTF-16 texts

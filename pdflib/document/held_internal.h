@@ -5,6 +5,11 @@
 
 #include "core/types.h"
 
+struct DDHeldFragmentList;
+
+// Entries 0 .. HeldInUse - 1 hold what was added: the count, bounded by the room (a count beyond
+// it, as the clean-up leaves, has no entries there).
+int32_t HeldInUse(const DDHeldFragmentList* list);
 
 // Puts the file at tempPath under finalPath as it is: the final name appears only once the
 // file is complete there (a rename, or a copy beside the target then a rename when the two lie

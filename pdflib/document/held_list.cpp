@@ -11,6 +11,7 @@
 #include "pdflib/document/held_internal.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/memory/mm.h"
+#include "pdflib/memory/mm_grow.h"
 #include "pdflib/util/util.h"
 #include "platform/text/utf8.h"
 
@@ -83,10 +84,15 @@ void RemoveTempFile(const DDHeldFragment& entry) {
 
 }  // namespace
 
+int32_t HeldInUse(const DDHeldFragmentList* list) {
+  return list->count < list->capacity ? list->count : list->capacity;
+}
+
 ErrorNumber DobDocHeldListInit(DDHeldFragmentList* list) {
   if (list == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   list->count = 0;
-  for (DDHeldFragment& entry : list->entries) entry = DDHeldFragment{};
+  list->entries = nullptr;
+  list->capacity = 0;
   list->reportOverflow = 1;
   list->nextTempSerial = 0;
   return 0;
@@ -94,14 +100,15 @@ ErrorNumber DobDocHeldListInit(DDHeldFragmentList* list) {
 
 ErrorNumber DobDocHeldListFree(DDHeldFragmentList* list) {
   if (list == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
-  for (DDHeldFragment& entry : list->entries) {
+  for (int32_t i = 0; i < HeldInUse(list); ++i) {
+    DDHeldFragment& entry = list->entries[i];
     if (entry.finalPath != nullptr) MMTrackedFree(entry.finalPath);
     if (entry.tempPath != nullptr) {
       if (entry.keepTemp == 0) RemoveTempFile(entry);
       MMTrackedFree(entry.tempPath);
     }
-    entry = DDHeldFragment{};
   }
+  MMFreeTable(&list->entries, &list->capacity);
   return 0;
 }
 
@@ -121,6 +128,12 @@ int DobDocHeldListAdd(DDHeldFragmentList* list, const void* finalPath, const voi
   // A path the processing could not read back whole is not held.
   if (finalBytes == 0 || tempBytes == 0) return 0;
   if (DobDocHeldListFind(list, finalPath, wide)) return 0;
+  // Room for one more entry; without it the fragment is not held, like one whose copies cannot
+  // be made. (A count beyond the room, left by the clean-up, takes no more entries.)
+  if (list->count > list->capacity ||
+      !MMGrowTable(&list->entries, &list->capacity, list->count, kDDHeldFragmentEntries)) {
+    return 0;
+  }
   void* finalCopy = TrackedCopy(finalPath, finalBytes);
   void* tempCopy = TrackedCopy(tempPath, tempBytes);
   if (finalCopy == nullptr || tempCopy == nullptr) {
@@ -141,7 +154,7 @@ int DobDocHeldListAdd(DDHeldFragmentList* list, const void* finalPath, const voi
 int DobDocHeldListGet(const DDHeldFragmentList* list, int32_t index, void* finalPathOut,
                       void* tempPathOut, int32_t bufferBytes, uint32_t* wideOut) {
   if (list == nullptr || finalPathOut == nullptr || tempPathOut == nullptr) return 0;
-  if (index < 0 || index >= kDDHeldFragmentEntries) return 0;
+  if (index < 0 || index >= HeldInUse(list)) return 0;
   const DDHeldFragment& entry = list->entries[index];
   if (entry.finalPath == nullptr || entry.tempPath == nullptr) return 0;
   const size_t finalBytes = HeldBytes(entry.finalPath, entry.wide);
@@ -160,9 +173,7 @@ int DobDocHeldListFind(const DDHeldFragmentList* list, const void* path, uint32_
   if (list == nullptr || path == nullptr) return 0;
   const std::u16string wanted = Widened(path, wide);
   const uint32_t hash = HashNoCase(wanted);
-  const int32_t count = list->count < kDDHeldFragmentEntries ? list->count
-                                                             : kDDHeldFragmentEntries;
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < HeldInUse(list); ++i) {
     const DDHeldFragment& entry = list->entries[i];
     if (entry.finalPath == nullptr || entry.nameHash != hash) continue;
     if (EqualNoCase(Widened(entry.finalPath, entry.wide), wanted)) return 1;

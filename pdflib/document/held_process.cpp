@@ -118,7 +118,7 @@ ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLin
   const Progress progress{progressWindow, nameItem, statusItem, progressItem};
   ErrorNumber first = 0;
   bool stopped = false;
-  for (int32_t index = 0; index < kDDHeldFragmentEntries; ++index) {
+  for (int32_t index = 0; index < HeldInUse(list); ++index) {
     DDHeldFragment& entry = list->entries[index];
     if (entry.finalPath == nullptr || entry.tempPath == nullptr || entry.keepTemp != 0) continue;
     while (!stopped && IsSet(pauseFlag) && !IsSet(cancelFlag)) {

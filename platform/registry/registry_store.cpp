@@ -1,6 +1,7 @@
 // The registry's files: every change reads the root's file under an exclusive lock, changes the
 // tree and replaces the file whole (temporary file, fsync, rename), so a reader never sees half
-// a file and two writers never lose each other's change.
+// a file and two writers never lose each other's change; a change that leaves the text as it
+// is writes nothing.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/registry/registry.h"
 #include "platform/sys/user_dirs.h"
@@ -47,14 +50,20 @@ bool ReadWhole(int fd, std::string* out) {
   }
 }
 
-// The tree in path; an empty tree when the file is missing or does not read.
-RegTree LoadTree(const std::string& path) {
+// The tree in path; an empty tree when the file is missing or does not read. *storedOut (may be
+// null) gets the file's text when it was read whole and is private (mode 0600), else nothing.
+RegTree LoadTree(const std::string& path, std::optional<std::string>* storedOut = nullptr) {
   RegTree tree;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return tree;
   flock(fd, LOCK_SH);
   std::string text;
-  if (ReadWhole(fd, &text) && !RegParseTree(text, &tree)) tree = RegTree{};
+  const bool read = ReadWhole(fd, &text);
+  if (read && !RegParseTree(text, &tree)) tree = RegTree{};
+  struct stat info {};
+  if (storedOut != nullptr && read && fstat(fd, &info) == 0 && (info.st_mode & 07777) == 0600) {
+    *storedOut = std::move(text);
+  }
   close(fd);
   return tree;
 }
@@ -90,16 +99,20 @@ int32_t ChangeTree(RegRoot root, const std::function<int32_t(RegTree*)>& change)
   if (lockFd < 0) return kRegAccessDenied;
   while (flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  RegTree tree = LoadTree(file);
+  std::optional<std::string> stored;
+  RegTree tree = LoadTree(file, &stored);
   int32_t result = change(&tree);
-  if (result == kRegOk) {
+  const std::string text = result == kRegOk ? RegFormatTree(tree) : std::string();
+  // A change that leaves the file as it is (every program's end stores its settings, mostly
+  // unchanged) is not written again: the flush to disk would be most of a short run's time.
+  if (result == kRegOk && stored != text) {
     const std::string temp = file + ".new";
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
       result = kRegAccessDenied;
     } else {
       fchmod(fd, 0600);
-      const bool written = WriteAll(fd, RegFormatTree(tree)) && fsync(fd) == 0;
+      const bool written = WriteAll(fd, text) && fsync(fd) == 0;
       close(fd);
       if (!written || rename(temp.c_str(), file.c_str()) != 0) {
         unlink(temp.c_str());

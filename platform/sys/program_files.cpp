@@ -9,9 +9,13 @@
 #ifndef QUORVEX_INSTALLED_PLUGIN_FOLDER
 #define QUORVEX_INSTALLED_PLUGIN_FOLDER "../lib/quorvex/plug_ins"
 #endif
+#ifndef QUORVEX_INSTALLED_MODULE_FOLDER
+#define QUORVEX_INSTALLED_MODULE_FOLDER "../lib/quorvex"
+#endif
 
 const char* const kInstalledDocFolder = QUORVEX_INSTALLED_DOC_FOLDER;
 const char* const kInstalledPlugInFolder = QUORVEX_INSTALLED_PLUGIN_FOLDER;
+const char* const kInstalledModuleFolder = QUORVEX_INSTALLED_MODULE_FOLDER;
 
 std::string PlatformProgramFolder() {
   char buffer[4096];

@@ -5,10 +5,12 @@
 #include <initializer_list>
 #include <string>
 
-// Where an installed tree keeps the user guides and the viewer's plug-ins, relative to the
-// folder of the installed programs (set by the build from its install layout).
+// Where an installed tree keeps the user guides, the viewer's plug-ins and the programs' modules
+// (the graphical back end), relative to the folder of the installed programs (set by the build
+// from its install layout).
 extern const char* const kInstalledDocFolder;
 extern const char* const kInstalledPlugInFolder;
+extern const char* const kInstalledModuleFolder;
 
 // The folder of the running program (no trailing '/'); "." when it cannot be read.
 std::string PlatformProgramFolder();

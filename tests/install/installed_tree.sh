@@ -7,15 +7,19 @@
 # unregisters the installed server under a private QUORVEX_HOME; quorvexcl --help and
 # quorvex-register --help name the installed user guide; the worked example's book.pdf lies
 # beside the guides and splits as the assistant guide says; the guides pass qpdf --check;
-# the desktop entries pass desktop-file-validate. With GUI_HELP=1 (run under xvfb-run) the
-# installed quorvexgui also opens its main dialog and its Help hands the installed guide to
-# xdg-open. quorvexcl's manual page is installed, and groff shows it without a warning.
+# the desktop entries pass desktop-file-validate; a quiet quorvexcl maps no Qt library, and one
+# that shows its window maps the installed graphical back end. With GUI_HELP=1 (run under
+# xvfb-run) the installed quorvexgui also opens its main dialog and its Help hands the
+# installed guide to xdg-open. quorvexcl's manual page is installed, and groff shows it without
+# a warning.
 # Usage: installed_tree.sh BUILD CORPUS BINDIR LIBDIR PLUGINDIR GUIDEDIR GUIDES(0/1) MANDIR
-#                          DESKTOP(list)
+#          QT_MODULE(the graphical back end's path below the prefix, or "none") DESKTOP(list)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1 corpus=$2 bindir=$3 libdir=$4 plugindir=$5 guidedir=$6 guides=$7 mandir=$8
-desktop=${9:-}
+qt_module=$9
+desktop=${10:-}
+[ "$qt_module" != none ] || qt_module=
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix with space"
@@ -39,6 +43,7 @@ for program in $desktop; do
   expected+=("share/applications/$program.desktop" "share/icons/hicolor/scalable/apps/$program.svg")
 done
 expected+=("$mandir/man1/quorvexcl.1")
+[ -z "$qt_module" ] || expected+=("$qt_module")
 for file in "${expected[@]}"; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
@@ -70,6 +75,29 @@ if "$bin/quorvexcl" -i "$source" -o marks/ -m 1-1 >"$work/cl.log" 2>&1; then
     fail "quorvexcl bookmarks: $count files"
 else
   fail "quorvexcl -m 1-1: $(cat "$work/cl.log")"
+fi
+
+# The Qt libraries come with the graphical back end's module only, which a quiet run (here with
+# a display there) never opens; a run that shows its window opens the installed module.
+# qt_mapped ARGS...: the Qt libraries and modules the loader mapped into quorvexcl run so.
+qt_mapped() {
+  rm -f "$work"/ld.*
+  QT_QPA_PLATFORM=offscreen timeout 120 env LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" \
+    "$bin/quorvexcl" "$@" >"$work/cl.log" 2>&1 || echo "status $?"
+  cat "$work"/ld.* | grep -oE 'file=.*(libQt6[A-Za-z]*|quorvex-ui-qt)[^ ]*' | sort -u || true
+}
+mkdir quiet shown
+mapped=$(qt_mapped -h "$work/quiet.log" -i "$source" -o quiet/ -k 1)
+[ -z "$mapped" ] && pass "a quiet quorvexcl maps no Qt library" ||
+  fail "a quiet quorvexcl maps: $mapped"
+if [ -n "$qt_module" ]; then
+  mapped=$(qt_mapped -i "$corpus/pdflatex-4-pages-classic.pdf" -o shown/ -k 1)
+  if grep -qF "file=$prefix/$bindir/" <<<"$mapped" && grep -q '/quorvex-ui-qt\.so$' <<<"$mapped"
+  then
+    pass "quorvexcl with its window opens the installed graphical back end"
+  else
+    fail "quorvexcl with its window: $mapped"
+  fi
 fi
 
 # quorvexviewer: the plug-in comes from the installed folder, --plug-ins still overrides, and

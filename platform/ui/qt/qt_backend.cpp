@@ -613,22 +613,6 @@ void UIQtSetShownHook(std::function<void(UIWindow, int32_t, QWidget*)> hook) {
   gShownHook = std::move(hook);
 }
 
-bool UIQtDisplayAvailable() {
-  // Platforms that need no display server; any other needs an X or Wayland display.
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform != nullptr) {
-    const std::string name(platform);
-    for (const char* headless : {"offscreen", "minimal", "vnc", "linuxfb", "eglfs"}) {
-      if (name.rfind(headless, 0) == 0) return true;
-    }
-  }
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
-
 int UIQtRunBeside(const char* programName, const std::function<int()>& body) {
   // Qt reads only the program's name: the program's own switches are not Qt's to take.
   int argc = 1;

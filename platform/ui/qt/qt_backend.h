@@ -4,9 +4,8 @@
 
 #include <functional>
 
-// True when a Qt platform can be opened: QT_QPA_PLATFORM names one that needs no display server
-// (offscreen, minimal, ...), or DISPLAY or WAYLAND_DISPLAY is set.
-bool UIQtDisplayAvailable();
+// UIQtDisplayAvailable, which needs no Qt.
+#include "platform/ui/ui_qt_module.h"
 
 // Makes the application object on the calling thread (which becomes the thread of every
 // widget), installs the back end, runs body from the event loop and returns its result once it

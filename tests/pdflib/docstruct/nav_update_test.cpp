@@ -28,9 +28,8 @@ MapPtr SplitMap(const std::u16string& second = u"/out/b.pdf") {
   MapPtr map(new DAPageLinkMap);
   DAPageLinkMapInit(map.get());
   auto add = [&](uint32_t source, int32_t index, const void* name, size_t bytes, uint32_t wide) {
-    DAPageLinkEntry& entry = map->entries[map->count++];
-    entry.sourcePage = source;
-    entry.destinationPage = 1000 + source;
+    ASSERT_EQ(DAPageLinkMapAdd(map.get(), source, 1000 + source), 0u);
+    DAPageLinkEntry& entry = map->entries[map->count - 1];
     entry.pageIndex = index;
     entry.fileName = MMTrackedMalloc(bytes, SRC_LINE_FILE);
     std::memcpy(entry.fileName, name, bytes);

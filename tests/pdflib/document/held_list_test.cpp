@@ -190,7 +190,10 @@ TEST(HeldList, CleanUpDeletesTemporaryFilesButLeavesTheirFolders) {
   EXPECT_TRUE(testsupport::FileExists(shared + "/other.txt"));
   EXPECT_TRUE(IsFolder(shared));
   EXPECT_EQ(list->count, 4);  // kept as it was
-  EXPECT_EQ(list->entries[0].finalPath, nullptr);
+  char finalPath[kDDHeldPathBytes] = {};
+  char tempPath[kDDHeldPathBytes] = {};
+  EXPECT_EQ(DobDocHeldListGet(list.get(), 0, finalPath, tempPath, kDDHeldPathBytes, nullptr), 0);
+  EXPECT_EQ(DobDocHeldListFind(list.get(), "/out/a.pdf", 0), 0);
 }
 
 TEST(HeldList, AFragmentThatCannotBeHeldGoesStraightToItsFinalPath) {

@@ -59,9 +59,8 @@ std::string FragmentBytes(const std::string& next = "") {
 MapPtr OneEntryMap(const std::string& second) {
   MapPtr map(new DAPageLinkMap);
   DAPageLinkMapInit(map.get());
-  DAPageLinkEntry& entry = map->entries[map->count++];
-  entry.sourcePage = 105;
-  entry.destinationPage = 3;
+  EXPECT_EQ(DAPageLinkMapAdd(map.get(), 105, 3), 0u);
+  DAPageLinkEntry& entry = map->entries[map->count - 1];
   entry.pageIndex = 0;
   entry.fileName = MMTrackedMalloc(second.size() + 1, SRC_LINE_FILE);
   std::memcpy(entry.fileName, second.c_str(), second.size() + 1);

@@ -63,6 +63,33 @@ TEST_F(RegistryTest, FileIsPrivateAndRootsAreSeparate) {
   EXPECT_EQ(RegOpenKey(RegRoot::kCurrentUser, "CLSID\\x", nullptr), kRegNotFound);
 }
 
+TEST_F(RegistryTest, AChangeThatChangesNothingLeavesTheFileAlone) {
+  RegKey key;
+  ASSERT_EQ(RegCreateKey(RegRoot::kCurrentUser, "Software\\Kestrine\\Same", &key), kRegOk);
+  ASSERT_EQ(RegSetValue(key, "v", kRegSz, "1", 1), kRegOk);
+  const std::string file = RegStoreFile(RegRoot::kCurrentUser);
+  struct stat before {};
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  // The same key and value again: no new file takes the old one's place.
+  ASSERT_EQ(RegCreateKey(RegRoot::kCurrentUser, "Software\\Kestrine\\Same", &key), kRegOk);
+  ASSERT_EQ(RegSetValue(key, "v", kRegSz, "1", 1), kRegOk);
+  struct stat after {};
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  // A file that others may read is written again, private, even when its text stays.
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  ASSERT_EQ(RegSetValue(key, "v", kRegSz, "1", 1), kRegOk);
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 0777, 0600u);
+  // A real change is written.
+  ASSERT_EQ(RegSetValue(key, "v", kRegSz, "2", 1), kRegOk);
+  RegValue value;
+  ASSERT_EQ(RegQueryValue(key, "v", &value), kRegOk);
+  EXPECT_EQ(Bytes(value), "2");
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);
+}
+
 TEST_F(RegistryTest, DeleteTreeTakesKeysBelowOnly) {
   RegKey key;
   ASSERT_EQ(RegCreateKey(RegRoot::kCurrentUser, "Software\\A\\B", &key), kRegOk);
