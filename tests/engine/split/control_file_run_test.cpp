@@ -10,6 +10,7 @@
 #include "engine/worker/job_progress.h"
 #include "pdflib/memory/mm.h"
 #include "tests/engine/split/control_file_fixture.h"
+#include "tests/support/processes.h"
 
 namespace control_file_run_test {
 
@@ -215,6 +216,25 @@ TEST_F(ControlFileTest, MissingFoldersOfANameAreMade) {
   EXPECT_FALSE(fs::exists(Out() + "/after.pdf"));
   EXPECT_NE(reports_->Text().find("Directory could not be created."), std::string::npos);
   EXPECT_NE(reports_->Text().find("/proc/quorvex-new"), std::string::npos);
+}
+
+// A fragment that a killed run was writing stays under its temporary name; the first fragment
+// of a later run into that folder removes it, in every folder the run writes into.
+TEST_F(ControlFileTest, TheFirstFragmentIntoAFolderRemovesWhatAKilledRunLeft) {
+  DobDoc source = OpenSource(splittest::TextPdf(3));
+  const pid_t ended = testsupport::EndedProcess();
+  const std::string left = ".quorvex-" + std::to_string(ended) + "-7.tmp";
+  for (const char* folder : {"", "/a", "/b", "/untouched"}) {
+    fs::create_directories(Out() + folder);
+    testsupport::WriteFile(Out() + folder + "/" + left, "half a fragment");
+  }
+  WriteControl({"1\tone.pdf", "2\ta/two.pdf", "3\tb/three.pdf"});
+  ASSERT_EQ(Run(source, Out()), 0u);
+  for (const char* folder : {"", "/a", "/b"}) {
+    EXPECT_FALSE(fs::exists(Out() + folder + "/" + left)) << folder;
+  }
+  EXPECT_EQ(testsupport::ReadFile(Out() + "/untouched/" + left), "half a fragment");
+  EXPECT_EQ(FilesIn(Out() + "/a"), std::vector<std::string>{"two.pdf"});
 }
 
 // An existing target is replaced by the whole new fragment; one that cannot be replaced is
