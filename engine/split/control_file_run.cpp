@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "engine/fragment/fragment_naming.h"
@@ -50,11 +49,16 @@ std::string FolderPart(const std::string& path) {
   return {};
 }
 
-// True when the path names nothing (an empty path is the current folder).
-bool IsMissing(const std::string& path) {
-  if (path.empty()) return false;
+// True when the path leads to a folder (an empty path is the current folder).
+bool IsFolder(const std::string& path) {
+  if (path.empty()) return true;
   struct stat info {};
-  return ::lstat(SystemForm(path).c_str(), &info) != 0 && errno == ENOENT;
+  return ::stat(SystemForm(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string WithoutTrailingSeparators(std::string path) {
+  while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+  return path;
 }
 
 void ReportOnPath(ErrorNumber code, const char* text, const std::string& path) {
@@ -74,7 +78,7 @@ ErrorNumber MakeTarget(const char* outputFolder, const std::string& name, bool c
   ErrorNumber err = FragmentJoinPath(folder, name.c_str(), 0, pathOut, kFragmentPathBytes);
   if (err != 0) return err;
   const std::string own = FolderPart(pathOut);
-  if (!own.empty() && IsMissing(own)) {
+  if (!IsFolder(own)) {
     // Before a folder is made below the output folder, the folders there already must lie
     // inside it (the check stops at the first missing one).
     if (confine) {
@@ -83,6 +87,12 @@ ErrorNumber MakeTarget(const char* outputFolder, const std::string& name, bool c
     }
     err = FragmentMakeFolders(own.c_str(), kTextDirectoryNotCreated);
     if (err != 0) return err;
+    // A file in the folder's place cannot become one: the folder is what failed, not the
+    // fragment's file.
+    if (!IsFolder(own)) {
+      ReportOnPath(kErrDirNotCreated, kTextDirectoryNotCreated, WithoutTrailingSeparators(own));
+      return kErrDirNotCreated;
+    }
   }
   if (!confine) return 0;
   // Every folder of the target exists now: the whole path is proved inside the output folder.

@@ -218,6 +218,35 @@ TEST_F(ControlFileTest, MissingFoldersOfANameAreMade) {
   EXPECT_NE(reports_->Text().find("/proc/quorvex-new"), std::string::npos);
 }
 
+// A file where a name's folder belongs: the folder cannot be made, and the report names it
+// (410), not the fragment's temporary file; nothing is left in the output folder.
+TEST_F(ControlFileTest, AFileInPlaceOfANamesFolderIsAFolderThatCannotBeMade) {
+  DobDoc source = OpenSource(splittest::TextPdf(4));
+  struct Case {
+    const char* name;
+    const char* folder;  // the folder the report names, below the output folder
+  };
+  const Case cases[] = {{"afile/x/y.pdf", "/afile/x"}, {"afile/y.pdf", "/afile"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reports_.reset();  // one status log at a time
+    reports_ = std::make_unique<sbtest::ReportCapture>();
+    job_ = nullptr;
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    testsupport::WriteFile(Out() + "/afile", "a file");
+    WriteControl({"3-4\t" + std::string(c.name)});
+    EXPECT_EQ(Run(source, Out()), kErrDirNotCreated);
+    const std::string log = reports_->Text();
+    EXPECT_NE(log.find("Error: Directory could not be created. (410)"), std::string::npos) << log;
+    EXPECT_NE(log.find("  " + Out() + c.folder + "\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(".quorvex-"), std::string::npos) << log;
+    EXPECT_FALSE(reports_->Reported(kErrIO)) << log;
+    EXPECT_EQ(FilesIn(Out()), std::vector<std::string>{"afile"});
+    EXPECT_EQ(testsupport::ReadFile(Out() + "/afile"), "a file");
+  }
+}
+
 // A fragment that a killed run was writing stays under its temporary name; the first fragment
 // of a later run into that folder removes it, in every folder the run writes into.
 TEST_F(ControlFileTest, TheFirstFragmentIntoAFolderRemovesWhatAKilledRunLeft) {
