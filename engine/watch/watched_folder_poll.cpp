@@ -364,7 +364,6 @@ uint32_t WatchedFolderPoll(void* argument) {
     if (job->watchMode == WatchModeCoordinateFile && job->noSubfolder != 0) {
       job->settings.placement = 1;
     }
-    const bool outputFits = MakeOutputPath(job, BaseName(name));
     Show(job, "Found file", source.c_str());
 
     std::string busyPath;
@@ -379,6 +378,9 @@ uint32_t WatchedFolderPoll(void* argument) {
     failures.Worked("busy");
     inHand.At(busyPath);
     WatchSearchClose(&search);
+    // Only an input taken into busy gets its output folder: one that stays in the input folder
+    // is looked at again at every pass.
+    const bool outputFits = MakeOutputPath(job, BaseName(name));
     if (!SplitAndFile(job, name, busyPath, outputFits, &failures)) break;
   }
   CloseDialog(job);

@@ -275,6 +275,7 @@ TEST_F(WatchedFolderTest, AMoveThatKeepsFailingIsReportedOnce) {
       << log.Content();
   EXPECT_EQ(count("  Input file: " + Folder("in") + "/stuck.pdf\r\n"), 1) << log.Content();
   EXPECT_EQ(ReadFile(Folder("in") + "/stuck.pdf"), pdf);
+  EXPECT_FALSE(fs::exists(Folder("out") + "/stuck"));  // made once the input is in busy
 
   // Once the folder works the input goes through; a new failure is reported again.
   fs::remove(busy);
