@@ -15,8 +15,9 @@
 namespace {
 
 std::mutex gSweptLock;
-// The folders swept, with their links resolved: every split of the process shares them.
-std::set<std::string>* gSwept = nullptr;
+// The folders swept, with their links resolved: every split of the process (or of the loaded
+// library) shares them.
+std::set<std::string> gSwept;
 
 // The folder part of a system path ("." for a bare name).
 std::string FolderOf(const std::string& path) {
@@ -30,10 +31,7 @@ std::string FolderOf(const std::string& path) {
 bool FirstVisit(const std::string& resolved) {
   const std::lock_guard<std::mutex> lock(gSweptLock);
   try {
-    // Never freed: workers may still write as the process ends, and it holds one entry per
-    // folder.
-    if (gSwept == nullptr) gSwept = new std::set<std::string>;
-    return gSwept->insert(resolved).second;
+    return gSwept.insert(resolved).second;
   } catch (const std::bad_alloc&) {
     return false;
   }
