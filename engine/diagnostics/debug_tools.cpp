@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/diagnostics/debug_dump.h"
+#include "engine/fragment/fragment_target.h"
 #include "engine/job/split_job.h"
 #include "engine/split/split_text.h"
 #include "engine/text/text_output.h"
@@ -100,7 +101,9 @@ ErrorNumber WriteLogData(dsPage page, DobDoc document, SBStream output) {
 
 void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
   SBStream output = nullptr;
-  ErrorNumber err = TextOutputOpen(job->outputPath, job->inputPath, &output);
+  // The output's folder is made when missing, as the text extraction makes its file's.
+  ErrorNumber err = FragmentMakeFolderOf(job->outputPath);
+  if (err == 0) err = TextOutputOpen(job->outputPath, job->inputPath, &output);
   Keep(job, err);
   if (err == 0) {
     TextSource source;

@@ -38,8 +38,8 @@ ErrorNumber DebugParsePageInteractive(UIModule instance, UIWindow parent);
 ErrorNumber DebugLogPageInteractive(UIModule instance, UIWindow parent);
 
 // Jobs that write page pageIndex (0-based) of inputPath to outputPath: its text items, or its
-// object tree. 0 once the job runs; 404 for a path beyond a job's 260 bytes and 503 when no
-// job can be made (both reported).
+// object tree. The output's missing folders are made (410 when one cannot be). 0 once the job
+// runs; 404 for a path beyond a job's 260 bytes and 503 when no job can be made (both reported).
 ErrorNumber DebugParsePageStart(UIModule instance, UIWindow parent, const char* inputPath,
                                 uint32_t shareSource, const char* outputPath, int32_t pageIndex);
 ErrorNumber DebugLogPageStart(UIModule instance, UIWindow parent, const char* inputPath,

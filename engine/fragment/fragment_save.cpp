@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "engine/fragment/fragment_sweep.h"
 #include "engine/worker/job_control.h"
 #include "engine/worker/job_progress.h"
 #include "pdflib/docstruct/catalog_view.h"
@@ -101,6 +102,7 @@ ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc 
                          FragmentTarget* target, const FragmentSaveTexts& texts) {
   const bool update = job->updateMode == 1;
   const int wide = target->wide;
+  FragmentSweepFolderOnce(target->path, wide);
   ErrorNumber err = 0;
   PFPath heldPath = nullptr;
   SaveTarget beside;

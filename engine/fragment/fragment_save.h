@@ -55,7 +55,8 @@ void FragmentDiscard(DobDoc source, DobDoc fragment);
 // its final path, and after saving the fragment held. Otherwise: a new file beside the target
 // that replaces it or takes the free name (FragmentPublish) once it is complete. The funnel is
 // always disconnected and the fragment always closed (with its output); the first failure is
-// returned, and nothing partial is left under the final name.
+// returned, and nothing partial is left under the final name. The first fragment of the process
+// into a folder first removes what killed runs left there (FragmentSweepFolderOnce).
 ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc fragment,
                          FragmentTarget* target, const FragmentSaveTexts& texts);
 

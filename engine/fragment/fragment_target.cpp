@@ -146,6 +146,10 @@ ErrorNumber FragmentPlaceDocumentName(const char* folder, void* name, int wide, 
   const std::string given = Narrow(name, wide);
   const bool climbs = PFNameClimbsOut(name, wide) != 0;
   PFFlattenName(name, wide);
+  // A name that had to be made one file name is not the name as written, whoever wrote it:
+  // it never starts with a dot either. One that was already one file name keeps its own
+  // first character, since a coordinate file's own parameters are taken as typed.
+  if (Narrow(name, wide) != given) PFUnhideName(name, wide);
   if (climbs) {
     // Flattened, it stays in the folder all the same; what it tried is worth a word.
     const std::string warning =

@@ -37,7 +37,10 @@ ErrorNumber FragmentConfineTarget(const char* folder, const void* name, int wide
 // file name directly in the output folder: separators ('\' and '/'), the colon of a drive
 // prefix and control characters (TAB, CR, LF, DEL, ...) become '_' in name itself, and a name
 // that is then empty or only dots before a ".pdf" extension becomes "untitled" with that
-// extension (name has room for 13 characters). A name that would have climbed out of the folder
+// extension (name has room for 13 characters), and a name so changed that starts with a dot
+// gets '_' for that dot (PFUnhideName). A name that was one file name already is kept as it is:
+// the callers unhide the names whose start comes from a document's text (bookmark titles, page
+// text), not those a person typed. A name that would have climbed out of the folder
 // (a ".." component, a leading separator, a drive prefix) is reported once as a warning
 // ("Fragment name leaves the output folder: <name>, written as <name>"). Then
 // FragmentConfineTarget.

@@ -46,7 +46,10 @@ std::vector<int32_t> SplitByBookmarkSelect(const std::vector<SplitByBookmarkItem
 // ".PDF": wideOut holds it and *wide is 1. Any other title is read as PDFDocEncoding into
 // Windows-1252, a ".pdf" extension of any case is kept aside, the rest cleaned and cut to 90
 // characters, then written as UTF-8 with the kept extension or ".PDF": narrowOut holds it and
-// *wide is 0. The fragment writer then makes it one file name (FragmentPlaceDocumentName).
+// *wide is 0. A title that starts with a dot gets '_' for that dot (PFUnhideName), unless it is
+// only dots before the extension (the writer names it "untitled") or not one file name yet (the
+// writer flattens it, then unhides it). The fragment writer then makes it one file name
+// (FragmentPlaceDocumentName).
 void SplitByBookmarkMakeName(const std::string& title, std::string* narrowOut,
                              std::u16string* wideOut, int* wide);
 

@@ -1,10 +1,12 @@
 // Fragment names from bookmark titles.
+#include <algorithm>
 #include <memory>
 #include <new>
 
 #include "engine/split/bookmarks.h"
 #include "pdflib/content/unicode_map.h"
 #include "pdflib/file/pf.h"
+#include "pdflib/file/pf_confine.h"
 #include "platform/text/utf8.h"
 
 namespace {
@@ -57,6 +59,14 @@ std::string PdfDocToCp1252(std::string title) {
   return mapped;
 }
 
+// A title is all the document's: its name never starts with a dot. A stem of dots alone is left
+// for the writer, which names it "untitled".
+template <typename Text>
+void Unhide(Text* stem) {
+  if (std::all_of(stem->begin(), stem->end(), [](auto ch) { return ch == '.'; })) return;
+  PFUnhideName(stem->data(), sizeof(typename Text::value_type) == 2 ? 1 : 0);
+}
+
 void WideName(const std::string& title, std::u16string* wideOut) {
   std::u16string units(title.size() + 1, u'\0');
   const int32_t count =
@@ -71,6 +81,7 @@ void WideName(const std::string& title, std::u16string* wideOut) {
   if (units.size() == kNameMaxUnits && units.back() >= 0xD800 && units.back() < 0xDC00) {
     units.pop_back();
   }
+  Unhide(&units);
   *wideOut = units + u".PDF";
 }
 
@@ -81,6 +92,7 @@ void NarrowName(const std::string& title, std::string* narrowOut) {
   PFStripPdfExtension(text.data(), extension, 0);
   PFSanitizeFileName(text.data(), 0);
   text.resize(std::char_traits<char>::length(text.c_str()));
+  Unhide(&text);
   // Cleaned and cut as Windows-1252, one byte a character, then written as UTF-8.
   *narrowOut = PlatformUtf16ToUtf8(Cp1252ToUtf16(text)) + (extension[0] != 0 ? extension : ".PDF");
 }

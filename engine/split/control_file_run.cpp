@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "engine/fragment/fragment_naming.h"
@@ -50,11 +50,16 @@ std::string FolderPart(const std::string& path) {
   return {};
 }
 
-// True when the path names nothing (an empty path is the current folder).
-bool IsMissing(const std::string& path) {
-  if (path.empty()) return false;
+// True when the path leads to a folder (an empty path is the current folder).
+bool IsFolder(const std::string& path) {
+  if (path.empty()) return true;
   struct stat info {};
-  return ::lstat(SystemForm(path).c_str(), &info) != 0 && errno == ENOENT;
+  return ::stat(SystemForm(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string WithoutTrailingSeparators(std::string path) {
+  while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+  return path;
 }
 
 void ReportOnPath(ErrorNumber code, const char* text, const std::string& path) {
@@ -74,7 +79,7 @@ ErrorNumber MakeTarget(const char* outputFolder, const std::string& name, bool c
   ErrorNumber err = FragmentJoinPath(folder, name.c_str(), 0, pathOut, kFragmentPathBytes);
   if (err != 0) return err;
   const std::string own = FolderPart(pathOut);
-  if (!own.empty() && IsMissing(own)) {
+  if (!IsFolder(own)) {
     // Before a folder is made below the output folder, the folders there already must lie
     // inside it (the check stops at the first missing one).
     if (confine) {
@@ -83,6 +88,12 @@ ErrorNumber MakeTarget(const char* outputFolder, const std::string& name, bool c
     }
     err = FragmentMakeFolders(own.c_str(), kTextDirectoryNotCreated);
     if (err != 0) return err;
+    // A file in the folder's place cannot become one: the folder is what failed, not the
+    // fragment's file.
+    if (!IsFolder(own)) {
+      ReportOnPath(kErrDirNotCreated, kTextDirectoryNotCreated, WithoutTrailingSeparators(own));
+      return kErrDirNotCreated;
+    }
   }
   if (!confine) return 0;
   // Every folder of the target exists now: the whole path is proved inside the output folder.
@@ -178,27 +189,42 @@ ErrorNumber WriteFragment(DobDoc source, DobDoc fragment, SplitJob* job, Fragmen
   return err;
 }
 
-// Reports a line that cannot be used; the run then ends with the number returned.
-ErrorNumber RefuseLine(ControlLineStatus status, const ControlFileLine& line) {
+// "<what is wrong>: line <n> "<its text>"", as the warning of a name used twice names its line.
+std::string LineProblem(const char* what, const ControlLineText& line) {
+  return std::string(what) + ": line " + std::to_string(line.number) + " \"" +
+         ShownLine(line.text) + "\"";
+}
+
+// Reports a line that cannot be used, with its number, its text and what is wrong; the run then
+// ends with the number returned.
+ErrorNumber RefuseLine(ControlLineStatus status, const ControlFileLine& line,
+                       const ControlLineText& text, int32_t pageCount) {
+  auto report = [&text](ErrorNumber code, const char* what, const std::string& detail) {
+    ReportErrorDetailedAnsi(code, nullptr, SRC_LINE_FILE, LineProblem(what, text).c_str(),
+                            detail.c_str(), nullptr, nullptr, nullptr, nullptr);
+  };
   switch (status) {
     case ControlLineStatus::kMalformed:
-      REPORT_ERROR(kErrControlFileMalformed);
+      // The line reader has taken a TAB that began the line as white space already.
+      report(kErrControlFileMalformed,
+             std::strchr(text.text, '\t') == nullptr
+                 ? "No TAB between the page ranges and the file name"
+                 : "Page ranges that do not read before the TAB",
+             "");
       return kErrUnsuccessful;
     case ControlLineStatus::kPageOutside:
-      ReportErrorDetailedAnsi(kErrControlFileMalformed, nullptr, SRC_LINE_FILE,
-                              "Pages outside the document", line.badRange.c_str(), nullptr,
-                              nullptr, nullptr, nullptr);
+      report(kErrControlFileMalformed, "Pages outside the document",
+             line.badRange + " (the document has " + std::to_string(pageCount) +
+                 (pageCount == 1 ? " page)" : " pages)"));
       return kErrUnsuccessful;
     case ControlLineStatus::kNameTooLong:
-      ReportErrorDetailedAnsi(kErrControlFileMalformed, nullptr, SRC_LINE_FILE,
-                              "File name of 260 characters or more", nullptr, nullptr, nullptr,
-                              nullptr, nullptr);
+      report(kErrControlFileMalformed, "File name of 260 characters or more", "");
       return kErrUnsuccessful;
     case ControlLineStatus::kEmptyName:
+      report(kErrUnsuccessful, "No file name after the TAB", "");
       return kErrUnsuccessful;
     case ControlLineStatus::kNoRange:
-      ReportErrorDetailedAnsi(kErrDocNull, nullptr, SRC_LINE_FILE, "No page range before the TAB",
-                              line.name.c_str(), nullptr, nullptr, nullptr, nullptr);
+      report(kErrDocNull, "No page range before the TAB", line.name);
       return kErrDocNull;
     case ControlLineStatus::kOk:
       break;
@@ -211,7 +237,7 @@ ErrorNumber RunLine(DobDoc source, SplitJob* job, FragmentRun* run, const Contro
                     int32_t pageCount, const char* outputFolder, bool confine) {
   ControlFileLine line;
   const ControlLineStatus status = SplitByControlFileParseLine(text.text, pageCount, &line);
-  if (status != ControlLineStatus::kOk) return RefuseLine(status, line);
+  if (status != ControlLineStatus::kOk) return RefuseLine(status, line, text, pageCount);
 
   JobProgressShowStatus(job, kTextCreatingNewFragment);
   DobDoc fragment = nullptr;
@@ -282,15 +308,15 @@ ErrorNumber SplitByControlFileRun(DobDoc source, SBStream controlFile, const cha
       break;
     }
     if (err != 0) break;
+    const ControlLineText text{line, SBLineNumber(controlFile)};
     if (std::char_traits<char>::length(line) > static_cast<size_t>(kControlFileLineChars)) {
-      ReportErrorDetailedAnsi(kErrControlFileMalformed, nullptr, SRC_LINE_FILE,
-                              "Line of control file is too long", nullptr, nullptr, nullptr,
-                              nullptr, nullptr);
+      const std::string problem = LineProblem("Line of control file is too long", text);
+      ReportErrorDetailedAnsi(kErrControlFileMalformed, nullptr, SRC_LINE_FILE, problem.c_str(),
+                              nullptr, nullptr, nullptr, nullptr, nullptr);
       err = kErrUnsuccessful;
       break;
     }
-    err = RunLine(source, job, &run, ControlLineText{line, SBLineNumber(controlFile)}, pageCount,
-                  folder, confine);
+    err = RunLine(source, job, &run, text, pageCount, folder, confine);
   }
 
   FragmentRunEnd(&run, job);

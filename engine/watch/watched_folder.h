@@ -58,6 +58,10 @@ inline constexpr const char* kTextWatcherErrors =
 inline constexpr const char* kTextInputFolderMissing =
     "Input folder of the watched folder not found; still watching for it";
 
+// Every report made while a watched folder has an input in hand names it:
+// "Input file: <its path where it is now>" (ReportSetThreadSubject).
+inline constexpr const char* kTextInputFileLabel = "Input file";
+
 // Process-wide values.
 extern WatchedFolderSettings gWatchedFolderSettings;
 extern char gWatchedFolderCoordinateFile[kWatchedFolderTextSize];
@@ -108,7 +112,10 @@ ErrorNumber WatchedFolderLaunch(UIModule instance, UIWindow parent, SplitJob* jo
 intptr_t WatchedFolderDialogProc(UIWindow dialog, uint32_t message, uintptr_t wParam,
                                  intptr_t lParam);
 
-// The poll thread; its argument is the job.
+// The poll thread; its argument is the job. A move that fails is reported once: the same
+// failure of the same file into the same place is not reported again at the next pass, only
+// after a move into that folder has worked (so a busy folder that cannot be made does not fill
+// the log at every pass).
 uint32_t WatchedFolderPoll(void* job);
 // One input of modes 301 and 302, on the poll thread.
 ErrorNumber WatchedFolderSplitPages(SplitJob* job);

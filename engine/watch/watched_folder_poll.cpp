@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 
@@ -98,6 +99,31 @@ void ReportMoveError(const char* which, int error, const std::string& sourceText
                           nullptr, nullptr, nullptr, nullptr);
 }
 
+// The failed moves reported so far, by the folder they were going into: the same failure of the
+// same file to the same place is reported once, and again only once a move into that folder has
+// worked. An input that cannot go into busy stays in the input folder and is tried at every
+// pass; without this its two reports came again every few seconds for as long as it lasted.
+class MoveFailures {
+ public:
+  bool IsNew(const char* which, int error, const std::string& source, const std::string& dest) {
+    return seen_[which].insert(std::to_string(error) + '\n' + source + '\n' + dest).second;
+  }
+  void Worked(const char* which) { seen_.erase(which); }
+
+ private:
+  std::map<std::string, std::set<std::string>> seen_;
+};
+
+// The input in hand, named by every report this thread makes until it is filed.
+class InputInHand {
+ public:
+  explicit InputInHand(const std::string& path) { At(path); }
+  ~InputInHand() { ReportSetThreadSubject(nullptr, nullptr); }
+  InputInHand(const InputInHand&) = delete;
+  InputInHand& operator=(const InputInHand&) = delete;
+  void At(const std::string& path) { ReportSetThreadSubject(kTextInputFileLabel, path.c_str()); }
+};
+
 // Moves source into folder (made first, with any folder above it, as the output folder is),
 // numbered so that nothing is replaced. 0, or the errno that kept the file where it is: the
 // folder's own when it could not be made, since the move then fails only because of it.
@@ -135,7 +161,7 @@ bool MakeOutputPath(SplitJob* job, const std::string& base) {
 
 // Steps 5g to 5j for an input now in busy. Returns false when the watched folder ends.
 bool SplitAndFile(SplitJob* job, const std::string& name, const std::string& busyPath,
-                  bool outputFits) {
+                  bool outputFits, MoveFailures* failures) {
   std::memcpy(job->inputPath, busyPath.c_str(), busyPath.size() + 1);
   ErrorNumber result = kErrBadFilename;
   if (outputFits) {
@@ -173,17 +199,19 @@ bool SplitAndFile(SplitJob* job, const std::string& name, const std::string& bus
     Show(job, "Moving file to done folder.", nullptr);
   }
   const std::string folder = failed ? job->settings.errorFolder : job->settings.doneFolder;
+  const char* which = failed ? "error" : "done";
   std::string dest;
   const int moved = MoveInto(busyPath, folder, name, &dest);
   if (moved != 0) {
     // The input stays in busy, and the report says so: nothing is left there unannounced.
-    ReportMoveError(failed ? "error" : "done", moved,
-                    "source: " + busyPath + " (it stays in the busy folder)", dest);
+    const std::string where = "source: " + busyPath + " (it stays in the busy folder)";
+    if (failures->IsNew(which, moved, where, dest)) ReportMoveError(which, moved, where, dest);
     Show(job,
          failed ? "File could not be moved to error folder"
                 : "File could not be moved to done folder",
          busyPath.c_str());
   } else {
+    failures->Worked(which);
     Show(job, "Moved file.", nullptr);
   }
   return !Ending(job);
@@ -285,6 +313,7 @@ uint32_t WatchedFolderPoll(void* argument) {
   WatchSearch search;
   std::set<std::string> leftAlone;  // names reported once and left in the input folder
   bool inputLost = false;           // the input folder's absence has been reported
+  MoveFailures failures;
   for (;;) {
     while (job->paused.load() != 0 && !Ending(job)) {
       Show(job, "Paused", nullptr);
@@ -330,22 +359,29 @@ uint32_t WatchedFolderPoll(void* argument) {
     }
     if (WatchFileInUse(source)) continue;
 
+    InputInHand inHand(source);
     std::strncpy(job->inputPath, source.c_str(), sizeof job->inputPath - 1);
     if (job->watchMode == WatchModeCoordinateFile && job->noSubfolder != 0) {
       job->settings.placement = 1;
     }
-    const bool outputFits = MakeOutputPath(job, BaseName(name));
     Show(job, "Found file", source.c_str());
 
     std::string busyPath;
     const int moved = MoveInto(source, job->settings.busyFolder, name, &busyPath);
     if (moved != 0) {
-      ReportMoveError("busy", moved, "source: " + source, busyPath);
+      if (failures.IsNew("busy", moved, source, busyPath)) {
+        ReportMoveError("busy", moved, "source: " + source, busyPath);
+      }
       Show(job, "File could not be moved to busy folder", source.c_str());
       continue;
     }
+    failures.Worked("busy");
+    inHand.At(busyPath);
     WatchSearchClose(&search);
-    if (!SplitAndFile(job, name, busyPath, outputFits)) break;
+    // Only an input taken into busy gets its output folder: one that stays in the input folder
+    // is looked at again at every pass.
+    const bool outputFits = MakeOutputPath(job, BaseName(name));
+    if (!SplitAndFile(job, name, busyPath, outputFits, &failures)) break;
   }
   CloseDialog(job);
   SplitJobMarkFinished(job);

@@ -8,6 +8,7 @@
 
 #include "pdflib/errors/report.h"
 #include "pdflib/file/pf.h"
+#include "pdflib/file/pf_confine.h"
 #include "platform/sys/clock.h"
 
 namespace {
@@ -81,6 +82,17 @@ class Evaluation {
 
   void Apply(CPCoordinateRect* record, CPInfoSlot* infoEntries, int32_t* infoCount);
   const Text& name() const { return name_; }
+  // The name that page text starts never makes a hidden file: dots alone give "untitled" (as
+  // the fragment writer names them, here before a number can follow them), another leading dot
+  // becomes '_'. A start the coordinate file typed itself is kept as typed.
+  void UnhidePageTextStart() {
+    if (!startFromPage_ || name_.empty()) return;
+    if (name_.find_first_not_of(u'.') == Text::npos) {
+      name_ = u"untitled";
+      return;
+    }
+    PFUnhideName(name_.data(), 1);
+  }
   bool infoDropped() const { return infoDropped_; }
 
  private:
@@ -105,8 +117,13 @@ class Evaluation {
     return kept;
   }
 
-  void SetName(const Text& text) { name_ = Cut(text, kNameRoom); }
-  void AddName(const Text& text) {
+  // fromPage: the text comes from the page (the found text), not from the coordinate file.
+  void SetName(const Text& text, bool fromPage) {
+    name_ = Cut(text, kNameRoom);
+    startFromPage_ = fromPage;
+  }
+  void AddName(const Text& text, bool fromPage) {
+    if (name_.empty()) startFromPage_ = fromPage;
     name_ += text.substr(0, kNameRoom - name_.size());
   }
   void SplitOnChange() { *splitOnChange_ = 1; }
@@ -132,6 +149,7 @@ class Evaluation {
   Text deleteList_;
   Text pairs_;
   Text name_;
+  bool startFromPage_ = false;  // the name's first character comes from page text
   bool infoDropped_ = false;
 };
 
@@ -141,7 +159,7 @@ void Evaluation::FirstWord(CPCoordinateRect* record) {
   // The record's own text becomes the cleaned one.
   StoreRecordText(record->foundText, cleaned);
   record->foundLength = static_cast<int32_t>(RecordText(record->foundText).size() * 2);
-  AddName(WithoutDeleted(cleaned.substr(0, SkipWord(cleaned, 0))));
+  AddName(WithoutDeleted(cleaned.substr(0, SkipWord(cleaned, 0))), true);
 }
 
 void Evaluation::SelectedWord(const Text& f, int32_t n) {
@@ -150,7 +168,7 @@ void Evaluation::SelectedWord(const Text& f, int32_t n) {
     at = SkipWord(f, SkipBlanks(f, at));
   }
   at = SkipBlanks(f, at);
-  AddName(Clean(WithoutDeleted(f.substr(at, SkipWord(f, at) - at))));
+  AddName(Clean(WithoutDeleted(f.substr(at, SkipWord(f, at) - at))), true);
 }
 
 void Evaluation::RangeOfCharacters(const Text& f, int32_t first, int32_t last) {
@@ -158,7 +176,8 @@ void Evaluation::RangeOfCharacters(const Text& f, int32_t first, int32_t last) {
   const int64_t from = first < 1 ? 1 : first;
   const int64_t to = last > static_cast<int64_t>(f.size()) ? static_cast<int64_t>(f.size()) : last;
   if (to < from) return;
-  AddName(Clean(f.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1))));
+  AddName(Clean(f.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1))),
+          true);
 }
 
 void Evaluation::BetweenStrings(const Text& f, const Text& p) {
@@ -171,14 +190,14 @@ void Evaluation::BetweenStrings(const Text& f, const Text& p) {
     Text sanitized = Cut(f, kWorkUnits);
     PFSanitizeFileName(sanitized.data(), 1);
     TrimAtTerminator(&sanitized);
-    AddName(sanitized);
+    AddName(sanitized, true);
     return;
   }
   const size_t start = SkipBlanks(f, at + a.size());
   Text word = f.substr(start, SkipWord(f, start) - start);
   const size_t cut = word.find(b);
   if (cut != Text::npos) word.resize(cut);
-  SetName(Clean(word));
+  SetName(Clean(word), true);
 }
 
 void Evaluation::AddDate(const Text& picture) {
@@ -229,7 +248,7 @@ void Evaluation::AddDate(const Text& picture) {
         break;
     }
   }
-  AddName(out);
+  AddName(out, false);
 }
 
 void Evaluation::FillInfo(const Text& key, const Text& value, CPInfoSlot* infoEntries,
@@ -324,13 +343,13 @@ void Evaluation::Apply(CPCoordinateRect* record, CPInfoSlot* infoEntries, int32_
       if (found) SplitOnChange();
       break;
     case 519:
-      SetName(Clean(p));
+      SetName(Clean(p), false);
       break;
     case 520:
-      SetName(Clean(f));
+      SetName(Clean(f), true);
       break;
     case 521:
-      if (Contains(f, p)) SetName(Clean(f));
+      if (Contains(f, p)) SetName(Clean(f), true);
       break;
     case 522:
       FirstWord(record);
@@ -345,13 +364,13 @@ void Evaluation::Apply(CPCoordinateRect* record, CPInfoSlot* infoEntries, int32_
       if (Contains(f, p)) {
         const Text after = AfterString(f, p);
         const Text cleaned = Clean(after.substr(SkipBlanks(after, 0)));
-        AddName(cleaned.substr(0, SkipWord(cleaned, 0)));
+        AddName(cleaned.substr(0, SkipWord(cleaned, 0)), true);
       } else {
-        AddName(Clean(f));
+        AddName(Clean(f), true);
       }
       break;
     case 526:
-      if (Contains(f, p)) SetName(Clean(AfterString(f, p)));
+      if (Contains(f, p)) SetName(Clean(AfterString(f, p)), true);
       break;
     case 527:
       BetweenStrings(f, p);
@@ -363,16 +382,16 @@ void Evaluation::Apply(CPCoordinateRect* record, CPInfoSlot* infoEntries, int32_
       pairs_ = Cut(p, kCPReplacePairsUnits - 1);
       break;
     case 535:
-      AddName(p);
+      AddName(p, false);
       break;
     case 536:
-      AddName(Clean(f));
+      AddName(Clean(f), true);
       break;
     case 537:
-      if (Contains(f, p)) AddName(Clean(f));
+      if (Contains(f, p)) AddName(Clean(f), true);
       break;
     case 538:
-      if (Contains(f, p)) AddName(Clean(AfterString(f, p)));
+      if (Contains(f, p)) AddName(Clean(AfterString(f, p)), true);
       break;
     case 539:
       AddDate(p);
@@ -402,6 +421,7 @@ ErrorNumber CPEvaluateCoordinateRects(CPCoordinateRect* records, int32_t count,
   for (int32_t i = 0; records != nullptr && i < count; ++i) {
     evaluation.Apply(&records[i], infoEntries, &infoCount);
   }
+  evaluation.UnhidePageTextStart();
   if (evaluation.infoDropped()) {
     ShowWarningNoOwner(
         "Too many fillInfoDictEntry commands: only 10 document information entries are kept.");

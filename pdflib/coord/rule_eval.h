@@ -19,7 +19,10 @@ constexpr int32_t kCPBetweenPartUnits = 400;
 
 // Applies every record in array order. fileName holds kCPNameUnits units; infoEntries
 // kCPInfoSlots slots, of which *infoCountInOut are in use: the list describes this page only and
-// starts empty for every evaluation. Always 0.
+// starts empty for every evaluation. A name whose first character comes from page text (not
+// from the coordinate file's own parameters or date pictures) never makes a hidden file: a name
+// of dots alone becomes "untitled", another leading dot '_' (a name holding a separator is left
+// to the fragment writer, which flattens it first). Always 0.
 ErrorNumber CPEvaluateCoordinateRects(CPCoordinateRect* records, int32_t count,
                                       uint32_t* includeInOut, uint32_t* excludeInOut,
                                       uint32_t* splitOnChangeOut, uint32_t* splitOnContainmentOut,

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <string_view>
 #include <system_error>
 
@@ -18,6 +20,23 @@ namespace {
 // Names are tried one after another until one is free; another process may hold some.
 constexpr int kTempNameTries = 100;
 std::atomic<uint32_t> gTempCounter{0};
+constexpr std::string_view kTempPrefix = ".quorvex-";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+// A decimal number as std::to_string writes it (no sign, no leading zero), at most maxDigits
+// digits; false for any other text.
+bool ReadPlainNumber(std::string_view text, size_t maxDigits, uint64_t* valueOut) {
+  if (text.empty() || text.size() > maxDigits || (text.size() > 1 && text[0] == '0')) {
+    return false;
+  }
+  uint64_t value = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(ch - '0');
+  }
+  *valueOut = value;
+  return true;
+}
 
 // The target's folder (with its separator) followed by a short hidden name of our own.
 template <typename Char>
@@ -25,8 +44,8 @@ std::basic_string<Char> TempName(const Char* path, uint32_t serial) {
   std::basic_string<Char> text(path, TextLength(path));
   const size_t cut = text.find_last_of(std::basic_string<Char>{Char('/'), Char('\\')});
   text.resize(cut == std::basic_string<Char>::npos ? 0 : cut + 1);
-  const std::string name = ".quorvex-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(serial) + ".tmp";
+  const std::string name = std::string(kTempPrefix) + std::to_string(::getpid()) + "-" +
+                           std::to_string(serial) + std::string(kTempSuffix);
   for (char ch : name) text.push_back(static_cast<Char>(ch));
   return text;
 }
@@ -113,4 +132,24 @@ void SaveTargetRelease(SaveTarget* target) {
   target->tempSystemPath.clear();
   if (target->tempPath != nullptr) PFDestroyPath(target->tempPath);
   target->tempPath = nullptr;
+}
+
+pid_t SaveTargetTempOwner(const char* name) {
+  if (name == nullptr) return 0;
+  std::string_view text = name;
+  if (text.size() <= kTempPrefix.size() + kTempSuffix.size() ||
+      text.substr(0, kTempPrefix.size()) != kTempPrefix ||
+      text.substr(text.size() - kTempSuffix.size()) != kTempSuffix) {
+    return 0;
+  }
+  text = text.substr(kTempPrefix.size(), text.size() - kTempPrefix.size() - kTempSuffix.size());
+  const size_t dash = text.find('-');
+  uint64_t pid = 0;
+  uint64_t serial = 0;
+  if (dash == std::string_view::npos || !ReadPlainNumber(text.substr(0, dash), 10, &pid) ||
+      !ReadPlainNumber(text.substr(dash + 1), 10, &serial)) {
+    return 0;
+  }
+  if (pid == 0 || pid > INT_MAX || serial > UINT32_MAX) return 0;
+  return static_cast<pid_t>(pid);
 }

@@ -3,6 +3,8 @@
 // Internal to the document module.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "pdflib/file/pf.h"
@@ -28,3 +30,8 @@ ErrorNumber SaveTargetPrepareOpen(SaveTarget* target, const void* path, int wide
 ErrorNumber SaveTargetCommit(SaveTarget* target);
 // Deletes the temporary file; also frees the path. Safe to call after a commit.
 void SaveTargetRelease(SaveTarget* target);
+
+// The process whose temporary file a name in a target's folder is (".quorvex-<pid>-<n>.tmp", as
+// this module names them), or 0 for any other name: a run killed while it wrote leaves one, and
+// a later run may remove it once that process has ended.
+pid_t SaveTargetTempOwner(const char* name);

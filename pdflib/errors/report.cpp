@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdflib/errors/error_dialog.h"
@@ -122,7 +123,25 @@ thread_local std::vector<ErrorNumber> tReportedNumbers;
 // What each of those reports said besides its number, by the same index.
 thread_local std::vector<std::string> tReportedTexts;
 constexpr size_t kReportedNumbersKept = 64;
+// What this thread's reports concern (ReportSetThreadSubject); an empty path names nothing.
+thread_local std::string tSubjectLabel;
+thread_local std::string tSubjectPath;
+
+// The detail with the thread's subject after it, when the report does not name it already.
+std::string WithSubject(const char* text, const std::string& detail) {
+  if (tSubjectPath.empty()) return detail;
+  if (detail.find(tSubjectPath) != std::string::npos ||
+      (text != nullptr && std::string_view(text).find(tSubjectPath) != std::string_view::npos)) {
+    return detail;
+  }
+  return detail + (detail.empty() ? "" : "  ") + tSubjectLabel + ": " + tSubjectPath;
+}
 }  // namespace
+
+void ReportSetThreadSubject(const char* label, const char* path) {
+  tSubjectLabel = label != nullptr ? label : "";
+  tSubjectPath = path != nullptr ? path : "";
+}
 
 void ReportedNumbersReset() {
   tReportedNumbers.clear();
@@ -173,23 +192,27 @@ int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const ch
   GetErrorText(code, message);
   const char* sourceName = BaseName(sourcePath);
   const std::string head = FormatHeadLine(message, code, sourceName, line);
-  WriteStatusLogPieces({head, text != nullptr ? text : "", "  ", narrowDetail, "\r\n\r\n"});
+  const std::string shownDetail = WithSubject(text, narrowDetail);
+  WriteStatusLogPieces({head, text != nullptr ? text : "", "  ", shownDetail, "\r\n\r\n"});
 
   if (gSilentMode.load() != 0) {
-    if (gReportsToStandardError.load() != 0) WriteReportToStandardError(head, text, narrowDetail);
+    if (gReportsToStandardError.load() != 0) WriteReportToStandardError(head, text, shownDetail);
     return 1;
   }
 
+  // The dialog shows the caller's own detail as given, unless the subject was added to it.
+  const bool subjectAdded = shownDetail != narrowDetail;
   const UIModule module = GetResourceModule();
   ErrorReportDialogData data{code,        message,     module,      owner,
-                             line,        sourceName,  text,        detail,
+                             line,        sourceName,  text,
+                             subjectAdded ? shownDetail.c_str() : detail,
                              button1Text, button2Text, button3Text, button4Text,
-                             wideDetail != 0 ? 1 : 0};
+                             wideDetail != 0 && !subjectAdded ? 1 : 0};
   const intptr_t endCode = UIDialogBoxParam(module, kErrorReportDialogId, owner,
                                             ErrorReportDialogProc,
                                             reinterpret_cast<intptr_t>(&data));
   if (endCode == -1) {
-    WriteReportToStandardError(head, text, narrowDetail);
+    WriteReportToStandardError(head, text, shownDetail);
     return 1;
   }
   return ResultOfEndCode(endCode);

@@ -31,6 +31,12 @@ int ReportErrorDetailedAnsi(ErrorNumber code, UIWindow owner, int32_t line, cons
                             const char* button2Text, const char* button3Text,
                             const char* button4Text);
 
+// What this thread's reports concern, named in each of them as "<label>: <path>" after the
+// report's own detail (two blanks between), unless its text or detail names the path already:
+// a watched folder names the input file in hand, so that in a log of many inputs every record
+// says which one it is about. A null or empty path names nothing again.
+void ReportSetThreadSubject(const char* label, const char* path);
+
 // 1: while silent, reports and text warnings also go to standard error (a program run from a
 // shell sets it). Returns the previous setting.
 int SetReportsToStandardError(int on);

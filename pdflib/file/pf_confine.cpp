@@ -72,7 +72,24 @@ void Flatten(Char* name) {
   std::copy(extension, extension + std::char_traits<Char>::length(extension) + 1, name + stem);
 }
 
+template <typename Char>
+int Unhide(Char* name) {
+  if (name[0] != '.') return 0;
+  // A name that is not one file name yet is unhidden once PFFlattenName has made it one.
+  for (const Char* p = name; *p != 0; ++p) {
+    if (IsSeparator(*p) || IsControl(*p)) return 0;
+  }
+  name[0] = '_';
+  return 1;
+}
+
 }  // namespace
+
+int PFUnhideName(void* name, int wide) {
+  if (name == nullptr) return 0;
+  if (wide) return Unhide(static_cast<char16_t*>(name));
+  return Unhide(static_cast<char*>(name));
+}
 
 int PFNameClimbsOut(const void* name, int wide) {
   if (name == nullptr) return 0;

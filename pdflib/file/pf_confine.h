@@ -19,3 +19,8 @@ int PFNameClimbsOut(const void* name, int wide);
 // empty or only dots before its ".pdf" extension (any case) becomes "untitled" with that
 // extension. name has room for the longer result (13 characters).
 void PFFlattenName(void* name, int wide);
+
+// A name taken from a document never makes a hidden file: when name is one plain file name (no
+// separator or control character: PFFlattenName's business) and starts with a dot, that first
+// dot becomes '_' ("..x" gives "_.x"). Returns 1 when the name changed.
+int PFUnhideName(void* name, int wide);

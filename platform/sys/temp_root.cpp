@@ -206,3 +206,36 @@ int PlatformRemoveEndedJobFolders(const std::string& root) {
   close(rootFd);
   return removed;
 }
+
+int PlatformRemoveEndedProcessFiles(const std::string& folder,
+                                    const std::function<pid_t(const char* name)>& ownerOf) {
+  if (!ownerOf) return 0;
+  const int folderFd =
+      open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return 0;
+  const auto endedFile = [&](const std::string& name) {
+    const pid_t owner = ownerOf(name.c_str());
+    if (owner <= 0 || owner == getpid() || !ProcessHasEnded(owner)) return false;
+    struct stat info {};
+    return fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(info.st_mode);
+  };
+  std::vector<std::string> ended;
+  const int listFd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+  DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+  if (dir == nullptr && listFd >= 0) close(listFd);
+  while (dir != nullptr) {
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    if (endedFile(entry->d_name)) ended.push_back(entry->d_name);
+  }
+  if (dir != nullptr) closedir(dir);
+  int removed = 0;
+  for (const std::string& name : ended) {
+    // Asked again right before: the id may have been given to a new process meanwhile. unlinkat
+    // removes the name itself, so a link put in the file's place leads nowhere.
+    if (endedFile(name) && unlinkat(folderFd, name.c_str(), 0) == 0) ++removed;
+  }
+  close(folderFd);
+  return removed;
+}

@@ -51,3 +51,11 @@ ErrorNumber PlatformCreateJobFolder(const std::string& root,
 // holds anything (a fragment a report named), a link and a name of another form all stay.
 // Returns how many folders went; a root refused by the checks above is left alone (0).
 int PlatformRemoveEndedJobFolders(const std::string& root);
+
+// Removes the files in folder that processes which have ended left there: what a run killed in
+// the middle of writing (SIGKILL, a second Ctrl+C) leaves beside its output. ownerOf reads a name
+// as the process it belongs to (0: not a name of that form, never touched). Only regular files
+// go: a link is never followed nor removed, and a file of this process or of a live one stays.
+// Returns how many files went; a folder that cannot be read is left alone (0).
+int PlatformRemoveEndedProcessFiles(const std::string& folder,
+                                    const std::function<pid_t(const char* name)>& ownerOf);

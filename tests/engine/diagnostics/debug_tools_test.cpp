@@ -245,10 +245,13 @@ TEST_F(DebugToolsTest, OutputsThatCannotBeMadeEndTheJob) {
   ASSERT_EQ(DebugParsePageStart(nullptr, nullptr, source.c_str(), 1, source.c_str(), 0), 0u);
   EXPECT_EQ(WaitForLastJob(), kErrAccessDenied);
   EXPECT_EQ(testsupport::ReadFile(source), before);
+  // A file where the output's folder belongs.
+  testsupport::WriteFile(Out() + "/afile", "a file");
   ASSERT_EQ(DebugLogPageStart(nullptr, nullptr, source.c_str(), 1,
-                              (Out() + "/no/such/log.txt").c_str(), 0),
+                              (Out() + "/afile/log.txt").c_str(), 0),
             0u);
   EXPECT_NE(WaitForLastJob(), 0u);
+  EXPECT_EQ(testsupport::ReadFile(Out() + "/afile"), "a file");
   // A page beyond the document: the page layer's error and an empty output.
   ASSERT_EQ(DebugParsePageStart(nullptr, nullptr, source.c_str(), 1, (Out() + "/p.txt").c_str(),
                                 9),
@@ -258,6 +261,19 @@ TEST_F(DebugToolsTest, OutputsThatCannotBeMadeEndTheJob) {
   const std::string longPath = Out() + "/" + std::string(300, 'l');
   EXPECT_EQ(DebugLogPageStart(nullptr, nullptr, source.c_str(), 1, longPath.c_str(), 0),
             kErrBadFilename);
+}
+
+// The output's missing folders are made, as the text extraction makes its file's.
+TEST_F(DebugToolsTest, OutputsGoIntoNewFolders) {
+  const std::string source = Source4();
+  const std::string parse = Out() + "/new/deeper/parse.txt";
+  ASSERT_EQ(DebugParsePageStart(nullptr, nullptr, source.c_str(), 1, parse.c_str(), 1), 0u);
+  EXPECT_EQ(WaitForLastJob(), 0u);
+  EXPECT_NE(testsupport::ReadFile(parse), "");
+  const std::string log = Out() + "/other\\log.txt";
+  ASSERT_EQ(DebugLogPageStart(nullptr, nullptr, source.c_str(), 1, log.c_str(), 0), 0u);
+  EXPECT_EQ(WaitForLastJob(), 0u);
+  EXPECT_NE(testsupport::ReadFile(Out() + "/other/log.txt"), "");
 }
 
 TEST_F(DebugToolsTest, FirstPageItemsGoToTheTraceLogAsUtf8) {

@@ -169,7 +169,9 @@ TEST_F(FragmentTargetTest, ADocumentNameIsPlacedAsOneFileName) {
   };
   const Case cases[] = {
       {"back\\..\\..\\x.PDF", "back_.._.._x.PDF", true},
-      {"../x.pdf", ".._x.pdf", true},
+      // Made one file name, a name never starts with a dot: its first dot becomes '_'.
+      {"../x.pdf", "_._x.pdf", true},
+      {".\\x.pdf", "__x.pdf", false},
       {"/abs/x.pdf", "_abs_x.pdf", true},
       {"C:\\x.pdf", "C__x.pdf", true},
       {"..", "untitled", true},
@@ -183,7 +185,7 @@ TEST_F(FragmentTargetTest, ADocumentNameIsPlacedAsOneFileName) {
       {".PDF", "untitled.PDF", false},
       {"..PDF", "untitled.PDF", false},
       {"...pdf", "untitled.pdf", false},
-      // Names that work stay as they are.
+      // Names that work stay as they are: the callers unhide the names the document began.
       {"x.pdf", "x.pdf", false},
       {".hidden.pdf", ".hidden.pdf", false},
       {"a..b.pdf", "a..b.pdf", false},
@@ -216,10 +218,10 @@ TEST_F(FragmentTargetTest, ADocumentNameIsPlacedAsOneFileName) {
   char16_t wide[64] = u"..\\sub\\x.pdf";
   char16_t widePath[256] = {};
   ASSERT_EQ(FragmentPlaceDocumentName(out_.c_str(), wide, 1, widePath, sizeof widePath), 0u);
-  EXPECT_TRUE(std::u16string(wide) == u".._sub_x.pdf");
+  EXPECT_TRUE(std::u16string(wide) == u"_._sub_x.pdf");
   char16_t dots[64] = u".\x7F..PDF";
   ASSERT_EQ(FragmentPlaceDocumentName(out_.c_str(), dots, 1, widePath, sizeof widePath), 0u);
-  EXPECT_TRUE(std::u16string(dots) == u"._..PDF");
+  EXPECT_TRUE(std::u16string(dots) == u"__..PDF");
   char16_t onlyDots[64] = u"...PDF";
   ASSERT_EQ(FragmentPlaceDocumentName(out_.c_str(), onlyDots, 1, widePath, sizeof widePath), 0u);
   EXPECT_TRUE(std::u16string(onlyDots) == u"untitled.PDF");

@@ -87,13 +87,14 @@ TEST_F(FragmentWriterTest, ANameWithSeparatorsIsOneFileName) {
 }
 
 TEST_F(FragmentWriterTest, NamesFromTheDocumentNeverLeaveTheOutputFolder) {
-  // A name that would leave is written inside, its separators replaced; the caller sees it.
+  // A name that would leave is written inside, its separators replaced and, so made one file
+  // name, never hidden; the caller sees it.
   Begin();
   const std::string absolute = Work() + "/abs.pdf";
   std::string flatAbsolute = absolute;
   std::replace(flatAbsolute.begin(), flatAbsolute.end(), '/', '_');
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"..\\..\\x.pdf", ".._.._x.pdf"}, {"../x.pdf", ".._x.pdf"},
+      {"..\\..\\x.pdf", "_._.._x.pdf"}, {"../x.pdf", "_._x.pdf"},
       {"a/../../x.pdf", "a_.._.._x.pdf"}, {"C:\\x.pdf", "C__x.pdf"},
       {"\\x.pdf", "_x.pdf"},            {absolute, flatAbsolute},
   };
@@ -108,8 +109,8 @@ TEST_F(FragmentWriterTest, NamesFromTheDocumentNeverLeaveTheOutputFolder) {
   EXPECT_EQ(SplitByCoordinateFileWriteFragment(source_doc_, wide, Out().c_str(), 1, 1, job_,
                                                nullptr, nullptr, 0, 0, nullptr, 1, &run_),
             0u);
-  EXPECT_TRUE(std::u16string(wide) == u".._.._x_1.pdf");
-  EXPECT_EQ(Text(Out() + "/.._.._x_1.pdf"), "Page 2");
+  EXPECT_TRUE(std::u16string(wide) == u"_._.._x_1.pdf");
+  EXPECT_EQ(Text(Out() + "/_._.._x_1.pdf"), "Page 2");
   EXPECT_EQ(splittest::FilesIn(Work()), std::vector<std::string>{"source.pdf"});
   EXPECT_FALSE(fs::exists(temp_.File("x.pdf")));
   EXPECT_EQ(job_->filesDone, 7);

@@ -130,6 +130,13 @@ TEST(BookmarkNameTest, TitlesGiveNames) {
        }(), u""},
       // The cut at 90 units would split a pair: the high half goes too.
       {Utf16Title(pairAtCut), "", std::u16string(89, u'y') + u".PDF"},
+      // A leading dot becomes '_'; dots alone and names with a separator are left to the
+      // writer, which names the first "untitled" and flattens the second before unhiding it.
+      {".x", "_x.PDF", u""},
+      {"..pdf", "..pdf", u""},
+      {"..\\x", "..\\x.PDF", u""},
+      {Utf16Title(u".w.pdf"), "", u"_w.pdf.PDF"},
+      {Utf16Title(u".."), "", u"...PDF"},
   };
   for (const Case& c : cases) {
     std::string narrow;
@@ -395,6 +402,51 @@ TEST_F(BookmarkSplitTest, EveryTitleGivesOneVisibleFileInTheOutputFolder) {
     EXPECT_EQ(Written(), expected);
     // None of them tried to leave the folder: no warning, no report.
     EXPECT_EQ(reports_->Text(), logBefore);
+  }
+}
+
+// The titles of the committed bookmark-dot-titles.pdf: a name taken from a title never starts
+// with a dot. Its first dot becomes '_' (only the first); dots alone are "untitled"; a title
+// that climbs out is flattened, then unhidden, and warned about once.
+TEST_F(BookmarkSplitTest, TitlesThatStartWithADotGiveVisibleFiles) {
+  struct Case {
+    const char* title;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"..x", "_.x.PDF"},
+      {". .", "_ ..PDF"},
+      {".hidden", "_hidden.PDF"},
+      {"..\\..\\up", "_._.._up.PDF"},
+      {"UTF-16 .wide", "_wide.PDF"},
+      {"...", "untitled.PDF"},
+      {".named.pdf", "_named.pdf"},
+      {"Plain", "Plain.PDF"},
+  };
+  FileTexts expected;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    expected.emplace_back(cases[i].file, PagesText(static_cast<int>(i) + 1, static_cast<int>(i) + 1));
+  }
+  std::sort(expected.begin(), expected.end());
+  const std::string warning =
+      "Fragment name leaves the output folder: ..\\..\\up.PDF, written as _._.._up.PDF";
+  for (uint32_t update : {0u, 1u}) {
+    SCOPED_TRACE(update ? "update mode" : "plain");
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    OpenPath(splittest::Fixture("bookmark-dot-titles.pdf"));
+    job_ = NewJob();
+    job_->lowestLevel = 1;
+    job_->highestLevel = 9999;
+    job_->updateMode = update;
+    const std::string logBefore = reports_->Text();
+    ASSERT_EQ(Run(), 0u);
+    EXPECT_EQ(Written(), expected);
+    const std::string log = reports_->Text().substr(logBefore.size());
+    const size_t at = log.find(warning);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("Fragment name leaves", at + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error:"), std::string::npos) << log;
   }
 }
 

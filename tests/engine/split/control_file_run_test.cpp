@@ -10,6 +10,7 @@
 #include "engine/worker/job_progress.h"
 #include "pdflib/memory/mm.h"
 #include "tests/engine/split/control_file_fixture.h"
+#include "tests/support/processes.h"
 
 namespace control_file_run_test {
 
@@ -60,7 +61,7 @@ TEST_F(ControlFileTest, RefusedLinesEndTheRun) {
       {"5-2\tx.pdf", kErrUnsuccessful, kErrControlFileMalformed},
       {"7\tx.pdf", kErrUnsuccessful, kErrControlFileMalformed},  // the source has 6 pages
       {"1\t" + std::string(260, 'n'), kErrUnsuccessful, kErrControlFileMalformed},
-      {"1\t \"\"", kErrUnsuccessful, 0},
+      {"1\t \"\"", kErrUnsuccessful, kErrUnsuccessful},
       {",\tx.pdf", kErrDocNull, kErrDocNull},
   };
   DobDoc source = OpenSource(splittest::TextPdf(6));
@@ -215,6 +216,100 @@ TEST_F(ControlFileTest, MissingFoldersOfANameAreMade) {
   EXPECT_FALSE(fs::exists(Out() + "/after.pdf"));
   EXPECT_NE(reports_->Text().find("Directory could not be created."), std::string::npos);
   EXPECT_NE(reports_->Text().find("/proc/quorvex-new"), std::string::npos);
+}
+
+// A file where a name's folder belongs: the folder cannot be made, and the report names it
+// (410), not the fragment's temporary file; nothing is left in the output folder.
+TEST_F(ControlFileTest, AFileInPlaceOfANamesFolderIsAFolderThatCannotBeMade) {
+  DobDoc source = OpenSource(splittest::TextPdf(4));
+  struct Case {
+    const char* name;
+    const char* folder;  // the folder the report names, below the output folder
+  };
+  const Case cases[] = {{"afile/x/y.pdf", "/afile/x"}, {"afile/y.pdf", "/afile"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reports_.reset();  // one status log at a time
+    reports_ = std::make_unique<sbtest::ReportCapture>();
+    job_ = nullptr;
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    testsupport::WriteFile(Out() + "/afile", "a file");
+    WriteControl({"3-4\t" + std::string(c.name)});
+    EXPECT_EQ(Run(source, Out()), kErrDirNotCreated);
+    const std::string log = reports_->Text();
+    EXPECT_NE(log.find("Error: Directory could not be created. (410)"), std::string::npos) << log;
+    EXPECT_NE(log.find("  " + Out() + c.folder + "\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(".quorvex-"), std::string::npos) << log;
+    EXPECT_FALSE(reports_->Reported(kErrIO)) << log;
+    EXPECT_EQ(FilesIn(Out()), std::vector<std::string>{"afile"});
+    EXPECT_EQ(testsupport::ReadFile(Out() + "/afile"), "a file");
+  }
+}
+
+// A fragment that a killed run was writing stays under its temporary name; the first fragment
+// of a later run into that folder removes it, in every folder the run writes into.
+TEST_F(ControlFileTest, TheFirstFragmentIntoAFolderRemovesWhatAKilledRunLeft) {
+  DobDoc source = OpenSource(splittest::TextPdf(3));
+  const pid_t ended = testsupport::EndedProcess();
+  const std::string left = ".quorvex-" + std::to_string(ended) + "-7.tmp";
+  for (const char* folder : {"", "/a", "/b", "/untouched"}) {
+    fs::create_directories(Out() + folder);
+    testsupport::WriteFile(Out() + folder + "/" + left, "half a fragment");
+  }
+  WriteControl({"1\tone.pdf", "2\ta/two.pdf", "3\tb/three.pdf"});
+  ASSERT_EQ(Run(source, Out()), 0u);
+  for (const char* folder : {"", "/a", "/b"}) {
+    EXPECT_FALSE(fs::exists(Out() + folder + "/" + left)) << folder;
+  }
+  EXPECT_EQ(testsupport::ReadFile(Out() + "/untouched/" + left), "half a fragment");
+  EXPECT_EQ(FilesIn(Out() + "/a"), std::vector<std::string>{"two.pdf"});
+}
+
+// A line that cannot be used is reported with its number in the file, its text and what is
+// wrong with it; the error numbers stay those of each kind.
+TEST_F(ControlFileTest, ARefusedLineIsNamedByNumberTextAndFault) {
+  struct Case {
+    std::string line;
+    ErrorNumber reported;
+    std::string text;  // the report's text and detail as the status log shows them
+  };
+  const std::vector<Case> cases = {
+      {"1-3 x.pdf", kErrControlFileMalformed,
+       "No TAB between the page ranges and the file name: line 3 \"1-3 x.pdf\"  "},
+      {"2 \tx.pdf", kErrControlFileMalformed,
+       "Page ranges that do not read before the TAB: line 3 \"2 \tx.pdf\"  "},
+      {"2-9\tx.pdf", kErrControlFileMalformed,
+       "Pages outside the document: line 3 \"2-9\tx.pdf\"  2-9 (the document has 6 pages)"},
+      {"1\t" + std::string(260, 'n'), kErrControlFileMalformed,
+       "File name of 260 characters or more: line 3 \"1\t" + std::string(260, 'n') + "\"  "},
+      {"1\t \"\"", kErrUnsuccessful, "No file name after the TAB: line 3 \"1\t \"\"\"  "},
+      {",\tx.pdf", kErrDocNull, "No page range before the TAB: line 3 \",\tx.pdf\"  x.pdf"},
+  };
+  DobDoc source = OpenSource(splittest::TextPdf(6));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    reports_.reset();
+    reports_ = std::make_unique<sbtest::ReportCapture>();
+    job_ = nullptr;
+    // A blank line counts: the number is the line's in the file.
+    WriteControlBytes("1\tbefore.pdf\n\n" + c.line + "\n2\tafter.pdf\n");
+    EXPECT_NE(Run(source, Out()), 0u);
+    EXPECT_TRUE(reports_->Reported(c.reported)) << reports_->Text();
+    EXPECT_NE(reports_->Text().find(c.text + "\r\n"), std::string::npos) << reports_->Text();
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+  }
+  // A line too long to read is named by its number, and shown cut.
+  reports_.reset();
+  reports_ = std::make_unique<sbtest::ReportCapture>();
+  job_ = nullptr;
+  WriteControl({"1\tbefore.pdf", "2\t" + std::string(799999, 'n')});
+  EXPECT_EQ(Run(source, Out()), kErrUnsuccessful);
+  EXPECT_NE(reports_->Text().find("Line of control file is too long: line 2 \"2\t" +
+                                  std::string(298, 'n') + "...\""),
+            std::string::npos)
+      << reports_->Text().substr(0, 600);
 }
 
 // An existing target is replaced by the whole new fragment; one that cannot be replaced is

@@ -199,6 +199,9 @@ TEST_F(WatchedFolderTest, MissingFoldersAreMadeAndAFailedMoveIsReportedAsItWas) 
   EXPECT_EQ(ReadFile(done + "/good.pdf"), pdf);
   EXPECT_EQ(ReadFile(error + "/broken.pdf"), broken);
   EXPECT_TRUE(fs::is_empty(busy));
+  // The library's report of the broken input says which input it is about.
+  EXPECT_NE(log.Content().find("  Input file: " + busy + "/broken.pdf\r\n"), std::string::npos)
+      << log.Content();
 
   struct Case {
     const char* which;
@@ -224,7 +227,8 @@ TEST_F(WatchedFolderTest, MissingFoldersAreMadeAndAFailedMoveIsReportedAsItWas) 
     const std::string report = log.Content().substr(before);
     EXPECT_NE(report.find(std::string("Error moving file to '") + c.which +
                           "' folder.  number = " + std::to_string(ENOTDIR) + "  " +
-                          std::strerror(ENOTDIR) + "\r\n"),
+                          std::strerror(ENOTDIR) + "  Input file: " + busy + "/" + name +
+                          "\r\n"),
               std::string::npos)
         << report;
     EXPECT_NE(report.find(where), std::string::npos) << report;
@@ -237,6 +241,53 @@ TEST_F(WatchedFolderTest, MissingFoldersAreMadeAndAFailedMoveIsReportedAsItWas) 
     EXPECT_EQ(ReadFile(busy + "/" + name), c.bytes);
     EXPECT_EQ(ReadFile(c.folder), "a file where the folder belongs");
   }
+}
+
+// A busy folder that cannot be made keeps each input in the input folder, where every pass
+// finds it again: its failed move is reported once (with the input it concerns), not at every
+// pass, and again once the folder has worked and failed anew.
+TEST_F(WatchedFolderTest, AMoveThatKeepsFailingIsReportedOnce) {
+  testsupport::SilentModeScope silent(1);
+  StatusLogCapture log;
+  const std::string busy = Folder("busy");
+  fs::remove_all(busy);
+  WriteFile(busy, "a file where the folder belongs");
+  ASSERT_EQ(StartPages(), 0u);
+  const std::string pdf = ReadFile(CorpusPath("outlines-4-pages.pdf"));
+  Drop("stuck.pdf", pdf);
+  const std::string head = "Error moving file to 'busy' folder.";
+  auto count = [&](const std::string& text) {
+    const std::string content = log.Content();
+    int n = 0;
+    for (size_t at = content.find(text); at != std::string::npos; at = content.find(text, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  const uint32_t start = PlatformTickCount();
+  while (count(head) == 0 && PlatformTicksElapsed(start, PlatformTickCount()) < 20000) {
+    UIWaitMessage(20);
+  }
+  // Two more passes (one every 3 s while nothing can be taken).
+  PlatformSleepMs(7000);
+  EXPECT_EQ(count(head), 1) << log.Content();
+  EXPECT_EQ(count("source: " + Folder("in") + "/stuck.pdf  dest: " + busy + "/stuck.pdf"), 1)
+      << log.Content();
+  EXPECT_EQ(count("  Input file: " + Folder("in") + "/stuck.pdf\r\n"), 1) << log.Content();
+  EXPECT_EQ(ReadFile(Folder("in") + "/stuck.pdf"), pdf);
+  EXPECT_FALSE(fs::exists(Folder("out") + "/stuck"));  // made once the input is in busy
+
+  // Once the folder works the input goes through; a new failure is reported again.
+  fs::remove(busy);
+  ASSERT_TRUE(WaitFor(Folder("done") + "/stuck.pdf"));
+  fs::remove_all(busy);
+  WriteFile(busy, "a file again");
+  Drop("stuck.pdf", pdf);
+  const uint32_t again = PlatformTickCount();
+  while (count(head) < 2 && PlatformTicksElapsed(again, PlatformTickCount()) < 20000) {
+    UIWaitMessage(20);
+  }
+  EXPECT_EQ(count(head), 2) << log.Content();
 }
 
 TEST_F(WatchedFolderTest, ErrorItemsShowAfterAFailureAndStayAndDialogsCascade) {

@@ -312,7 +312,22 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"AddIfStringInBox", {{537, "Inv", "Invoice"}, {537, "Inv", "Credit"}},
                  u"Invoice"},
         NameCase{"AddAfterStringInBox", {{538, "No ", "No 42"}}, u"42"},
-        NameCase{"ExtractCommandsAddNothing", {{540, "", "text"}, {543, "1", "a b", 1}}, u""}),
+        NameCase{"ExtractCommandsAddNothing", {{540, "", "text"}, {543, "1", "a b", 1}}, u""},
+        // Page text that starts a name never makes it a hidden file: its first dot becomes
+        // '_', dots alone "untitled"; a name with a separator is left to the fragment writer.
+        // What the coordinate file types itself keeps its dot.
+        NameCase{"PageTextDot", {{520, "", ".hidden"}}, u"_hidden"},
+        NameCase{"PageTextDotsFirstOnly", {{536, "", "..x"}}, u"_.x"},
+        NameCase{"PageTextOnlyDots", {{520, "", "....."}}, u"untitled"},
+        NameCase{"PageTextWithSeparator", {{520, "", "..\\up"}}, u"..\\up"},
+        NameCase{"PageTextWordDot", {{523, "2", "No .7", 2}}, u"_7"},
+        NameCase{"PageTextAfterEmptyTyped", {{535, "", ""}, {536, "", ".x"}}, u"_x"},
+        NameCase{"PageTextAfterTyped", {{535, "a", ""}, {536, "", ".x"}}, u"a.x"},
+        NameCase{"TypedDotBeforePageText", {{535, ".t", ""}, {536, "", ".x"}}, u".t.x"},
+        NameCase{"TypedBaseKeepsItsDot", {{519, ".base", ""}}, u".base"},
+        NameCase{"TypedBaseReplacesPageText", {{520, "", ".x"}, {519, ".base", ""}}, u".base"},
+        NameCase{"PageTextReplacesTypedBase", {{519, ".base", ""}, {520, "", ".x"}}, u"_x"},
+        NameCase{"TypedDotsAlone", {{519, "...", ""}}, u"..."}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 TEST(NameCommands, FirstWordCleansTheRecordText) {

@@ -64,6 +64,34 @@ TEST(ReportTest, ReportLinesInTheStatusLog) {
             "understood. (12007)  from source code  line 5\r\n  \r\n\r\n");
 }
 
+// While a thread names what it works on, each of its reports names it after its own detail,
+// unless the report names it already; other threads' reports and the remembered text do not.
+TEST(ReportTest, ThreadSubjectIsNamedInEachReportOfThatThread) {
+  SilentModeScope silent(1);
+  StatusLogCapture log;
+  ReportedNumbersReset();
+  ReportSetThreadSubject("Input file", "/w/busy/a.pdf");
+  ReportError(103, 7, "trailer.cpp");
+  ReportErrorDetailedAnsi(708, nullptr, 8, "p.cpp", "Just so", "detail", nullptr, nullptr, nullptr,
+                          nullptr);
+  ReportErrorDetailedAnsi(104, nullptr, 9, "w.cpp", "Stopped", "/w/busy/a.pdf", nullptr, nullptr,
+                          nullptr, nullptr);
+  std::thread([] { ReportError(403, 10, "other.cpp"); }).join();
+  EXPECT_EQ(ReportedText(708), "Just so detail");
+  ReportSetThreadSubject(nullptr, nullptr);
+  ReportError(700, 11, "x.cpp");
+  EXPECT_EQ(log.Content(),
+            "\r\nError: Not implemented yet. (103)  from source code trailer.cpp line 7\r\n"
+            "  Input file: /w/busy/a.pdf\r\n\r\n"
+            "\r\nError: Just read end of array (708)  from source code p.cpp line 8\r\n"
+            "Just so  detail  Input file: /w/busy/a.pdf\r\n\r\n"
+            "\r\nError: User pressed cancel. (104)  from source code w.cpp line 9\r\n"
+            "Stopped  /w/busy/a.pdf\r\n\r\n"
+            "\r\nError: IO Error (403)  from source code other.cpp line 10\r\n  \r\n\r\n"
+            "\r\nError: File is missing StartXRef.  Probably corrupt or not PDF. (700)  from "
+            "source code x.cpp line 11\r\n  \r\n\r\n");
+}
+
 // What a report said besides its number stays with the number on the reporting thread: the
 // first report of each number, its text and detail in one line, wide details as UTF-8; a reset
 // forgets them, and another thread never sees them.

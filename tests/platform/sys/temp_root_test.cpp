@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/processes.h"
 #include "tests/support/scopes.h"
 
 namespace fs = std::filesystem;
@@ -216,33 +217,8 @@ TEST_F(JobFolderTest, OtherFailuresEndAtOnce) {
   EXPECT_NE(why.find("cannot be created"), std::string::npos) << why;
 }
 
-// The id of a process that has ended (and been waited for).
-pid_t EndedProcess() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return child;
-}
-
-// A process of this user that lives until the object goes.
-class LiveProcess {
- public:
-  LiveProcess() : pid_(fork()) {
-    if (pid_ == 0) {
-      for (;;) pause();
-    }
-  }
-  ~LiveProcess() {
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_;
-};
+using testsupport::EndedProcess;
+using testsupport::LiveProcess;
 
 // Only an empty folder of an ended process goes; every other entry, and what links point at,
 // stays as it was.
@@ -286,6 +262,48 @@ TEST_F(JobFolderTest, EmptyFoldersOfEndedProcessesGoAndNothingElse) {
   EXPECT_EQ(testsupport::ReadFile(root_ + of(ended, "0a1b2c3e") + "/held.pdf"), "the only copy");
   EXPECT_TRUE(fs::is_directory(outside));
   EXPECT_EQ(PlatformRemoveEndedJobFolders(root_), 0);
+}
+
+// Files an ended process left in a folder go: only names that read as its own, only regular
+// files; a link (and what it leads to), a folder, and the files of this process or of a live
+// one stay.
+TEST_F(JobFolderTest, FilesOfEndedProcessesGoAndNothingElse) {
+  const LiveProcess live;
+  const pid_t ended = EndedProcess();
+  const std::string folder = dir_.File("beside");
+  const std::string outside = dir_.File("outside.txt");
+  fs::create_directory(folder);
+  testsupport::WriteFile(outside, "kept");
+  const auto of = [](pid_t pid) { return "left-" + std::to_string(pid); };
+  const auto ownerOf = [](const char* name) -> pid_t {
+    const std::string text = name;
+    if (text.rfind("left-", 0) != 0) return 0;
+    return static_cast<pid_t>(std::stol(text.substr(5)));
+  };
+  struct Case {
+    std::string name;
+    bool goes;
+  };
+  const Case cases[] = {
+      {of(ended), true},
+      {of(live.pid()), false},
+      {of(getpid()), false},
+      {"other-" + std::to_string(ended), false},
+  };
+  for (const Case& c : cases) testsupport::WriteFile(folder + "/" + c.name, "partial");
+  const pid_t ended2 = EndedProcess();
+  fs::create_symlink(outside, folder + "/" + of(ended2));
+  const pid_t ended3 = EndedProcess();
+  fs::create_directory(folder + "/" + of(ended3));
+  EXPECT_EQ(PlatformRemoveEndedProcessFiles(folder, ownerOf), 1);
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs::exists(folder + "/" + c.name), !c.goes) << c.name;
+  }
+  EXPECT_TRUE(fs::is_symlink(folder + "/" + of(ended2)));
+  EXPECT_TRUE(fs::is_directory(folder + "/" + of(ended3)));
+  EXPECT_EQ(testsupport::ReadFile(outside), "kept");
+  EXPECT_EQ(PlatformRemoveEndedProcessFiles(folder, ownerOf), 0);
+  EXPECT_EQ(PlatformRemoveEndedProcessFiles(dir_.File("missing"), ownerOf), 0);
 }
 
 // A root the checks refuse is not looked into.
