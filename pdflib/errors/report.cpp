@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdflib/errors/error_dialog.h"
+#include "pdflib/errors/report_repeats_internal.h"
 #include "pdflib/errors/status_log_internal.h"
 #include "pdflib/util/util.h"
 #include "platform/text/utf8.h"
@@ -75,6 +76,19 @@ std::string JoinedText(const char* text, const std::string& detail) {
     out += piece;
   }
   return out;
+}
+
+// What the line about left-out repeats names: the head line without its line ends, and what
+// the report said besides (cut, it only has to be recognised).
+std::string RepeatSummary(const std::string& head, const char* text, const std::string& detail) {
+  constexpr size_t kSaidBytes = 200;
+  std::string summary = head.substr(2);
+  while (!summary.empty() && (summary.back() == '\n' || summary.back() == '\r')) {
+    summary.pop_back();
+  }
+  const std::string said = JoinedText(text, detail);
+  if (!said.empty()) summary += "  " + said.substr(0, PlatformUtf8CutLength(said, kSaidBytes));
+  return summary;
 }
 
 int ResultOfEndCode(intptr_t endCode) {
@@ -158,6 +172,8 @@ int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const ch
   GetErrorText(code, message);
   const char* sourceName = BaseName(sourcePath);
   const std::string head = FormatHeadLine(message, code, sourceName, line);
+  const std::string repeatKey = head + '\n' + (text != nullptr ? text : "") + '\n' + narrowDetail;
+  if (!ReportRepeatWanted(repeatKey, RepeatSummary(head, text, narrowDetail))) return 1;
   WriteStatusLogPieces({head, text != nullptr ? text : "", "  ", narrowDetail, "\r\n\r\n"});
 
   if (gSilentMode.load() != 0) {
@@ -177,6 +193,7 @@ int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const ch
     WriteReportToStandardError(head, text, narrowDetail);
     return 1;
   }
+  ReportRepeatAnswered(repeatKey);
   return ResultOfEndCode(endCode);
 }
 
