@@ -90,7 +90,7 @@ ErrorNumber WriteChosen(DobDoc source, const char* outputFolder, SplitJob* job, 
                                              job, nullptr, nullptr, 0, 0, nullptr, 0, run);
   }
   // A page tree found to end before its /Count (reported where it was found) ends the run.
-  if (err == 0 && DSPageTreeEndsAt(source, pageCount - 1)) err = kErrPagesTree;
+  if (err == 0 && pageCount > 0 && DSPageTreeEndsAt(source, pageCount - 1)) err = kErrPagesTree;
   return err;
 }
 
