@@ -91,6 +91,7 @@ enum : ErrorNumber {
   kErrBadRoot = 10013,
   kErrNoHeapForIndirect = 10014,
   kErrStringTooLarge = 10015,
+  kErrCopyLimit = 10016,
   // Pages
   kErrPagesRoot = 11000,
   kErrPagesTree = 11001,

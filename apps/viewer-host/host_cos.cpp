@@ -322,7 +322,8 @@ VwDocRec* VHOpenDoc(const std::string& path) {
   doc->openError = err;
   if (doc->document != nullptr) {
     int32_t count = 0;
-    if (DSGetPageCount(doc->document, &count) == 0 && count > 0) doc->pageCount = count;
+    // The pages the tree holds: a /Count that claims more would offer pages that never show.
+    if (DSGetReachablePageCount(doc->document, &count) == 0 && count > 0) doc->pageCount = count;
   }
   return doc;
 }

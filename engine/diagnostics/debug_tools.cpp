@@ -75,11 +75,14 @@ ErrorNumber ParseEveryPage(SplitJob* job, DobDoc document, int32_t pageCount) {
     JobProgressShowStatus(job, kTextParsingPage);
     dsPage page = nullptr;
     ErrorNumber err = DSAcquirePage(document, index, &page);
-    if (err == 0) {
-      err = CPParsePage(document, page);
+    if (err == 0) err = CPParsePage(document, page);
+    // A lookup that fails half-way still hands back its record.
+    if (page != nullptr) {
       const ErrorNumber released = DSReleasePage(page);
       if (err == 0) err = released;
     }
+    // Past the end of a page tree that claims more pages than it holds the lookup said so.
+    if (err != 0 && DSPageTreeEndsAt(document, index)) return err;
     if (err != 0) return REPORT_ERROR(err), err;
     JobProgressShowNumber(job, kJobItemPagesDone, index + 1);
     if (SplitJobCheckPauseStop(job) != 0) break;
@@ -113,13 +116,15 @@ void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
       JobProgressShowStatus(job, status);
       dsPage page = nullptr;
       err = DSAcquirePage(source.document, job->firstPage, &page);
-      if (err == 0) {
-        err = writer(page, source.document, output);
+      if (err == 0) err = writer(page, source.document, output);
+      // A lookup that fails half-way still hands back its record.
+      if (page != nullptr) {
         const ErrorNumber released = DSReleasePage(page);
         if (err == 0) err = released;
       }
       if (err != 0) {
-        REPORT_ERROR(err);
+        // Past the end of a tree that claims more pages than it holds the lookup said so.
+        if (!DSPageTreeEndsAt(source.document, job->firstPage)) REPORT_ERROR(err);
       } else {
         JobProgressShowNumber(job, kJobItemPagesDone, job->firstPage + 1);
         SplitJobCheckPauseStop(job);
@@ -331,6 +336,9 @@ ErrorNumber CPParseFirstPageOfFile() {
     err = CPParsePage(source.document, page);
     CPParseContext context = nullptr;
     if (err == 0 && DSGetPageParse(page, &context) == 0 && context != nullptr) LogPageItems(page);
+  }
+  // A lookup that fails half-way still hands back its record.
+  if (page != nullptr) {
     const ErrorNumber released = DSReleasePage(page);
     if (err == 0) err = released;
   }

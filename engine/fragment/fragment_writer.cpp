@@ -92,21 +92,27 @@ ErrorNumber AppendPages(DobDoc fragment, DobDoc source, int32_t firstPage, int32
   return 0;
 }
 
-// Pages, information, navigation: everything the fragment holds before it is named.
+// Pages, information, navigation: everything the fragment holds before it is named. A run of
+// pages that reaches past the end of the source's page tree (its /Count claims more) keeps the
+// pages the tree holds: *treeEndOut then gets the (reported) failure, for the caller's run.
 ErrorNumber FillFragment(DobDoc fragment, DobDoc source, int32_t firstPage, int32_t lastPage,
                          SplitJob* job, const char16_t (*infoStrings)[kFragmentInfoUnits],
                          int32_t infoCount, int usePageList, const FragmentPageList* pageList,
-                         FragmentRun* run) {
+                         FragmentRun* run, ErrorNumber* treeEndOut) {
   if (infoStrings != nullptr && infoCount >= 2) SetInformation(fragment, infoStrings, infoCount);
   ErrorNumber err = DobDocConnectFunnel(source, fragment);
   if (err != 0) return err;
   JobProgressShowStatus(job, kTextCopyingPages);
-  err = AppendPages(fragment, source, firstPage, lastPage, usePageList, pageList, job, run);
-  if (err != 0) return err;
+  const ErrorNumber appended =
+      AppendPages(fragment, source, firstPage, lastPage, usePageList, pageList, job, run);
   // Pages past the source's end are skipped by the copy: the counters take what was written.
   int32_t copied = 0;
   err = DSGetPageCount(fragment, &copied);
+  const bool treeEnded = appended != 0 && err == 0 && !usePageList && copied > 0 &&
+                         DSPageTreeEndsAt(source, firstPage + copied);
+  if (appended != 0 && !treeEnded) return appended;
   if (err != 0) return err;
+  if (treeEnded) *treeEndOut = appended;
   SplitJobCountPages(job, copied, &job->pagesSinceFlush);
   return FragmentCopyNavigation(source, fragment, job);
 }
@@ -160,8 +166,9 @@ ErrorNumber SplitByCoordinateFileWriteFragment(DobDoc source, void* name, const 
   DobDoc fragment = nullptr;
   err = DobDocNew(&fragment);
   if (err != 0) return err;
+  ErrorNumber treeEnd = 0;
   err = FillFragment(fragment, source, firstPage, lastPage, job, infoStrings, infoCount,
-                     usePageList, pageList, run);
+                     usePageList, pageList, run, &treeEnd);
 
   FragmentTarget target{};
   if (err == 0) {
@@ -190,5 +197,5 @@ ErrorNumber SplitByCoordinateFileWriteFragment(DobDoc source, void* name, const 
   }
   if (err != 0) return err;
   FragmentCountWritten(job);
-  return 0;
+  return treeEnd;
 }

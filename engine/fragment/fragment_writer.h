@@ -36,8 +36,9 @@ struct FragmentPageList {
 // with the information entries (infoCount strings, alternating key and value) and the page
 // mark when given. When a suffix is chosen it is also inserted into name, which must have room
 // for kFragmentSuffixRoom more characters (and 13 at least). An empty page list writes nothing
-// (0). Counts
-// go to the job: pagesSinceFlush and pagesDone by the pages copied, filesDone by one.
+// (0). Counts go to the job: pagesSinceFlush and pagesDone by the pages copied, filesDone by one.
+// When the source's page tree ends inside first to last (DSPageTreeEndsAt), the pages before
+// its end are written and the lookup's (reported) 11001 is returned, for the run to end with.
 ErrorNumber SplitByCoordinateFileWriteFragment(DobDoc source, void* name, const char* outputFolder,
                                                int32_t firstPage, int32_t lastPage, SplitJob* job,
                                                const FragmentPageMark* pageMark,

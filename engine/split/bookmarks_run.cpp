@@ -76,8 +76,11 @@ ErrorNumber WriteChosen(DobDoc source, const char* outputFolder, SplitJob* job, 
                              : pageCount - 1;
     err = SplitByCoordinateFileWriteFragment(source, name.data(), outputFolder, first, last, job,
                                              nullptr, nullptr, 0, 0, nullptr, name.wide, run);
-    if (err != 0) return err;
     lowestFirst = std::min(lowestFirst, first);
+    // The last fragment ran past the end of a page tree that claims more pages than it holds:
+    // the pages before the first item still make theirs, then the run ends with the report.
+    if (err == kErrPagesTree && DSPageTreeEndsAt(source, last)) break;
+    if (err != 0) return err;
   }
   if (lowestFirst >= 1 && !stopped) {
     err = SplitJobFlushMemory(job, source, &job->pagesSinceFlush);
@@ -86,6 +89,8 @@ ErrorNumber WriteChosen(DobDoc source, const char* outputFolder, SplitJob* job, 
     err = SplitByCoordinateFileWriteFragment(source, untitled, outputFolder, 0, lowestFirst - 1,
                                              job, nullptr, nullptr, 0, 0, nullptr, 0, run);
   }
+  // A page tree found to end before its /Count (reported where it was found) ends the run.
+  if (err == 0 && pageCount > 0 && DSPageTreeEndsAt(source, pageCount - 1)) err = kErrPagesTree;
   return err;
 }
 

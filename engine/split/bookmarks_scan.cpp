@@ -80,7 +80,8 @@ ErrorNumber PageOfArray(const Scan& scan, const DobObject* array, int32_t* index
   err = DSAcquirePage(scan.document, index, &page);
   if (err != 0) {
     if (page != nullptr) DSReleasePage(page);
-    return err;
+    // Past the end of a tree that claims more pages than it holds (reported) there is none.
+    return DSPageTreeEndsAt(scan.document, index) ? 0 : err;
   }
   DobObject* entry = nullptr;
   err = DSGetPageDict(page, &entry);

@@ -94,7 +94,7 @@ class Loop {
   ErrorNumber OpenTextFile();
   ErrorNumber Page(int32_t index);
   void NoteUnreadablePage(ErrorNumber err, int32_t index);
-  void EvaluatePaperSize(int32_t index);
+  bool EvaluatePaperSize(int32_t index);
   void NameFragment(int32_t index);
   ErrorNumber WriteFragment(int32_t lastPage);
   ErrorNumber EndFragment(int32_t lastPage, int32_t pageCount);
@@ -214,11 +214,12 @@ ErrorNumber Loop::OpenTextFile() {
   return 0;
 }
 
-void Loop::EvaluatePaperSize(int32_t index) {
+bool Loop::EvaluatePaperSize(int32_t index) {
   Fixed width = state_->previousWidth;
   Fixed height = state_->previousHeight;
-  // A page whose size cannot be read keeps the last size.
-  PaperSizeOfPage(source_, index, &width, &height);
+  // A page whose size cannot be read keeps the last size; past the end of the tree none is.
+  const ErrorNumber read = PaperSizeOfPage(source_, index, &width, &height);
+  if (read != 0 && DSPageTreeEndsAt(source_, index)) return false;
   if (index == 0) {
     PaperSizeFragmentName(state_->paperCounter++, state_->fileName, width, height,
                           job_->inputPath);
@@ -229,6 +230,7 @@ void Loop::EvaluatePaperSize(int32_t index) {
   }
   state_->previousWidth = width;
   state_->previousHeight = height;
+  return true;
 }
 
 // A fragment opens (or the single fragment is renamed) at this page: its name and the
@@ -264,9 +266,9 @@ ErrorNumber Loop::Page(int32_t index) {
   JobProgressShowStatus(job_, status);
   if (!paper_) {
     // A page whose content cannot be read (damaged data, more tokens than the parser holds)
-    // is split as a page without text: it costs no other page its fragment.
+    // is split as a page without text; past the end of the page tree the walk ends.
     err = CPGatherCoordinateRectText(source_, index, records_, count_);
-    if (err != 0 && EndsTheRun(err)) return err;
+    if (err != 0 && (EndsTheRun(err) || DSPageTreeEndsAt(source_, index))) return err;
     if (err != 0) NoteUnreadablePage(err, index);
   }
   s.include = static_cast<uint32_t>(s.includeAll);
@@ -274,7 +276,7 @@ ErrorNumber Loop::Page(int32_t index) {
   s.fileName[0] = u'\0';
   s.infoCount = 0;
   if (paper_) {
-    EvaluatePaperSize(index);
+    if (!EvaluatePaperSize(index)) return kErrPagesTree;
   } else {
     CPEvaluateCoordinateRects(records_, count_, &s.include, &s.exclude, &s.splitOnChange,
                               &s.splitOnContainment, s.fileName, s.info, &s.infoCount);
@@ -314,10 +316,8 @@ ErrorNumber Loop::Page(int32_t index) {
   return 0;
 }
 
-// The first such page of a run is reported in full (its number becomes the run's result once
-// the split is done) unless the parser reported that number already; every other one is a
-// warning in the status log and on standard error, so that each page is named once without a
-// damaged file asking for one answer per page.
+// The first such page is reported in full (its number is the run's result at the end) unless the
+// parser did; the others are warnings (status log, standard error): each page named once.
 void Loop::NoteUnreadablePage(ErrorNumber err, int32_t index) {
   char page[40];
   std::snprintf(page, sizeof page, "page %ld", static_cast<long>(index) + 1);
@@ -376,13 +376,21 @@ ErrorNumber Loop::Run() {
   int32_t pageCount = 0;
   ErrorNumber err = Prepare(&pageCount);
   if (err != 0) return Close(err);
+  ErrorNumber treeEnd = 0;
   for (int32_t i = 0; i < pageCount; ++i) {
     if (SplitByCoordinateFileCheckPause(job_)) break;
     err = Page(i);
+    if (err != 0 && DSPageTreeEndsAt(source_, i)) {
+      // The tree holds no page i (reported): the pages before it are all there is.
+      treeEnd = err;
+      pageCount = i;
+      break;
+    }
     if (err != 0) return Close(err);
   }
   err = Finish(pageCount);
-  return Close(err != 0 ? err : pageFailure_);
+  if (err == 0) err = pageFailure_ != 0 ? pageFailure_ : treeEnd;
+  return Close(err);
 }
 
 }  // namespace

@@ -89,6 +89,8 @@ int ChooseOutputFolder(const std::string& pdfPath, std::string* folderOut) {
 ErrorNumber SplitByCoordinateFileRun(SplitJob* job) {
   if (job == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   ReportedNumbersReset();
+  // Reports the run repeats are counted; how many were left out is told at its end.
+  const ReportRepeatScope repeats;
   // A failure that travelled up without a report (the coordinate file refused with a warning,
   // a parser signal) still reaches the status log and the first error code, whichever front
   // end or watched folder runs the split.

@@ -24,6 +24,9 @@ struct Growing {
   DobDoc fragment = nullptr;
   int32_t pages = 0;
   bool stopped = false;
+  // The source's page tree ends after these pages, though its /Count claims more (reported):
+  // the run ends with this once the fragment is written.
+  ErrorNumber treeEnd = 0;
 };
 
 bool Reached(const SplitJob* job, int32_t sizeKb) { return sizeKb >= job->sizeLimitKb; }
@@ -49,6 +52,10 @@ ErrorNumber GrowInPlace(DobDoc source, int32_t first, int32_t pageCount, SplitJo
     err = DSAppendPages(growing->fragment, kDSAppendAtEnd, source, first + growing->pages, 1,
                         job->dialog.load(), kJobItemPageProgress, kJobItemDetail,
                         job->appendFlag, job->updateMode, run->map);
+    if (err != 0 && growing->pages > 0 && DSPageTreeEndsAt(source, first + growing->pages)) {
+      growing->treeEnd = err;
+      return 0;
+    }
     if (err != 0) break;
     growing->pages += 1;
     if (growing->pages == 1) err = DSCopyCatalogView(source, growing->fragment);
@@ -78,6 +85,12 @@ ErrorNumber GrowByEstimates(DobDoc source, int32_t first, int32_t pageCount, Spl
     int32_t sizeKb = 0;
     ErrorNumber err = SplitByFileSizeEstimate(source, first, first + growing->pages - 1,
                                               job->dialog.load(), &sizeKb, job->updateMode);
+    // The candidate's last page is past the end of the tree; the one before it was measured.
+    if (err != 0 && growing->pages > 1 && DSPageTreeEndsAt(source, first + growing->pages - 1)) {
+      growing->pages -= 1;
+      growing->treeEnd = err;
+      break;
+    }
     if (err != 0) return err;
     if (Reached(job, sizeKb)) break;
   }
@@ -127,6 +140,7 @@ ErrorNumber RunFragments(DobDoc source, const char* base, SplitJob* job, Fragmen
     job->currentPage += 1;
     err = WriteGrown(source, base, number, job, run, growing.fragment);
     if (err != 0) return err;
+    if (growing.treeEnd != 0) return growing.treeEnd;
     first += growing.pages;
   }
   return 0;

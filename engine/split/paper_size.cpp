@@ -76,7 +76,11 @@ ErrorNumber PaperSizeOfPage(DobDoc source, int32_t pageIndex, Fixed* widthOut,
                             Fixed* heightOut) {
   dsPage page = nullptr;
   ErrorNumber err = DSAcquirePage(source, pageIndex, &page);
-  if (err != 0) return err;
+  if (err != 0) {
+    // A lookup that fails half-way still hands back its record.
+    if (page != nullptr) DSReleasePage(page);
+    return err;
+  }
   DSRect box{};
   int32_t rotation = 0;
   err = DSGetCropBox(page, &box);

@@ -92,6 +92,8 @@ ErrorNumber SplitIntoPagesMakeName(const char* prefix, const char* suffix, int32
 
 ErrorNumber SplitIntoPagesRun(DobDoc source, const char* outputPrefix, SplitJob* job) {
   if (job == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  // Also where a watched folder runs it: reports repeated page after page are counted.
+  const ReportRepeatScope repeats;
   const char* prefix = outputPrefix != nullptr ? outputPrefix : "";
   ErrorNumber err = FragmentMakeFolderOf(prefix);
   if (err != 0) return err;

@@ -25,13 +25,13 @@ using PagesStep = ErrorNumber (*)(SplitJob* job, DobDoc document, SBStream outpu
 ErrorNumber AcquireParsed(DobDoc document, int32_t index, dsPage* pageOut) {
   *pageOut = nullptr;
   ErrorNumber err = DSAcquirePage(document, index, pageOut);
-  if (err == 0) {
-    err = CPParsePage(document, *pageOut);
-    if (err != 0) {
-      DSReleasePage(*pageOut);
-      *pageOut = nullptr;
-    }
-  }
+  if (err == 0) err = CPParsePage(document, *pageOut);
+  // A lookup that fails half-way still hands back its record.
+  if (err != 0 && *pageOut != nullptr) DSReleasePage(*pageOut);
+  if (err != 0) *pageOut = nullptr;
+  // Past the end of a page tree that claims more pages than it holds the lookup has said
+  // so; one report of it is enough.
+  if (err != 0 && DSPageTreeEndsAt(document, index)) return err;
   if (err != 0) REPORT_ERROR(err);
   return err;
 }

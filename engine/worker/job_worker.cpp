@@ -1,6 +1,7 @@
 #include "engine/worker/job_worker.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "engine/worker/job_progress.h"
 #include "pdflib/document/doc_open.h"
@@ -88,6 +89,9 @@ ErrorNumber SplitJobRunWorker(SplitJob* job, const SplitWorkerMode& mode) {
   };
 
   ReportedNumbersReset();
+  // Reports the run repeats are counted; how many were left out is told before the done line.
+  std::optional<ReportRepeatScope> repeats;
+  repeats.emplace();
   if (mode.startLineFirst) SplitJobWriteTimeLine("start", mode.action);
   WorkerSource source;
   keep(OpenAndRun(job, mode, &source));
@@ -101,6 +105,7 @@ ErrorNumber SplitJobRunWorker(SplitJob* job, const SplitWorkerMode& mode) {
   // A failure that travelled up without a report (a warning, a parser signal) still reaches
   // the status log and the first error code before the done line.
   REPORT_IF_UNREPORTED(lastFailure);
+  repeats.reset();
   SplitJobWriteTimeLine("done", mode.action);
 
   const ErrorNumber result = job->resultCode.load();

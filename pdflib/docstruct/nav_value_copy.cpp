@@ -32,11 +32,6 @@ struct NavCopy {
   DobCopyCounts counts;
 };
 
-ErrorNumber Malformed() {
-  REPORT_ERROR(kErrMalformedObject);
-  return kErrMalformedObject;
-}
-
 ErrorNumber CopyValue(NavCopy& copy, const DobObject* value, DobObject* out, bool firstElement);
 
 // A page or an intermediate node of the page tree, told by its /Type.
@@ -202,7 +197,7 @@ ErrorNumber CopyReferenced(NavCopy& copy, const DobObject* reference, DobObject*
 ErrorNumber CopyValue(NavCopy& copy, const DobObject* value, DobObject* out, bool firstElement) {
   DobSetNull(out);
   const DobCopyStep step(&copy.counts);
-  if (!step.WithinLimits()) return Malformed();
+  if (!step.WithinLimits()) return DobCopyLimitPassed();
   if (value == nullptr) return 0;
   if (DobGetRawType(value) == DobRef) return CopyReferenced(copy, value, out, firstElement);
   return CopyDirect(copy, value, out);

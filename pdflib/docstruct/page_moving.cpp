@@ -216,6 +216,12 @@ ErrorNumber DSAppendPages(DobDoc destination, int32_t position, DobDoc source, i
     if (err == 0) err = CopyPage(page, append);
     if (err == 0) Status(append, "releasing page");
     if (page != nullptr) DSReleasePage(page);
+    if (err != 0 && DSPageTreeEndsAt(source, static_cast<int32_t>(i))) {
+      // The source's tree holds no page i, nor any after it (reported): the pages appended are
+      // counted, so that a caller may keep them, and the failure goes up.
+      DobSetInt(count, append.insertIndex);
+      return err;
+    }
     if (err != 0) return err;
   }
 

@@ -3,9 +3,12 @@
 // just before. The walk remembers the nodes it met, so a tree that contains itself ends in
 // 11001 instead of a loop. After a purge of the Pages heap the resume point is found again by
 // the kid positions that lead to it, so a long split does not load every page before the
-// current one after each purge.
+// current one after each purge. A walk that fails where no later page can be either (the tree
+// holds fewer pages than /Count claims) notes that the tree ends there, so that a walk through
+// the pages stops instead of asking for every page the count claims.
 #include "pdflib/docstruct/page_tree.h"
 
+#include <cstdio>
 #include <new>
 
 #include "pdflib/docstruct/page_tree_internal.h"
@@ -80,7 +83,11 @@ struct WalkState {
   int32_t position = 0;  // first kid to look at
   int64_t running = 0;   // pages before that kid
   int32_t depth = 0;     // depth of the array's owner below the root
+  int64_t claim = 0;     // pages the kid found counts for
 };
+
+// What the root counts for: everything the document claims.
+constexpr int64_t kRootClaim = INT64_MAX;
 
 class PageLookup {
  public:
@@ -88,10 +95,28 @@ class PageLookup {
       : document_(document), index_(index), page_(page), heap_(heap), atoms_(atoms),
         cache_(&document->pageCache) {}
 
-  ErrorNumber FromRoot(DobObject* root) { return Walk(root, 0, 0); }
+  ErrorNumber FromRoot(DobObject* root) {
+    routeKnown_ = true;
+    pathComplete_ = true;
+    failed_ = Failure{};
+    return Walk(root, 0, 0, kRootClaim);
+  }
+
+  // 11001 came from the tree itself (a node of the wrong shape, a cycle, a /Count larger than
+  // what lies below), not from an object that could not be read.
+  bool TreeFailed() const { return failed_.set; }
+
+  // After a failed walk from the root: whether no later index can be found either, because
+  // the failure lies where nothing follows it (the tree runs out there).
+  bool TreeEndsHere() const {
+    if (!failed_.set || !failed_.claimsMore || !pathComplete_) return false;
+    return DSNothingAfter(path_, failed_.depth, heap_, document_);
+  }
 
   // Resumes where the previous lookup found its page; false in *found when the page is not
-  // under the remaining kids of that array (the caller then walks from the root).
+  // one of the remaining kids of that array (the caller then walks from the root). Only a page
+  // is taken there: below a node the walk would not know the nodes above the array, and a node
+  // that leads back to one of them (a tree that lists itself) must end as it does from the root.
   ErrorNumber FromResumePoint(bool* found) {
     *found = false;
     const DSPageResumePoint& point = cache_->resume;
@@ -111,10 +136,14 @@ class PageLookup {
     DobObject* kid = nullptr;
     err = ScanKids(&state, &kid);
     if (err != 0 || kid == nullptr) return err;
+    DobObject* type = nullptr;
+    err = DobDictGet(kid, atoms_.type, &type, heap_, document_);
+    if (err != 0 || !DSIsName(type, atoms_.page, heap_, document_)) return err;
     *found = true;
     err = Descend(state, kid);
     if (err != 0) return err;
-    return Walk(kid, state.depth + 1, state.running);
+    page_->pageEntry = kid;
+    return 0;
   }
 
   // Goes down the route of a resume point whose pointers were forgotten (the Pages heap was
@@ -166,23 +195,25 @@ class PageLookup {
   }
 
  private:
-  // Looks at node, which holds the pages after the first `running`, and goes down until the
-  // page is found.
-  ErrorNumber Walk(DobObject* node, int32_t depth, int64_t running) {
+  // Looks at node, which holds the pages after the first `running` and counts for claim pages,
+  // and goes down until the page is found.
+  ErrorNumber Walk(DobObject* node, int32_t depth, int64_t running, int64_t claim) {
     DSNodeSet visited;
     for (;;) {
       DobObject* resolved = nullptr;
       // A node that cannot be read was reported where it failed; its number goes up alone.
       const ErrorNumber loaded = DobResolve(node, &resolved, heap_, document_);
       if (loaded != 0) return loaded;
-      if (DobGetRawType(resolved) != DobDict || depth > kDSMaxTreeDepth) return Malformed();
+      if (DobGetRawType(resolved) != DobDict || depth > kDSMaxTreeDepth) {
+        return Malformed(depth, claim, false);
+      }
       bool fresh = false;
       try {
         fresh = visited.Insert(resolved);
       } catch (const std::bad_alloc&) {
         return REPORT_ERROR(kErrNoMem), kErrNoMem;
       }
-      if (!fresh) return Malformed();
+      if (!fresh) return Malformed(depth, claim, false);
 
       DobObject* type = nullptr;
       ErrorNumber err = DobDictGet(node, atoms_.type, &type, heap_, document_);
@@ -198,7 +229,7 @@ class PageLookup {
       WalkState state;
       if (kidsValue == nullptr || DobResolve(kidsValue, &state.kids, heap_, document_) != 0 ||
           DobGetRawType(state.kids) != DobArray) {
-        return Malformed();
+        return Malformed(depth, claim, false);
       }
       err = DobArrayGetLengthDirect(state.kids, &state.length);
       if (err != 0) return err;
@@ -207,11 +238,17 @@ class PageLookup {
       DobObject* kid = nullptr;
       err = ScanKids(&state, &kid);
       if (err != 0) return err;
-      if (kid == nullptr) return Malformed();
+      if (kid == nullptr) return Malformed(depth, claim, true);
+      if (depth < kDSResumeRouteDepth) {
+        path_[depth] = DSWalkLevel{state.kids, state.length, state.position};
+      } else {
+        pathComplete_ = false;
+      }
       err = Descend(state, kid);
       if (err != 0) return err;
       node = kid;
       running = state.running;
+      claim = state.claim;
       ++depth;
     }
   }
@@ -237,10 +274,16 @@ class PageLookup {
         int32_t value = 0;
         err = DobGetInt(countValue, &value, heap_, document_);
         if (err != 0) return err;
-        kidCount = value;
+        // A page is one page whatever /Count it carries (as the page index counts it): else
+        // it stood for every index its count claims.
+        DobObject* type = nullptr;
+        err = DobDictGet(kid, atoms_.type, &type, heap_, document_);
+        if (err != 0) return err;
+        kidCount = DSIsName(type, atoms_.page, heap_, document_) ? 1 : value;
       }
       if (state->running + kidCount > index_) {
         *kidOut = kid;
+        state->claim = kidCount;
         return 0;
       }
       state->running += kidCount;
@@ -284,7 +327,19 @@ class PageLookup {
     return 0;
   }
 
-  static ErrorNumber Malformed() { return REPORT_ERROR(kErrPagesTree), kErrPagesTree; }
+  // The tree failed at the node at depth; reported by the caller, which knows whether the tree
+  // merely ends there. Pages it cannot hold are claimed by a node whose kids run out before
+  // the index, or by one that counts for more than one page but is no page and holds none.
+  ErrorNumber Malformed(int32_t depth, int64_t claim, bool kidsRunOut) {
+    failed_ = Failure{true, kidsRunOut || claim > 1, depth};
+    return kErrPagesTree;
+  }
+
+  struct Failure {
+    bool set = false;
+    bool claimsMore = false;
+    int32_t depth = 0;
+  };
 
   DobDoc document_;
   int32_t index_;
@@ -295,7 +350,30 @@ class PageLookup {
   // The kid taken at each level of this lookup so far, from the root down.
   int32_t route_[kDSResumeRouteDepth] = {};
   bool routeKnown_ = true;
+  // The arrays this walk from the root went down through (while not deeper than the route).
+  DSWalkLevel path_[kDSResumeRouteDepth] = {};
+  bool pathComplete_ = true;
+  Failure failed_;
 };
+
+// The tree's own failure at index: one report, saying where the tree ends when it does.
+ErrorNumber ReportTreeFailure(const PageLookup& lookup, DobDoc document, int32_t index,
+                              bool quiet) {
+  if (lookup.TreeEndsHere()) {
+    DSNotePagesEnd(document, index);
+    if (quiet) return kErrPagesTree;
+    // The same words for every page past the end, so that repeats are known as repeats.
+    char text[120];
+    std::snprintf(text, sizeof text,
+                  "The page tree ends before page %ld: its /Count claims more pages than it holds.",
+                  static_cast<long>(document->pageCache.pagesEnd) + 1);
+    ReportErrorDetailedAnsi(kErrPagesTree, nullptr, SRC_LINE_FILE, text, nullptr, nullptr, nullptr,
+                            nullptr, nullptr);
+    return kErrPagesTree;
+  }
+  if (!quiet) REPORT_ERROR(kErrPagesTree);
+  return kErrPagesTree;
+}
 
 // Finds key in a dictionary without loading anything.
 DobObject* FindWithoutLoading(const DobObject* dictionary, SBAtom key) {
@@ -343,6 +421,10 @@ ErrorNumber DSGetPageCount(DobDoc document, int32_t* countOut) {
 }
 
 ErrorNumber DSAcquirePage(DobDoc document, int32_t index, dsPage* pageOut) {
+  return DSLookUpPage(document, index, pageOut, false);
+}
+
+ErrorNumber DSLookUpPage(DobDoc document, int32_t index, dsPage* pageOut, bool quiet) {
   if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
   if (pageOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   *pageOut = nullptr;
@@ -383,12 +465,15 @@ ErrorNumber DSAcquirePage(DobDoc document, int32_t index, dsPage* pageOut) {
     bool found = false;
     err = lookup.FromResumePoint(&found);
     if (err != 0 || found) return err;
-    // The rest of that array does not hold the page: start again at the root.
+    // The rest of that array does not hold the page as a kid of its own: start again at the
+    // root.
     page->mediaBox = page->cropBox = page->rotation = page->resources = nullptr;
     err = CollectInherited(root, page, atoms, heap, document, true);
     if (err != 0) return err;
   }
   cache->cursorKids = nullptr;
   cache->resume = DSPageResumePoint{};
-  return lookup.FromRoot(root);
+  err = lookup.FromRoot(root);
+  if (err != 0 && lookup.TreeFailed()) return ReportTreeFailure(lookup, document, index, quiet);
+  return err;
 }

@@ -39,6 +39,14 @@ constexpr int kDSMaxTreeDepth = 65536;
 ErrorNumber DSGetPagesRoot(DobDoc document, DobObject** rootOut);
 ErrorNumber DSGetPageCount(DobDoc document, int32_t* countOut);
 ErrorNumber DSAcquirePage(DobDoc document, int32_t index, dsPage* pageOut);
+
+// True when a lookup found that the tree holds no page at index or after it, whatever /Count
+// claims (that lookup reported 11001 saying so): a walk through the pages ends there.
+bool DSPageTreeEndsAt(DobDoc document, int32_t index);
+// The pages a walk can reach: /Count, or where the tree ends when it holds fewer. Looks the
+// last counted page up, and only when the tree does not reach it searches for the end; what
+// the tree lacks is not reported (objects that cannot be read are, by the object layer).
+ErrorNumber DSGetReachablePageCount(DobDoc document, int32_t* countOut);
 ErrorNumber DSReleasePage(dsPage page);
 
 ErrorNumber DSGetMediaBox(dsPage page, DSRect* boxOut);

@@ -39,6 +39,10 @@ struct DSPageCache {
   // Kept in every document opened from a file, whatever gPageCursorEnabled says, so that
   // reading all pages in order stays linear; the cursor above is recorded only when enabled.
   DSPageResumePoint resume;
+  // Where the tree was found to end (no page at pagesEnd or after it, whatever /Count
+  // claims); a fact about the file, so a purge keeps it. endKnown is 0 until a lookup finds it.
+  uint32_t endKnown;
+  int32_t pagesEnd;
 };
 
 // Process-wide switch of the cursor; only ever goes from 0 to 1.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "pdflib/docstruct/page_tree.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"
 
@@ -17,6 +18,25 @@ DobObject* DSPeekLoaded(const DobObject* value, DobDoc document);
 
 // 1 when value resolves (loading into heap) to a name equal to atom.
 int DSIsName(const DobObject* value, SBAtom atom, MMHeap heap, DobDoc document);
+
+// One /Kids array a lookup went down through, and the kid it took there.
+struct DSWalkLevel {
+  DobObject* kids;  // resolved array
+  int32_t length;
+  int32_t position;
+};
+
+// True when no element after the kid taken at any of the levels (from the root down) can hold a
+// page: a lookup that failed below them fails for every later index too. An element that
+// cannot be read might hold pages.
+bool DSNothingAfter(const DSWalkLevel* levels, int32_t count, MMHeap heap, DobDoc document);
+
+// The lookup of DSAcquirePage; quiet leaves what the tree lacks unreported (a search for
+// where it ends). Objects that cannot be read are reported by the object layer all the same.
+ErrorNumber DSLookUpPage(DobDoc document, int32_t index, dsPage* pageOut, bool quiet);
+
+// Records that the tree holds no page at index or after it.
+void DSNotePagesEnd(DobDoc document, int32_t index);
 
 // The nodes met on one walk through the tree or up its /Parent links, to stop at a cycle.
 class DSNodeSet {

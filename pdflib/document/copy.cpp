@@ -27,6 +27,10 @@ struct CopyContext {
   // back to it reserves the number.
   std::unordered_map<uint32_t, uint32_t> active;
   DobCopyCounts counts;
+  // 1 when the source's funnel is connected to the destination: what a stream's dictionary
+  // references goes through it (else each stream would copy it anew, and forms that list one
+  // another would be copied a number of times that grows with every level).
+  int funnelBelowStreams;
   // Source atom -> destination atom, for the names met so far (0: not yet). A page's objects
   // repeat a few dozen names many times; looking each up by its text again was a large part
   // of copying.
@@ -91,7 +95,7 @@ ErrorNumber CopyMember(CopyContext* context, const DobObject* value, DobObject* 
     return CopyDeep(context, value, out, useFunnel);
   }
   const DobCopyStep step(&context->counts);
-  if (!step.WithinLimits()) return REPORT_ERROR(kErrMalformedObject), kErrMalformedObject;
+  if (!step.WithinLimits()) return DobCopyLimitPassed();
   *out = *value;
   return 0;
 }
@@ -185,7 +189,7 @@ ErrorNumber CopyStream(CopyContext* context, const DobObject* resolved, uint32_t
   err = active.Set(0);
   if (err != 0) return err;
   DobObject dictionaryCopy = DobNullValue();
-  err = CopyDeep(context, dictionary, &dictionaryCopy, 0);
+  err = CopyDeep(context, dictionary, &dictionaryCopy, context->funnelBelowStreams);
   if (err != 0) return err;
 
   const uint32_t reserved = active.Reserved();
@@ -276,7 +280,7 @@ ErrorNumber CopyDeep(CopyContext* context, const DobObject* sourceObject, DobObj
                      int useFunnel) {
   DobSetNull(out);
   const DobCopyStep step(&context->counts);
-  if (!step.WithinLimits()) return REPORT_ERROR(kErrMalformedObject), kErrMalformedObject;
+  if (!step.WithinLimits()) return DobCopyLimitPassed();
   const bool isRef = DobGetRawType(sourceObject) == DobRef;
   const uint32_t sourceNumber = isRef ? static_cast<uint32_t>(sourceObject->value) : 0;
   DobObject* resolved = nullptr;
@@ -318,6 +322,8 @@ ErrorNumber CopyDeep(CopyContext* context, const DobObject* sourceObject, DobObj
 
 }  // namespace
 
+ErrorNumber DobCopyLimitPassed() { return REPORT_ERROR(kErrCopyLimit), kErrCopyLimit; }
+
 ErrorNumber DobCopyAtom(DobDoc source, DobDoc destination, SBAtom sourceAtom, SBAtom* atomOut) {
   *atomOut = 0;
   // The whole name: a shortened key would no longer match the content that uses it.
@@ -335,7 +341,10 @@ ErrorNumber DobDocCopyObject(DobDoc source, DobDoc destination, MMHeap sourceHea
     return REPORT_ERROR(kErrDocNull), kErrDocNull;
   }
   try {
-    CopyContext context{source, destination, sourceHeap, destinationHeap, {}, {}, {}};
+    const int funnelBelowStreams =
+        source->funnel != nullptr && source->funnelTarget == destination ? 1 : 0;
+    CopyContext context{source, destination, sourceHeap, destinationHeap, {}, {},
+                        funnelBelowStreams, {}};
     return CopyDeep(&context, sourceObject, destinationOut, useFunnel);
   } catch (const std::bad_alloc&) {
     return REPORT_ERROR(kErrNoMem), kErrNoMem;

@@ -6,10 +6,10 @@
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"
 
-// Deepest nesting of values and references that one copy follows; deeper input gives 702.
+// Deepest nesting of values and references that one copy follows; deeper input gives 10016.
 constexpr int kDobCopyMaxDepth = 512;
 // Most values one deep copy visits. Without the funnel an object reached along two paths is
-// copied twice, so a small file can describe an exponential copy; beyond this it gives 702.
+// copied twice, so a small file can describe an exponential copy; beyond this it gives 10016.
 constexpr int64_t kDobCopyMaxValues = int64_t{1} << 20;
 
 // How deep a deep copy is at the moment and how many values it has visited so far.
@@ -37,8 +37,14 @@ class DobCopyStep {
   bool withinLimits_;
 };
 
+// Reports and returns 10016: a copy went past kDobCopyMaxDepth or kDobCopyMaxValues. The file
+// may be sound; the copy would be too large.
+ErrorNumber DobCopyLimitPassed();
+
 // Deep copy. With useFunnel set, each indirect source object is copied at most once into the
-// destination the source's funnel is connected to.
+// destination the source's funnel is connected to. Below a stream (its dictionary, and what
+// that references) the funnel serves whenever the source's funnel is connected to destination,
+// so a font or form that several forms list is copied once, whatever useFunnel says.
 ErrorNumber DobDocCopyObject(DobDoc source, DobDoc destination, MMHeap sourceHeap,
                              MMHeap destinationHeap, const DobObject* sourceObject,
                              DobObject* destinationOut, int useFunnel);

@@ -90,6 +90,7 @@ constexpr ErrorTextEntry kErrorTextTable[] = {
     {10013, "Bad root.  File may be corrupt."},
     {10014, "Don't know where to put indirect object after reading it"},
     {10015, "String is too large."},
+    {10016, "Copy limit passed: the object is too large or too deeply nested."},
     {11000, "Pages root is malformed."},
     {11001, "Pages tree is malformed"},
     {11002, "Page has invalid media box"},
@@ -115,7 +116,7 @@ constexpr ErrorTextEntry kErrorTextTable[] = {
     {14000, "Too many pages to update.  No more pages will be updated."},
 };
 
-static_assert(sizeof(kErrorTextTable) / sizeof(kErrorTextTable[0]) == 101);
+static_assert(sizeof(kErrorTextTable) / sizeof(kErrorTextTable[0]) == 102);
 
 constexpr const char* kUnknownErrorText = "Unknown error.";
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdflib/errors/error_dialog.h"
+#include "pdflib/errors/report_repeats_internal.h"
 #include "pdflib/errors/status_log_internal.h"
 #include "pdflib/util/util.h"
 #include "platform/text/utf8.h"
@@ -92,6 +93,19 @@ std::string JoinedText(const char* text, const std::string& detail) {
     out += piece;
   }
   return out;
+}
+
+// What the line about left-out repeats names: the head line without its line ends, and what
+// the report said besides (cut, it only has to be recognised).
+std::string RepeatSummary(const std::string& head, const char* text, const std::string& detail) {
+  constexpr size_t kSaidBytes = 200;
+  std::string summary = head.substr(2);
+  while (!summary.empty() && (summary.back() == '\n' || summary.back() == '\r')) {
+    summary.pop_back();
+  }
+  const std::string said = JoinedText(text, detail);
+  if (!said.empty()) summary += "  " + said.substr(0, PlatformUtf8CutLength(said, kSaidBytes));
+  return summary;
 }
 
 int ResultOfEndCode(intptr_t endCode) {
@@ -193,6 +207,8 @@ int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const ch
   const char* sourceName = BaseName(sourcePath);
   const std::string head = FormatHeadLine(message, code, sourceName, line);
   const std::string shownDetail = WithSubject(text, narrowDetail);
+  const std::string repeatKey = head + '\n' + (text != nullptr ? text : "") + '\n' + shownDetail;
+  if (!ReportRepeatWanted(repeatKey, RepeatSummary(head, text, shownDetail))) return 1;
   WriteStatusLogPieces({head, text != nullptr ? text : "", "  ", shownDetail, "\r\n\r\n"});
 
   if (gSilentMode.load() != 0) {
@@ -215,6 +231,7 @@ int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const ch
     WriteReportToStandardError(head, text, shownDetail);
     return 1;
   }
+  ReportRepeatAnswered(repeatKey);
   return ResultOfEndCode(endCode);
 }
 

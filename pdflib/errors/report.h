@@ -65,6 +65,22 @@ std::string ReportedText(ErrorNumber code);
 ErrorNumber ReportIfUnreported(ErrorNumber code, int32_t line, const char* sourcePath);
 #define REPORT_IF_UNREPORTED(code) ReportIfUnreported((code), __LINE__, __FILE__)
 
+// While a scope of this class lives on a thread (a split's run), a report repeated there (a
+// loop meeting the same failure page after page) is written kReportRepeatsWritten times; later
+// ones with the same number, source line, text and detail are left out and counted, and the
+// scope's end writes one warning line for each such report saying how many ("N more of this
+// report left out: ..."; status log, and standard error where reports go there). Scopes nest;
+// the outermost one's end writes the lines. A report a person answers in a dialog starts its
+// count again.
+inline constexpr int kReportRepeatsWritten = 5;
+class ReportRepeatScope {
+ public:
+  ReportRepeatScope();
+  ~ReportRepeatScope();
+  ReportRepeatScope(const ReportRepeatScope&) = delete;
+  ReportRepeatScope& operator=(const ReportRepeatScope&) = delete;
+};
+
 // A condition the library handled itself (content kept, a value dropped): one line in the
 // status log, no dialog, the first error code untouched.
 void LogWarning(const char* text);

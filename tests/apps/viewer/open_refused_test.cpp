@@ -119,5 +119,16 @@ TEST_F(ViewerTest, AFileThatOpensGetsItsTab) {
   EXPECT_TRUE(VHAlerts().empty());
 }
 
+// A page tree whose /Count claims 9999999999 pages over three offers the three pages it holds,
+// without an alert.
+TEST_F(ViewerTest, AFileWhoseCountClaimsMoreOffersThePagesItHolds) {
+  VHOpenFailure failure;
+  VwDocView view = VHOpenDocumentChecked(Fixture("count-beyond-tree.pdf"), &failure);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(VHPageCount(view), 3);
+  EXPECT_EQ(failure.number, 0u);
+  EXPECT_TRUE(VHAlerts().empty());
+}
+
 }  // namespace open_refused_test
 }  // namespace viewertest

@@ -239,6 +239,28 @@ TEST_F(DebugToolsTest, ParseAllStopsAtTheFirstBrokenPageAndBeeps) {
   EXPECT_EQ(Beeps(), (std::vector<std::pair<uint32_t, uint32_t>>{{400, 600}}));
 }
 
+// A page tree whose /Count claims 9999999999 pages over three: every page that exists is
+// parsed, then the job ends with the one report of where the tree ends. Asking for a page past
+// the end reports that alone too.
+TEST_F(DebugToolsTest, ParseAllStopsWhereThePageTreeEnds) {
+  const std::string source = splittest::Fixture("count-beyond-tree.pdf");
+  Play({source});
+  ASSERT_EQ(DebugParseAllPagesInteractive(nullptr, nullptr), 0u);
+  EXPECT_EQ(WaitForLastJob(), kErrPagesTree);
+  const std::string ends = "The page tree ends before page 4";
+  EXPECT_EQ(splittest::Count(reports_->Text(), "Error: "), 1u) << reports_->Text();
+  EXPECT_EQ(splittest::Count(reports_->Text(), ends), 1u);
+
+  const size_t logBefore = reports_->Text().size();
+  ASSERT_EQ(DebugParsePageStart(nullptr, nullptr, source.c_str(), 0, (Out() + "/p.txt").c_str(),
+                                5),
+            0u);
+  EXPECT_EQ(WaitForLastJob(), kErrPagesTree);
+  const std::string log = reports_->Text().substr(logBefore);
+  EXPECT_EQ(splittest::Count(log, "Error: "), 1u) << log;
+  EXPECT_EQ(splittest::Count(log, "The page tree ends before page"), 1u) << log;
+}
+
 TEST_F(DebugToolsTest, OutputsThatCannotBeMadeEndTheJob) {
   const std::string source = Source4();
   const std::string before = testsupport::ReadFile(source);

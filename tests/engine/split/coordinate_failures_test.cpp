@@ -163,6 +163,32 @@ TEST_F(CoordinateFailures, EachUnreadablePageIsNamedOnceOnStandardErrorAndInTheL
   }
 }
 
+// Twelve pages that share one damaged font: the parser meets it on every page and reports it
+// each time, the same report; the run writes it a few times, then says how many it left out.
+TEST_F(CoordinateFailures, AReportRepeatedOnEveryPageIsWrittenAFewTimes) {
+  dstest::PdfText pdf;
+  splittest::AddPageTreeHead(pdf, 12, "");
+  pdf.Object(4, "<< /F1 3 0 R ] >>");
+  for (int k = 1; k <= 12; ++k) {
+    const std::string content = "BT /F1 12 Tf 72 600 Td (Page " + std::to_string(k) + ") Tj ET";
+    const int object = splittest::PageObject(k);
+    pdf.Object(object + 1, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+                               content + "\nendstream");
+    pdf.Object(object, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
+                       "/Font 4 0 R >> /Contents " + std::to_string(object + 1) + " 0 R >>");
+  }
+  testsupport::WriteFile(Work() + "/fonts.pdf", pdf.Build());
+  SplitJob* job = JobFor(Work() + "/fonts.pdf", kNameFromRect);
+  const size_t logBefore = Log().size();
+  // A font that cannot be read is left out of the page's text; the pages themselves split.
+  EXPECT_EQ(SplitByCoordinateFileRun(job), 0u);
+  const std::string log = Log().substr(logBefore);
+  const std::string head = "Error: Dict key was not a name. (706)  from source code";
+  EXPECT_EQ(Count(log, "\r\n" + head), static_cast<size_t>(kReportRepeatsWritten)) << log;
+  EXPECT_EQ(Count(log, " more of this report left out: " + head), 1u) << log;
+  EXPECT_EQ(FilesIn(Out()).size(), 1u);  // the pages are all split, as ones without text
+}
+
 // Nothing found on the page before survives into an unreadable page: a line search that found
 // its string on page 1 does not split again at page 2.
 TEST_F(CoordinateFailures, AnUnreadablePageKeepsNoSearchResultOfThePageBefore) {

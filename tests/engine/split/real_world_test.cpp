@@ -129,6 +129,31 @@ TEST_F(RealWorldSplit, NamesWithBytesAbove127KeepTheirFont) {
   EXPECT_EQ(Log().find("Error: "), std::string::npos) << Log();
 }
 
+// Twenty forms, each listing the next one twice and the page's font: below the page's streams
+// each form and the font are copied once into the fragment (copied anew below every stream,
+// the forms passed the copy's limit at 2^19 copies and the file was refused as malformed).
+TEST_F(RealWorldSplit, FormsThatListEachOtherAreCopiedOnce) {
+  if (!doctest::HaveTool("qpdf") || !doctest::HaveTool("pdftotext")) {
+    GTEST_SKIP() << "qpdf or pdftotext is missing";
+  }
+  const std::string source = Fixture("forms-sharing-resources.pdf");
+  for (uint32_t update : {0u, 1u}) {
+    SCOPED_TRACE(update);
+    const size_t logBefore = NextCase();
+    ASSERT_EQ(Split(source, update), 0u);
+    EXPECT_EQ(Log().substr(logBefore).find("Error: "), std::string::npos);
+    const std::vector<std::string> files = FilesIn(Out());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string path = Out() + "/" + files[0];
+    const std::string bytes = testsupport::ReadFile(path);
+    EXPECT_EQ(Count(bytes, "/Subtype /Form"), 20u);
+    EXPECT_EQ(Count(bytes, "/BaseFont /Helvetica"), 1u);
+    EXPECT_EQ(QpdfCheck(path), 0);
+    EXPECT_EQ(splittest::PageTexts(path), splittest::PageTexts(source));
+  }
+  EXPECT_EQ(GetFirstErrorCode(), 0u);
+}
+
 // Content whose Flate data is damaged is copied byte for byte: the fragment is as sound as its
 // source, and the intact page is unharmed.
 TEST_F(RealWorldSplit, BrokenFlateDataIsKeptAsItIs) {

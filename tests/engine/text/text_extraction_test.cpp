@@ -99,6 +99,26 @@ TEST_F(TextExtractionTest, FirstPageFormWritesTheLinesOfPageOneOnly) {
   EXPECT_EQ(testsupport::ReadFile(out), Utf16("Page 1\r\n\r\n"));
 }
 
+// A page tree whose /Count claims 9999999999 pages over three: the range lists the three
+// pages, ends with 11001 and says once where the tree ends, whatever range was asked for.
+TEST_F(TextExtractionTest, ARangePastTheEndOfThePageTreeListsThePagesThatExist) {
+  const std::string out = Out() + "/t.txt";
+  auto listing = [](int k, const char* text) {
+    return "Page " + std::to_string(k) + "\r\ntext 72.000000,700.000000 (" + text + ")\r\n\r\n";
+  };
+  for (int32_t last : {3, 1000000}) {
+    SCOPED_TRACE(last);
+    const size_t logBefore = reports_->Text().size();
+    EXPECT_EQ(Range(splittest::Fixture("count-beyond-tree.pdf"), out, 0, last), kErrPagesTree);
+    EXPECT_EQ(testsupport::ReadFile(out), Utf16(listing(1, "First page") +
+                                                listing(2, "Second page") +
+                                                listing(3, "Third page")));
+    const std::string log = reports_->Text().substr(logBefore);
+    EXPECT_EQ(splittest::Count(log, "Error: "), 1u) << log;
+    EXPECT_EQ(splittest::Count(log, "The page tree ends before page 4"), 1u) << log;
+  }
+}
+
 // The text file's missing folders are made, as a split makes its output folder.
 TEST_F(TextExtractionTest, MissingFoldersOfTheTextFileAreMade) {
   const std::string source = Source(4);

@@ -147,7 +147,7 @@ TEST_F(HostileDocument, DeepOutlineChainIsAnError) {
   }
   const Outcome outcome = Split(pdf.Build(), 1);
   EXPECT_EQ(outcome.open, 0u);
-  EXPECT_EQ(outcome.append, static_cast<ErrorNumber>(kErrMalformedObject));
+  EXPECT_EQ(outcome.append, static_cast<ErrorNumber>(kErrCopyLimit));
 }
 
 TEST_F(HostileDocument, DeepActionChainIsAnError) {

@@ -133,7 +133,7 @@ TEST_F(NavValueCopyTest, DeepChainEndsWithAnError) {
   sbtest::ReportCapture quiet;
   ErrorNumber result = 0;
   Copy(kChainStart, kDSNavKeepPageRefs, &result);
-  EXPECT_EQ(result, kErrMalformedObject);
+  EXPECT_EQ(result, kErrCopyLimit);
 }
 
 TEST_F(NavValueCopyTest, DestinationKeepsItsPageUnfollowed) {

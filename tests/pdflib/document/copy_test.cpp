@@ -284,8 +284,9 @@ TEST(DeepCopyCycles, DeepChainsAreCut) {
   sbtest::ReportCapture reports;
   const auto start = std::chrono::steady_clock::now();
   DobObject out = DobNullValue();
-  EXPECT_EQ(pair.Copy(100, &out, 1), kErrMalformedObject);
-  EXPECT_TRUE(reports.Reported(kErrMalformedObject));
+  EXPECT_EQ(pair.Copy(100, &out, 1), kErrCopyLimit);
+  EXPECT_TRUE(reports.Reported(kErrCopyLimit));
+  EXPECT_FALSE(reports.Reported(kErrMalformedObject));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
@@ -310,19 +311,34 @@ TEST(DeepCopyCycles, SharedObjectsAreCopiedOnceThroughTheFunnel) {
   EXPECT_EQ(pair.DestinationCount(), before + kLevels + 1);
 }
 
-TEST(DeepCopyCycles, ExponentialCopyWithoutTheFunnelIsCut) {
-  // Below a stream the funnel is off: a stream's dictionary naming the doubling chain would ask
-  // for 2^40 copies.
+TEST(DeepCopyCycles, BelowAStreamTheConnectedFunnelCopiesEachObjectOnce) {
+  // A stream's dictionary naming the doubling chain: 2^40 paths, each object copied once,
+  // whether the stream itself goes through the funnel or not (page contents do not).
   PdfText text = Doubling(40);
   text.Object(199, "<< /Length 0 /Chain 200 0 R >>\nstream\n\nendstream");
-  CopyPair pair(text);
-  ASSERT_EQ(DobDocConnectFunnel(pair.source(), pair.destination()), 0u);
+  for (int useFunnel : {0, 1}) {
+    SCOPED_TRACE(useFunnel);
+    CopyPair pair(text);
+    ASSERT_EQ(DobDocConnectFunnel(pair.source(), pair.destination()), 0u);
+    const int32_t before = pair.DestinationCount();
+    DobObject out = DobNullValue();
+    ASSERT_EQ(pair.Copy(199, &out, useFunnel), 0u);
+    EXPECT_EQ(pair.DestinationCount(), before + 40 + 2);
+    // The same stream again: its data is the page's own (a new stream), what it lists is not.
+    DobObject again = DobNullValue();
+    ASSERT_EQ(pair.Copy(199, &again, useFunnel), 0u);
+    EXPECT_EQ(pair.DestinationCount(), before + 40 + 2 + (useFunnel != 0 ? 0 : 1));
+  }
+}
+
+TEST(DeepCopyCycles, AnExponentialCopyIsCutAsALimitPassed) {
+  // Without a funnel every path is a copy of its own: the copy would be 2^41 objects.
+  CopyPair pair(Doubling(40));
   sbtest::ReportCapture reports;
-  const auto start = std::chrono::steady_clock::now();
   DobObject out = DobNullValue();
-  EXPECT_EQ(pair.Copy(199, &out, 1), kErrMalformedObject);
-  EXPECT_TRUE(reports.Reported(kErrMalformedObject));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_EQ(pair.Copy(200, &out, 0), kErrCopyLimit);
+  EXPECT_TRUE(reports.Reported(kErrCopyLimit));
+  EXPECT_FALSE(reports.Reported(kErrMalformedObject));
 
   // A small doubling is copied in full, one copy per path.
   CopyPair small(Doubling(6));

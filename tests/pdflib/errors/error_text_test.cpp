@@ -100,6 +100,7 @@ constexpr TextCase kAllTexts[] = {
     {10013, "Bad root.  File may be corrupt."},
     {10014, "Don't know where to put indirect object after reading it"},
     {10015, "String is too large."},
+    {10016, "Copy limit passed: the object is too large or too deeply nested."},
     {11000, "Pages root is malformed."},
     {11001, "Pages tree is malformed"},
     {11002, "Page has invalid media box"},
@@ -126,7 +127,7 @@ constexpr TextCase kAllTexts[] = {
 };
 
 TEST(ErrorTextTest, EveryNumberHasItsExactText) {
-  static_assert(sizeof(kAllTexts) / sizeof(kAllTexts[0]) == 101);
+  static_assert(sizeof(kAllTexts) / sizeof(kAllTexts[0]) == 102);
   for (const auto& entry : kAllTexts) EXPECT_EQ(TextOf(entry.code), entry.text) << entry.code;
 }
 
@@ -140,7 +141,7 @@ TEST(ErrorTextTest, TextsFitTheDocumentedBuffer) {
 }
 
 TEST(ErrorTextTest, NumbersWithoutTextAreUnknown) {
-  for (ErrorNumber code : {0u, 1u, 99u, 109u, 299u, 420u, 504u, 603u, 709u, 801u, 907u, 10016u,
+  for (ErrorNumber code : {0u, 1u, 99u, 109u, 299u, 420u, 504u, 603u, 709u, 801u, 907u, 10017u,
                            11003u, 12010u, 13006u, 14001u, 0xFFFFFFFFu}) {
     EXPECT_EQ(TextOf(code), "Unknown error.") << code;
   }

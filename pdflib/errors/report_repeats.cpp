@@ -1,0 +1,78 @@
+// Repeated reports: a loop that meets the same failure again and again (page after page) must
+// not write the same report without bound. While a run's scope lives, its thread counts the
+// reports it writes; the same record (number, source line, text and detail) is written a few
+// times, later ones are left out and counted, and the scope's end writes one line per report
+// saying how many were left out. Outside such a scope every report is written.
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "pdflib/errors/report.h"
+#include "pdflib/errors/report_repeats_internal.h"
+
+namespace {
+
+// Reports followed at a time; others are written as they come.
+constexpr size_t kRepeatKeysKept = 64;
+
+struct Repeat {
+  std::string key;
+  std::string summary;
+  uint64_t written = 0;
+  uint64_t leftOut = 0;
+};
+
+struct RepeatCounts {
+  int scopes = 0;
+  std::vector<Repeat> entries;
+};
+
+thread_local RepeatCounts tRepeats;
+
+Repeat* Find(const std::string& key) {
+  for (Repeat& repeat : tRepeats.entries) {
+    if (repeat.key == key) return &repeat;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ReportRepeatScope::ReportRepeatScope() { ++tRepeats.scopes; }
+
+ReportRepeatScope::~ReportRepeatScope() {
+  if (--tRepeats.scopes > 0) return;
+  std::vector<Repeat> entries;
+  entries.swap(tRepeats.entries);
+  for (const Repeat& repeat : entries) {
+    if (repeat.leftOut == 0) continue;
+    char count[32];
+    std::snprintf(count, sizeof count, "%llu", static_cast<unsigned long long>(repeat.leftOut));
+    NoteWarning((std::string(count) + " more of this report left out: " + repeat.summary).c_str());
+  }
+}
+
+bool ReportRepeatWanted(const std::string& key, const std::string& summary) {
+  if (tRepeats.scopes <= 0) return true;
+  try {
+    Repeat* repeat = Find(key);
+    if (repeat == nullptr) {
+      if (tRepeats.entries.size() >= kRepeatKeysKept) return true;
+      tRepeats.entries.push_back(Repeat{key, summary, 0, 0});
+      repeat = &tRepeats.entries.back();
+    }
+    if (repeat->written < static_cast<uint64_t>(kReportRepeatsWritten)) {
+      ++repeat->written;
+      return true;
+    }
+    ++repeat->leftOut;
+    return false;
+  } catch (const std::bad_alloc&) {
+    return true;
+  }
+}
+
+void ReportRepeatAnswered(const std::string& key) {
+  if (Repeat* repeat = Find(key)) repeat->written = 0;
+}
