@@ -59,6 +59,7 @@ ErrorNumber WriteChosen(DobDoc source, const char* outputFolder, SplitJob* job, 
   }
 
   bool stopped = false;
+  ErrorNumber treeEnd = 0;
   for (size_t rank = 0; rank < chosen.size(); ++rank) {
     if (SplitJobCheckPauseStop(job)) {
       stopped = true;
@@ -79,7 +80,10 @@ ErrorNumber WriteChosen(DobDoc source, const char* outputFolder, SplitJob* job, 
     lowestFirst = std::min(lowestFirst, first);
     // The last fragment ran past the end of a page tree that claims more pages than it holds:
     // the pages before the first item still make theirs, then the run ends with the report.
-    if (err == kErrPagesTree && DSPageTreeEndsAt(source, last)) break;
+    if (err != 0 && DSPageTreeEndsAt(source, last)) {
+      treeEnd = err;
+      break;
+    }
     if (err != 0) return err;
   }
   if (lowestFirst >= 1 && !stopped) {
@@ -90,6 +94,7 @@ ErrorNumber WriteChosen(DobDoc source, const char* outputFolder, SplitJob* job, 
                                              job, nullptr, nullptr, 0, 0, nullptr, 0, run);
   }
   // A page tree found to end before its /Count (reported where it was found) ends the run.
+  if (err == 0) err = treeEnd;
   if (err == 0 && pageCount > 0 && DSPageTreeEndsAt(source, pageCount - 1)) err = kErrPagesTree;
   return err;
 }

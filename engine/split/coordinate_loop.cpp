@@ -94,7 +94,7 @@ class Loop {
   ErrorNumber OpenTextFile();
   ErrorNumber Page(int32_t index);
   void NoteUnreadablePage(ErrorNumber err, int32_t index);
-  bool EvaluatePaperSize(int32_t index);
+  ErrorNumber EvaluatePaperSize(int32_t index);
   void NameFragment(int32_t index);
   ErrorNumber WriteFragment(int32_t lastPage);
   ErrorNumber EndFragment(int32_t lastPage, int32_t pageCount);
@@ -214,12 +214,12 @@ ErrorNumber Loop::OpenTextFile() {
   return 0;
 }
 
-bool Loop::EvaluatePaperSize(int32_t index) {
+ErrorNumber Loop::EvaluatePaperSize(int32_t index) {
   Fixed width = state_->previousWidth;
   Fixed height = state_->previousHeight;
   // A page whose size cannot be read keeps the last size; past the end of the tree none is.
   const ErrorNumber read = PaperSizeOfPage(source_, index, &width, &height);
-  if (read != 0 && DSPageTreeEndsAt(source_, index)) return false;
+  if (read != 0 && DSPageTreeEndsAt(source_, index)) return read;
   if (index == 0) {
     PaperSizeFragmentName(state_->paperCounter++, state_->fileName, width, height,
                           job_->inputPath);
@@ -230,7 +230,7 @@ bool Loop::EvaluatePaperSize(int32_t index) {
   }
   state_->previousWidth = width;
   state_->previousHeight = height;
-  return true;
+  return 0;
 }
 
 // A fragment opens (or the single fragment is renamed) at this page: its name and the
@@ -276,7 +276,7 @@ ErrorNumber Loop::Page(int32_t index) {
   s.fileName[0] = u'\0';
   s.infoCount = 0;
   if (paper_) {
-    if (!EvaluatePaperSize(index)) return kErrPagesTree;
+    if ((err = EvaluatePaperSize(index)) != 0) return err;
   } else {
     CPEvaluateCoordinateRects(records_, count_, &s.include, &s.exclude, &s.splitOnChange,
                               &s.splitOnContainment, s.fileName, s.info, &s.infoCount);

@@ -4,8 +4,9 @@
 // 11001 instead of a loop. After a purge of the Pages heap the resume point is found again by
 // the kid positions that lead to it, so a long split does not load every page before the
 // current one after each purge. A walk that fails where no later page can be either (the tree
-// holds fewer pages than /Count claims) notes that the tree ends there, so that a walk through
-// the pages stops instead of asking for every page the count claims.
+// holds fewer pages than /Count claims, or a kid that cannot be read hides the rest) notes that
+// the tree ends there, so that a walk through the pages stops instead of asking for every page
+// the count claims.
 #include "pdflib/docstruct/page_tree.h"
 
 #include <cstdio>
@@ -99,6 +100,7 @@ class PageLookup {
     routeKnown_ = true;
     pathComplete_ = true;
     failed_ = Failure{};
+    unreadable_ = Unreadable{};
     return Walk(root, 0, 0, kRootClaim);
   }
 
@@ -112,6 +114,19 @@ class PageLookup {
     if (!failed_.set || !failed_.claimsMore || !pathComplete_) return false;
     return DSNothingAfter(path_, failed_.depth, heap_, document_);
   }
+
+  // After a walk from the root that stopped at a kid that cannot be read: the first index that
+  // no walk can reach, or -1. Every later index meets the same kid (its count is unknown, so no
+  // scan gets past it) unless an array above it has more kids.
+  int64_t UnreachableFrom() const {
+    if (!unreadable_.set || !pathComplete_ ||
+        !DSNothingAfter(path_, unreadable_.depth, heap_, document_)) {
+      return -1;
+    }
+    return unreadable_.running;
+  }
+
+  bool MetUnreadableKid() const { return unreadable_.set; }
 
   // Resumes where the previous lookup found its page; false in *found when the page is not
   // one of the remaining kids of that array (the caller then walks from the root). Only a page
@@ -264,7 +279,10 @@ class PageLookup {
       // A kid that cannot be read ends the lookup with its own (reported) number: skipping it
       // would hand out the next page under this one's index.
       DobObject* kidValue = nullptr;
-      if ((err = DobResolve(kid, &kidValue, heap_, document_)) != 0) return err;
+      if ((err = DobResolve(kid, &kidValue, heap_, document_)) != 0) {
+        unreadable_ = Unreadable{true, state->depth, state->running};
+        return err;
+      }
       if (DobGetRawType(kidValue) != DobDict) continue;
       DobObject* countValue = nullptr;
       err = DobDictGet(kid, atoms_.count, &countValue, heap_, document_);
@@ -341,6 +359,13 @@ class PageLookup {
     int32_t depth = 0;
   };
 
+  // A kid the scan could not read: the depth of the array that lists it, the pages before it.
+  struct Unreadable {
+    bool set = false;
+    int32_t depth = 0;
+    int64_t running = 0;
+  };
+
   DobDoc document_;
   int32_t index_;
   dsPage page_;
@@ -354,6 +379,7 @@ class PageLookup {
   DSWalkLevel path_[kDSResumeRouteDepth] = {};
   bool pathComplete_ = true;
   Failure failed_;
+  Unreadable unreadable_;
 };
 
 // The tree's own failure at index: one report, saying where the tree ends when it does.
@@ -464,7 +490,9 @@ ErrorNumber DSLookUpPage(DobDoc document, int32_t index, dsPage* pageOut, bool q
   if (cache->resume.kids != nullptr && next) {
     bool found = false;
     err = lookup.FromResumePoint(&found);
-    if (err != 0 || found) return err;
+    // A kid that cannot be read is looked at again from the root, which tells whether it hides
+    // every later page.
+    if ((err != 0 && !lookup.MetUnreadableKid()) || found) return err;
     // The rest of that array does not hold the page as a kid of its own: start again at the
     // root.
     page->mediaBox = page->cropBox = page->rotation = page->resources = nullptr;
@@ -475,5 +503,12 @@ ErrorNumber DSLookUpPage(DobDoc document, int32_t index, dsPage* pageOut, bool q
   cache->resume = DSPageResumePoint{};
   err = lookup.FromRoot(root);
   if (err != 0 && lookup.TreeFailed()) return ReportTreeFailure(lookup, document, index, quiet);
+  // A kid that cannot be read (reported where it was read) hides every page after it: the
+  // tree ends there for a walk through the pages, or one with a /Count beyond the real pages
+  // would ask for every page it claims.
+  const int64_t unreachable = err != 0 ? lookup.UnreachableFrom() : -1;
+  if (unreachable >= 0 && unreachable <= index) {
+    DSNotePagesEnd(document, static_cast<int32_t>(unreachable));
+  }
   return err;
 }

@@ -1,6 +1,7 @@
 // Every split mode over a page tree whose /Count (9999999999) claims far more pages than the
 // three it holds: the three pages are split, the run ends with 11001, and the end of the tree
-// is reported once, instead of one report per claimed page for hours.
+// is reported once, instead of one report per claimed page for hours. The same when a fourth
+// kid cannot be read: it hides every page after it, so the run ends there with its own number.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +27,7 @@ using splittest::WrittenFiles;
 using Files = std::vector<std::pair<std::string, std::string>>;
 
 const char* const kFixture = "count-beyond-tree.pdf";
+const char* const kUnreadableKidFixture = "count-beyond-unreadable-kid.pdf";
 const char* const kEnds = "The page tree ends before page 4: its /Count claims more pages";
 const std::string kAll = "First page\nSecond page\nThird page";
 
@@ -36,12 +38,12 @@ class CountBeyondTreeTest : public splittest::SplitTest {
     Fresh();
   }
   // The source opened anew, a new job, an empty output folder and a new status log.
-  void Fresh() {
+  void Fresh(const char* fixture = kFixture) {
     reports_.reset();  // its end closes the status log
     reports_ = std::make_unique<sbtest::ReportCapture>();
     std::filesystem::remove_all(Out());
     std::filesystem::create_directories(Out());
-    OpenPath(splittest::Fixture(kFixture));
+    OpenPath(splittest::Fixture(fixture));
     job_ = NewJob();
     ASSERT_NE(job_, nullptr);
   }
@@ -128,6 +130,24 @@ TEST_F(CountBeyondTreeTest, EveryModeSplitsThePagesThatExistAndReportsTheEndOnce
     EXPECT_EQ(c.run(job_), c.result);
     EXPECT_EQ(WrittenFiles(Out()), c.files);
     ExpectOneReport();
+  }
+  // The kid that cannot be read is reported by the parser each time a walk meets it (a few
+  // times), never the tree's end, and every mode stops at it.
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", unreadable fourth kid");
+    Fresh(kUnreadableKidFixture);
+    EXPECT_EQ(c.run(job_), c.result == 0 ? 0u : kErrMalformedObject);
+    Files files = c.files;
+    for (auto& file : files) {
+      if (file.first.rfind("1_count-beyond-tree_", 0) == 0) {
+        file.first = "1_count-beyond-unreadable-kid_" + file.first.substr(20);
+      }
+    }
+    EXPECT_EQ(WrittenFiles(Out()), files);
+    const std::string log = reports_->Text();
+    EXPECT_GE(Count(log, "Error: Malformed object"), 1u) << log;
+    EXPECT_LE(Count(log, "Error: "), 4u) << log;
+    EXPECT_EQ(Count(log, kEnds), 0u) << log;
   }
 }
 
