@@ -32,8 +32,8 @@ constexpr CliSwitchLine kModifiers[] = {
     {"-de",
      "replaces files that were there before the run (`-k 1`, `-m`, `-x`, `-t`, `-xx`); without "
      "it `_1`, `_2` ... are added, and a name the run itself already wrote always gets the next "
-     "one. A control file (`-c`) always replaces such files, a page range (`-r`, `-s`) never: an "
-     "existing output file stops it with error 419"},
+     "one. A control file (`-c`) always replaces such files; a page range (`-r`, `-s`) only in "
+     "update mode (`-ne`), else an existing output file stops it with error 419"},
     {"-ne",
      "update mode: bookmarks, named destinations and links carried over and pointed at the right "
      "fragment"},
