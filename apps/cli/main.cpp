@@ -52,15 +52,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> tokens;
   for (int i = 1; i < argc; ++i) tokens.emplace_back(argv[i]);
   // Asked for help or the version, the program only prints: no window, no dialog, no log.
-  switch (FirstStandardQuestion(tokens)) {
-    case StandardQuestion::kHelp:
-      std::fputs(CliUsageText(UsageUserGuideLine()).c_str(), stdout);
-      return 0;
-    case StandardQuestion::kVersion:
-      std::fputs(ProgramVersionLine("quorvexcl").c_str(), stdout);
-      return 0;
-    case StandardQuestion::kNone:
-      break;
+  if (AnswerStandardQuestion(argc, argv, "quorvexcl",
+                             [] { return CliUsageText(UsageUserGuideLine()); })) {
+    return 0;
   }
   std::string input;
   const ErrorNumber result = Run(tokens, argc > 0 ? argv[0] : "quorvexcl", &input);

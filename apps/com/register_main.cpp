@@ -32,16 +32,9 @@ int BadCommandLine(const char* why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  switch (FirstStandardQuestion(std::vector<std::string>(argv + 1, argv + argc))) {
-    case StandardQuestion::kHelp:
-      std::fputs(kUsage, stdout);
-      std::fputs(UsageUserGuideLine().c_str(), stdout);
-      return 0;
-    case StandardQuestion::kVersion:
-      std::fputs(ProgramVersionLine("quorvex-register").c_str(), stdout);
-      return 0;
-    case StandardQuestion::kNone:
-      break;
+  if (AnswerStandardQuestion(argc, argv, "quorvex-register",
+                             [] { return std::string(kUsage) + UsageUserGuideLine(); })) {
+    return 0;
   }
   bool unregister = false;
   const char* server = nullptr;

@@ -1,5 +1,7 @@
 #include "apps/common/standard_switches.h"
 
+#include <cstdio>
+
 #include "apps/common/product.h"
 #include "engine/version/module_version.h"
 
@@ -36,4 +38,20 @@ std::string ProgramVersionLine(const char* program) {
   ModuleVersionSetFromBuild();
   return std::string(program) + " (" + kProductName + ") " +
          FormatModuleVersionString(kVersionStyleShort) + "\n";
+}
+
+bool AnswerStandardQuestion(int argc, char** argv, const char* program,
+                            const std::function<std::string()>& usage) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  switch (FirstStandardQuestion(arguments)) {
+    case StandardQuestion::kHelp:
+      std::fputs(usage().c_str(), stdout);
+      return true;
+    case StandardQuestion::kVersion:
+      std::fputs(ProgramVersionLine(program).c_str(), stdout);
+      return true;
+    case StandardQuestion::kNone:
+      break;
+  }
+  return false;
 }

@@ -2,6 +2,7 @@
 // no graphical back end): its usage and its version.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,3 +19,8 @@ StandardQuestion FirstStandardQuestion(const std::vector<std::string>& arguments
 // What --version prints: one line, "quorvexcl (VORN PDF Quorvex) 0.1\n", with the version
 // text of the window titles.
 std::string ProgramVersionLine(const char* program);
+
+// Answers the first question among argv[1..]: prints usage() or the version line on standard
+// output and gives true (the program then ends with status 0); false when none is asked.
+bool AnswerStandardQuestion(int argc, char** argv, const char* program,
+                            const std::function<std::string()>& usage);

@@ -19,31 +19,21 @@
 
 namespace {
 
-void PrintUsage() {
-  std::fputs(
-      "Usage: quorvexdemo\n"
-      "Shows the automation demo's form: \"Run...\" creates the object VORNQuorvex.VORNQuorvex\n"
-      "(register libquorvex-com.so with quorvex-register first) and shows its version.\n"
-      "  --help     prints this text and ends (also -help, -? and /?)\n"
-      "  --version  prints the program's name and version and ends\n",
-      stdout);
-  std::fputs(UsageUserGuideLine().c_str(), stdout);
-}
+constexpr const char* kUsage =
+    "Usage: quorvexdemo\n"
+    "Shows the automation demo's form: \"Run...\" creates the object VORNQuorvex.VORNQuorvex\n"
+    "(register libquorvex-com.so with quorvex-register first) and shows its version.\n"
+    "  --help     prints this text and ends (also -help, -? and /?)\n"
+    "  --version  prints the program's name and version and ends\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // First of all: a signal at any moment from here on is taken alike.
   BlockEndSignals();
-  switch (FirstStandardQuestion(std::vector<std::string>(argv + 1, argv + argc))) {
-    case StandardQuestion::kHelp:
-      PrintUsage();
-      return 0;
-    case StandardQuestion::kVersion:
-      std::fputs(ProgramVersionLine("quorvexdemo").c_str(), stdout);
-      return 0;
-    case StandardQuestion::kNone:
-      break;
+  if (AnswerStandardQuestion(argc, argv, "quorvexdemo",
+                             [] { return std::string(kUsage) + UsageUserGuideLine(); })) {
+    return 0;
   }
   if (argc > 1) {
     std::fprintf(stderr,

@@ -30,16 +30,9 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   // First of all: a signal at any moment from here on is taken alike.
   BlockEndSignals();
-  switch (FirstStandardQuestion(std::vector<std::string>(argv + 1, argv + argc))) {
-    case StandardQuestion::kHelp:
-      std::fputs(kUsage, stdout);
-      std::fputs(UsageUserGuideLine().c_str(), stdout);
-      return 0;
-    case StandardQuestion::kVersion:
-      std::fputs(ProgramVersionLine("quorvexgui").c_str(), stdout);
-      return 0;
-    case StandardQuestion::kNone:
-      break;
+  if (AnswerStandardQuestion(argc, argv, "quorvexgui",
+                             [] { return std::string(kUsage) + UsageUserGuideLine(); })) {
+    return 0;
   }
 #ifdef QUORVEX_HAVE_QT
   if (UIQtDisplayAvailable()) {
