@@ -103,6 +103,22 @@ pid_t JobFolderOwner(const std::string& name) {
 // Only a process the system no longer knows has ended; one it will not let us signal lives.
 bool ProcessHasEnded(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
+// The names in the folder open as folderFd that pass keep (listed through a duplicate, so that
+// folderFd stays open for what the caller does with them).
+std::vector<std::string> NamesIn(int folderFd, const std::function<bool(const char*)>& keep) {
+  std::vector<std::string> names;
+  const int listFd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+  DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+  if (dir == nullptr && listFd >= 0) close(listFd);
+  while (dir != nullptr) {
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    if (keep(entry->d_name)) names.push_back(entry->d_name);
+  }
+  if (dir != nullptr) closedir(dir);
+  return names;
+}
+
 }  // namespace
 
 std::string PlatformSystemTempFolder() {
@@ -185,17 +201,10 @@ int PlatformRemoveEndedJobFolders(const std::string& root) {
   ErrorNumber refused = kErrNone;
   const int rootFd = OpenCheckedRoot(root, geteuid(), &refused, nullptr);
   if (rootFd < 0) return 0;
-  std::vector<std::string> ended;
-  const int listFd = fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
-  DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
-  if (dir == nullptr && listFd >= 0) close(listFd);
-  while (dir != nullptr) {
-    const dirent* entry = readdir(dir);
-    if (entry == nullptr) break;
-    const pid_t owner = JobFolderOwner(entry->d_name);
-    if (owner != 0 && owner != getpid() && ProcessHasEnded(owner)) ended.push_back(entry->d_name);
-  }
-  if (dir != nullptr) closedir(dir);
+  const std::vector<std::string> ended = NamesIn(rootFd, [](const char* name) {
+    const pid_t owner = JobFolderOwner(name);
+    return owner != 0 && owner != getpid() && ProcessHasEnded(owner);
+  });
   int removed = 0;
   for (const std::string& name : ended) {
     // rmdir takes only an empty folder and never follows a link (a link fails as ENOTDIR); the
@@ -220,16 +229,8 @@ int PlatformRemoveEndedProcessFiles(const std::string& folder,
     return fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(info.st_mode);
   };
-  std::vector<std::string> ended;
-  const int listFd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-  DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
-  if (dir == nullptr && listFd >= 0) close(listFd);
-  while (dir != nullptr) {
-    const dirent* entry = readdir(dir);
-    if (entry == nullptr) break;
-    if (endedFile(entry->d_name)) ended.push_back(entry->d_name);
-  }
-  if (dir != nullptr) closedir(dir);
+  const std::vector<std::string> ended =
+      NamesIn(folderFd, [&](const char* name) { return endedFile(name); });
   int removed = 0;
   for (const std::string& name : ended) {
     // Asked again right before: the id may have been given to a new process meanwhile. unlinkat
