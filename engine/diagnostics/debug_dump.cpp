@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/error_numbers.h"
@@ -22,6 +23,7 @@ struct Dump {
   MMHeap heap;
   SBStream stream;
   std::vector<uintptr_t> path;  // blocks of the containers being written, outermost first
+  std::unordered_map<uintptr_t, int32_t> written;  // how often each container was written
   int64_t values = 0;
 };
 
@@ -137,7 +139,8 @@ ErrorNumber WriteValue(Dump* dump, const DobObject* object) {
     case DobArray:
     case DobStream: {
       const uintptr_t block = DobGetRawValue(resolved);
-      if (std::find(dump->path.begin(), dump->path.end(), block) != dump->path.end()) {
+      if (std::find(dump->path.begin(), dump->path.end(), block) != dump->path.end() ||
+          ++dump->written[block] > kDebugDumpMaxRepeats) {
         return Write(*dump, kNotEnumerated);
       }
       if (static_cast<int32_t>(dump->path.size()) >= kDebugDumpMaxDepth) {
@@ -173,7 +176,7 @@ int DebugIsNotFollowedKey(const char* key) {
 ErrorNumber DebugDumpObjectInHeap(const DobObject* object, DobDoc document, MMHeap heap,
                                   SBStream stream) {
   if (object == nullptr || document == nullptr || stream == nullptr) return kErrNullParameter;
-  Dump dump{document, heap, stream, {}, 0};
+  Dump dump{document, heap, stream, {}, {}, 0};
   return WriteValue(&dump, object);
 }
 

@@ -13,6 +13,10 @@
 // Most values one dump writes; a larger tree (shared subtrees written again and again) ends
 // the dump with 702.
 inline constexpr int64_t kDebugDumpMaxValues = int64_t{1} << 20;
+// How often one dump writes the same dictionary, array or stream; later meetings write "object
+// not enumerated", so that objects that list one another twice over (forms whose resources
+// name the next form twice) cost a few lines each instead of doubling at every level.
+inline constexpr int32_t kDebugDumpMaxRepeats = 64;
 // Deepest nesting one dump follows (a chain of references may be arbitrarily long); deeper
 // ends the dump with 702.
 inline constexpr int32_t kDebugDumpMaxDepth = 2000;

@@ -214,8 +214,14 @@ TEST_F(DebugToolsTest, SharedSubtreesCannotRunAway) {
   testsupport::WriteFile(source, pdf.Build());
   const std::string out = Out() + "/log.txt";
   ASSERT_EQ(DebugLogPageStart(nullptr, nullptr, source.c_str(), 0, out.c_str(), 0), 0u);
-  EXPECT_EQ(WaitForLastJob(), kErrMalformedObject);
-  EXPECT_TRUE(reports_->Reported(kErrMalformedObject));
+  // Each array is written a few dozen times at most, then named as not enumerated: the dump
+  // ends, small, instead of stopping at the limit of values with nothing useful written.
+  EXPECT_EQ(WaitForLastJob(), 0u);
+  EXPECT_FALSE(reports_->Reported(kErrMalformedObject));
+  const std::string log = testsupport::ReadFile(out);
+  EXPECT_LT(log.size(), 1u << 20);
+  EXPECT_NE(log.find("object not enumerated"), std::string::npos);
+  EXPECT_EQ(log.substr(log.size() - 5), " >>\r\n");
 }
 
 TEST_F(DebugToolsTest, ParseAllStopsAtTheFirstBrokenPageAndBeeps) {
