@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -130,6 +132,60 @@ TEST(QtTopLevelTest, MenuPaintKeysAndCloseReachTheWindowsOwnThread) {
   EXPECT_TRUE(SawMessage(kUIMsgClose, 0));
   ServeUntil([&] { return UIQtWindowWidget(window.load()) == nullptr; }, 5000);
   EXPECT_EQ(UIQtWindowWidget(window.load()), nullptr);
+}
+
+// Destroys the window from its own thread at the moment the widgets' thread is inside the
+// making of its widget (the widget's first child is added), and waits until it is gone.
+class DestroyWhileBuilding : public QObject {
+ public:
+  std::atomic<bool> armed{true};
+  std::atomic<bool> destroyNow{false};
+  std::atomic<bool> destroyed{false};
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (armed.load() && event->type() == QEvent::ChildAdded && object->isWidgetType() &&
+        static_cast<QWidget*>(object)->isWindow()) {
+      armed = false;
+      destroyNow = true;
+      for (int waited = 0; !destroyed.load() && waited < 10000; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    return false;
+  }
+};
+
+// A quick command-line split destroys its window before the widgets' thread has it up: no
+// widget may stay behind (one left shown refused the application's quit, and the program hung).
+TEST(QtTopLevelTest, AWindowGoneWhileItsWidgetIsMadeLeavesNoWidget) {
+  DestroyWhileBuilding destroyer;
+  qApp->installEventFilter(&destroyer);
+  std::atomic<bool> ended{false};
+  std::thread program([&] {
+    UIWindow made = UICreateTopLevelWindow(&kModuleTag, SampleClass());
+    for (int waited = 0; !destroyer.destroyNow.load() && waited < 10000; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (made != nullptr) UIDestroyWindowFromAnyThread(made);
+    destroyer.destroyed = true;
+    UIMessage message;
+    while (UIPeekMessage(&message) != 0) {
+    }
+    ended = true;
+  });
+  ASSERT_TRUE(ServeUntil([&] { return ended.load(); }, 20000));
+  program.join();
+  qApp->removeEventFilter(&destroyer);
+  EXPECT_TRUE(destroyer.destroyNow.load());
+  auto leftOver = [] {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      count += dynamic_cast<QtTopLevelWidget*>(widget) != nullptr;
+    }
+    return count;
+  };
+  ServeUntil([&] { return leftOver() == 0; }, 2000);
+  EXPECT_EQ(leftOver(), 0);
 }
 
 }  // namespace qt_toplevel_test

@@ -73,6 +73,26 @@ std::shared_ptr<WindowToken> TokenOf(UIWindow window) {
   return found != gTokens.end() ? found->second : nullptr;
 }
 
+bool Alive(const std::shared_ptr<WindowToken>& token) {
+  std::lock_guard<std::mutex> lock(gLock);
+  return token->alive;
+}
+
+// Gives the window its new widget, unless the window went while the widget was being made (its
+// thread does not wait for the widgets' thread): then the widget is deleted, never shown, since
+// nothing would ever delete it, and a widget left shown refuses the application's quit.
+bool Adopt(const std::shared_ptr<WindowToken>& token, QWidget* widget) {
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    if (token->alive) {
+      token->widget = widget;
+      return true;
+    }
+  }
+  delete widget;
+  return false;
+}
+
 // Marks the window gone and hands back its widget (to delete on the widgets' thread).
 QPointer<QWidget> Retire(UIWindow window) {
   std::lock_guard<std::mutex> lock(gLock);
@@ -189,10 +209,7 @@ QtWindowWidget* ShowTopLevel(const std::shared_ptr<WindowToken>& token, bool mod
     MakeModal(widget, ownerWidget);
     widget->returnTo = ReturnWindow(ownerWidget);
   }
-  {
-    std::lock_guard<std::mutex> lock(gLock);
-    token->widget = widget;
-  }
+  if (!Adopt(token, widget)) return nullptr;
   widget->Refresh();
   widget->PlaceOver(ownerWidget);
   widget->show();
@@ -205,10 +222,7 @@ QtWindowWidget* ShowTopLevel(const std::shared_ptr<WindowToken>& token, bool mod
 // A program's own top-level window (on the widgets' thread).
 void ShowMainWindow(const std::shared_ptr<WindowToken>& token) {
   auto* widget = new QtTopLevelWidget(token->window);
-  {
-    std::lock_guard<std::mutex> lock(gLock);
-    token->widget = widget;
-  }
+  if (!Adopt(token, widget)) return;
   widget->Refresh();
   QtKeepOnScreen(widget);
   widget->show();
@@ -223,10 +237,7 @@ void ShowChild(const std::shared_ptr<WindowToken>& token) {
   QWidget* host = parent != nullptr ? parent->HostArea(UIGetHostItem(window)) : nullptr;
   if (host == nullptr) return;
   auto* widget = new QtWindowWidget(window, host, true);
-  {
-    std::lock_guard<std::mutex> lock(gLock);
-    token->widget = widget;
-  }
+  if (!Adopt(token, widget)) return;
   widget->Refresh();
 }
 
@@ -403,7 +414,7 @@ class QtBackend : public UIBackend {
     if (!OnWidgetThread()) {
       // Shown as modal as any other; this thread waits serving its own queue.
       OnWidgets([token] {
-        if (token->alive) ShowTopLevel(token, true, true);
+        if (Alive(token)) ShowTopLevel(token, true, true);
       });
       UIInitDialogWindow(window, param);
       MarkDirty(window);
@@ -441,7 +452,7 @@ class QtBackend : public UIBackend {
     auto token = NewToken(window);
     if (!OnWidgetThread()) {
       OnWidgets([token] {
-        if (token->alive) ShowTopLevel(token, false, true);
+        if (Alive(token)) ShowTopLevel(token, false, true);
       });
       UIInitDialogWindow(window, param);
       MarkDirty(window);
@@ -462,7 +473,7 @@ class QtBackend : public UIBackend {
       ShowMainWindow(token);
     } else {
       OnWidgets([token] {
-        if (token->alive) ShowMainWindow(token);
+        if (Alive(token)) ShowMainWindow(token);
       });
     }
     return true;
@@ -474,7 +485,7 @@ class QtBackend : public UIBackend {
       ShowChild(token);
     } else {
       OnWidgets([token] {
-        if (token->alive) ShowChild(token);
+        if (Alive(token)) ShowChild(token);
       });
     }
   }
@@ -625,7 +636,9 @@ int UIQtRunBeside(const char* programName, const std::function<int()>& body) {
   int result = 0;
   std::thread program([&] {
     result = body();
-    QMetaObject::invokeMethod(qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    // exit, not quit: quit asks every window to close, and one that refuses (its procedure
+    // decides) would keep a program whose work is done waiting for ever.
+    QMetaObject::invokeMethod(qApp, [] { QApplication::exit(0); }, Qt::QueuedConnection);
   });
   QApplication::exec();
   program.join();
@@ -641,7 +654,7 @@ int UIQtRun(int argc, char** argv, const std::function<int()>& body) {
   int result = 0;
   QTimer::singleShot(0, &application, [&] {
     result = body();
-    QApplication::quit();
+    QApplication::exit(0);
   });
   QApplication::exec();
   UISetBackend(nullptr);
