@@ -76,18 +76,33 @@ ErrorNumber FragmentCopyNavigation(DobDoc source, DobDoc fragment, SplitJob* job
   return DSCopyCatalogView(source, fragment);
 }
 
+ErrorNumber FragmentPagesCopied(DobDoc fragment, DobDoc source, int32_t firstPage,
+                                ErrorNumber appended, ErrorNumber* treeEndOut,
+                                int32_t* copiedOut) {
+  *copiedOut = 0;
+  int32_t copied = 0;
+  const ErrorNumber err = DSGetPageCount(fragment, &copied);
+  const bool treeEnded = appended != 0 && treeEndOut != nullptr && err == 0 && copied > 0 &&
+                         DSPageTreeEndsAt(source, firstPage + copied);
+  if (appended != 0 && !treeEnded) return appended;
+  if (err != 0) return err;
+  if (treeEnded) *treeEndOut = appended;
+  *copiedOut = copied;
+  return 0;
+}
+
 ErrorNumber FragmentFillPages(DobDoc fragment, DobDoc source, int32_t firstPage,
                               int32_t pageCount, SplitJob* job, FragmentRun* run,
-                              int32_t* sinceFlush) {
+                              int32_t* sinceFlush, ErrorNumber* treeEndOut) {
   ErrorNumber err = DobDocConnectFunnel(source, fragment);
   if (err != 0) return err;
   JobProgressShowStatus(job, kTextCopyingPage);
-  err = DSAppendPages(fragment, kDSAppendAtEnd, source, firstPage, pageCount, job->dialog.load(),
-                      kJobPageItem, kJobDetailItem, job->appendFlag, job->updateMode, run->map);
-  if (err != 0) return err;
+  const ErrorNumber appended =
+      DSAppendPages(fragment, kDSAppendAtEnd, source, firstPage, pageCount, job->dialog.load(),
+                    kJobPageItem, kJobDetailItem, job->appendFlag, job->updateMode, run->map);
   // Pages past the source's end are skipped by the copy: the counters take what was written.
   int32_t copied = 0;
-  err = DSGetPageCount(fragment, &copied);
+  err = FragmentPagesCopied(fragment, source, firstPage, appended, treeEndOut, &copied);
   if (err != 0) return err;
   SplitJobCountPages(job, copied, sinceFlush);
   return FragmentCopyNavigation(source, fragment, job);

@@ -38,13 +38,23 @@ inline constexpr const char* kTextCopyingBookmarks = "Copying bookmarks";
 // bookmarks", the outlines; always the viewer settings.
 ErrorNumber FragmentCopyNavigation(DobDoc source, DobDoc fragment, SplitJob* job);
 
+// The pages a fragment holds after appending from firstPage returned appended, in *copiedOut.
+// When the caller keeps what the source's page tree holds (treeEndOut given), a run of pages
+// that reached past the tree's end (its /Count claims more) is no failure once a page was
+// copied: the (reported) failure then goes to *treeEndOut, for the caller's run. Any other
+// failure is returned.
+ErrorNumber FragmentPagesCopied(DobDoc fragment, DobDoc source, int32_t firstPage,
+                                ErrorNumber appended, ErrorNumber* treeEndOut,
+                                int32_t* copiedOut);
+
 // Everything a new fragment holds before it is named: connected to source through the funnel,
 // pageCount pages from firstPage (0-based) appended with the job's settings after "Copying
 // page", the pages it then holds counted to the job (and to *sinceFlush when given), then its
-// navigation. On failure the caller discards it (FragmentDiscard).
+// navigation. With treeEndOut, pages past the end of the source's page tree are left out as
+// FragmentPagesCopied says. On failure the caller discards it (FragmentDiscard).
 ErrorNumber FragmentFillPages(DobDoc fragment, DobDoc source, int32_t firstPage,
                               int32_t pageCount, SplitJob* job, FragmentRun* run,
-                              int32_t* sinceFlush);
+                              int32_t* sinceFlush, ErrorNumber* treeEndOut = nullptr);
 
 // A fragment given up before it is saved: disconnected from the source and closed.
 void FragmentDiscard(DobDoc source, DobDoc fragment);

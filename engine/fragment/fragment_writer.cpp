@@ -107,12 +107,9 @@ ErrorNumber FillFragment(DobDoc fragment, DobDoc source, int32_t firstPage, int3
       AppendPages(fragment, source, firstPage, lastPage, usePageList, pageList, job, run);
   // Pages past the source's end are skipped by the copy: the counters take what was written.
   int32_t copied = 0;
-  err = DSGetPageCount(fragment, &copied);
-  const bool treeEnded = appended != 0 && err == 0 && !usePageList && copied > 0 &&
-                         DSPageTreeEndsAt(source, firstPage + copied);
-  if (appended != 0 && !treeEnded) return appended;
+  err = FragmentPagesCopied(fragment, source, firstPage, appended,
+                            usePageList ? nullptr : treeEndOut, &copied);
   if (err != 0) return err;
-  if (treeEnded) *treeEndOut = appended;
   SplitJobCountPages(job, copied, &job->pagesSinceFlush);
   return FragmentCopyNavigation(source, fragment, job);
 }

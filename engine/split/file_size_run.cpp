@@ -96,7 +96,10 @@ ErrorNumber GrowByEstimates(DobDoc source, int32_t first, int32_t pageCount, Spl
   }
   ErrorNumber err = DobDocNew(&growing->fragment);
   if (err != 0) return err;
-  return FragmentFillPages(growing->fragment, source, first, growing->pages, job, run, nullptr);
+  // Only the candidates were measured: the last fragment takes what remains, which may reach
+  // past the tree's end when /Count claims more; it keeps the pages the tree holds.
+  return FragmentFillPages(growing->fragment, source, first, growing->pages, job, run, nullptr,
+                           &growing->treeEnd);
 }
 
 // Names the grown fragment and writes it; the fragment is closed on every path.

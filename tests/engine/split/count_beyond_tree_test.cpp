@@ -151,6 +151,26 @@ TEST_F(CountBeyondTreeTest, EveryModeSplitsThePagesThatExistAndReportsTheEndOnce
   }
 }
 
+// /Count one more than the tree holds: in update mode the size estimates stop a page short of
+// the claimed end, so the last fragment is filled without a measure and reaches past the tree.
+// It keeps the three pages, as the other modes do.
+TEST_F(CountBeyondTreeTest, TheUnmeasuredLastFragmentKeepsThePagesThatExist) {
+  std::string bytes = testsupport::ReadFile(splittest::Fixture(kFixture));
+  const std::string claim = "/Count 9999999999";
+  const size_t at = bytes.find(claim);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, claim.size(), "/Count 4         ");  // same length: offsets stay right
+  OpenSource(bytes, "count-one-beyond.pdf");
+  job_ = NewJob();
+  ASSERT_NE(job_, nullptr);
+  job_->sizeLimitKb = 1000;
+  job_->updateMode = 1;
+  EXPECT_EQ(SplitByFileSizeLoop(source_->doc(), (Out() + "/part.pdf").c_str(), job_),
+            kErrPagesTree);
+  EXPECT_EQ(WrittenFiles(Out()), (Files{{"part1.pdf", kAll}}));
+  ExpectOneReport();
+}
+
 // The pages that exist are an ordinary source: a range inside them is split without a report.
 TEST_F(CountBeyondTreeTest, ARangeOfPagesThatExistIsNoFailure) {
   job_->firstPage = 0;
