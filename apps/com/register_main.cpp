@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "apps/common/standard_switches.h"
 #include "apps/common/usage_guide.h"

@@ -1,10 +1,9 @@
 // quorvexdemo: the automation demo. It needs a display and the graphical back end; without
 // either it says so on standard error and ends with status 1. --help prints the usage and
-// --version the version; it takes no other argument. SIGINT and SIGTERM close the form as its close box does; a second one ends
-// the program at once.
+// --version the version; it takes no other argument. SIGINT and SIGTERM close the form as its
+// close box does; a second one ends the program at once.
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "apps/common/end_signals.h"
 #include "apps/common/standard_switches.h"

@@ -3,7 +3,6 @@
 // --version print and end at once, without a window or a display.
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "apps/common/end_signals.h"
 #include "apps/common/standard_switches.h"

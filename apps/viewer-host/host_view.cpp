@@ -647,6 +647,11 @@ VwDocView VHOpenDocumentChecked(const std::string& path, VHOpenFailure* failure)
   return nullptr;
 }
 
+void VHSayOpenFailure(const VHOpenFailure& failure) {
+  std::fprintf(stderr, "quorvexviewer: %s\n", failure.summary.c_str());
+  std::fflush(stderr);
+}
+
 void VHAlertOpenFailure(const VHOpenFailure& failure) {
   std::string message;
   for (const std::string& line : failure.lines) message += (message.empty() ? "" : "\r") + line;

@@ -79,9 +79,7 @@ int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots,
     if (VHInputBlocked()) return;
     VHOpenFailure failure;
     if (VHOpenDocumentChecked(path, &failure) != nullptr) return;
-    // The same line as for a file of the command line.
-    std::fprintf(stderr, "quorvexviewer: %s\n", failure.summary.c_str());
-    std::fflush(stderr);
+    VHSayOpenFailure(failure);
     VHAlertOpenFailure(failure);
   };
   model.closeActive = [] {

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   for (const std::string& file : line.files) {
     VHOpenFailure failure;
     if (VHOpenDocumentChecked(file, &failure) != nullptr) continue;
-    std::fprintf(stderr, "quorvexviewer: %s\n", failure.summary.c_str());
+    VHSayOpenFailure(failure);
     failures.push_back(failure);
   }
   if (!VHDocuments().empty()) {

@@ -70,6 +70,8 @@ struct VHOpenFailure {
 // Opens a file a person asked for (the command line, File > Open): a file the library refuses
 // gets no tab; then null, and failure says why.
 VwDocView VHOpenDocumentChecked(const std::string& path, VHOpenFailure* failure);
+// The failure's one line on standard error ("quorvexviewer: " and its summary).
+void VHSayOpenFailure(const VHOpenFailure& failure);
 // The viewer's alert (an error, one button "OK") with the failure's lines.
 void VHAlertOpenFailure(const VHOpenFailure& failure);
 void VHCloseDocument(VwDocView view);

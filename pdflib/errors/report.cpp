@@ -208,7 +208,9 @@ int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const ch
   const std::string head = FormatHeadLine(message, code, sourceName, line);
   const std::string shownDetail = WithSubject(text, narrowDetail);
   const std::string repeatKey = head + '\n' + (text != nullptr ? text : "") + '\n' + shownDetail;
-  if (!ReportRepeatWanted(repeatKey, RepeatSummary(head, text, shownDetail))) return 1;
+  if (!ReportRepeatWanted(repeatKey, [&] { return RepeatSummary(head, text, shownDetail); })) {
+    return 1;
+  }
   WriteStatusLogPieces({head, text != nullptr ? text : "", "  ", shownDetail, "\r\n\r\n"});
 
   if (gSilentMode.load() != 0) {

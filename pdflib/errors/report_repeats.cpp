@@ -53,13 +53,13 @@ ReportRepeatScope::~ReportRepeatScope() {
   }
 }
 
-bool ReportRepeatWanted(const std::string& key, const std::string& summary) {
+bool ReportRepeatWanted(const std::string& key, const std::function<std::string()>& summary) {
   if (tRepeats.scopes <= 0) return true;
   try {
     Repeat* repeat = Find(key);
     if (repeat == nullptr) {
       if (tRepeats.entries.size() >= kRepeatKeysKept) return true;
-      tRepeats.entries.push_back(Repeat{key, summary, 0, 0});
+      tRepeats.entries.push_back(Repeat{key, summary(), 0, 0});
       repeat = &tRepeats.entries.back();
     }
     if (repeat->written < static_cast<uint64_t>(kReportRepeatsWritten)) {

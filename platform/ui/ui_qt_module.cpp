@@ -13,11 +13,6 @@
 
 namespace {
 
-// Beside the program (a program copied with its module), then the installed tree's folder.
-std::string Candidate(const std::string& programFolder, const char* folder) {
-  return PlatformFindProgramFile(programFolder, {folder}, kUIQtModuleFile);
-}
-
 bool Exists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
@@ -28,10 +23,13 @@ std::string Normal(const std::string& path) {
 }
 
 const UIQtModuleTable* Open(std::string* failure) {
-  const std::string path = UIQtModulePath();
+  // Beside the program (a program copied with its module), then the installed tree's folder.
+  const std::string programFolder = PlatformProgramFolder();
+  const std::string path =
+      PlatformFindProgramFile(programFolder, {".", kInstalledModuleFolder}, kUIQtModuleFile);
   if (!Exists(path)) {
-    const std::string programFolder = PlatformProgramFolder();
-    const std::string installed = Candidate(programFolder, kInstalledModuleFolder);
+    const std::string installed =
+        PlatformFindProgramFile(programFolder, {kInstalledModuleFolder}, kUIQtModuleFile);
     *failure = std::string("the graphical back end ") + kUIQtModuleFile +
                " is missing: it is neither in " + Normal(programFolder) + " nor in " +
                Normal(std::filesystem::path(installed).parent_path().string());
@@ -72,12 +70,6 @@ bool UIQtDisplayAvailable() {
     if (value != nullptr && *value != '\0') return true;
   }
   return false;
-}
-
-std::string UIQtModulePath() {
-  const std::string programFolder = PlatformProgramFolder();
-  const std::string beside = Candidate(programFolder, ".");
-  return Exists(beside) ? beside : Candidate(programFolder, kInstalledModuleFolder);
 }
 
 const UIQtModuleTable* UIQtModuleLoad(std::string* why) {

@@ -27,9 +27,6 @@ struct UIQtModuleTable {
 // (offscreen, minimal, ...), or DISPLAY or WAYLAND_DISPLAY is set. Needs no Qt.
 bool UIQtDisplayAvailable();
 
-// The module's path: the first place that holds it, else where the program first looks.
-std::string UIQtModulePath();
-
 // Opens the module (once per process; it stays loaded) and returns its table. Null when it is
 // missing or cannot be loaded: *why (may be null) then says so in one line naming the module.
 const UIQtModuleTable* UIQtModuleLoad(std::string* why);

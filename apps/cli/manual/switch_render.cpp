@@ -34,8 +34,8 @@ std::string WithoutMarks(const std::string& text) {
   return plain;
 }
 
-// text filled into lines of kUsageWidth, the first going on from column `at` of line, the
-// others starting at column indent.
+// text filled into lines of kUsageWidth, the first going on from the end of line, the others
+// starting at column indent.
 std::string Fill(std::string line, const std::string& text, size_t indent) {
   std::string out;
   bool lineHasWord = false;

@@ -14,8 +14,8 @@ constexpr double kGuideLayoutDpi = 96.0;
 // Lays the document out on the device's pages inside margins of marginMm and moves content
 // down to the next page where a rule is broken: a heading ends a page without the first line of
 // what follows it (a picture is one line), or a table row starts on one page and ends on the
-// next. Answers the places
-// it could not mend (a row taller than a page), one line each; empty when every rule holds.
+// next. Answers the places it could not mend (a row taller than a page), one line each; empty
+// when every rule holds.
 QStringList GuidePaginate(QTextDocument& document, QPagedPaintDevice& device, double marginMm);
 
 // Paints the paginated document page by page on the device, each page with its number at the
