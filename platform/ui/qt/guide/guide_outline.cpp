@@ -165,6 +165,7 @@ QString ParseFile(const QByteArray& data, Parsed& parsed) {
     if (number >= parsed.size) return QStringLiteral("object beyond /Size");
     parsed.objects.push_back(object);
   }
+  if (parsed.objects.empty()) return QStringLiteral("no objects");
   std::sort(parsed.objects.begin(), parsed.objects.end(),
             [](const Object& a, const Object& b) { return a.offset < b.offset; });
   for (size_t i = 0; i < parsed.objects.size(); ++i) {
