@@ -364,6 +364,7 @@ QString GuideWriteOutline(const QString& path, const std::vector<GuideBookmark>&
   if (catalog == nullptr) return QStringLiteral("no catalog");
   QByteArray dictionary = Body(data, *catalog);
   if (!dictionary.endsWith(">>")) return QStringLiteral("catalog is not a dictionary");
+  if (dictionary.contains("/Outlines")) return QStringLiteral("catalog has an outline already");
   std::vector<Reference> pages;
   if (QString fault = PageReferences(data, parsed, dictionary, pages); !fault.isEmpty()) {
     return fault;
