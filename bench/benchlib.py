@@ -133,17 +133,24 @@ class Context:
     """What a task file is given: inputs, our programs, peers, checks."""
 
     def __init__(self, build_dir, inputs, with_slow=False, rounds=5, work_dir=None,
-                 corpus_dir=None, verbose=False):
+                 corpus_dir=None, verbose=False, plan_only=False):
         self.build_dir = os.path.abspath(build_dir)
+        # Only listing the tasks (run-all --list): nothing is built, made, run or written, the
+        # inputs may not exist yet and their page counts are the sizes planned.
+        self.plan_only = plan_only
         self.cache = _read_cmake_cache(self.build_dir)
         self.inputs = list(inputs)  # (pages, path)
         self.with_slow = with_slow
         self.rounds = rounds
         self.corpus_dir = corpus_dir
         self.verbose = verbose
-        self.work_dir = work_dir or tempfile.mkdtemp(prefix="quorvex-bench-")
-        os.makedirs(self.work_dir, exist_ok=True)
         self._pages = {}
+        if plan_only:
+            self.work_dir = None
+            self._pages = {os.path.abspath(path): pages for pages, path in self.inputs}
+        else:
+            self.work_dir = work_dir or tempfile.mkdtemp(prefix="quorvex-bench-")
+            os.makedirs(self.work_dir, exist_ok=True)
         self._versions = {}
         self.thorough = True  # our warm-up's outputs get the full checks (check_pdf)
         timer = os.path.join(self.build_dir, "bench", "bench_time")
@@ -185,11 +192,17 @@ class Context:
             self._versions[cmd] = _version_of(cmd) if self.have(cmd) else ""
         return self._versions[cmd]
 
-    def pages(self, path):
-        """Page count read with our library's driver, checked against qpdf --show-npages."""
+    def pages(self, path, expected=None):
+        """Page count read with our library's driver, checked against qpdf --show-npages, and
+        against expected when given. A plan counts nothing: it answers the planned inputs' sizes
+        and, for any other file, expected."""
         path = os.path.abspath(path)
         if path in self._pages:
             return self._pages[path]
+        if self.plan_only:
+            if expected is None:
+                raise RuntimeError("%s: its page count is not known without reading it" % path)
+            return expected
         driver = self.exe("bench_drive_page_count")
         ours = None
         if self.have(driver):
@@ -211,6 +224,8 @@ class Context:
         if ours is not None and theirs is not None and ours != theirs:
             raise RuntimeError("%s: our library counts %d pages, qpdf %d" % (path, ours, theirs))
         count = ours if ours is not None else theirs
+        if expected is not None and count != expected:
+            raise RuntimeError("%s has %d pages, %d expected" % (path, count, expected))
         self._pages[path] = count
         return count
 

@@ -116,7 +116,7 @@ std::string VHUsage() {
       {"--screenshot FILE", "draws the window into the PNG file FILE, and ends"},
       {"--page-shot FILE", "draws the page view into the PNG file FILE, and ends"},
       {"--check-sizes", "compares every page's size with the renderer's, and ends"},
-      {"--key CHILD:KEY", "sends KEY to the tabs, scroll, page or toolbar, prints the page, ends"},
+      {"--key CHILD:KEY", "sends KEY to the tabs, scroll, page or toolbar, prints the status bar, ends"},
       {"--dump-menus", "prints the window's menus and toolbar, and ends"},
       {"--help", "prints this text and ends (also -help, -? and /?)"},
       {"--version", "prints the program's name and version and ends"},

@@ -694,6 +694,11 @@ void VHStepZoom(VwDocView view, int32_t direction) {
   view->zoom = stepped;
   view->invalid = true;
 }
+void VHZoomToStart(VwDocView view) {
+  if (view == nullptr || view->zoom.steps == 0) return;
+  view->zoom.steps = 0;
+  view->invalid = true;
+}
 int32_t VHZoom(VwDocView view) { return view != nullptr ? VHZoomPercent(view->zoom) : 100; }
 std::string VHDocumentPath(VwDocView view) { return view != nullptr ? view->doc->path : ""; }
 void VHPageSize(VwDocView view, int32_t* width, int32_t* height) {

@@ -98,6 +98,9 @@ int ViewerWindowRun(int argc, char** argv, const VwWinShots& shots,
   model.stepZoom = [](int direction) {
     if (!VHInputBlocked()) VHStepZoom(Active(), direction);
   };
+  model.startZoom = [] {
+    if (!VHInputBlocked()) VHZoomToStart(Active());
+  };
   model.rotation = [] { return Active() != nullptr ? VHPageRotation(Active()) : 0; };
   model.pageSize = [](int page, int* width, int* height) {
     VwDocView view = Active();

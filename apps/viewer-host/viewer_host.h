@@ -83,6 +83,8 @@ void VHGoToPage(VwDocView view, int32_t page);
 void VHSetZoom(VwDocView view, int32_t percent);
 // The View menu's Zoom In (direction 1) and Zoom Out (-1): see zoom_steps.h.
 void VHStepZoom(VwDocView view, int32_t direction);
+// Back to the zoom the view started at (the last one set), undoing every step since.
+void VHZoomToStart(VwDocView view);
 int32_t VHZoom(VwDocView view);
 std::string VHDocumentPath(VwDocView view);
 // Displayed size of the page in device pixels at the view's zoom.

@@ -9,9 +9,15 @@ _HERE = os.path.dirname(os.path.abspath(__file__))
 _cached = {}
 
 
-def sejda_command(kind, value):
+def sejda_command(kind, value, plan=False):
     """argv of one Sejda split ("outline" LEVEL or "size" KILOBYTES) of {in} into {out}, or None
-    (after a message) when java, javac or pdfsam is missing."""
+    (after a message) when java, javac or pdfsam is missing. A plan compiles nothing: Sejda is
+    listed when java and javac are there (a missing pdfsam is told when the run compiles it)."""
+    if plan:
+        if shutil.which("java") is None or shutil.which("javac") is None:
+            return None
+        return ["java", "-cp", "(compiled by the run)", "SejdaSplit", kind, str(value), "{in}",
+                "{out}"]
     if "classpath" not in _cached:
         _cached["classpath"] = None
         if shutil.which("java") is None or shutil.which("javac") is None:
@@ -33,8 +39,11 @@ def sejda_command(kind, value):
             _cached["classpath"], "SejdaSplit", kind, str(value), "{in}", "{out}"]
 
 
-def sejda_version():
-    """Which Sejda: the pdfsam package's version and the Java runtime's first line."""
+def sejda_version(plan=False):
+    """Which Sejda: the pdfsam package's version and the Java runtime's first line (not asked
+    in a plan)."""
+    if plan:
+        return None
     if "version" not in _cached:
         parts = []
         done = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "pdfsam"],

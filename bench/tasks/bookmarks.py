@@ -42,10 +42,11 @@ def tasks(ctx):
             tools = [Tool("ours", [ctx.exe("bench_drive_bookmarks"), "{in}", "{out}", str(level),
                                    str(level)],
                           check=lambda outdir, n=count: check_fragments(outdir, n))]
-            sejda = sejda_command("outline", level)
+            sejda = sejda_command("outline", level, plan=ctx.plan_only)
             if sejda is not None:
-                    # Sejda takes 7-45 s per run on the large inputs.
-                tools.append(Tool("sejda", sejda, slow_above=200, version=sejda_version(),
+                # Sejda takes 7-45 s per run on the large inputs.
+                tools.append(Tool("sejda", sejda, slow_above=200,
+                                  version=sejda_version(ctx.plan_only),
                                   check=lambda outdir: ctx.check_pdfs(outdir, min_count=2)))
             out.append(Task(name="bookmarks %d-%d" % (level, level), pages=pages, tools=tools))
     return out

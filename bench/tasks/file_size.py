@@ -30,10 +30,11 @@ def tasks(ctx):
     for pages, path in ctx.inputs:
         tools = [Tool("ours", [ctx.exe("bench_drive_file_size"), "{in}", "{out}", str(LIMIT_KB)],
                       check=lambda outdir: reach_limit(ctx, outdir))]
-        sejda = sejda_command("size", LIMIT_KB)
+        sejda = sejda_command("size", LIMIT_KB, plan=ctx.plan_only)
         if sejda is not None:
             # Sejda takes 18 s per run on the 2340-page input.
-            tools.append(Tool("sejda", sejda, slow_above=200, version=sejda_version(),
+            tools.append(Tool("sejda", sejda, slow_above=200,
+                              version=sejda_version(ctx.plan_only),
                               check=lambda outdir: ctx.check_pdfs(outdir, min_count=2)))
         out.append(Task(name="file size %d KB" % LIMIT_KB, pages=pages, tools=tools))
     return out

@@ -7,7 +7,7 @@ import os
 
 from benchlib import Task, Tool
 
-SMALL = "pdflatex-4-pages-classic.pdf"
+SMALL, SMALL_PAGES = "pdflatex-4-pages-classic.pdf", 4
 ROUNDS = 60
 
 
@@ -16,7 +16,7 @@ def tasks(ctx):
     if not os.path.isfile(path):
         ctx.say("start-up: %s is not in the corpus folder; skipped" % SMALL)
         return []
-    pages = ctx.pages(path)
+    pages = ctx.pages(path, expected=SMALL_PAGES)
 
     def check(outdir, n=pages):
         return ctx.check_pdfs(outdir, count=n)

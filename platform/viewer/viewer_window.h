@@ -44,6 +44,7 @@ struct VwWinModel {
   std::function<int()> pageCount, page, zoom;
   std::function<void(int)> goToPage;
   std::function<void(int direction)> stepZoom;  // the View menu's Zoom In (1) and Zoom Out (-1)
+  std::function<void()> startZoom;              // back to the zoom the view started at
   std::function<int()> rotation;  // of the active page, clockwise degrees
   // Displayed size in pixels of a page of the active document at the view's zoom.
   std::function<void(int page, int* width, int* height)> pageSize;
@@ -80,7 +81,8 @@ struct VwWinShots {
   // Writes the window's menus and toolbar, as the window shows them, to standard output.
   bool dumpMenus = false;
   // Keys sent to a child of the window ("tabs", "scroll", "page", "toolbar") with the key's
-  // name ("PgDown", "End"); after each, the status bar's text goes to standard output.
+  // name ("PgDown", "End", "Ctrl++"); after each, the status bar's text goes to standard output.
+  // The screenshots are taken after the keys.
   std::vector<std::pair<std::string, std::string>> keys;
 };
 

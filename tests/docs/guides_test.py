@@ -1,22 +1,27 @@
 #!/usr/bin/env python3
 """Checks of the typeset user guides, read back from the PDFs with pdftotext (poppler).
 
-  guides_test.py layout TYPESETTER WORK GUIDE.md GUIDE.pdf [GUIDE.md GUIDE.pdf ...]
+  guides_test.py layout TYPESETTER SPLITTER WORK GUIDE.md GUIDE.pdf [GUIDE.md GUIDE.pdf ...]
       The built guides, and guides made to put every kind of content (pictures too) at every
       height of a page (typeset here into WORK), keep the layout rules: every keyword whole as
       one word, every table row, code block and heading on one page with what it must stay with
       (a picture included), no word beyond the margins; typesetting a built guide again reports
       nothing. A row taller than a page is reported and still typeset; a missing picture
-      writes no guide.
+      writes no guide. Every heading has a bookmark at its page and height, nested as the
+      headings are; each chapter starts a page, and the command-line program (SPLITTER) splits
+      each built guide by its top-level bookmarks into one file per chapter.
   guides_test.py example GUIDE.md OUT
       The worked example's run (docs/guides/worked-example, results in OUT) gives what the guide
       says: the coordinate file's commands in the guide's order and the guide's fragments.
 """
+import json
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import unicodedata
 import zlib
 
@@ -210,6 +215,135 @@ def layout_faults(markdown, pdf):
     return faults + pages_without_text(markdown, stream) + words_beyond_margins(pdf)
 
 
+# --- the bookmarks ---------------------------------------------------------------------------
+
+def headings(markdown):
+    """(level, words, whether it follows another heading directly) of every heading, in
+    order."""
+    out = []
+    before = ""
+    for line in markdown.split("\n"):
+        if line.startswith("#"):
+            out.append((len(line) - len(line.lstrip("#")), words_of(line.lstrip("#")),
+                        before.startswith("#")))
+        if line.strip():
+            before = line
+    return out
+
+
+def guide_depths(markdown):
+    """The bookmark depths a guide's headings get: its title ("#") and its chapters ("##") are
+    the top level, a section ("###") lies under its chapter."""
+    return [max(1, level - 1) for level, _, _ in headings(markdown)]
+
+
+def outline(pdf):
+    """The outline as (depth, title, page, top of the destination in points) in reading order,
+    read back by qpdf."""
+    data = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=outlines", pdf],
+                                     check=True, capture_output=True, text=True).stdout)
+    out = []
+
+    def walk(items, depth):
+        for item in items:
+            dest = item.get("dest") or [None, None, None, None]
+            top = dest[3] if len(dest) > 3 and dest[1] == "/XYZ" else None
+            out.append((depth, item["title"], item["destpageposfrom1"], top))
+            walk(item["kids"], depth + 1)
+    walk(data["outlines"], 1)
+    return out
+
+
+def word_boxes(pdf):
+    """Per page (1-based), its words with their tops (points from the page's head)."""
+    html = subprocess.run(["pdftotext", "-bbox", pdf, "-"], check=True, capture_output=True,
+                          text=True).stdout
+    pages = {}
+    number = 0
+    for match in re.finditer(r'<page width|<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>([^<]*)<',
+                             html):
+        if match.group(0).startswith("<page"):
+            number += 1
+            continue
+        for word in normal(match.group(2)).split():
+            pages.setdefault(number, []).append((word, float(match.group(1))))
+    return pages
+
+
+PAGE_HEIGHT_PT = 842
+
+
+def outline_faults(markdown, pdf, depths=None):
+    """Every heading has its bookmark, in order, at the depth given (else guide_depths), on the
+    heading's page and at its height; each top-level bookmark but the first starts its page
+    unless it follows another heading directly."""
+    faults = []
+    expected = headings(markdown)
+    depths = depths or guide_depths(markdown)
+    got = outline(pdf)
+    if len(got) != len(expected):
+        return ["%d bookmarks for %d headings: %s" % (len(got), len(expected),
+                                                       [t for _, t, _, _ in got])]
+    stream = pdf_words(pdf)
+    boxes = word_boxes(pdf)
+    cursor = 0
+    for (_, words, after_heading), depth, (got_depth, title, page, top) in zip(expected, depths,
+                                                                                 got):
+        if words_of(title) != words:
+            faults.append("bookmark %r for the heading %s" % (title, quote(words)))
+            continue
+        if got_depth != depth:
+            faults.append("bookmark %r at depth %d, not %d" % (title, got_depth, depth))
+        at = find(stream, words, cursor)
+        if at < 0:
+            continue  # told by the layout's checks
+        cursor = at + len(words)
+        if page != stream[at][1]:
+            faults.append("bookmark %r points at page %d, the heading is on page %d"
+                          % (title, page, stream[at][1]))
+            continue
+        # The heading's first word lies just below the height the bookmark shows.
+        on_page = boxes.get(page, [])
+        tops = [y for i, (_, y) in enumerate(on_page)
+                if [w for w, _ in on_page[i:i + len(words)]] == words]
+        if top is None or not any(-1 <= y - (PAGE_HEIGHT_PT - top) <= 12 for y in tops):
+            faults.append("bookmark %r shows the height %s, the heading's top is at %s"
+                          % (title, top, [round(PAGE_HEIGHT_PT - y, 1) for y in tops]))
+        if depth == 1 and at > 0 and not after_heading and stream[at - 1][1] == page:
+            faults.append("chapter %r does not start page %d" % (title, page))
+    return faults
+
+
+def split_faults(splitter, pdf, work):
+    """The guide split by its top-level bookmarks: one file per top-level bookmark, each from
+    its page to the next one's, nothing left over."""
+    out = os.path.join(work, "split-" + os.path.basename(pdf))
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    home = tempfile.mkdtemp(prefix="quorvex-home-")
+    try:
+        run = subprocess.run([splitter, "-i", pdf, "-o", out + "/", "-m", "1-1"],
+                             capture_output=True, text=True,
+                             env=dict(os.environ, QUORVEX_HOME=home))
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    name = os.path.basename(pdf)
+    if run.returncode != 0:
+        return ["%s: split by -m 1-1 with status %d: %s" % (name, run.returncode,
+                                                             run.stderr.strip())]
+    pages = int(subprocess.run(["qpdf", "--show-npages", pdf], check=True, capture_output=True,
+                               text=True).stdout)
+    starts = [page for depth, _, page, _ in outline(pdf) if depth == 1]
+    expected = sorted(end - start for start, end in zip(starts, starts[1:] + [pages + 1]))
+    written = sorted(os.listdir(out))
+    got = sorted(int(subprocess.run(["qpdf", "--show-npages", os.path.join(out, f)], check=True,
+                                    capture_output=True, text=True).stdout) for f in written)
+    if got != expected or "untitled.pdf" in written:
+        return ["%s: -m 1-1 wrote %s with %s pages; one file per chapter of %s pages expected"
+                % (name, written, got, expected)]
+    return []
+
+
 # --- a guide that puts every kind of content at every height of a page -----------------------
 
 FILLER = ("The quick brown fox jumps over the lazy dog while the harbour wakes up slowly and "
@@ -229,16 +363,19 @@ def write_picture(path, width, height):
 
 
 def stress_guide(sections=14, pictures=False):
-    """With pictures, each section also has a heading followed by pictures/box0.png or
-    box1.png (which the caller writes beside the guide)."""
+    """Chapters of seven sections each (chapters start pages, sections do not). With pictures,
+    each section also has a heading followed by pictures/box0.png or box1.png (which the caller
+    writes beside the guide)."""
     parts = ["# A guide of every height", ""]
     for i in range(sections):
+        if i % 7 == 0:
+            parts += ["## Chapter %d" % (i // 7), ""]
         # Fillers of 1 to 11 lines move what follows through every height of the page.
         parts += [FILLER * (1 + (i * 5) % 11) + "Filler %d." % i, ""]
         if pictures:
-            parts += ["## Picture %d" % i, "", "![A box](pictures/box%d.png)" % (i % 2), ""]
+            parts += ["### Picture %d" % i, "", "![A box](pictures/box%d.png)" % (i % 2), ""]
             parts += [FILLER * (1 + (i * 3) % 7) + "After picture %d." % i, ""]
-        parts += ["## Section %d of the long guide" % i, ""]
+        parts += ["### Section %d of the long guide" % i, ""]
         parts += ["Part %d lists these keywords:" % i, ""]
         parts += ["| keyword | parameter | effect |", "|---|---|---|"]
         for r in range(4):
@@ -255,7 +392,31 @@ def typeset(typesetter, markdown, pdf):
                           text=True)
 
 
-def layout(typesetter, work, guides):
+# Titles that need escapes or UTF-16, no lone title (two "#" headings, both top-level), and a
+# level skipped; with the depths expected. (The stress guides have a chapter right after the
+# title, which stays on its page.)
+TITLES_GUIDE = """# Stra\u00dfe (one) \\ back
+
+A first part without a title above it.
+
+# Two
+
+## Right after its chapter (a)
+
+Text of the section.
+
+#### Two levels down
+
+Text of the deep section.
+
+## \u00c4rger
+
+Text of the last section.
+"""
+TITLES_DEPTHS = [1, 1, 2, 3, 2]
+
+
+def layout(typesetter, splitter, work, guides):
     failures = []
     os.makedirs(work, exist_ok=True)
 
@@ -269,6 +430,8 @@ def layout(typesetter, work, guides):
     else:
         failures += ["stress guide: " + f for f in layout_faults(open(stress_md).read(),
                                                                   stress_pdf)]
+        failures += ["stress guide: " + f for f in outline_faults(open(stress_md).read(),
+                                                                   stress_pdf)]
 
     # A heading followed by a picture at every height of a page: the heading goes with its
     # picture. The tall picture takes three fifths of a page's text, so that the two apart on two
@@ -286,6 +449,22 @@ def layout(typesetter, work, guides):
     else:
         failures += ["pictured guide: " + f for f in layout_faults(open(pictured_md).read(),
                                                                     pictured_pdf)]
+        failures += ["pictured guide: " + f for f in outline_faults(open(pictured_md).read(),
+                                                                     pictured_pdf)]
+
+    # Bookmark titles as PDF text strings, and nesting without a lone title.
+    titles_md, titles_pdf = os.path.join(work, "titles.md"), os.path.join(work, "titles.pdf")
+    with open(titles_md, "w", encoding="utf-8") as f:
+        f.write(TITLES_GUIDE)
+    run = typeset(typesetter, titles_md, titles_pdf)
+    if run.returncode != 0 or run.stderr.count("quorvex-guide-pdf:"):
+        failures.append("titles guide: status %d, %s" % (run.returncode, run.stderr.strip()))
+    else:
+        failures += ["titles guide: " + f for f in outline_faults(TITLES_GUIDE, titles_pdf,
+                                                                   TITLES_DEPTHS)]
+        titles = [t for _, t, _, _ in outline(titles_pdf)]
+        if titles[0] != "Stra\u00dfe (one) \\ back" or titles[4] != "\u00c4rger":
+            failures.append("titles guide: bookmark titles %r" % titles)
 
     # A row taller than a page cannot be kept on one: it is reported by name and typeset, and
     # what follows it is still laid out by the rules.
@@ -314,6 +493,8 @@ def layout(typesetter, work, guides):
     for markdown, pdf in zip(guides[::2], guides[1::2]):
         name = os.path.basename(markdown)
         failures += [name + ": " + f for f in layout_faults(open(markdown).read(), pdf)]
+        failures += [name + ": " + f for f in outline_faults(open(markdown).read(), pdf)]
+        failures += split_faults(splitter, pdf, work)
         run = typeset(typesetter, markdown, os.path.join(work, name + ".pdf"))
         told = [l for l in run.stderr.split("\n") if l.startswith("quorvex-guide-pdf:")]
         if run.returncode != 0 or told:
@@ -342,8 +523,8 @@ def example(guide, out):
 
 
 def main():
-    if len(sys.argv) >= 4 and sys.argv[1] == "layout" and len(sys.argv) % 2 == 0:
-        failures = layout(sys.argv[2], sys.argv[3], sys.argv[4:])
+    if len(sys.argv) >= 5 and sys.argv[1] == "layout" and len(sys.argv) % 2 == 1:
+        failures = layout(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
     elif len(sys.argv) == 4 and sys.argv[1] == "example":
         failures = example(sys.argv[2], sys.argv[3])
     else:

@@ -44,14 +44,43 @@ xvfb-run -a -n 290 -s "-screen 0 800x600x24 -noreset" "$viewer" --screenshot "$s
 run --key tabs:End --key scroll:PgUp --key page:Home --key toolbar:PgDown --key tabs:PgDown \
     --key scroll:Home --key page:PgUp "$pdf" > "$shots/paging.txt"
 diff -u - "$shots/paging.txt" <<'EOF'
-tabs End: Page 4 of 4
-scroll PgUp: Page 3 of 4
-page Home: Page 1 of 4
-toolbar PgDown: Page 2 of 4
-tabs PgDown: Page 3 of 4
-scroll Home: Page 1 of 4
-page PgUp: Page 1 of 4
+tabs End: Page 4 of 4 | 100%
+scroll PgUp: Page 3 of 4 | 100%
+page Home: Page 1 of 4 | 100%
+toolbar PgDown: Page 2 of 4 | 100%
+tabs PgDown: Page 3 of 4 | 100%
+scroll Home: Page 1 of 4 | 100%
+page PgUp: Page 1 of 4 | 100%
 EOF
+
+# So do the zoom keys, through the zoom steps, back to the start zoom (the one --zoom gave) with
+# Ctrl+0; Shift and the keypad make no difference, Ctrl with another key and keys without Ctrl
+# are no zoom keys. The page is drawn at the zoom shown.
+run --zoom 150 --key page:Ctrl++ --key tabs:Ctrl+= --key scroll:Ctrl+- --key toolbar:Ctrl+- \
+    --key page:Ctrl+- --key page:Ctrl+0 --key page:Ctrl+Shift+= --key scroll:Ctrl+Num++ \
+    --key tabs:Ctrl+Num+- --key page:Ctrl+9 --key page:+ --key page:Alt++ --key page:Ctrl+0 \
+    --key page:Ctrl+0 --key page:End \
+    --page-shot "$shots/zoom-keys-150.png" "$pdf" > "$shots/zoom-keys.txt"
+diff -u - "$shots/zoom-keys.txt" <<'EOF'
+page Ctrl++: Page 1 of 4 | 188%
+tabs Ctrl+=: Page 1 of 4 | 234%
+scroll Ctrl+-: Page 1 of 4 | 188%
+toolbar Ctrl+-: Page 1 of 4 | 150%
+page Ctrl+-: Page 1 of 4 | 120%
+page Ctrl+0: Page 1 of 4 | 150%
+page Ctrl+Shift+=: Page 1 of 4 | 188%
+scroll Ctrl+Num++: Page 1 of 4 | 234%
+tabs Ctrl+Num+-: Page 1 of 4 | 188%
+page Ctrl+9: Page 1 of 4 | 188%
+page +: Page 1 of 4 | 188%
+page Alt++: Page 1 of 4 | 188%
+page Ctrl+0: Page 1 of 4 | 150%
+page Ctrl+0: Page 1 of 4 | 150%
+page End: Page 4 of 4 | 150%
+EOF
+run --zoom 150 --page 4 --page-shot "$shots/zoom-150.png" "$pdf"
+cmp "$shots/zoom-keys-150.png" "$shots/zoom-150.png" ||
+  { echo "the page after the zoom keys differs from the page shown at 150 %"; exit 1; }
 
 # Menus and toolbar as the window shows them: without a file, and after New.
 here=$(dirname "$0")

@@ -63,6 +63,46 @@ TEST_F(ViewerTest, ZoomStepsComeBackToTheZoomTheyLeft) {
   EXPECT_EQ(VHZoom(view), 160);
 }
 
+// Ctrl+0: back to the zoom the view was last set to, from any run of steps (also one that ended
+// on a limit), and the page drawn anew at it; at the start zoom nothing is to be drawn anew.
+TEST_F(ViewerTest, ZoomToStartUndoesEveryStep) {
+  struct Case {
+    const char* what;
+    int32_t start;
+    std::string steps;
+  };
+  const Case cases[] = {
+      {"in", 150, "++"},
+      {"out", 150, "---"},
+      {"in and out", 37, "+--+-"},
+      {"to the largest and past it", 1300, "+++"},
+      {"to the smallest and past it", 11, "----"},
+      {"no step", 80, ""},
+  };
+  VwDocView view = Open(testsupport::CorpusPath("pdflatex-4-pages-classic.pdf"));
+  int32_t startWidth = 0, startHeight = 0, width = 0, height = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VHSetZoom(view, c.start);
+    VHPageSize(view, &startWidth, &startHeight);
+    for (char step : c.steps) VHStepZoom(view, step == '+' ? 1 : -1);
+    VHDraw(view);  // drawn: no longer invalid
+    VHZoomToStart(view);
+    EXPECT_EQ(VHZoom(view), c.start);
+    EXPECT_EQ(VHIsInvalid(view), !c.steps.empty());
+    VHPageSize(view, &width, &height);
+    EXPECT_EQ(width, startWidth);
+    EXPECT_EQ(height, startHeight);
+    // The steps after it start from the start zoom again.
+    VHStepZoom(view, 1);
+    VHZoomToStart(view);
+    VHStepZoom(view, -1);
+    VHZoomToStart(view);
+    EXPECT_EQ(VHZoom(view), c.start);
+  }
+  VHZoomToStart(nullptr);  // no document: nothing happens
+}
+
 // From every zoom the viewer takes, any number of steps one way and as many back as were taken
 // come back to it; a step that moved moves by a quarter more or a fifth less of the zoom it
 // left, rounded, or lands on a limit.

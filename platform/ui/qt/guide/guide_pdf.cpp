@@ -2,7 +2,8 @@
 // dialect, pictures as paths relative to the guide) into a paginated A4 PDF with page numbers.
 // Keywords and commands (code spans) are set in a smaller monospace font and never broken
 // inside a word; no heading or lead-in ends a page without what it leads to, and no table row
-// or code block is split across pages (guide_layout).
+// or code block is split across pages (guide_layout). Each chapter starts a page, and every
+// heading has a bookmark (guide_outline).
 // A build tool, never installed; it runs on Qt's offscreen platform, so it needs no display.
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 
 #include "platform/ui/qt/guide/guide_layout.h"
+#include "platform/ui/qt/guide/guide_outline.h"
 
 namespace {
 
@@ -123,10 +125,12 @@ int main(int argc, char** argv) {
   if (!LoadPictures(document, QFileInfo(source).absolutePath())) return 1;
   SetCodeFont(document);
   FormatTables(document.rootFrame());
+  GuideBreakBeforeChapters(document);
 
   // Written beside the target and renamed, so that a failed run leaves no half guide.
   const QString target = QString::fromLocal8Bit(argv[3]);
   const QString partial = target + QStringLiteral(".part");
+  std::vector<GuideBookmark> bookmarks;
   {
     QPdfWriter writer(partial);
     writer.setTitle(title);
@@ -142,6 +146,14 @@ int main(int argc, char** argv) {
       QFile::remove(partial);
       return 1;
     }
+    bookmarks = GuideBookmarks(document, writer);
+  }
+  // Qt's writer makes no outline: it is added to the finished file.
+  if (const QString fault = GuideWriteOutline(partial, bookmarks); !fault.isEmpty()) {
+    std::fprintf(stderr, "quorvex-guide-pdf: cannot add the bookmarks to %s: %s\n",
+                 qPrintable(partial), qPrintable(fault));
+    QFile::remove(partial);
+    return 1;
   }
   QFile::remove(target);
   if (!QFile::rename(partial, target)) {

@@ -1,6 +1,6 @@
 // The viewer's window over Qt 6 Widgets: menus and toolbar from the host's model, documents in
-// tabs, the page drawn by QPdfDocument with the host's display list over it, mouse, keys and the
-// drag loop.
+// tabs, the page drawn by QPdfDocument with the host's display list over it, the page and zoom in
+// the status bar, mouse, keys and the drag loop.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -281,11 +281,14 @@ class Window : public QMainWindow {
     pageLabel_ = new QLabel;
     pageLabel_->setObjectName(QStringLiteral("page-number"));
     statusBar()->addWidget(pageLabel_);
+    zoomLabel_ = new QLabel;
+    zoomLabel_->setObjectName(QStringLiteral("zoom"));
+    statusBar()->addPermanentWidget(zoomLabel_);
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] { Poll(); });
     timer->start(200);
     view_->Refresh();
-    ShowPageNumber();
+    ShowStatus();
     resize(900, 1000);
     FitScreen();
   }
@@ -318,6 +321,34 @@ class Window : public QMainWindow {
     }
   }
 
+  // What a zoom key asks for: 1 in, -1 out, 0 back to the start zoom; nothing for another key.
+  // Ctrl with + or = zooms in (keyboards differ in which of the two needs Shift), Ctrl with -
+  // zooms out, Ctrl with 0 goes back; Shift and the keypad make no difference.
+  static std::optional<int> ZoomKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods =
+        key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (mods != Qt::ControlModifier) return std::nullopt;
+    switch (key.key()) {
+      case Qt::Key_Plus:
+      case Qt::Key_Equal: return 1;
+      case Qt::Key_Minus:
+      case Qt::Key_Underscore: return -1;
+      case Qt::Key_0:
+      case Qt::Key_ParenRight: return 0;
+      default: return std::nullopt;
+    }
+  }
+
+  void Zoom(int direction) {
+    if (direction == 0) {
+      model_.startZoom();
+    } else {
+      model_.stepZoom(direction);
+    }
+    view_->Refresh();
+    ShowStatus();
+  }
+
   bool eventFilter(QObject* watched, QEvent* event) override {
     // The visible area is laid out after the window was first drawn: the view follows it.
     if (event->type() == QEvent::Resize && watched == scroll_->viewport()) {
@@ -329,6 +360,11 @@ class Window : public QMainWindow {
     // Keys of this window's own children only: an open menu or a dialog keeps its keys.
     if (widget->window() != this) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    // The zoom keys, like the paging keys, whichever child has the focus.
+    if (const std::optional<int> zoom = ZoomKey(*key)) {
+      Zoom(*zoom);
+      return true;
+    }
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     const int k = key->key();
     if (k != Qt::Key_PageUp && k != Qt::Key_PageDown && k != Qt::Key_Home && k != Qt::Key_End) {
@@ -339,11 +375,14 @@ class Window : public QMainWindow {
       model_.goToPage(page);
       view_->Refresh();
     }
-    ShowPageNumber();
+    ShowStatus();
     return true;
   }
 
-  QString PageNumberText() const { return pageLabel_->text(); }
+  // The status bar's text: the page number and the zoom.
+  QString StatusText() const {
+    return pageLabel_->text() + QStringLiteral(" | ") + zoomLabel_->text();
+  }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
@@ -374,14 +413,19 @@ class Window : public QMainWindow {
     return nullptr;
   }
 
-  // The menus (a menu's items indented under it) and the toolbar's buttons with their tool tips
-  // and fly-outs, as shown.
+  // The menus (a menu's items indented under it, with the keys shown beside them after a tab)
+  // and the toolbar's buttons with their tool tips and fly-outs, as shown.
   void Dump() {
     std::function<void(QMenu*, int)> menu = [&](QMenu* m, int depth) {
       emit m->aboutToShow();
       for (QAction* action : m->actions()) {
-        std::printf("%*s%s%s\n", depth * 2, "", action->text().toUtf8().constData(),
-                    action->menu() != nullptr || action->isEnabled() ? "" : " (disabled)");
+        QStringList keys;
+        for (const QKeySequence& key : action->shortcuts()) {
+          keys << key.toString(QKeySequence::PortableText);
+        }
+        std::printf("%*s%s%s%s\n", depth * 2, "", action->text().toUtf8().constData(),
+                    action->menu() != nullptr || action->isEnabled() ? "" : " (disabled)",
+                    keys.isEmpty() ? "" : ("\t" + keys.join(", ")).toUtf8().constData());
         if (action->menu() != nullptr) menu(action->menu(), depth + 1);
       }
     };
@@ -411,16 +455,19 @@ class Window : public QMainWindow {
     }
     if (model_.invalid()) view_->Refresh();
     if (static_cast<int>(model_.documents().size()) != tabs_->count()) Tabs();
-    ShowPageNumber();
+    ShowStatus();
   }
 
-  // "Page n of N" for the active document; nothing without one.
-  void ShowPageNumber() {
-    if (pageLabel_ == nullptr) return;  // not made yet
-    const int count = model_.activeDocument() >= 0 ? model_.pageCount() : 0;
-    const QString text = count > 0 ? QStringLiteral("Page %1 of %2").arg(model_.page() + 1).arg(count)
-                                   : QString();
-    if (pageLabel_->text() != text) pageLabel_->setText(text);
+  // "Page n of N" and the zoom ("125%") of the active document; nothing without one.
+  void ShowStatus() {
+    if (pageLabel_ == nullptr || zoomLabel_ == nullptr) return;  // not made yet
+    const bool shown = model_.activeDocument() >= 0;
+    const int count = shown ? model_.pageCount() : 0;
+    const QString page =
+        count > 0 ? QStringLiteral("Page %1 of %2").arg(model_.page() + 1).arg(count) : QString();
+    if (pageLabel_->text() != page) pageLabel_->setText(page);
+    const QString zoom = shown ? QStringLiteral("%1%").arg(model_.zoom()) : QString();
+    if (zoomLabel_->text() != zoom) zoomLabel_->setText(zoom);
   }
 
  private:
@@ -433,7 +480,7 @@ class Window : public QMainWindow {
     tabs_->setCurrentIndex(model_.activeDocument());
     updatingTabs_ = false;
     view_->Refresh();
-    ShowPageNumber();
+    ShowStatus();
   }
 
   void Fill(QMenu* menu, const std::vector<VwWinMenuItem>& items) {
@@ -444,11 +491,25 @@ class Window : public QMainWindow {
       }
       QAction* action = menu->addAction(Text(item.title));
       const std::string name = item.name;
+      ShowZoomKeys(action, name);
       connect(action, &QAction::triggered, this, [this, name] { Run(name); });
       connect(menu, &QMenu::aboutToShow, action, [this, action, name] {
         action->setEnabled(Host(name) || model_.menuEnabled(name));
       });
     }
+  }
+  // The menu shows the zoom keys beside its items. The window's key filter takes the keys
+  // wherever the focus is in the window; here they only work while the menu itself is open.
+  static void ShowZoomKeys(QAction* action, const std::string& name) {
+    QList<QKeySequence> keys;
+    if (name == "ZoomIn") {
+      keys = {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)};
+    } else if (name == "ZoomOut") {
+      keys = {QKeySequence(Qt::CTRL | Qt::Key_Minus)};
+    }
+    if (keys.isEmpty()) return;
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WidgetShortcut);
   }
   static bool Host(const std::string& name) {
     return name == "Open" || name == "Close" || name == "Quit" || name == "ZoomIn" ||
@@ -473,6 +534,7 @@ class Window : public QMainWindow {
       Tabs();
     }
     view_->Refresh();
+    ShowStatus();
   }
 
   void BuildMenus() {
@@ -525,6 +587,7 @@ class Window : public QMainWindow {
   QScrollArea* scroll_;
   PageView* view_;
   QLabel* pageLabel_ = nullptr;
+  QLabel* zoomLabel_ = nullptr;
   std::vector<std::pair<std::string, QAction*>> buttons_;
   bool updatingTabs_ = false;
 };
@@ -667,11 +730,7 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
     window.Poll();
     window.view()->Refresh();
     app.processEvents();
-    bool saved = true;
-    if (!shots.window.empty()) saved = window.grab().save(Text(shots.window), "PNG") && saved;
-    if (!shots.page.empty()) saved = window.view()->grab().save(Text(shots.page), "PNG") && saved;
-    if (shots.dumpMenus) window.Dump();
-    // Paging keys sent to the named child, each followed by the status bar's page number.
+    // Keys sent to the named child, each followed by the status bar's text.
     for (const auto& [child, keyName] : shots.keys) {
       QWidget* target = window.NamedChild(child);
       const QKeySequence sequence = QKeySequence::fromString(Text(keyName));
@@ -680,15 +739,20 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
         continue;
       }
       target->setFocus(Qt::OtherFocusReason);
-      QKeyEvent press(QEvent::KeyPress, sequence[0].key(), Qt::NoModifier);
+      const QKeyCombination combination = sequence[0];
+      QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
       QApplication::sendEvent(target, &press);
-      QKeyEvent release(QEvent::KeyRelease, sequence[0].key(), Qt::NoModifier);
+      QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
       QApplication::sendEvent(target, &release);
       app.processEvents();
       std::printf("%s %s: %s\n", child.c_str(), keyName.c_str(),
-                  window.PageNumberText().toUtf8().constData());
+                  window.StatusText().toUtf8().constData());
     }
     std::fflush(stdout);
+    bool saved = true;
+    if (!shots.window.empty()) saved = window.grab().save(Text(shots.window), "PNG") && saved;
+    if (!shots.page.empty()) saved = window.view()->grab().save(Text(shots.page), "PNG") && saved;
+    if (shots.dumpMenus) window.Dump();
     const int sizes = shots.checkSizes ? CheckSizes(model) : 0;
     model.setDragLoop(nullptr);
     model.setAlerts(nullptr);
