@@ -78,14 +78,15 @@ ErrorNumber DobDocHoldFragment(DDHeldFragmentList* list, const void* finalPath,
 inline constexpr const char* kTextHeldFragmentKept =
     "The fragment could not be written to its final path; it is kept at";
 // What standard error and the status log say about the navigation of a run's held fragments
-// when it was not the update of a whole run, each followed by the fragment's final path where
-// one is named.
+// when it was not the update of a whole run.
 inline constexpr const char* kTextHeldStoppedUpdate =
     "Stopped before the end: the bookmarks, links and named destinations of the fragments "
     "written lead to each other; those to pages not written were left out";
+// Followed by how many fragments and the first one's final path.
 inline constexpr const char* kTextHeldStoppedAgain =
-    "Stopped during the navigation update: this fragment was written without the jumps of its "
-    "bookmarks and links into the split document, and without its named destinations:";
+    "Stopped during the navigation update: fragments written without the jumps of their "
+    "bookmarks and links into the split document, and without their named destinations:";
+// Followed by the fragment's final path.
 inline constexpr const char* kTextHeldUpdateFailed =
     "The navigation of this fragment could not be updated: it was written without the jumps of "
     "its bookmarks and links into the split document, and without its named destinations:";

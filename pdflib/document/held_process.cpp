@@ -163,11 +163,12 @@ ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLin
                       runStopped ? nullptr : cancelFlag};
   const auto stoppedAgain = [&] { return cancelFlag != nullptr && cancelFlag->load() != stopAtStart; };
   ErrorNumber first = 0;
-  bool anyHeld = false;
+  bool anyUpdated = false;
+  int32_t publishedAfterStop = 0;  // said once: a long run would list thousands
+  std::string firstAfterStop;
   for (int32_t index = 0; index < HeldInUse(list); ++index) {
     DDHeldFragment& entry = list->entries[index];
     if (entry.finalPath == nullptr || entry.tempPath == nullptr || entry.keepTemp != 0) continue;
-    anyHeld = true;
     while (IsSet(pauseFlag) && !IsSet(cancelFlag)) {
       ShowStatus(progress, "Paused");
       PlatformSleepMs(1000);
@@ -179,15 +180,22 @@ ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLin
       ShowName(progress, entry);
       err = UpdateOne(entry, update, progress, &saved);
       if (err != 0 && first == 0 && err != kErrUserCancel) first = err;
+      anyUpdated = anyUpdated || saved;
     }
     if (!saved) {
       const bool stoppedNow = stopped || stoppedAgain();
       const ErrorNumber publishErr = PublishWithoutUpdate(&entry, progress, &saved);
       if (publishErr != 0 && first == 0) first = publishErr;
-      if (saved) NoteFragment(stoppedNow ? kTextHeldStoppedAgain : kTextHeldUpdateFailed, entry);
+      if (saved && !stoppedNow) NoteFragment(kTextHeldUpdateFailed, entry);
+      if (saved && stoppedNow && publishedAfterStop++ == 0) firstAfterStop = FinalPathText(entry);
     }
     if (saved) ::unlink(PFSystemPath(entry.tempPath, static_cast<int>(entry.wide)).c_str());
   }
-  if (runStopped && anyHeld) NoteWarning(kTextHeldStoppedUpdate);
+  if (runStopped && anyUpdated) NoteWarning(kTextHeldStoppedUpdate);
+  if (publishedAfterStop > 0) {
+    NoteWarning((std::string(kTextHeldStoppedAgain) + " " + std::to_string(publishedAfterStop) +
+                 ", the first " + firstAfterStop)
+                    .c_str());
+  }
   return first;
 }

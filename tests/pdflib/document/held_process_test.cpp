@@ -210,6 +210,17 @@ TEST_F(HeldProcessTest, WhenNoFinalFileCanBeWrittenTheTemporaryFileIsKept) {
       << quiet.Text();
 }
 
+// The texts of the warning lines of a status log, one a line.
+std::string Warnings(const std::string& log) {
+  std::string found;
+  const std::string head = "\r\nWarning: ";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const size_t start = at + head.size();
+    found += (found.empty() ? "" : "\n") + log.substr(start, log.find("\r\n", start) - start);
+  }
+  return found;
+}
+
 // Bumps the cancel flag, as a Stop press does, when the name item shows a path.
 class StopAtName : public UIBackend {
  public:
@@ -259,17 +270,18 @@ TEST_F(HeldProcessTest, StopsBeforeAndDuringTheProcessing) {
     int32_t stopBefore;   // the cancel flag when the processing starts
     const char* stopAt;   // the final name at which Stop is pressed (empty: never)
     std::string a, b, c;  // the link of each fragment afterwards
-    const char* note;     // in the status log
-    const char* notedFor; // the fragment that note names (empty: none)
+    std::string notes;    // the warnings in the status log
   };
   const std::string kNowhere = "<< /S /GoToR /F << /Type /Filespec /F () >> /D [0 /Fit] >>";
+  const std::string stoppedAgain = std::string(kTextHeldStoppedAgain) + " ";
   const Case cases[] = {
-      {"whole run", 0, "", kUpdated, kUpdated, kNowhere, "", ""},
-      {"stopped before", 1, "", kUpdated, kUpdated, "no link", kTextHeldStoppedUpdate, ""},
-      {"stopped during", 0, "b.pdf", kUpdated, "no link", "no link", kTextHeldStoppedAgain,
-       "b.pdf"},
-      {"stopped again", 1, "b.pdf", kUpdated, kUpdated, "no link", kTextHeldStoppedAgain,
-       "c.pdf"},
+      {"whole run", 0, "", kUpdated, kUpdated, kNowhere, ""},
+      {"stopped before", 1, "", kUpdated, kUpdated, "no link", kTextHeldStoppedUpdate},
+      {"stopped during", 0, "b.pdf", kUpdated, "no link", "no link",
+       stoppedAgain + "2, the first " + Final("b.pdf")},
+      {"stopped again", 1, "b.pdf", kUpdated, kUpdated, "no link",
+       std::string(kTextHeldStoppedUpdate) + "\n" + stoppedAgain + "1, the first " +
+           Final("c.pdf")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,14 +308,7 @@ TEST_F(HeldProcessTest, StopsBeforeAndDuringTheProcessing) {
     for (const std::string& temp : {a, b, cc}) {
       EXPECT_FALSE(testsupport::FileExists(temp)) << temp;
     }
-    const std::string log = reports.Text();
-    if (c.note[0] != '\0') {
-      const std::string line =
-          std::string(c.note) + (c.notedFor[0] != '\0' ? " " + Final(c.notedFor) : "");
-      EXPECT_NE(log.find(line), std::string::npos) << log;
-    } else {
-      EXPECT_EQ(log.find("Stopped"), std::string::npos) << log;
-    }
+    EXPECT_EQ(Warnings(reports.Text()), c.notes);
     for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
       EXPECT_TRUE(QpdfAccepts(Final(name))) << name;
     }
