@@ -323,7 +323,9 @@ ErrorNumber DSUpdateNamedDests(DobDoc document, const DAPageLinkMap* map,
     if (err == 0 && pairs != nullptr) err = UpdateNames(pairs, walk);
   }
   // A tree that cannot be walked may still name the source's objects: it goes whole.
-  if (err != 0 && leaveOut && names != nullptr) err = DobDictRemove(names, dests, walk.heap, document);
+  if (err != 0 && leaveOut && names != nullptr) {
+    err = DobDictRemove(names, dests, walk.heap, document);
+  }
   // The older /Dests dictionary that the copy carries for documents without a name tree.
   DobObject* oldDests = nullptr;
   if (err == 0) err = DobDictGet(document->catalog, dests, &oldDests, walk.heap, document);

@@ -175,7 +175,7 @@ ErrorNumber CutChain(DobObject* item, DobObject* previous, const Context& contex
   return err;
 }
 
-}  // namespace}  // namespace
+}  // namespace
 
 ErrorNumber DARetargetAction(DobObject* item, MMHeap heap, DobDoc document, const void* ownPath,
                              uint32_t wide, const DAPageLinkMap* map, DSNavUnwritten unwritten,

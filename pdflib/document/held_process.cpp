@@ -161,7 +161,9 @@ ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLin
   const Update update{map,
                       runStopped ? DSNavUnwritten::kLeaveOut : DSNavUnwritten::kEmptyFile,
                       runStopped ? nullptr : cancelFlag};
-  const auto stoppedAgain = [&] { return cancelFlag != nullptr && cancelFlag->load() != stopAtStart; };
+  const auto stoppedAgain = [&] {
+    return cancelFlag != nullptr && cancelFlag->load() != stopAtStart;
+  };
   ErrorNumber first = 0;
   bool anyUpdated = false;
   int32_t publishedAfterStop = 0;  // said once: a long run would list thousands
