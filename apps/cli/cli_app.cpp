@@ -129,7 +129,7 @@ void EndJobs(Ending ending) {
   while (SplitJobAllCount() > 0) {
     if (ending == Ending::kClosed) {
       // A split forgets a Stop that comes before its document is open: stop it again.
-      for (int32_t i = 0; i < SplitJobAllCount(); ++i) SplitJobAllGet(i)->cancel.store(1);
+      for (int32_t i = 0; i < SplitJobAllCount(); ++i) SplitJobStopIfRunning(SplitJobAllGet(i));
     }
     UIMessage message;
     while (UIPeekMessage(&message) != 0) {

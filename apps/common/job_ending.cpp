@@ -7,7 +7,7 @@ void StopRunningJobs() {
   for (int32_t i = 0; i < SplitJobAllCount(); ++i) {
     SplitJob* job = SplitJobAllGet(i);
     if (job == nullptr || job->finished.load(std::memory_order_acquire) != 0) continue;
-    job->cancel.store(1);
+    SplitJobPressStop(job);
     if (job->kind == JobKindSplit) {
       ReportErrorDetailedAnsi(kErrUserCancel, nullptr, SRC_LINE_FILE, "Stopped before the end",
                               job->inputPath, nullptr, nullptr, nullptr, nullptr);

@@ -126,7 +126,7 @@ void GuiEndJobs() {
   UICurrentBackend()->WaitServing(
       [] {
         for (int32_t i = 0; i < SplitJobAllCount(); ++i) {
-          if (SplitJob* job = SplitJobAllGet(i)) job->cancel = 1;
+          SplitJobStopIfRunning(SplitJobAllGet(i));
         }
         return !GuiAnyJobRunning();
       },

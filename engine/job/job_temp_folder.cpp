@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "pdflib/document/held.h"
 #include "pdflib/errors/report.h"
 #include "platform/sys/temp_root.h"
 
@@ -23,13 +24,19 @@ std::string JobFolderNames::Next() {
 
 namespace {
 
-// The first job of a run below a root clears the empty folders that runs which have ended left
-// there (a program killed while its jobs ran never removed them); later jobs do not look again.
+// The first job of a run below a root clears the folders that runs which have ended left there
+// (a program killed while its jobs ran never removed them); later jobs do not look again.
 void RemoveEndedJobFoldersOnce(const std::string& root) {
   static std::mutex lock;
   static std::set<std::string> cleared;
   std::lock_guard<std::mutex> guard(lock);
-  if (cleared.insert(root).second) PlatformRemoveEndedJobFolders(root);
+  // The held fragments of an update-mode run go with its folder; a fragment kept because it
+  // could not be published (a report named it) has another form of name, and keeps its folder.
+  if (cleared.insert(root).second) {
+    PlatformRemoveEndedJobFolders(root, [](const char* name) {
+      return DobDocHeldIsTempName(name) != 0;
+    });
+  }
 }
 
 }  // namespace

@@ -28,8 +28,9 @@ class JobFolderNames {
 
 // Makes the job's folder below the per-user temporary root, drawing names seeded with seconds
 // and taking the first that is free, at most maxTries of them; the folder's name also carries
-// this process's id. The first call for a root removes the empty folders of processes that
-// have ended there. folderOut (size bytes) gets the path ending in '/'. Failures are reported
-// here: 410 or 411 from the root and the folder, 404 when the path would not fit folderOut.
+// this process's id. The first call for a root removes the folders of processes that have
+// ended there, with the held fragments in them. folderOut (size bytes) gets the path ending in
+// '/'. Failures are reported here: 410 or 411 from the root and the folder, 404 when the path
+// would not fit folderOut.
 ErrorNumber SplitJobMakeTempFolder(time_t seconds, int32_t maxTries, char* folderOut,
                                    size_t size);

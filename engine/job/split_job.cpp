@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <ctime>
 #include <new>
 
@@ -66,6 +67,20 @@ void SplitJobFree(SplitJob* job) {
   job->thread = nullptr;
   job->~SplitJob();
   MMTrackedFree(job);
+}
+
+void SplitJobPressStop(SplitJob* job) {
+  if (job == nullptr) return;
+  int32_t now = job->cancel.load();
+  // Any value but 0 means stopped; the count wraps past 0.
+  while (!job->cancel.compare_exchange_weak(now, now == INT32_MAX ? 1 : now + 1)) {
+  }
+}
+
+void SplitJobStopIfRunning(SplitJob* job) {
+  if (job == nullptr) return;
+  int32_t running = 0;
+  job->cancel.compare_exchange_strong(running, 1);
 }
 
 void SplitJobRemoveTempFolder(const SplitJob* job) {

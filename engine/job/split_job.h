@@ -27,7 +27,10 @@ struct SplitJob {
   // thread's store of 1 (SplitJobMarkFinished) is its very last access to the job: from then on
   // any sweep on the main thread may free the record.
   std::atomic<int32_t> finished;
-  std::atomic<int32_t> cancel;  // Stop button or closed watcher dialog; polled by the thread
+  // Stop button or closed watcher dialog; polled by the thread. Not 0 once stopped; every
+  // further Stop changes it again (SplitJobPressStop), so that the update of held fragments
+  // that follows a stopped run can tell a second Stop.
+  std::atomic<int32_t> cancel;
   std::atomic<int32_t> paused;  // Pause/Resume button; polled by the thread
   // 1: the program is ending; a watched folder files the input in hand, then ends.
   std::atomic<int32_t> windDown;
@@ -92,6 +95,13 @@ void SplitJobFree(SplitJob* job);
 inline constexpr uint32_t kSplitJobFinishedMessage = 0x8001;
 void SplitJobSetWakeThread(uint32_t threadId);  // 0: nobody is woken
 void SplitJobWakeFrontEnd();  // touches no job
+
+// Stop, as the Stop button gives it: the cancel flag is set, or changed when it is set already.
+void SplitJobPressStop(SplitJob* job);
+// Stop again while the program waits for its jobs: only a job whose cancel flag is clear (a
+// split forgets a Stop that comes before its document is open) is stopped; one that is
+// stopped already is left as it is, so this is never taken for a second Stop.
+void SplitJobStopIfRunning(SplitJob* job);
 
 // Removes the job's temporary folder when it is empty. A folder that still holds something (a
 // fragment that could not reach its final path) stays, as the report of that failure says.

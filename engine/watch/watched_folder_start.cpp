@@ -222,7 +222,7 @@ intptr_t WatchedFolderDialogProc(UIWindow dialog, uint32_t message, uintptr_t wP
                                  intptr_t lParam) {
   if (message == kUIMsgClose) {
     auto* job = reinterpret_cast<SplitJob*>(UIGetWindowUserData(dialog));
-    if (job != nullptr) job->cancel.store(1);
+    SplitJobPressStop(job);
     return 1;
   }
   return JobProgressDialogProc(dialog, message, wParam, lParam);

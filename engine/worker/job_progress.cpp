@@ -34,7 +34,7 @@ intptr_t JobProgressDialogProc(UIWindow dialog, uint32_t message, uintptr_t wPar
         return 1;
       }
       if (item == kJobItemStop && job != nullptr) {
-        job->cancel.store(1);
+        SplitJobPressStop(job);
         return 1;
       }
       return 0;

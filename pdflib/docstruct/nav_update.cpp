@@ -2,6 +2,8 @@
 // navigation update.
 #include "pdflib/docstruct/nav_update.h"
 
+#include <vector>
+
 #include "pdflib/actions/da_support.h"
 #include "pdflib/docstruct/name_tree.h"
 #include "pdflib/docstruct/nav_update_internal.h"
@@ -15,13 +17,15 @@ namespace {
 ErrorNumber Malformed() { return REPORT_ERROR(kErrMalformedObject), kErrMalformedObject; }
 
 struct OutlineWalk {
-  OutlineWalk(DobDoc doc, const void* path, uint32_t isWide, const DAPageLinkMap* linkMap)
-      : document(doc), ownPath(path), wide(isWide), map(linkMap) {}
+  OutlineWalk(DobDoc doc, const void* path, uint32_t isWide, const DAPageLinkMap* linkMap,
+              DSNavUnwritten whenUnwritten)
+      : document(doc), ownPath(path), wide(isWide), map(linkMap), unwritten(whenUnwritten) {}
   DobDoc document;
   MMHeap heap = nullptr;
   const void* ownPath;
   uint32_t wide;
   const DAPageLinkMap* map;
+  DSNavUnwritten unwritten;
   SBAtom first = 0;
   SBAtom next = 0;
   DAVisitedRefs visited;  // items met so far: a /First or /Next leading back ends the walk
@@ -36,7 +40,8 @@ ErrorNumber UpdateOutlineLevel(const DobObject* node, OutlineWalk& walk, int dep
     if (!walk.visited.Enter(child) || ++walk.items > kDSMaxOutlineItems) return Malformed();
     err = UpdateOutlineLevel(child, walk, depth + 1);
     if (err == 0) {
-      err = DARetargetAction(child, walk.heap, walk.document, walk.ownPath, walk.wide, walk.map);
+      err = DARetargetAction(child, walk.heap, walk.document, walk.ownPath, walk.wide, walk.map,
+                             walk.unwritten);
     }
     DobObject* sibling = nullptr;
     if (err == 0) err = DobDictGet(child, walk.next, &sibling, walk.heap, walk.document);
@@ -46,18 +51,23 @@ ErrorNumber UpdateOutlineLevel(const DobObject* node, OutlineWalk& walk, int dep
 }
 
 struct TreeWalk {
-  TreeWalk(DobDoc doc, MMHeap treeHeap, const DAPageLinkMap* linkMap)
-      : document(doc), heap(treeHeap), map(linkMap) {}
+  TreeWalk(DobDoc doc, MMHeap treeHeap, const DAPageLinkMap* linkMap,
+           DSNavUnwritten whenUnwritten)
+      : document(doc), heap(treeHeap), map(linkMap), unwritten(whenUnwritten) {}
   DobDoc document;
   MMHeap heap;
   const DAPageLinkMap* map;
+  DSNavUnwritten unwritten;
   SBAtom kids = 0;
   SBAtom names = 0;
   SBAtom d = 0;
   DAVisitedRefs visited;  // nodes and arrays met so far
 };
 
-ErrorNumber UpdateDestination(DobObject* value, TreeWalk& walk) {
+// *unwrittenOut tells that the destination's page went into no fragment (kLeaveOut then
+// leaves the destination out; kEmptyFile has set its page to 0).
+ErrorNumber UpdateDestination(DobObject* value, TreeWalk& walk, bool* unwrittenOut) {
+  *unwrittenOut = false;
   DobObject* resolved = nullptr;
   ErrorNumber err = DobResolve(value, &resolved, walk.heap, walk.document);
   if (err != 0 || resolved == nullptr) return err;
@@ -71,18 +81,48 @@ ErrorNumber UpdateDestination(DobObject* value, TreeWalk& walk) {
   }
   if (DobGetRawType(resolved) != DobArray) return 0;
   DSNavTarget target;
-  return DSNavRetargetArray(resolved, walk.map, &target);
+  err = DSNavRetargetArray(resolved, walk.map, &target);
+  *unwrittenOut = err == 0 && !target.found;
+  return err;
+}
+
+// kLeaveOut: the pairs whose destination was not written leave the array, the others move up
+// in their order.
+ErrorNumber DropPairs(const DobObject* names, const std::vector<bool>& drop, TreeWalk& walk) {
+  DobObject* array = nullptr;
+  ErrorNumber err = DobResolve(names, &array, walk.heap, walk.document);
+  if (err != 0) return err;
+  int32_t kept = 0;
+  for (size_t pair = 0; err == 0 && pair < drop.size(); ++pair) {
+    if (drop[pair]) continue;
+    const int32_t from = static_cast<int32_t>(2 * pair);
+    for (int32_t k = 0; err == 0 && k < 2 && kept != from; ++k) {
+      DobObject* element = nullptr;
+      err = DobArrayGetDirect(array, from + k, &element);
+      const DobObject copy = element != nullptr ? *element : DobNullValue();
+      if (err == 0) err = DobArrayPutDirect(array, &copy, kept + k, walk.heap);
+    }
+    kept += 2;
+  }
+  return err != 0 ? err : DobArrayTruncateDirect(array, kept);
 }
 
 ErrorNumber UpdateNames(const DobObject* names, TreeWalk& walk) {
   if (!walk.visited.Enter(names)) return Malformed();
   int32_t length = 0;
   ErrorNumber err = DobArrayGetLength(names, &length, walk.heap, walk.document);
+  std::vector<bool> drop;
+  bool any = false;
   for (int32_t i = 1; err == 0 && i < length; i += 2) {
     DobObject* value = nullptr;
     err = DobArrayGet(names, i, &value, walk.heap, walk.document);
-    if (err == 0) err = UpdateDestination(value, walk);
+    bool unwritten = false;
+    if (err == 0) err = UpdateDestination(value, walk, &unwritten);
+    const bool leaveOut = unwritten && walk.unwritten == DSNavUnwritten::kLeaveOut;
+    drop.push_back(leaveOut);
+    any = any || leaveOut;
   }
+  if (err == 0 && any) err = DropPairs(names, drop, walk);
   return err;
 }
 
@@ -112,12 +152,57 @@ ErrorNumber MakeTreeAtoms(TreeWalk& walk) {
   return err;
 }
 
+// kLeaveOut: the links whose every action was left out leave the page's /Annots; the others
+// move up in their order.
+ErrorNumber DropAnnotations(DobObject* annots, const std::vector<bool>& drop, MMHeap heap,
+                            DobDoc document) {
+  DobObject* array = nullptr;
+  ErrorNumber err = DobResolve(annots, &array, heap, document);
+  if (err != 0) return err;
+  int32_t kept = 0;
+  for (size_t i = 0; err == 0 && i < drop.size(); ++i) {
+    if (drop[i]) continue;
+    const int32_t from = static_cast<int32_t>(i);
+    if (kept != from) {
+      DobObject* element = nullptr;
+      err = DobArrayGetDirect(array, from, &element);
+      const DobObject copy = element != nullptr ? *element : DobNullValue();
+      if (err == 0) err = DobArrayPutDirect(array, &copy, kept, heap);
+    }
+    ++kept;
+  }
+  return err != 0 ? err : DobArrayTruncateDirect(array, kept);
+}
+
+// The destinations of the older /Dests dictionary (kLeaveOut: those not written leave it).
+ErrorNumber UpdateOldDests(const DobObject* oldDests, TreeWalk& walk) {
+  DobObject* dictionary = nullptr;
+  ErrorNumber err = DobResolve(oldDests, &dictionary, walk.heap, walk.document);
+  if (err != 0 || dictionary == nullptr || DobGetRawType(dictionary) != DobDict) return err;
+  int32_t count = 0;
+  err = DobDictGetCountDirect(dictionary, &count);
+  std::vector<SBAtom> unwrittenKeys;
+  for (int32_t i = 0; err == 0 && i < count; ++i) {
+    SBAtom key = 0;
+    DobObject* value = nullptr;
+    err = DobDictGetEntryDirect(dictionary, i, &key, &value);
+    bool unwritten = false;
+    if (err == 0 && value != nullptr) err = UpdateDestination(value, walk, &unwritten);
+    if (unwritten && walk.unwritten == DSNavUnwritten::kLeaveOut) unwrittenKeys.push_back(key);
+  }
+  for (size_t i = 0; err == 0 && i < unwrittenKeys.size(); ++i) {
+    err = DobDictRemoveDirect(dictionary, unwrittenKeys[i]);
+  }
+  return err;
+}
+
 }  // namespace
 
 ErrorNumber DSUpdateOutlineItems(const DobObject* node, DobDoc document, const void* ownPath,
-                                 uint32_t wide, const DAPageLinkMap* map) {
+                                 uint32_t wide, const DAPageLinkMap* map,
+                                 DSNavUnwritten unwritten) {
   if (node == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
-  OutlineWalk walk(document, ownPath, wide, map);
+  OutlineWalk walk(document, ownPath, wide, map, unwritten);
   ErrorNumber err = DobDocGetOutlinesHeap(document, &walk.heap);
   if (err == 0) err = DAMakeAtom(document, "First", &walk.first);
   if (err == 0) err = DAMakeAtom(document, "Next", &walk.next);
@@ -127,7 +212,7 @@ ErrorNumber DSUpdateOutlineItems(const DobObject* node, DobDoc document, const v
 }
 
 ErrorNumber DSUpdateOutlines(DobDoc document, const void* ownPath, uint32_t wide,
-                             const DAPageLinkMap* map) {
+                             const DAPageLinkMap* map, DSNavUnwritten unwritten) {
   if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
   MMHeap heap = nullptr;
   SBAtom outlinesKey = 0;
@@ -135,12 +220,18 @@ ErrorNumber DSUpdateOutlines(DobDoc document, const void* ownPath, uint32_t wide
   if (err == 0) err = DAMakeAtom(document, "Outlines", &outlinesKey);
   DobObject* outlines = nullptr;
   if (err == 0) err = DobDictGet(document->catalog, outlinesKey, &outlines, heap, document);
-  if (err != 0 || outlines == nullptr) return err;
-  return DSUpdateOutlineItems(outlines, document, ownPath, wide, map);
+  if (err == 0 && outlines != nullptr) {
+    err = DSUpdateOutlineItems(outlines, document, ownPath, wide, map, unwritten);
+  }
+  if (err != 0 && unwritten == DSNavUnwritten::kLeaveOut && outlinesKey != 0) {
+    // An outline that cannot be walked may still hold jumps to the source's objects.
+    err = DobDictRemove(document->catalog, outlinesKey, heap, document);
+  }
+  return err;
 }
 
 ErrorNumber DSUpdatePageLinks(dsPage page, DobDoc document, const void* ownPath, uint32_t wide,
-                              const DAPageLinkMap* map) {
+                              const DAPageLinkMap* map, DSNavUnwritten unwritten) {
   MMHeap heap = nullptr;
   SBAtom annotsKey = 0;
   SBAtom actionKey = 0;
@@ -154,7 +245,10 @@ ErrorNumber DSUpdatePageLinks(dsPage page, DobDoc document, const void* ownPath,
   if (err != 0 || annots == nullptr) return err;
   int32_t length = 0;
   err = DobArrayGetLength(annots, &length, heap, document);
+  std::vector<bool> drop;
+  bool any = false;
   for (int32_t i = 0; err == 0 && i < length; ++i) {
+    drop.push_back(false);
     DobObject* annot = nullptr;
     err = DobArrayGet(annots, i, &annot, heap, document);
     if (err != 0) break;
@@ -164,20 +258,24 @@ ErrorNumber DSUpdatePageLinks(dsPage page, DobDoc document, const void* ownPath,
         DobDictHasKey(annot, actionKey, heap, document) == 0) {
       continue;
     }
-    err = DARetargetAction(annot, heap, document, ownPath, wide, map);
+    int removed = 0;
+    err = DARetargetAction(annot, heap, document, ownPath, wide, map, unwritten, &removed);
+    drop.back() = removed != 0;
+    any = any || removed != 0;
   }
+  if (err == 0 && any) err = DropAnnotations(annots, drop, heap, document);
   return err;
 }
 
 ErrorNumber DSUpdateLinks(DobDoc document, const void* ownPath, uint32_t wide,
-                          const DAPageLinkMap* map) {
+                          const DAPageLinkMap* map, DSNavUnwritten unwritten) {
   if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
   int32_t count = 0;
   ErrorNumber err = DSGetPageCount(document, &count);
   for (int32_t i = 0; err == 0 && i < count; ++i) {
     dsPage page = nullptr;
     err = DSAcquirePage(document, i, &page);
-    if (err == 0) err = DSUpdatePageLinks(page, document, ownPath, wide, map);
+    if (err == 0) err = DSUpdatePageLinks(page, document, ownPath, wide, map, unwritten);
     // A lookup that fails half-way still hands back its record.
     if (page != nullptr) DSReleasePage(page);
     if (err != 0) break;
@@ -186,30 +284,33 @@ ErrorNumber DSUpdateLinks(DobDoc document, const void* ownPath, uint32_t wide,
 }
 
 ErrorNumber DSUpdateNameTreeKids(const DobObject* kids, MMHeap heap, DobDoc document,
-                                 const DAPageLinkMap* map) {
+                                 const DAPageLinkMap* map, DSNavUnwritten unwritten) {
   if (kids == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
-  TreeWalk walk(document, heap, map);
+  TreeWalk walk(document, heap, map, unwritten);
   const ErrorNumber err = MakeTreeAtoms(walk);
   return err != 0 ? err : UpdateKids(kids, walk, 0);
 }
 
 ErrorNumber DSUpdateNameTreeNames(const DobObject* names, MMHeap heap, DobDoc document,
-                                  const DAPageLinkMap* map) {
+                                  const DAPageLinkMap* map, DSNavUnwritten unwritten) {
   if (names == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
-  TreeWalk walk(document, heap, map);
+  TreeWalk walk(document, heap, map, unwritten);
   const ErrorNumber err = MakeTreeAtoms(walk);
   return err != 0 ? err : UpdateNames(names, walk);
 }
 
-ErrorNumber DSUpdateNamedDests(DobDoc document, const DAPageLinkMap* map) {
+ErrorNumber DSUpdateNamedDests(DobDoc document, const DAPageLinkMap* map,
+                               DSNavUnwritten unwritten) {
   if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
-  TreeWalk walk(document, nullptr, map);
+  const bool leaveOut = unwritten == DSNavUnwritten::kLeaveOut;
+  TreeWalk walk(document, nullptr, map, unwritten);
   SBAtom dests = 0;
   ErrorNumber err = DobDocGetOutlinesHeap(document, &walk.heap);
   if (err == 0) err = MakeTreeAtoms(walk);
   if (err == 0) err = DAMakeAtom(document, "Dests", &dests);
+  if (err != 0) return err;
   DobObject* names = nullptr;
-  if (err == 0) err = DobDictGet(document->catalog, walk.names, &names, walk.heap, document);
+  err = DobDictGet(document->catalog, walk.names, &names, walk.heap, document);
   DobObject* root = nullptr;
   if (err == 0 && names != nullptr) err = DobDictGet(names, dests, &root, walk.heap, document);
   if (err == 0 && root != nullptr) {
@@ -221,20 +322,16 @@ ErrorNumber DSUpdateNamedDests(DobDoc document, const DAPageLinkMap* map) {
     if (err == 0) err = DobDictGet(root, walk.names, &pairs, walk.heap, document);
     if (err == 0 && pairs != nullptr) err = UpdateNames(pairs, walk);
   }
+  // A tree that cannot be walked may still name the source's objects: it goes whole.
+  if (err != 0 && leaveOut && names != nullptr) {
+    err = DobDictRemove(names, dests, walk.heap, document);
+  }
   // The older /Dests dictionary that the copy carries for documents without a name tree.
   DobObject* oldDests = nullptr;
   if (err == 0) err = DobDictGet(document->catalog, dests, &oldDests, walk.heap, document);
-  if (err != 0 || oldDests == nullptr) return err;
-  DobObject* dictionary = nullptr;
-  err = DobResolve(oldDests, &dictionary, walk.heap, document);
-  if (err != 0 || dictionary == nullptr || DobGetRawType(dictionary) != DobDict) return err;
-  int32_t count = 0;
-  err = DobDictGetCountDirect(dictionary, &count);
-  for (int32_t i = 0; err == 0 && i < count; ++i) {
-    SBAtom key = 0;
-    DobObject* value = nullptr;
-    err = DobDictGetEntryDirect(dictionary, i, &key, &value);
-    if (err == 0 && value != nullptr) err = UpdateDestination(value, walk);
+  if (err == 0 && oldDests != nullptr) err = UpdateOldDests(oldDests, walk);
+  if (err != 0 && leaveOut && oldDests != nullptr) {
+    err = DobDictRemove(document->catalog, dests, walk.heap, document);
   }
   return err;
 }

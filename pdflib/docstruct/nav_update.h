@@ -11,29 +11,52 @@
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"
 
+// What becomes of a jump, or a named destination, whose target page no fragment received.
+enum class DSNavUnwritten {
+  // A whole run: the jump gets an empty file name and page 0, the destination page 0.
+  kEmptyFile,
+  // A run that was stopped, or a fragment published without the update: the jump is left out
+  // (the action chain is cut before it; a link left without any action is dropped), and so is
+  // the named destination (its pair leaves the name tree; /Limits still bound the keys). An
+  // action chain, outline or name tree that cannot be walked is left out the same way instead
+  // of failing the update, so nothing that still names the source's objects remains.
+  kLeaveOut,
+};
+
 // The actions of every outline item. ownPath is this fragment's final path (UTF-16 when wide
 // is 1).
 ErrorNumber DSUpdateOutlines(DobDoc document, const void* ownPath, uint32_t wide,
-                             const DAPageLinkMap* map);
+                             const DAPageLinkMap* map,
+                             DSNavUnwritten unwritten = DSNavUnwritten::kEmptyFile);
 // The actions of every annotation of every page.
 ErrorNumber DSUpdateLinks(DobDoc document, const void* ownPath, uint32_t wide,
-                          const DAPageLinkMap* map);
+                          const DAPageLinkMap* map,
+                          DSNavUnwritten unwritten = DSNavUnwritten::kEmptyFile);
 // The /Names /Dests tree: element 0 of each destination becomes its page's index in the
 // fragment that received the page, or 0.
-ErrorNumber DSUpdateNamedDests(DobDoc document, const DAPageLinkMap* map);
+ErrorNumber DSUpdateNamedDests(DobDoc document, const DAPageLinkMap* map,
+                               DSNavUnwritten unwritten = DSNavUnwritten::kEmptyFile);
 
 // Internal operations, exposed for the tests.
 // Rewrites the /A chain of one outline item or annotation. A GoToR whose file specification is
 // a dictionary without /F receives /F: the relative path (UTF-8) of the fragment holding the
 // target page, or the empty string when no fragment holds it or the target cannot be told.
-ErrorNumber DARetargetAction(const DobObject* item, MMHeap heap, DobDoc document,
-                             const void* ownPath, uint32_t wide, const DAPageLinkMap* map);
+// With kLeaveOut such a target cuts the chain instead; *removedOut (may be null) is then 1
+// when the item was left without any /A.
+ErrorNumber DARetargetAction(DobObject* item, MMHeap heap, DobDoc document, const void* ownPath,
+                             uint32_t wide, const DAPageLinkMap* map,
+                             DSNavUnwritten unwritten = DSNavUnwritten::kEmptyFile,
+                             int* removedOut = nullptr);
 ErrorNumber DSUpdatePageLinks(dsPage page, DobDoc document, const void* ownPath, uint32_t wide,
-                              const DAPageLinkMap* map);
+                              const DAPageLinkMap* map,
+                              DSNavUnwritten unwritten = DSNavUnwritten::kEmptyFile);
 // The children of node (an outline root or item), each item's own children first.
 ErrorNumber DSUpdateOutlineItems(const DobObject* node, DobDoc document, const void* ownPath,
-                                 uint32_t wide, const DAPageLinkMap* map);
+                                 uint32_t wide, const DAPageLinkMap* map,
+                                 DSNavUnwritten unwritten = DSNavUnwritten::kEmptyFile);
 ErrorNumber DSUpdateNameTreeKids(const DobObject* kids, MMHeap heap, DobDoc document,
-                                 const DAPageLinkMap* map);
+                                 const DAPageLinkMap* map,
+                                 DSNavUnwritten unwritten = DSNavUnwritten::kEmptyFile);
 ErrorNumber DSUpdateNameTreeNames(const DobObject* names, MMHeap heap, DobDoc document,
-                                  const DAPageLinkMap* map);
+                                  const DAPageLinkMap* map,
+                                  DSNavUnwritten unwritten = DSNavUnwritten::kEmptyFile);

@@ -34,6 +34,7 @@ struct Context {
   const void* ownPath;
   uint32_t wide;
   const DAPageLinkMap* map;
+  DSNavUnwritten unwritten;
   Atoms atoms;
 };
 
@@ -113,7 +114,10 @@ ErrorNumber FindTarget(DobObject* destination, const Context& context, DSNavTarg
 }
 
 // A GoToR the copy made (its file specification a dictionary without /F) gets its file.
-ErrorNumber RetargetGoToR(DobObject* action, const Context& context) {
+// *unwrittenOut tells that its target went into no fragment, which kLeaveOut leaves out: the
+// action is then left as it was (it is cut from its chain).
+ErrorNumber RetargetGoToR(DobObject* action, const Context& context, bool* unwrittenOut) {
+  *unwrittenOut = false;
   DobObject* filespec = nullptr;
   ErrorNumber err = DobDictGet(action, context.atoms.f, &filespec, context.heap,
                                context.document);
@@ -130,38 +134,81 @@ ErrorNumber RetargetGoToR(DobObject* action, const Context& context) {
   DSNavTarget target;
   err = FindTarget(destination, context, &target);
   if (err != 0) return err;
+  if (!target.found && context.unwritten == DSNavUnwritten::kLeaveOut) {
+    *unwrittenOut = true;
+    return 0;
+  }
   // A target that cannot be told still gets a file specification a reader accepts.
   const std::string fileName = target.found ? RelativeFileName(target.fileName, context)
                                             : std::string();
   return PutFileName(filespec, fileName, context);
 }
 
+// One action of a chain: a GoToR the copy made is retargeted. *cutOut tells that the chain is
+// to be cut before this action (kLeaveOut: its target was not written, or it is no action).
+ErrorNumber RetargetStep(DobObject* action, const Context& context, bool* cutOut) {
+  *cutOut = false;
+  const bool leaveOut = context.unwritten == DSNavUnwritten::kLeaveOut;
+  DobObject* kind = nullptr;
+  ErrorNumber err = DobDictGet(action, context.atoms.s, &kind, context.heap, context.document);
+  if (err == 0 && leaveOut &&
+      (kind == nullptr || DobGetType(kind, context.heap, context.document) != DobName)) {
+    *cutOut = true;
+    return 0;
+  }
+  if (err == 0 && kind == nullptr) return REPORT_ERROR(kErrNameExpected), kErrNameExpected;
+  SBAtom kindName = 0;
+  if (err == 0) err = DobGetName(kind, &kindName, context.heap, context.document);
+  if (err == 0 && kindName == context.atoms.goToR) err = RetargetGoToR(action, context, cutOut);
+  return err;
+}
+
+// Leaves out the chain from the action after previous on (from the item's /A when previous is
+// null); an item left without /A is told through *removedOut.
+ErrorNumber CutChain(DobObject* item, DobObject* previous, const Context& context,
+                     int* removedOut) {
+  if (previous != nullptr) {
+    return DobDictRemove(previous, context.atoms.next, context.heap, context.document);
+  }
+  const ErrorNumber err = DobDictRemove(item, context.atoms.a, context.heap, context.document);
+  if (err == 0 && removedOut != nullptr) *removedOut = 1;
+  return err;
+}
+
 }  // namespace
 
-ErrorNumber DARetargetAction(const DobObject* item, MMHeap heap, DobDoc document,
-                             const void* ownPath, uint32_t wide, const DAPageLinkMap* map) {
+ErrorNumber DARetargetAction(DobObject* item, MMHeap heap, DobDoc document, const void* ownPath,
+                             uint32_t wide, const DAPageLinkMap* map, DSNavUnwritten unwritten,
+                             int* removedOut) {
+  if (removedOut != nullptr) *removedOut = 0;
   if (item == nullptr || ownPath == nullptr || map == nullptr) {
     return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   }
-  Context context{heap, document, ownPath, wide, map, {}};
+  Context context{heap, document, ownPath, wide, map, unwritten, {}};
   ErrorNumber err = MakeAtoms(document, &context.atoms);
   if (err != 0) return err;
+  const bool leaveOut = unwritten == DSNavUnwritten::kLeaveOut;
   DobObject* action = nullptr;
   err = DobDictGet(item, context.atoms.a, &action, heap, document);
+  if (err != 0 && leaveOut) return CutChain(item, nullptr, context, removedOut);
+  DobObject* previous = nullptr;  // the action whose /Next is action; null: the item's /A
   DAVisitedRefs visited;
   for (int steps = 0; err == 0 && action != nullptr; ++steps) {
     // A chain that returns to an action, or runs on without end, is malformed.
     if (steps >= kDAMaxActionChain || !visited.Enter(action)) {
+      if (leaveOut) return CutChain(item, previous, context, removedOut);
       return REPORT_ERROR(kErrMalformedObject), kErrMalformedObject;
     }
-    DobObject* kind = nullptr;
-    err = DobDictGet(action, context.atoms.s, &kind, heap, document);
-    SBAtom kindName = 0;
-    if (err == 0 && kind == nullptr) return REPORT_ERROR(kErrNameExpected), kErrNameExpected;
-    if (err == 0) err = DobGetName(kind, &kindName, heap, document);
-    if (err == 0 && kindName == context.atoms.goToR) err = RetargetGoToR(action, context);
+    bool cut = false;
+    err = RetargetStep(action, context, &cut);
+    if (cut || (err != 0 && leaveOut)) return CutChain(item, previous, context, removedOut);
     DobObject* next = nullptr;
     if (err == 0) err = DobDictGet(action, context.atoms.next, &next, heap, document);
+    if (err != 0 && leaveOut) {
+      // What follows cannot be read: the chain ends with this action.
+      return DobDictRemove(action, context.atoms.next, heap, document);
+    }
+    previous = action;
     action = next;
   }
   return err;

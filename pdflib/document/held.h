@@ -59,26 +59,50 @@ int DobDocHeldListFind(const DDHeldFragmentList* list, const void* path, uint32_
 PFPath DobDocHeldListMakeTempPath(DDHeldFragmentList* list, const char* folder,
                                   const void* finalPath, uint32_t wide);
 
+// 1 when name (a file name without its folder) has the form of the temporary files that
+// DobDocHeldListMakeTempPath makes: what a later run may remove from the job folder of a
+// process that ended. A fragment kept because it could not be published has another form.
+int DobDocHeldIsTempName(const char* name);
+
 // Holds a fragment the writer saved to tempPath. A fragment that cannot be held (list full,
-// path too long, no memory) is moved to its final path at once, without the navigation update,
-// so no finished fragment is lost. 0 when it is held or at its final path; 419 for a final path
-// already held (the temporary file is left to the caller); else the move's error, the temporary
-// file then left where it is.
+// path too long, no memory) is published at once without the navigation that only the update
+// could point at the other fragments (DSNavUnwritten::kLeaveOut with no fragment known), so no
+// finished fragment is lost and none names the source's objects. 0 when it is held or at its
+// final path; 419 for a final path already held (the temporary file is left to the caller);
+// else the error, the fragment then kept in the job folder under a name the report gives.
 ErrorNumber DobDocHoldFragment(DDHeldFragmentList* list, const void* finalPath,
                                const void* tempPath, uint32_t wide);
 
 // Text of the report that names the temporary file of a fragment that could not reach its final
-// path: that file, kept in the job's temporary folder, is the fragment's only copy.
+// path: that file, kept in the job folder, is the fragment's only copy.
 inline constexpr const char* kTextHeldFragmentKept =
     "The fragment could not be written to its final path; it is kept at";
+// What standard error and the status log say about the navigation of a run's held fragments
+// when it was not the update of a whole run.
+inline constexpr const char* kTextHeldStoppedUpdate =
+    "Stopped before the end: the bookmarks, links and named destinations of the fragments "
+    "written lead to each other; those to pages not written were left out";
+// Followed by how many fragments and the first one's final path.
+inline constexpr const char* kTextHeldStoppedAgain =
+    "Stopped during the navigation update: fragments written without the jumps of their "
+    "bookmarks and links into the split document, and without their named destinations:";
+// Followed by the fragment's final path.
+inline constexpr const char* kTextHeldUpdateFailed =
+    "The navigation of this fragment could not be updated: it was written without the jumps of "
+    "its bookmarks and links into the split document, and without its named destinations:";
 
 // Reopens every held fragment, points its navigation through map at the fragments holding the
-// target pages, writes it to its final path and deletes its temporary file. A fragment that
-// cannot be reopened, updated or saved reaches its final path without the update. The pause
-// flag is polled before each fragment ("Paused" shown, one second of sleep per poll); after a
-// stop the fragments not updated yet are moved to their final paths as they are. The window
-// (may be null) shows the final path in nameItem and the steps in statusItem; the reading of
-// each fragment goes to progressItem. Returns the first error, or 0.
+// target pages, writes it to its final path and deletes its temporary file. A run stopped
+// before this (the cancel flag set when it starts) is updated all the same, among the fragments
+// it wrote: what leads to pages not written is left out (DSNavUnwritten::kLeaveOut). A stop
+// that comes during the processing (the cancel flag changes), or a fragment whose update
+// fails, is published without the navigation the update did not point at the fragments (left
+// out as above, with no fragment known); one that even this cannot reopen or write is kept in
+// the job folder and reported. Each of these is said on standard error and in the status log.
+// The pause flag is polled before each fragment while the cancel flag is clear ("Paused"
+// shown, one second of sleep per poll). The window (may be null) shows the final path in
+// nameItem and the steps in statusItem; the reading of each fragment goes to progressItem.
+// Returns the first error, or 0.
 ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLinkMap* map,
                                        UIWindow progressWindow, int32_t nameItem,
                                        int32_t statusItem, int32_t progressItem,

@@ -11,8 +11,10 @@ struct DDHeldFragmentList;
 // it, as the clean-up leaves, has no entries there).
 int32_t HeldInUse(const DDHeldFragmentList* list);
 
-// Puts the file at tempPath under finalPath as it is: the final name appears only once the
-// file is complete there (a rename, or a copy beside the target then a rename when the two lie
-// on different file systems), replacing an existing file as a save would. On failure (reported)
-// the file stays at tempPath.
-ErrorNumber HeldMoveToFinal(const void* tempPath, const void* finalPath, uint32_t wide);
+// How the name of a kept fragment begins; a held temporary file's name begins with a digit.
+inline constexpr const char* kHeldKeptPrefix = "kept-";
+
+// Renames the held file at tempPath, in its own folder, to kHeldKeptPrefix and its name (with
+// a number when that is taken), so that no later run's clean-up of the job folder removes it.
+// Returns the path it has now: its old one when it could not be renamed.
+std::string HeldKeepTemp(const void* tempPath, uint32_t wide);

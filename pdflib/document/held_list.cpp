@@ -181,6 +181,14 @@ int DobDocHeldListFind(const DDHeldFragmentList* list, const void* path, uint32_
   return 0;
 }
 
+int DobDocHeldIsTempName(const char* name) {
+  // "<serial>-<base name>", as made below.
+  if (name == nullptr || name[0] < '0' || name[0] > '9') return 0;
+  size_t i = 0;
+  while (name[i] >= '0' && name[i] <= '9') ++i;
+  return name[i] == '-' ? 1 : 0;
+}
+
 PFPath DobDocHeldListMakeTempPath(DDHeldFragmentList* list, const char* folder,
                                   const void* finalPath, uint32_t wide) {
   if (list == nullptr || finalPath == nullptr) {

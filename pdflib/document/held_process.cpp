@@ -11,6 +11,7 @@
 #include "pdflib/errors/report.h"
 #include "pdflib/stream/sb.h"
 #include "platform/sys/clock.h"
+#include "platform/text/utf8.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -24,6 +25,16 @@ struct Progress {
 
 void ShowStatus(const Progress& progress, const char* text) {
   if (progress.window != nullptr) UISetItemText(progress.window, progress.statusItem, text);
+}
+
+void ShowName(const Progress& progress, const DDHeldFragment& entry) {
+  if (progress.window == nullptr) return;
+  if (entry.wide) {
+    UISetItemTextWide(progress.window, progress.nameItem,
+                      static_cast<const char16_t*>(entry.finalPath));
+  } else {
+    UISetItemText(progress.window, progress.nameItem, static_cast<const char*>(entry.finalPath));
+  }
 }
 
 bool IsSet(const std::atomic<int32_t>* flag) { return flag != nullptr && flag->load() != 0; }
@@ -51,46 +62,69 @@ ErrorNumber OpenHeld(const void* tempPath, uint32_t wide, const Progress& progre
 
 // Outlines, links and named destinations, in that order; the first failure ends the update.
 ErrorNumber UpdateNavigation(DobDoc document, const void* finalPath, uint32_t wide,
-                             const DAPageLinkMap* map) {
-  ErrorNumber err = DSUpdateOutlines(document, finalPath, wide, map);
-  if (err == 0) err = DSUpdateLinks(document, finalPath, wide, map);
-  if (err == 0) err = DSUpdateNamedDests(document, map);
+                             const DAPageLinkMap* map, DSNavUnwritten unwritten) {
+  ErrorNumber err = DSUpdateOutlines(document, finalPath, wide, map, unwritten);
+  if (err == 0) err = DSUpdateLinks(document, finalPath, wide, map, unwritten);
+  if (err == 0) err = DSUpdateNamedDests(document, map, unwritten);
   return err;
 }
 
+// How one fragment is written: its navigation pointed through the run's map, or (no map) every
+// jump into the source left out.
+struct Update {
+  const DAPageLinkMap* map;
+  DSNavUnwritten unwritten;
+  const std::atomic<int32_t>* cancelFlag;  // polled while the fragment is read; may be null
+};
+
 // Reopens, updates and saves one fragment; *savedOut tells whether the final file was written
 // (a failing close after a good save must not undo it). The document is always closed here.
-ErrorNumber UpdateOne(const void* finalPath, const void* tempPath, uint32_t wide,
-                      const DAPageLinkMap* map, const Progress& progress,
-                      const std::atomic<int32_t>* cancelFlag, bool* savedOut) {
+ErrorNumber UpdateOne(const DDHeldFragment& entry, const Update& update, const Progress& progress,
+                      bool* savedOut) {
   *savedOut = false;
   ShowStatus(progress, "Opening holded fragment");
   DobDoc document = nullptr;
-  ErrorNumber err = OpenHeld(tempPath, wide, progress, cancelFlag, &document);
+  ErrorNumber err = OpenHeld(entry.tempPath, entry.wide, progress, update.cancelFlag, &document);
   if (err != 0) return err;
   if (progress.window != nullptr) UISetItemText(progress.window, progress.progressItem, " ");
   ShowStatus(progress, "Updating navigational elements");
-  err = UpdateNavigation(document, finalPath, wide, map);
+  // No fragment known: nothing is pointed at another file, every jump into the source goes.
+  DAPageLinkMap none;
+  DAPageLinkMapInit(&none);
+  err = UpdateNavigation(document, entry.finalPath, entry.wide,
+                         update.map != nullptr ? update.map : &none, update.unwritten);
   if (err == 0) {
     ShowStatus(progress, "Saving holded fragment");
-    err = DobDocSaveAs(document, finalPath, static_cast<int>(wide));
+    err = DobDocSaveAs(document, entry.finalPath, static_cast<int>(entry.wide));
     *savedOut = err == 0;
   }
   ShowStatus(progress, "Closing holded fragment");
   const ErrorNumber closeErr = DobDocClose(document, 1);
+  DAPageLinkMapFree(&none);
   return err != 0 ? err : closeErr;
 }
 
-// The fragment reaches its final path as it was held. When even that fails, its temporary
-// file is the only copy: it survives the clean-up, and the report says where it is.
-ErrorNumber KeepWithoutUpdate(DDHeldFragment* entry) {
-  const ErrorNumber err = HeldMoveToFinal(entry->tempPath, entry->finalPath, entry->wide);
-  if (err != 0) {
-    entry->keepTemp = 1;
-    ReportErrorDetailed(err, nullptr, SRC_LINE_FILE, kTextHeldFragmentKept, entry->tempPath,
-                        nullptr, nullptr, nullptr, nullptr, static_cast<int>(entry->wide));
-  }
-  return err;
+// The fragment's final path as a person reads it.
+std::string FinalPathText(const DDHeldFragment& entry) {
+  return PFSystemPath(entry.finalPath, static_cast<int>(entry.wide));
+}
+
+// Publishes the fragment without the navigation the update could not point at the fragments.
+// When even that fails, its temporary file is the only copy: it is kept, under a name that no
+// later run's clean-up takes, and the report says where.
+ErrorNumber PublishWithoutUpdate(DDHeldFragment* entry, const Progress& progress, bool* savedOut) {
+  const Update strip{nullptr, DSNavUnwritten::kLeaveOut, nullptr};
+  const ErrorNumber err = UpdateOne(*entry, strip, progress, savedOut);
+  if (*savedOut) return 0;
+  entry->keepTemp = 1;
+  const std::string kept = HeldKeepTemp(entry->tempPath, entry->wide);
+  ReportErrorDetailedAnsi(err != 0 ? err : kErrIO, nullptr, SRC_LINE_FILE, kTextHeldFragmentKept,
+                          kept.c_str(), nullptr, nullptr, nullptr, nullptr);
+  return err != 0 ? err : kErrIO;
+}
+
+void NoteFragment(const char* text, const DDHeldFragment& entry) {
+  NoteWarning((std::string(text) + " " + FinalPathText(entry)).c_str());
 }
 
 }  // namespace
@@ -104,7 +138,11 @@ ErrorNumber DobDocHoldFragment(DDHeldFragmentList* list, const void* finalPath,
   if (DobDocHeldListFind(list, finalPath, wide)) {
     return REPORT_WARNING(kErrFileExists), kErrFileExists;
   }
-  return HeldMoveToFinal(tempPath, finalPath, wide);
+  DDHeldFragment entry{const_cast<void*>(finalPath), const_cast<void*>(tempPath), wide, 0, 0};
+  bool saved = false;
+  const ErrorNumber err = PublishWithoutUpdate(&entry, Progress{nullptr, 0, 0, 0}, &saved);
+  if (saved) ::unlink(PFSystemPath(tempPath, static_cast<int>(wide)).c_str());
+  return err;
 }
 
 ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLinkMap* map,
@@ -116,39 +154,50 @@ ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLin
     return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   }
   const Progress progress{progressWindow, nameItem, statusItem, progressItem};
+  // A run stopped before its end is updated all the same, among the fragments it wrote. Each
+  // Stop changes the flag, so one that comes now is told from the one that ended the run.
+  const int32_t stopAtStart = cancelFlag != nullptr ? cancelFlag->load() : 0;
+  const bool runStopped = stopAtStart != 0;
+  const Update update{map,
+                      runStopped ? DSNavUnwritten::kLeaveOut : DSNavUnwritten::kEmptyFile,
+                      runStopped ? nullptr : cancelFlag};
+  const auto stoppedAgain = [&] {
+    return cancelFlag != nullptr && cancelFlag->load() != stopAtStart;
+  };
   ErrorNumber first = 0;
-  bool stopped = false;
+  bool anyUpdated = false;
+  int32_t publishedAfterStop = 0;  // said once: a long run would list thousands
+  std::string firstAfterStop;
   for (int32_t index = 0; index < HeldInUse(list); ++index) {
     DDHeldFragment& entry = list->entries[index];
     if (entry.finalPath == nullptr || entry.tempPath == nullptr || entry.keepTemp != 0) continue;
-    while (!stopped && IsSet(pauseFlag) && !IsSet(cancelFlag)) {
+    while (IsSet(pauseFlag) && !IsSet(cancelFlag)) {
       ShowStatus(progress, "Paused");
       PlatformSleepMs(1000);
     }
-    // After a stop the fragments still held are finished work all the same: they reach their
-    // final paths without the update.
-    stopped = stopped || IsSet(cancelFlag);
     ErrorNumber err = kErrUserCancel;
     bool saved = false;
+    const bool stopped = stoppedAgain();
     if (!stopped) {
-      if (progressWindow != nullptr) {
-        if (entry.wide) {
-          UISetItemTextWide(progressWindow, nameItem,
-                            static_cast<const char16_t*>(entry.finalPath));
-        } else {
-          UISetItemText(progressWindow, nameItem, static_cast<const char*>(entry.finalPath));
-        }
-      }
-      err = UpdateOne(entry.finalPath, entry.tempPath, entry.wide, map, progress, cancelFlag,
-                      &saved);
+      ShowName(progress, entry);
+      err = UpdateOne(entry, update, progress, &saved);
       if (err != 0 && first == 0 && err != kErrUserCancel) first = err;
+      anyUpdated = anyUpdated || saved;
     }
-    if (saved) {
-      ::unlink(PFSystemPath(entry.tempPath, static_cast<int>(entry.wide)).c_str());
-      continue;
+    if (!saved) {
+      const bool stoppedNow = stopped || stoppedAgain();
+      const ErrorNumber publishErr = PublishWithoutUpdate(&entry, progress, &saved);
+      if (publishErr != 0 && first == 0) first = publishErr;
+      if (saved && !stoppedNow) NoteFragment(kTextHeldUpdateFailed, entry);
+      if (saved && stoppedNow && publishedAfterStop++ == 0) firstAfterStop = FinalPathText(entry);
     }
-    const ErrorNumber moveErr = KeepWithoutUpdate(&entry);
-    if (moveErr != 0 && first == 0) first = moveErr;
+    if (saved) ::unlink(PFSystemPath(entry.tempPath, static_cast<int>(entry.wide)).c_str());
+  }
+  if (runStopped && anyUpdated) NoteWarning(kTextHeldStoppedUpdate);
+  if (publishedAfterStop > 0) {
+    NoteWarning((std::string(kTextHeldStoppedAgain) + " " + std::to_string(publishedAfterStop) +
+                 ", the first " + firstAfterStop)
+                    .c_str());
   }
   return first;
 }

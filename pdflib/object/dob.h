@@ -103,6 +103,10 @@ ErrorNumber DobDictPutNameByKeyName(const char* keyText, const char* nameText,
                                     DobDoc document);
 ErrorNumber DobDictPutIntByKeyName(const char* keyText, int32_t value, DobObject* dictionary,
                                    int indirect, MMHeap heap, DobDoc document);
+// Takes key and its value out of the dictionary; the other entries keep their order. A key
+// that is not there changes nothing.
+ErrorNumber DobDictRemove(DobObject* dictionary, SBAtom key, MMHeap heap, DobDoc document);
+ErrorNumber DobDictRemoveDirect(DobObject* dictionary, SBAtom key);
 
 // Arrays. Index -2 appends.
 constexpr int32_t kDobAppend = -2;
@@ -120,6 +124,9 @@ ErrorNumber DobArrayRunDirect(const DobObject* array, int32_t index, DobObject**
 ErrorNumber DobArrayGetLength(const DobObject* array, int32_t* lengthOut, MMHeap heap,
                               DobDoc document);
 ErrorNumber DobArrayGetLengthDirect(const DobObject* array, int32_t* lengthOut);
+// Shortens the array to length elements (a length at or beyond its own changes nothing); the
+// elements cut off become null, so a later put beyond the end finds nulls in between.
+ErrorNumber DobArrayTruncateDirect(DobObject* array, int32_t length);
 
 // Resolution and indirect objects.
 ErrorNumber DobResolve(const DobObject* object, DobObject** resolvedOut, MMHeap heap,

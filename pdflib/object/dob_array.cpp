@@ -149,6 +149,25 @@ ErrorNumber DobArrayGetLengthDirect(const DobObject* array, int32_t* lengthOut) 
   return 0;
 }
 
+ErrorNumber DobArrayTruncateDirect(DobObject* array, int32_t length) {
+  DobArrayBlock* first = nullptr;
+  ErrorNumber err = FirstBlock(array, &first);
+  if (err != 0) return err;
+  if (length < 0) return REPORT_WARNING(kErrBadParameter), kErrBadParameter;
+  if (length >= first->length) return 0;
+  int64_t base = 0;
+  for (DobArrayBlock* block = first; block != nullptr && base < first->length;
+       block = block->next) {
+    for (int64_t i = std::max<int64_t>(length, base);
+         i < std::min<int64_t>(first->length, base + block->capacity); ++i) {
+      DobArrayElements(block)[i - base] = DobNullValue();
+    }
+    base += block->capacity;
+  }
+  first->length = length;
+  return 0;
+}
+
 ErrorNumber DobArrayGetLength(const DobObject* array, int32_t* lengthOut, MMHeap heap,
                               DobDoc document) {
   if (lengthOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;

@@ -142,6 +142,32 @@ int DobDictHasKey(const DobObject* dictionary, SBAtom key, MMHeap heap, DobDoc d
   return 0;
 }
 
+ErrorNumber DobDictRemoveDirect(DobObject* dictionary, SBAtom key) {
+  DobDictBlock* block = nullptr;
+  ErrorNumber err = FirstBlock(dictionary, &block);
+  if (err != 0) return err;
+  for (; block != nullptr; block = block->next) {
+    DobDictEntry* entries = DobDictEntries(block);
+    for (int32_t i = 0; i < block->count; ++i) {
+      if (entries[i].key != key) continue;
+      // Within its own block: a block that is not full keeps working, as the count and the
+      // lookups walk each block's own count.
+      for (int32_t j = i + 1; j < block->count; ++j) entries[j - 1] = entries[j];
+      block->count -= 1;
+      return 0;
+    }
+  }
+  return 0;
+}
+
+ErrorNumber DobDictRemove(DobObject* dictionary, SBAtom key, MMHeap heap, DobDoc document) {
+  DobObject* resolved = nullptr;
+  DobDictBlock* block = nullptr;
+  ErrorNumber err = ResolvedFirstBlock(dictionary, heap, document, &resolved, &block);
+  if (err != 0) return err;
+  return DobDictRemoveDirect(resolved, key);
+}
+
 ErrorNumber DobDictGetCountDirect(const DobObject* dictionary, int32_t* countOut) {
   if (countOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   DobDictBlock* block = nullptr;

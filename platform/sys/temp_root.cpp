@@ -197,7 +197,36 @@ ErrorNumber PlatformCreateJobFolder(const std::string& root,
   return result;
 }
 
-int PlatformRemoveEndedJobFolders(const std::string& root) {
+namespace {
+
+// The regular files of the job folder name (below rootFd) that leftOver accepts, removed
+// without following any link: the folder is opened with O_NOFOLLOW, each entry looked at with
+// fstatat(AT_SYMLINK_NOFOLLOW) and removed as a name.
+void RemoveLeftOverFiles(int rootFd, const std::string& name,
+                         const std::function<bool(const char* name)>& leftOver) {
+  if (!leftOver) return;
+  const int folderFd =
+      openat(rootFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folderFd < 0) return;
+  struct stat folder {};
+  // Only a folder of our own: the root is private, so anything else was put there by hand.
+  if (fstat(folderFd, &folder) != 0 || folder.st_uid != geteuid()) {
+    close(folderFd);
+    return;
+  }
+  const std::vector<std::string> files = NamesIn(folderFd, [&](const char* entry) {
+    if (!IsPlainName(entry) || !leftOver(entry)) return false;
+    struct stat info {};
+    return fstatat(folderFd, entry, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+  });
+  for (const std::string& file : files) unlinkat(folderFd, file.c_str(), 0);
+  close(folderFd);
+}
+
+}  // namespace
+
+int PlatformRemoveEndedJobFolders(const std::string& root,
+                                  const std::function<bool(const char* name)>& leftOver) {
   ErrorNumber refused = kErrNone;
   const int rootFd = OpenCheckedRoot(root, geteuid(), &refused, nullptr);
   if (rootFd < 0) return 0;
@@ -208,8 +237,10 @@ int PlatformRemoveEndedJobFolders(const std::string& root) {
   int removed = 0;
   for (const std::string& name : ended) {
     // rmdir takes only an empty folder and never follows a link (a link fails as ENOTDIR); the
-    // owner is asked again right before, as another process may have been given its id since.
+    // owner is asked again right before, as another process may have been given its id since,
+    // and its files go only then.
     if (!ProcessHasEnded(JobFolderOwner(name))) continue;
+    RemoveLeftOverFiles(rootFd, name, leftOver);
     if (unlinkat(rootFd, name.c_str(), AT_REMOVEDIR) == 0) ++removed;
   }
   close(rootFd);

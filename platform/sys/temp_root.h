@@ -46,11 +46,16 @@ ErrorNumber PlatformCreateJobFolder(const std::string& root,
                                     int32_t maxTries, std::string* folderOut,
                                     std::string* whyOut);
 
-// Removes the job folders below root whose owning process has ended and that are empty: what a
-// run killed in the middle (a second Ctrl+C) leaves behind. A folder of a live process, one that
-// holds anything (a fragment a report named), a link and a name of another form all stay.
-// Returns how many folders went; a root refused by the checks above is left alone (0).
-int PlatformRemoveEndedJobFolders(const std::string& root);
+// Removes the job folders below root whose owning process has ended: what a run killed in the
+// middle (SIGKILL, a second Ctrl+C) leaves behind. In such a folder the regular files whose
+// names leftOver accepts (none when it is empty) go first; the folder is opened without
+// following a link and its entries are removed as names (unlinkat), never followed. A folder
+// of a live process or of this one, a folder that still holds anything else afterwards (a
+// fragment a report named, a subfolder, a link), a link in the root and a name of another
+// form all stay. Returns how many folders went; a root refused by the checks above is left
+// alone (0).
+int PlatformRemoveEndedJobFolders(const std::string& root,
+                                  const std::function<bool(const char* name)>& leftOver = {});
 
 // Removes the files in folder that processes which have ended left there: what a run killed in
 // the middle of writing (SIGKILL, a second Ctrl+C) leaves beside its output. ownerOf reads a name

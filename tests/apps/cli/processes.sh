@@ -92,8 +92,9 @@ root="$TMPDIR/VORN PDF Quorvex-$(id -u)"
 [ -d "$root" ] || fail "no temporary root at $root"
 [ -z "$(ls -A "$root" 2>/dev/null)" ] || fail "job folders left: $(ls "$root" | head)"
 
-# A run that ended without cleaning up (a second Ctrl+C, a kill) leaves its empty job folder; the
-# next run removes it, but keeps a folder that holds something and the folder of a live process.
+# A run that ended without cleaning up (a second Ctrl+C, a kill) leaves its job folder, empty or
+# holding update-mode fragments; the next run removes it with them, but keeps a folder that holds
+# anything else (a fragment a report named) and the folder of a live process.
 mkdir -p "$work/w/in"
 "$exe" -w -k 1 -i "$work/w/in" -o "$work/w/out" -b "$work/w/busy" -d "$work/w/done" \
   -e "$work/w/error" 2>/dev/null &
@@ -107,16 +108,23 @@ kill -KILL "$watcher"
 wait "$watcher" 2>/dev/null
 killed=$(compgen -G "$root/$watcher-*")
 [ -n "$killed" ] || fail "the killed watched folder left no job folder named after its process"
-mkdir "$root/$watcher-0badf00e" "$root/$$-0badf00f"
+mkdir "$root/$watcher-0badf00e" "$root/$$-0badf00f" "$root/$watcher-0badf00d" \
+  "$root/$watcher-0badf00c"
 printf 'the only copy' >"$root/$watcher-0badf00e/held.pdf"
+printf 'held' >"$root/$watcher-0badf00d/0-a.pdf"
+printf 'held' >"$root/$watcher-0badf00d/1-b.pdf"
+printf 'kept' >"$root/$watcher-0badf00c/kept-0-c.pdf"
 for i in 1 2 3; do
   "$exe" -h "$work/more.log" -i "$outlines" -o "$work/out1/" -k 1 -ne || fail "short run $i failed"
 done
 [ -z "$killed" ] || [ ! -e "$killed" ] || fail "the killed run's empty job folder was not removed"
+[ ! -e "$root/$watcher-0badf00d" ] || fail "the killed run's held fragments were not removed"
 [ "$(cat "$root/$watcher-0badf00e/held.pdf" 2>/dev/null)" = "the only copy" ] ||
   fail "a job folder holding a file was touched"
+[ "$(cat "$root/$watcher-0badf00c/kept-0-c.pdf" 2>/dev/null)" = "kept" ] ||
+  fail "a kept fragment was removed"
 [ -d "$root/$$-0badf00f" ] || fail "the job folder of a live process was removed"
-rm -rf "$root/$watcher-0badf00e" "$root/$$-0badf00f"
+rm -rf "$root/$watcher-0badf00e" "$root/$$-0badf00f" "$root/$watcher-0badf00c"
 [ -z "$(ls -A "$root" 2>/dev/null)" ] || fail "job folders left after short runs: $(ls "$root" | head)"
 
 if [ "$failures" -ne 0 ]; then

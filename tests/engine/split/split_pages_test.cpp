@@ -1,11 +1,17 @@
 // Split into single pages: fragment names, the loop, stop, update mode, and the start.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/split/split_pages.h"
+#include "platform/sys/temp_root.h"
 #include "tests/engine/split/split_fixture.h"
 
 namespace split_pages_test {
@@ -190,6 +196,46 @@ TEST_F(SplitIntoPagesTest, AStopAfterTwoPagesLeavesExactlyTwoFragments) {
     EXPECT_EQ(job_->filesDone, 2);
     for (const std::string& name : FilesIn(Out())) fs::remove(Out() + "/" + name);
   }
+}
+
+// A run killed (SIGKILL) while it holds update-mode fragments leaves them in its job folder; the
+// next run's first job removes that folder with them, since its process has ended.
+TEST_F(SplitIntoPagesTest, AKilledUpdateRunsHeldFragmentsGoWithItsFolderInTheNextRun) {
+  OpenSource(splittest::TextPdf(5, true));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child's own job, so that its folder carries the child's id; it dies as soon as the
+    // second fragment is held.
+    job_ = NewJob();
+    if (job_ == nullptr) ::_exit(2);
+    job_->updateMode = 1;
+    splittest::ProgressWindow window;
+    job_->dialog.store(window.get());
+    UISetBackend(std::make_shared<splittest::WatchingBackend>([&](UIWindow changed, int32_t item) {
+      if (changed == window.get() && item == kJobItemFilesDone &&
+          UIItemText(changed, item) == "2") {
+        ::raise(SIGKILL);
+      }
+    }));
+    Run(Out() + "/k.pdf");
+    ::_exit(3);  // never reached: the kill comes first
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  const std::string killed = Root() + PlatformJobFolderName(child, "");
+  std::string folder;
+  for (const auto& entry : fs::directory_iterator(Root())) {
+    if (entry.path().string().rfind(killed, 0) == 0) folder = entry.path().string();
+  }
+  ASSERT_FALSE(folder.empty()) << "the killed run left no job folder";
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"0-k1.pdf", "1-k2.pdf"}));
+  EXPECT_TRUE(FilesIn(Out()).empty());  // nothing was published
+
+  job_ = NewJob();  // the first job of this process below the root
+  ASSERT_NE(job_, nullptr);
+  EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST_F(SplitIntoPagesTest, AFailedUpdateRunStillDeliversTheFragmentsItWrote) {

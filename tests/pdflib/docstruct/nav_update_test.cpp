@@ -243,6 +243,93 @@ TEST(NavUpdate, LoopsAndMalformedActionsEndTheWalkWithAnError) {
   }
 }
 
+// After a stop, jumps to pages that went into no fragment are left out: the chain is cut before
+// such an action, and a link left without any action leaves the page. What cannot be walked
+// is cut the same way instead of failing.
+TEST(NavUpdate, LeaveOutCutsJumpsToPagesNotWrittenAndDropsLinksLeftWithout) {
+  const std::vector<std::string> annots = {
+      Link(GoToR("[105 0 R /Fit]")),                                            // written
+      Link(GoToR("[199 0 R /Fit]")),                                            // not written
+      Link(GoToR("(nochap)")),                                                  // no such name
+      Link("<< /S /URI /URI (http://x) /Next " + GoToR("[199 0 R /Fit]") + " >>"),
+      Link("<< /S /GoToR /F << /Type /Filespec >> /D [199 0 R /Fit] /Next << /S /URI >> >>"),
+      Link("<< /S /GoToR /F (other.pdf) /D [0 /Fit] >>"),                       // the source's
+      "<< >>",
+      "<< /Subtype /Link /A 30 0 R >>",                                         // chain loop
+      Link("<< /S (GoToR) >>"),                                                 // /S not a name
+      Link("<< /S /URI /URI (y) /Next [1 2] >>"),                               // /Next unusable
+  };
+  PdfText text = Fragment(annots);
+  text.Object(30, "<< /S /URI /URI (x) /Next 31 0 R >>");
+  text.Object(31, "<< /S /GoToR /F << /Type /Filespec >> /D [105 0 R /Fit] /Next 30 0 R >>");
+  OpenedDoc fragment(text);
+  ASSERT_EQ(fragment.openResult(), 0u);
+  MapPtr map = SplitMap();
+  DobDoc doc = fragment.doc();
+  ASSERT_EQ(DSUpdateLinks(doc, "/out/a.pdf", 0, map.get(), DSNavUnwritten::kLeaveOut), 0u);
+  const std::string expected[] = {
+      "<< /S /GoToR /F << /Type /Filespec /F (b.pdf) >> /D [1 /Fit] >>",
+      "<< /S /URI /URI (http://x) >>",
+      "<< /S /GoToR /F (other.pdf) /D [0 /Fit] >>",
+      "none",
+      "<< /S /URI /URI (x) /Next << /S /GoToR /F << /Type /Filespec /F (b.pdf) >> "
+      "/D [1 /Fit] >> >>",
+      "<< /S /URI /URI (y) >>",
+  };
+  const DobObject* kept = Get(doc, datest::PageAt(doc, 0), "Annots");
+  EXPECT_EQ(Show(doc, kept, 0), "[10 0 R 13 0 R 15 0 R 16 0 R 17 0 R 19 0 R]");
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(expected)); ++i) {
+    EXPECT_EQ(ActionOf(doc, i), expected[i]) << "annotation " << i;
+  }
+}
+
+TEST(NavUpdate, LeaveOutTakesBookmarkActionsAndNamedDestinationsToPagesNotWritten) {
+  PdfText text = Fragment({}, "", "<< /Kids [61 0 R] /Names [(top) [101 0 R /Fit]] >>");
+  text.Object(50, "<< /Type /Outlines /First 51 0 R /Last 52 0 R >>");
+  text.Object(51, "<< /Title (A) /Parent 50 0 R /Next 52 0 R /First 53 0 R /Last 53 0 R "
+                  "/A " + GoToR("[199 0 R /Fit]") + " >>");
+  text.Object(52, "<< /Title (B) /Parent 50 0 R /Prev 51 0 R /A " + GoToR("[102 0 R /Fit]") +
+                      " >>");
+  text.Object(53, "<< /Title (A1) /Parent 51 0 R /A " + GoToR("[106 0 R /Fit]") + " >>");
+  text.Object(61, "<< /Names [(chap1) << /D [104 0 R /XYZ 0 0 0] >> (lost) [199 0 R /Fit] "
+                  "(odd) 42 (nopage) [7 /Fit] (last) [103 0 R /Fit]] /Limits [(chap1) (odd)] >>");
+  text.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 50 0 R /Names << /Dests 60 0 R >> "
+                 "/Dests << /old [101 0 R /Fit] /gone [199 0 R /Fit] >> >>");
+  OpenedDoc fragment(text);
+  ASSERT_EQ(fragment.openResult(), 0u);
+  MapPtr map = SplitMap();
+  DobDoc doc = fragment.doc();
+  ASSERT_EQ(DSUpdateOutlines(doc, "/out/a.pdf", 0, map.get(), DSNavUnwritten::kLeaveOut), 0u);
+  ASSERT_EQ(DSUpdateNamedDests(doc, map.get(), DSNavUnwritten::kLeaveOut), 0u);
+  const DobObject* a = Get(doc, Get(doc, doc->catalog, "Outlines"), "First");
+  EXPECT_EQ(Show(doc, a, 0), "51 0 R");  // the item stays, without its jump
+  EXPECT_EQ(Show(doc, Get(doc, a, "A")), "none");
+  EXPECT_EQ(Show(doc, Get(doc, Get(doc, a, "First"), "A")),
+            "<< /S /GoToR /F << /Type /Filespec /F (b.pdf) >> /D [2 /Fit] >>");
+  EXPECT_EQ(Show(doc, Get(doc, Get(doc, a, "Next"), "A")),
+            "<< /S /GoToR /F << /Type /Filespec /F (a.pdf) >> /D [1 /Fit] >>");
+  const DobObject* root = Get(doc, Get(doc, doc->catalog, "Names"), "Dests");
+  EXPECT_EQ(Show(doc, Get(doc, root, "Names")), "[(top) [0 /Fit]]");
+  EXPECT_EQ(Show(doc, Get(doc, Element(doc, Get(doc, root, "Kids"), 0), "Names"), 2),
+            "[(chap1) << /D [0 /XYZ 0 0 0] >> (odd) 42 (last) [2 /Fit]]");
+  EXPECT_EQ(Show(doc, Get(doc, doc->catalog, "Dests"), 2), "<< /old [0 /Fit] >>");
+}
+
+TEST(NavUpdate, LeaveOutDropsAnOutlineOrNameTreeThatCannotBeWalked) {
+  PdfText text = Fragment({}, "<< /Type /Outlines /First 51 0 R >>", "<< /Kids [61 0 R] >>");
+  text.Object(51, "<< /Title (A) /Next 52 0 R /A " + GoToR("[105 0 R /Fit]") + " >>");
+  text.Object(52, "<< /Title (B) /Next 51 0 R >>");
+  text.Object(61, "<< /Kids [60 0 R] >>");
+  OpenedDoc fragment(text);
+  ASSERT_EQ(fragment.openResult(), 0u);
+  MapPtr map = SplitMap();
+  DobDoc doc = fragment.doc();
+  EXPECT_EQ(DSUpdateOutlines(doc, "/out/a.pdf", 0, map.get(), DSNavUnwritten::kLeaveOut), 0u);
+  EXPECT_EQ(DSUpdateNamedDests(doc, map.get(), DSNavUnwritten::kLeaveOut), 0u);
+  EXPECT_EQ(Show(doc, Get(doc, doc->catalog, "Outlines")), "none");
+  EXPECT_EQ(Show(doc, Get(doc, doc->catalog, "Names")), "<< >>");
+}
+
 TEST(NavUpdate, DocumentsWithoutNavigationAreLeftAlone) {
   OpenedDoc fragment(Fragment({}));
   ASSERT_EQ(fragment.openResult(), 0u);

@@ -196,17 +196,24 @@ TEST(HeldList, CleanUpDeletesTemporaryFilesButLeavesTheirFolders) {
   EXPECT_EQ(DobDocHeldListFind(list.get(), "/out/a.pdf", 0), 0);
 }
 
-TEST(HeldList, AFragmentThatCannotBeHeldGoesStraightToItsFinalPath) {
+TEST(HeldList, TemporaryNamesAreToldFromKeptOnesAndOthers) {
   testsupport::TempDir dir;
   ListPtr list = NewList();
-  sbtest::ReportCapture capture;
-  list->count = kDDHeldFragmentEntries;
-  testsupport::WriteFile(dir.File("0-a.pdf"), "%PDF-1.3 finished fragment");
-  const std::string finalPath = dir.File("out/sub/a.pdf");
-  EXPECT_EQ(DobDocHoldFragment(list.get(), finalPath.c_str(), dir.File("0-a.pdf").c_str(), 0),
-            0u);
-  EXPECT_EQ(testsupport::ReadFile(finalPath), "%PDF-1.3 finished fragment");
-  EXPECT_FALSE(testsupport::FileExists(dir.File("0-a.pdf")));
+  PFPath temp = DobDocHeldListMakeTempPath(list.get(), dir.path().c_str(), "/out/a-1.pdf", 0);
+  ASSERT_NE(temp, nullptr);
+  const std::string made = temp;
+  PFDestroyPath(temp);
+  EXPECT_EQ(DobDocHeldIsTempName(made.substr(made.rfind('/') + 1).c_str()), 1) << made;
+  struct Case {
+    const char* name;
+    int temporary;
+  };
+  for (const Case& c : {Case{"0-a.pdf", 1}, Case{"12-x", 1}, Case{"7-", 1},
+                        Case{"kept-0-a.pdf", 0}, Case{"a.pdf", 0}, Case{"12", 0},
+                        Case{"-1-a.pdf", 0}, Case{"", 0}}) {
+    EXPECT_EQ(DobDocHeldIsTempName(c.name), c.temporary) << c.name;
+  }
+  EXPECT_EQ(DobDocHeldIsTempName(nullptr), 0);
 }
 
 TEST(HeldList, HoldingAFinalPathTwiceLeavesTheSecondFileToTheCaller) {

@@ -11,7 +11,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "pdflib/document/held.h"
@@ -19,6 +21,7 @@
 #include "tests/pdflib/actions/da_fixture.h"
 #include "tests/pdflib/actions/link_map_ptr.h"
 #include "tests/pdflib/stream/stream_helpers.h"
+#include "tests/support/external_tools.h"
 #include "tests/support/fixtures.h"
 
 namespace held_process_test {
@@ -36,15 +39,20 @@ using ListPtr = std::unique_ptr<DDHeldFragmentList, ListDeleter>;
 
 using datest::MapPtr;
 
-// A one-page fragment whose link jumps to source page 105, and a second object that the
-// action's /Next can be pointed at.
-std::string FragmentBytes(const std::string& next = "") {
+bool QpdfAccepts(const std::string& path) {
+  return testsupport::RunCommand("qpdf --check " + testsupport::Quoted(path)) == 0;
+}
+
+// A one-page fragment whose link jumps to source page target (105 went into b.pdf, 106 into no
+// fragment), and a second object that the action's /Next can be pointed at.
+std::string FragmentBytes(const std::string& next = "", int target = 105) {
   PdfText text;
   text.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   text.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   text.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>");
   text.Object(4, "<< /Subtype /Link /Rect [0 0 10 10] /A 5 0 R >>");
-  text.Object(5, "<< /S /GoToR /F << /Type /Filespec >> /D [105 0 R /Fit]" +
+  text.Object(5, "<< /S /GoToR /F << /Type /Filespec >> /D [" + std::to_string(target) +
+                     " 0 R /Fit]" +
                      (next.empty() ? "" : " /Next " + next) + " >>");
   text.Object(6, "<< /Producer (held fragment) >>");
   text.Object(7, "(" + std::string(1500, 'p') + ")");
@@ -101,6 +109,8 @@ class HeldProcessTest : public ::testing::Test {
     EXPECT_EQ(doc.openResult(), 0u) << path;
     if (doc.openResult() != 0) return "";
     const DobObject* annots = datest::Get(doc.doc(), datest::PageAt(doc.doc(), 0), "Annots");
+    // The link was left out.
+    if (datest::Show(doc.doc(), annots) == "[]") return "no link";
     return datest::Show(doc.doc(), datest::Get(doc.doc(), datest::Element(doc.doc(), annots, 0),
                                                "A"));
   }
@@ -146,20 +156,30 @@ TEST_F(HeldProcessTest, UnicodePathsHeldAsUtf16) {
   EXPECT_FALSE(testsupport::FileExists(tempUtf8));
 }
 
-TEST_F(HeldProcessTest, FailuresStillLeaveEveryFragmentAtItsFinalPath) {
-  sbtest::ReportCapture quiet;
+// A fragment whose update fails is published without its jumps into the source; one that
+// cannot even be reopened is kept in the job folder under a name no later clean-up takes, and
+// the report says where. Neither ever reaches its final path naming the source's objects.
+TEST_F(HeldProcessTest, AFragmentTheUpdateFailsOnIsPublishedWithoutItsJumpsOrKept) {
+  sbtest::ReportCapture reports;
   const std::string garbage = "not a PDF at all, " + std::string(2000, 'x');
-  const std::string looping = FragmentBytes("5 0 R");  // /Next back to itself
   const std::string a = Hold("a.pdf", garbage);
-  const std::string b = Hold("b.pdf", looping);
+  const std::string b = Hold("b.pdf", FragmentBytes("5 0 R"));  // /Next back to itself
   const std::string c = Hold("c.pdf", FragmentBytes());
-  const ErrorNumber result = Process();
-  EXPECT_EQ(result, kErrNoStartXRef);  // the first error: the garbage could not be reopened
-  // Not updated, but not lost: the bytes as they were held.
-  EXPECT_EQ(testsupport::ReadFile(Final("a.pdf")), garbage);
-  EXPECT_EQ(testsupport::ReadFile(Final("b.pdf")), looping);
+  EXPECT_EQ(Process(), kErrNoStartXRef);  // the first error: the garbage could not be reopened
+  EXPECT_FALSE(testsupport::FileExists(Final("a.pdf")));
+  const std::string kept = job() + "/kept-0-a.pdf";
+  EXPECT_EQ(testsupport::ReadFile(kept), garbage);
+  EXPECT_NE(reports.Text().find(std::string(kTextHeldFragmentKept) + "  " + kept),
+            std::string::npos)
+      << reports.Text();
+  EXPECT_EQ(LinkAction(Final("b.pdf")), "no link");
+  EXPECT_NE(reports.Text().find(std::string(kTextHeldUpdateFailed) + " " + Final("b.pdf")),
+            std::string::npos)
+      << reports.Text();
   EXPECT_EQ(LinkAction(Final("c.pdf")), kUpdated);
   for (const std::string& temp : {a, b, c}) EXPECT_FALSE(testsupport::FileExists(temp)) << temp;
+  DobDocHeldListFree(list_.get());
+  EXPECT_EQ(testsupport::ReadFile(kept), garbage);  // the clean-up leaves it
 }
 
 TEST_F(HeldProcessTest, AMissingTemporaryFileGivesAnErrorAndNoFinalFile) {
@@ -181,19 +201,138 @@ TEST_F(HeldProcessTest, WhenNoFinalFileCanBeWrittenTheTemporaryFileIsKept) {
   ASSERT_EQ(DobDocHeldListAdd(list_.get(), unreachable.c_str(), path.c_str(), 0), 1);
   EXPECT_NE(Process(), 0u);
   DobDocHeldListFree(list_.get());
-  EXPECT_EQ(testsupport::ReadFile(path), FragmentBytes());  // the only copy survives
+  const std::string kept = job() + "/kept-0-a.pdf";
+  EXPECT_EQ(testsupport::ReadFile(kept), FragmentBytes());  // the only copy survives
+  EXPECT_FALSE(testsupport::FileExists(path));
   // and the report says where it is.
-  EXPECT_NE(quiet.Text().find(std::string(kTextHeldFragmentKept) + "  " + path),
+  EXPECT_NE(quiet.Text().find(std::string(kTextHeldFragmentKept) + "  " + kept),
             std::string::npos)
       << quiet.Text();
 }
 
-TEST_F(HeldProcessTest, AfterAStopTheRestReachTheirFinalPathsAsTheyWere) {
-  const std::string a = Hold("a.pdf", FragmentBytes());
-  cancel_ = 1;
-  EXPECT_EQ(Process(), 0u);
-  EXPECT_EQ(testsupport::ReadFile(Final("a.pdf")), FragmentBytes());
-  EXPECT_FALSE(testsupport::FileExists(a));
+// The texts of the warning lines of a status log, one a line.
+std::string Warnings(const std::string& log) {
+  std::string found;
+  const std::string head = "\r\nWarning: ";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const size_t start = at + head.size();
+    found += (found.empty() ? "" : "\n") + log.substr(start, log.find("\r\n", start) - start);
+  }
+  return found;
+}
+
+// Bumps the cancel flag, as a Stop press does, when the name item shows a path.
+class StopAtName : public UIBackend {
+ public:
+  StopAtName(std::atomic<int32_t>* cancel, std::string name)
+      : cancel_(cancel), name_(std::move(name)) {}
+  intptr_t RunModalDialog(UIWindow, intptr_t) override { return -1; }
+  int ShowMessageBox(UIWindow, const std::string&, const std::string&, uint32_t) override {
+    return 0;
+  }
+  std::optional<std::string> ChooseFile(const UIFileDialog&) override { return std::nullopt; }
+  void ItemChanged(UIWindow window, int32_t itemId) override {
+    if (itemId == 1007 && UIItemText(window, itemId) == name_) cancel_->fetch_add(1);
+  }
+
+ private:
+  std::atomic<int32_t>* cancel_;
+  std::string name_;
+};
+
+// A dialog with the items the processing writes, for one scope.
+class ItemsWindow {
+ public:
+  ItemsWindow() {
+    UIDialogTemplate progress;
+    progress.id = 136;
+    for (int32_t id : {1007, 1008, 1027}) {
+      progress.items.push_back({id, UIItemKind::kStatic, "", 0, 0, 10, 10, true});
+    }
+    window_ = UICreateDialogWindow(nullptr, progress, nullptr, nullptr);
+  }
+  ~ItemsWindow() { UIDestroyWindow(window_); }
+  ItemsWindow(const ItemsWindow&) = delete;
+  ItemsWindow& operator=(const ItemsWindow&) = delete;
+  UIWindow get() const { return window_; }
+
+ private:
+  UIWindow window_ = nullptr;
+};
+
+// A whole run points a jump whose page went into no fragment at an empty file name and page 0;
+// a run stopped before the processing still updates its fragments among those written and
+// leaves such jumps out; a Stop during the processing (a first one, or a second one after the
+// stop that ended the run) publishes the fragments not yet updated without their jumps.
+TEST_F(HeldProcessTest, StopsBeforeAndDuringTheProcessing) {
+  struct Case {
+    const char* name;
+    int32_t stopBefore;   // the cancel flag when the processing starts
+    const char* stopAt;   // the final name at which Stop is pressed (empty: never)
+    std::string a, b, c;  // the link of each fragment afterwards
+    std::string notes;    // the warnings in the status log
+  };
+  const std::string kNowhere = "<< /S /GoToR /F << /Type /Filespec /F () >> /D [0 /Fit] >>";
+  const std::string stoppedAgain = std::string(kTextHeldStoppedAgain) + " ";
+  const Case cases[] = {
+      {"whole run", 0, "", kUpdated, kUpdated, kNowhere, ""},
+      {"stopped before", 1, "", kUpdated, kUpdated, "no link", kTextHeldStoppedUpdate},
+      {"stopped during", 0, "b.pdf", kUpdated, "no link", "no link",
+       stoppedAgain + "2, the first " + Final("b.pdf")},
+      {"stopped again", 1, "b.pdf", kUpdated, kUpdated, "no link",
+       std::string(kTextHeldStoppedUpdate) + "\n" + stoppedAgain + "1, the first " +
+           Final("c.pdf")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sbtest::ReportCapture reports;
+    DobDocHeldListFree(list_.get());
+    DobDocHeldListInit(list_.get());
+    std::filesystem::remove_all(dir_.File("out"));
+    const std::string a = Hold("a.pdf", FragmentBytes());
+    const std::string b = Hold("b.pdf", FragmentBytes());
+    const std::string cc = Hold("c.pdf", FragmentBytes("", 106));
+    cancel_ = c.stopBefore;
+    auto previous = UISetBackend(
+        std::make_shared<StopAtName>(&cancel_, c.stopAt[0] != '\0' ? Final(c.stopAt) : ""));
+    ErrorNumber result = 0;
+    {
+      ItemsWindow window;
+      result = Process(window.get());
+    }
+    UISetBackend(previous);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(LinkAction(Final("a.pdf")), c.a);
+    EXPECT_EQ(LinkAction(Final("b.pdf")), c.b);
+    EXPECT_EQ(LinkAction(Final("c.pdf")), c.c);
+    for (const std::string& temp : {a, b, cc}) {
+      EXPECT_FALSE(testsupport::FileExists(temp)) << temp;
+    }
+    EXPECT_EQ(Warnings(reports.Text()), c.notes);
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
+      EXPECT_TRUE(QpdfAccepts(Final(name))) << name;
+    }
+  }
+}
+
+// A fragment the list cannot take is published at once, without its jumps into the source;
+// one that cannot even be reopened is kept, and the error returned.
+TEST_F(HeldProcessTest, AFragmentThatCannotBeHeldIsPublishedWithoutItsJumps) {
+  sbtest::ReportCapture reports;
+  list_->count = kDDHeldFragmentEntries;
+  const std::string good = job() + "/0-a.pdf";
+  testsupport::WriteFile(good, FragmentBytes());
+  const std::string finalPath = dir_.File("out/sub/a.pdf");
+  EXPECT_EQ(DobDocHoldFragment(list_.get(), finalPath.c_str(), good.c_str(), 0), 0u);
+  EXPECT_EQ(LinkAction(finalPath), "no link");
+  EXPECT_FALSE(testsupport::FileExists(good));
+  const std::string garbage = job() + "/1-b.pdf";
+  testsupport::WriteFile(garbage, "no PDF");
+  EXPECT_EQ(DobDocHoldFragment(list_.get(), Final("b.pdf").c_str(), garbage.c_str(), 0),
+            kErrNoStartXRef);
+  EXPECT_FALSE(testsupport::FileExists(Final("b.pdf")));
+  EXPECT_EQ(testsupport::ReadFile(job() + "/kept-1-b.pdf"), "no PDF");
+  list_->count = 0;
 }
 
 // Records the texts of the name and status items, in order.
@@ -261,13 +400,11 @@ TEST_F(HeldProcessTest, AFragmentHeldOnAnotherFileSystemStillReachesItsFinalPath
       shm.st_dev == here.st_dev || ::access("/dev/shm", W_OK) != 0) {
     GTEST_SKIP() << "no second writable file system";
   }
-  sbtest::ReportCapture quiet;
   const std::string temp = "/dev/shm/quorvex-held-test-" + std::to_string(::getpid()) + ".pdf";
-  const std::string garbage = "cannot be reopened " + std::string(2000, 'g');
-  testsupport::WriteFile(temp, garbage);
+  testsupport::WriteFile(temp, FragmentBytes());
   ASSERT_EQ(DobDocHeldListAdd(list_.get(), Final("a.pdf").c_str(), temp.c_str(), 0), 1);
-  EXPECT_NE(Process(), 0u);
-  EXPECT_EQ(testsupport::ReadFile(Final("a.pdf")), garbage);
+  EXPECT_EQ(Process(), 0u);
+  EXPECT_EQ(LinkAction(Final("a.pdf")), kUpdated);
   EXPECT_FALSE(testsupport::FileExists(temp));
 }
 

@@ -66,6 +66,30 @@ TEST_F(DobContainerTest, DictionariesKeepInsertionOrderAcrossBlocksAndReplaceInP
   }
 }
 
+TEST_F(DobContainerTest, RemovingAKeyKeepsTheOthersInOrderInEveryBlock) {
+  // Capacity 2 chains blocks of two: keys at a block's start, middle and end, and the last.
+  for (SBAtom removed : {10, 11, 13, 19, 99}) {
+    SCOPED_TRACE(removed);
+    DobObject dictionary = DobNullValue();
+    ASSERT_EQ(DobInitDict(&dictionary, 2, heap_, nullptr), 0u);
+    Entries expected;
+    for (SBAtom key = 10; key < 20; ++key) {
+      ASSERT_EQ(DobDictPutDirect(&dictionary, key, DobInt, key, heap_), 0u);
+      if (key != removed) expected.emplace_back(key, static_cast<int32_t>(key));
+    }
+    ASSERT_EQ(DobDictRemove(&dictionary, removed, heap_, nullptr), 0u);
+    EXPECT_EQ(EntriesOf(dictionary), expected);
+    EXPECT_EQ(DobDictHasKey(&dictionary, removed, heap_, nullptr), 0);
+    // A put afterwards appends at the end, and a removed key can come back.
+    ASSERT_EQ(DobDictPutDirect(&dictionary, removed, DobInt, 7, heap_), 0u);
+    expected.emplace_back(removed, 7);
+    EXPECT_EQ(EntriesOf(dictionary), expected);
+  }
+  DobObject number = DobNullValue();
+  DobInitInt(&number, 3);
+  EXPECT_EQ(DobDictRemoveDirect(&number, 1), kErrDictExpected);
+}
+
 TEST_F(DobContainerTest, AbsentKeysAndUnusedSlots) {
   DobObject dictionary = DobNullValue();
   ASSERT_EQ(DobInitDict(&dictionary, 8, heap_, nullptr), 0u);
@@ -147,6 +171,32 @@ TEST_F(DobContainerTest, ArrayPutsBeyondTheEndLeaveNullGaps) {
     ASSERT_EQ(DobArrayPutDirect(&array, &value, 1, heap_), 0u);
     expected[1] = {DobInt, 2};
     EXPECT_EQ(Elements(array), expected);
+  }
+}
+
+TEST_F(DobContainerTest, TruncatingAnArrayLeavesNullsBehindItsNewEnd) {
+  for (int32_t growth : {1, 3, 10}) {
+    SCOPED_TRACE(growth);
+    DobObject array = DobNullValue();
+    ASSERT_EQ(DobInitArray(&array, 0, growth, heap_), 0u);
+    DobObject value = DobNullValue();
+    for (int32_t i = 0; i < 7; ++i) {
+      DobInitInt(&value, i);
+      ASSERT_EQ(DobArrayPutDirect(&array, &value, kDobAppend, heap_), 0u);
+    }
+    ASSERT_EQ(DobArrayTruncateDirect(&array, 9), 0u);  // longer: nothing changes
+    ASSERT_EQ(DobArrayTruncateDirect(&array, 2), 0u);
+    EXPECT_EQ(Elements(array),
+              (std::vector<std::pair<uint32_t, uintptr_t>>{{DobInt, 0}, {DobInt, 1}}));
+    // A put beyond the new end finds no element of before in between.
+    DobInitInt(&value, 9);
+    ASSERT_EQ(DobArrayPutDirect(&array, &value, 5, heap_), 0u);
+    EXPECT_EQ(Elements(array), (std::vector<std::pair<uint32_t, uintptr_t>>{
+                                   {DobInt, 0}, {DobInt, 1}, {DobNull, 0}, {DobNull, 0},
+                                   {DobNull, 0}, {DobInt, 9}}));
+    ASSERT_EQ(DobArrayTruncateDirect(&array, 0), 0u);
+    EXPECT_TRUE(Elements(array).empty());
+    EXPECT_EQ(DobArrayTruncateDirect(&array, -1), kErrBadParameter);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -262,6 +263,64 @@ TEST_F(JobFolderTest, EmptyFoldersOfEndedProcessesGoAndNothingElse) {
   EXPECT_EQ(testsupport::ReadFile(root_ + of(ended, "0a1b2c3e") + "/held.pdf"), "the only copy");
   EXPECT_TRUE(fs::is_directory(outside));
   EXPECT_EQ(PlatformRemoveEndedJobFolders(root_), 0);
+}
+
+// With the files a run leaves: an ended process's folder goes with the regular files of that
+// form in it; nothing is followed through a link, and whatever else a folder holds keeps it.
+TEST_F(JobFolderTest, FoldersOfEndedProcessesGoWithTheFilesTheyLeft) {
+  const LiveProcess live;
+  const pid_t ended = EndedProcess();
+  const auto of = [](pid_t pid, const char* drawn) { return PlatformJobFolderName(pid, drawn); };
+  const auto leftOver = [](const char* name) { return name[0] == 'h'; };
+  const std::string outside = dir_.File("outside");
+  fs::create_directory(outside);
+  testsupport::WriteFile(outside + "/h-outside.pdf", "not ours");
+  struct Case {
+    std::string name;
+    std::vector<std::string> files;  // regular files in the folder
+    enum { kNone, kLink, kSubfolder } extra;
+    bool goes;
+    std::vector<std::string> left;  // what stays in a folder that stays
+  };
+  const Case cases[] = {
+      {of(ended, "0a1b2c3d"), {}, Case::kNone, true, {}},
+      {of(ended, "0a1b2c3e"), {"h-0.pdf", "h-1.pdf"}, Case::kNone, true, {}},
+      {of(ended, "0a1b2c3f"), {"h-0.pdf", "kept-0.pdf"}, Case::kNone, false, {"kept-0.pdf"}},
+      {of(ended, "0a1b2c40"), {"h-0.pdf"}, Case::kLink, false, {"h-link"}},
+      {of(ended, "0a1b2c41"), {"h-0.pdf"}, Case::kSubfolder, false, {"h-sub"}},
+      {of(live.pid(), "0a1b2c42"), {"h-0.pdf"}, Case::kNone, false, {"h-0.pdf"}},
+      {of(getpid(), "0a1b2c43"), {"h-0.pdf"}, Case::kNone, false, {"h-0.pdf"}},
+      {"0a1b2c44", {"h-0.pdf"}, Case::kNone, false, {"h-0.pdf"}},  // not a job folder's name
+  };
+  for (const Case& c : cases) {
+    const std::string path = root_ + c.name;
+    fs::create_directory(path);
+    for (const std::string& file : c.files) testsupport::WriteFile(path + "/" + file, "held");
+    if (c.extra == Case::kLink) fs::create_symlink(outside + "/h-outside.pdf", path + "/h-link");
+    if (c.extra == Case::kSubfolder) {
+      fs::create_directory(path + "/h-sub");
+      testsupport::WriteFile(path + "/h-sub/h-2.pdf", "deeper");
+    }
+  }
+  // A job folder's name that is a link to a folder elsewhere is not looked into.
+  const std::string linked = root_ + of(ended, "0a1b2c45");
+  fs::create_directory_symlink(outside, linked);
+
+  EXPECT_EQ(PlatformRemoveEndedJobFolders(root_, leftOver), 2);
+  for (const Case& c : cases) {
+    const std::string path = root_ + c.name;
+    EXPECT_EQ(fs::exists(path), !c.goes) << c.name;
+    if (c.goes) continue;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(path)) {
+      left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left) << c.name;
+  }
+  EXPECT_TRUE(fs::is_symlink(linked));
+  EXPECT_EQ(testsupport::ReadFile(outside + "/h-outside.pdf"), "not ours");
+  EXPECT_EQ(testsupport::ReadFile(root_ + of(ended, "0a1b2c41") + "/h-sub/h-2.pdf"), "deeper");
 }
 
 // Files an ended process left in a folder go: only names that read as its own, only regular

@@ -1,0 +1,203 @@
+// Update mode stopped part-way: the fragments written are published with valid navigation,
+// pointed at each other where the target page was written and without the jumps that lead
+// elsewhere; never with references to the source's objects. Checked with pikepdf.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/split/bookmarks.h"
+#include "pdflib/document/held.h"
+#include "tests/engine/split/split_fixture.h"
+
+namespace stopped_update_test {
+
+using splittest::Quoted;
+
+// Prints every jump of every fragment named on the command line as "fragment what -> target",
+// the target being "file page" (the page index checked against the target fragment's page
+// count, names resolved through its name tree), and "BAD ..." for anything that names no
+// written fragment, no page of it or an object that is not a number.
+constexpr const char* kJumpSummary = R"(import os, sys
+import pikepdf
+from pikepdf import NameTree
+
+def names(pdf):
+    if '/Names' not in pdf.Root or '/Dests' not in pdf.Root.Names:
+        return {}
+    found = {}
+    for key, value in NameTree(pdf.Root.Names.Dests).items():
+        found[str(key)] = value.D if isinstance(value, pikepdf.Dictionary) else value
+    return found
+
+def target(folder, action):
+    spec = action.get('/F')
+    if not isinstance(spec, pikepdf.Dictionary) or '/F' not in spec:
+        return 'BAD file specification %r' % spec
+    name = str(spec.F)
+    path = os.path.join(folder, name)
+    if name == '' or not os.path.isfile(path):
+        return 'BAD no fragment %r' % name
+    other = pikepdf.open(path)
+    d = action.get('/D')
+    if isinstance(d, pikepdf.String):
+        d = names(other).get(str(d))
+        if d is None:
+            return 'BAD name missing in ' + name
+    if not isinstance(d, pikepdf.Array) or not isinstance(d[0], int):
+        return 'BAD destination %r' % d
+    if not 0 <= int(d[0]) < len(other.pages):
+        return 'BAD page %d of %s' % (int(d[0]), name)
+    return '%s %d' % (name, int(d[0]))
+
+def jumps(folder, what, action):
+    out = []
+    while action is not None:
+        if action.get('/S') == '/GoToR':
+            out.append(target(folder, action))
+        elif action.get('/S') == '/URI':
+            out.append('uri')
+        else:
+            out.append('BAD action %r' % action.get('/S'))
+        action = action.get('/Next')
+    return what + ' -> ' + (', '.join(out) if out else 'none')
+
+for path in sys.argv[1:]:
+    pdf = pikepdf.open(path)
+    folder, own = os.path.split(path)
+    lines = []
+    def walk(item):
+        while item is not None:
+            if '/Dest' in item:
+                lines.append('BAD /Dest left')
+            lines.append(jumps(folder, 'bookmark ' + str(item.Title), item.get('/A')))
+            walk(item.get('/First'))
+            item = item.get('/Next')
+    if '/Outlines' in pdf.Root:
+        walk(pdf.Root.Outlines.get('/First'))
+    for n, page in enumerate(pdf.pages):
+        for annot in page.obj.get('/Annots') or []:
+            lines.append(jumps(folder, 'page %d link' % n, annot.get('/A')))
+    for key, d in sorted(names(pdf).items()):
+        ok = isinstance(d, pikepdf.Array) and isinstance(d[0], int)
+        lines.append('name %s -> %s' % (key, int(d[0]) if ok else 'BAD %r' % d))
+    for line in lines:
+        print(own, line)
+)";
+
+class StoppedUpdateTest : public splittest::SplitTest {
+ protected:
+  void SetUp() override {
+    splittest::SplitTest::SetUp();
+    if (!splittest::QpdfAccepts(splittest::Fixture("navigation-across-pages.pdf")) ||
+        doctest::RunCommand("/usr/bin/python3 -c 'import pikepdf'") != 0) {
+      GTEST_SKIP() << "qpdf and python3-pikepdf are needed";
+    }
+    OpenPath(splittest::Fixture("navigation-across-pages.pdf"));
+    job_ = NewJob();
+    ASSERT_NE(job_, nullptr);
+    job_->lowestLevel = 1;
+    job_->highestLevel = 1;
+    job_->updateMode = 1;
+  }
+
+  // A bookmark split into One.PDF (pages 1-2), Three.PDF (3-4) and Five.PDF (5-6), with Stop
+  // pressed once the fragment count shows stopAfter (empty: never) and, after that, again when
+  // the navigation update shows the final path of stopAgainAt (empty: never), whose update then
+  // goes on: the fragments after it are not updated.
+  ErrorNumber Split(const std::string& stopAfter, const std::string& stopAgainAt) {
+    splittest::ProgressWindow window;
+    job_->dialog.store(window.get());
+    UISetWindowUserData(window.get(), reinterpret_cast<intptr_t>(job_));
+    const std::string again = stopAgainAt.empty() ? "" : Out() + "/" + stopAgainAt;
+    bool stopped = false;
+    auto previous = UISetBackend(std::make_shared<splittest::WatchingBackend>(
+        [&](UIWindow changed, int32_t item) {
+          if (changed != window.get()) return;
+          const std::string text = UIItemText(changed, item);
+          if (item == kJobItemFilesDone && !stopAfter.empty() && text == stopAfter) {
+            stopped = true;
+            UIPressButton(changed, kJobItemStop);
+          } else if (stopped && item == kJobItemFragment && !again.empty() && text == again) {
+            UIPressButton(changed, kJobItemStop);
+          }
+        }));
+    const ErrorNumber result = SplitByBookmarkRun(source_->doc(), Out().c_str(), job_);
+    UISetBackend(previous);
+    job_->dialog.store(nullptr);
+    return result;
+  }
+
+  // The jumps of the fragments, in name order, as kJumpSummary prints them.
+  std::string Jumps() {
+    const std::string script = Work() + "/jumps.py";
+    testsupport::WriteFile(script, kJumpSummary);
+    std::string files;
+    for (const std::string& name : splittest::FilesIn(Out())) {
+      EXPECT_TRUE(splittest::QpdfAccepts(Out() + "/" + name)) << name;
+      files += " " + Quoted(Out() + "/" + name);
+    }
+    std::string output;
+    EXPECT_EQ(doctest::RunCommand("/usr/bin/python3 " + Quoted(script) + files, &output), 0)
+        << output;
+    return output;
+  }
+
+  SplitJob* job_ = nullptr;
+};
+
+// A whole run: every jump leads to its page in the fragment holding it.
+TEST_F(StoppedUpdateTest, AWholeRunPointsEveryJumpAtItsFragment) {
+  ASSERT_EQ(Split("", ""), 0u);
+  EXPECT_EQ(splittest::FilesIn(Out()),
+            (std::vector<std::string>{"Five.PDF", "One.PDF", "Three.PDF"}));
+  const std::string jumps = Jumps();
+  EXPECT_EQ(jumps.find("BAD"), std::string::npos) << jumps;
+  EXPECT_NE(jumps.find("One.PDF page 0 link -> Five.PDF 1\n"), std::string::npos) << jumps;
+  EXPECT_NE(jumps.find("Five.PDF page 0 link -> uri, One.PDF 0\n"), std::string::npos) << jumps;
+}
+
+// Stopped after two fragments: they lead to each other; what leads to pages 5 and 6, never
+// written, is left out (bookmarks keep their titles, links go, the name "end" goes).
+TEST_F(StoppedUpdateTest, AStoppedRunLinksTheFragmentsItWroteAndLeavesOutTheRest) {
+  ASSERT_EQ(Split("2", ""), 0u);
+  ASSERT_EQ(splittest::FilesIn(Out()), (std::vector<std::string>{"One.PDF", "Three.PDF"}));
+  const std::string expected =
+      "One.PDF bookmark One -> One.PDF 0\n"
+      "One.PDF bookmark To the end -> none\n"
+      "One.PDF bookmark Three -> Three.PDF 0\n"
+      "One.PDF bookmark Five -> none\n"
+      "One.PDF name start -> 0\n"
+      "Three.PDF bookmark One -> One.PDF 0\n"
+      "Three.PDF bookmark To the end -> none\n"
+      "Three.PDF bookmark Three -> Three.PDF 0\n"
+      "Three.PDF bookmark Five -> none\n"
+      "Three.PDF page 1 link -> One.PDF 1\n"
+      "Three.PDF name start -> 0\n";
+  EXPECT_EQ(Jumps(), expected);
+  EXPECT_TRUE(reports_->Text().find(kTextHeldStoppedUpdate) != std::string::npos)
+      << reports_->Text();
+}
+
+// Stopped again while the navigation is updated: the fragment not yet updated is published
+// without any jump into the source (its bookmarks keep their titles, its links and names go).
+TEST_F(StoppedUpdateTest, AStopDuringTheUpdatePublishesTheRestWithoutTheirJumps) {
+  ASSERT_EQ(Split("2", "One.PDF"), 0u);
+  ASSERT_EQ(splittest::FilesIn(Out()), (std::vector<std::string>{"One.PDF", "Three.PDF"}));
+  const std::string expected =
+      "One.PDF bookmark One -> One.PDF 0\n"
+      "One.PDF bookmark To the end -> none\n"
+      "One.PDF bookmark Three -> Three.PDF 0\n"
+      "One.PDF bookmark Five -> none\n"
+      "One.PDF name start -> 0\n"
+      "Three.PDF bookmark One -> none\n"
+      "Three.PDF bookmark To the end -> none\n"
+      "Three.PDF bookmark Three -> none\n"
+      "Three.PDF bookmark Five -> none\n";
+  EXPECT_EQ(Jumps(), expected);
+  EXPECT_TRUE(reports_->Text().find(std::string(kTextHeldStoppedAgain) + " 1, the first " +
+                                    Out() + "/Three.PDF") != std::string::npos)
+      << reports_->Text();
+}
+
+}  // namespace stopped_update_test
