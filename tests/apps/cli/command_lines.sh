@@ -147,6 +147,12 @@ run range-folder 105 "$text  nd/" -i "$geo" -o nd/ -r 1-2
 [ ! -e "$run/nd" ] || fail "range-folder: made nd"
 run s-folder 105 "$text  nd/" -s "$geo" nd/ 1-2
 [ ! -e "$run/nd" ] || fail "s-folder: made nd"
+run range-dot 105 "$text  nd/." -i "$geo" -o nd/. -r 1-2
+[ ! -e "$run/nd" ] || fail "range-dot: made nd"
+run s-dot-slash 105 "$text  nd/./" -s "$geo" nd/./ 1-2
+[ ! -e "$run/nd" ] || fail "s-dot-slash: made nd"
+run range-existing 105 "$text  out" -i "$geo" -o out -r 1-2
+[ -z "$(ls "$run/out")" ] || fail "range-existing: wrote into out"
 # The whole-line forms run quietly with -h before or after them, their log opened first.
 run paper-quiet 0 - -xx "$geo" new/ -h run.log
 [ "$(ls "$run/new" | wc -l)" -ge 1 ] || fail "paper-quiet: no fragment"

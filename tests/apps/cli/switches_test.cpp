@@ -10,6 +10,7 @@
 #include "engine/job/split_job.h"
 #include "engine/split/page_range.h"
 #include "tests/pdflib/errors/status_log_capture.h"
+#include "tests/support/fixtures.h"
 
 namespace switches_test {
 
@@ -202,6 +203,8 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
   // A job's fields hold paths of 259 bytes; the status log's path only has to fit its buffer.
   const std::string longPath(260, 'x');
   const std::string longValue(560, 'x');
+  const testsupport::TempDir folder;
+  const std::string folderText = std::string(kTextRangeNeedsFileName) + "  ";
   const ErrorCase cases[] = {
       {{"-q"}, "Unrecognized command line switch  -q"},
       {{"-hold.pdf", "x"}, "Unrecognized command line switch  -hold.pdf"},
@@ -238,6 +241,10 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
       {{"-s", "a.pdf", "nd/", "1-2"}, std::string(kTextRangeNeedsFileName) + "  nd/"},
       {{"-s", "a.pdf", "nd\\", "1-2"}, std::string(kTextRangeNeedsFileName) + "  nd\\"},
       {{"-r", "1-2", "-i", "a.pdf", "-o", "nd/"}, std::string(kTextRangeNeedsFileName) + "  nd/"},
+      {{"-s", "a.pdf", "nd/.", "1-2"}, folderText + "nd/."},
+      {{"-s", "a.pdf", "nd/./", "1-2"}, folderText + "nd/./"},
+      {{"-r", "1-2", "-i", "a.pdf", "-o", "nd/.."}, folderText + "nd/.."},
+      {{"-r", "1-2", "-i", "a.pdf", "-o", folder.path()}, folderText + folder.path()},
       {{"-wc", "a", "b", "c", "d", "e"}, "-wc flag must be followed by"},
       {{"-i", longPath, "-o", "out/", "-k", "1"},
        "command line path is too long (at most 259 bytes)  -i"},
