@@ -194,6 +194,40 @@ TEST_F(SwitchesTest, SeveralWatchedFoldersStartWhileReading) {
   EXPECT_EQ(gCalls.size(), 2u);
 }
 
+// A -wc group starts at once with the modifiers read before it; one read after the last group
+// that nothing else takes is named in one warning line.
+TEST_F(SwitchesTest, AModifierAfterTheLastWatchedFolderIsIgnoredWithAWarning) {
+  const std::vector<std::string> group{"-wc", "c", "i", "o", "b", "d", "e"};
+  auto line = [&](std::vector<std::string> before, std::vector<std::string> after) {
+    before.insert(before.end(), group.begin(), group.end());
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+  };
+  struct Case {
+    std::vector<std::string> tokens;
+    std::vector<std::string> ignored;
+  };
+  const Case cases[] = {
+      {line({}, {"-ne", "-ow", "/NS"}), {"-ne", "-ow", "/NS"}},
+      {line({"-ne", "-ow", "-ns"}, {}), {}},
+      {line({}, line({"-ne"}, {})), {}},  // the second group takes it
+      {line({}, {"-ne", "-w", "-k", "1", "-i", "in", "-o", "o", "-b", "b", "-d", "d", "-e", "e"}),
+       {}},  // so does the -w watched folder
+  };
+  for (const Case& c : cases) {
+    const size_t before = log_.Content().size();
+    EXPECT_EQ(Dispatch(c.tokens), 0u);
+    const std::string log = log_.Content().substr(before);
+    std::string expected;
+    for (const std::string& token : c.ignored) {
+      expected += "\r\nWarning: " + token +
+                  " after -wc is ignored: a -wc watched folder takes only the modifiers given "
+                  "before it\r\n";
+    }
+    EXPECT_EQ(log, expected) << c.tokens.size();
+  }
+}
+
 struct ErrorCase {
   std::vector<std::string> tokens;
   std::string text;  // the report's text and detail as the log holds them
@@ -225,6 +259,14 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
       {{"-s", "a", "b", "x"}, "Bad page range  x"},
       {{"-s", "a", "b"}, "This outdated -s flag must be followed by input filename, output "
                          "filename, and page range"},
+      // The form and its range are right: what follows them is named.
+      {{"-s", "in.pdf", "out.pdf", "12-20", "-ne"},
+       "The outdated -s flag takes nothing after its page range (for other switches use -i "
+       "in.pdf -o out.pdf -r A-B)  -ne"},
+      {{"-s", "in.pdf", "out.pdf", "12-20", "more.pdf", "-h", "log"},
+       "The outdated -s flag takes nothing after its page range (for other switches use -i "
+       "in.pdf -o out.pdf -r A-B)  more.pdf"},
+      {{"-s", "in.pdf", "out.pdf", "x", "-ne"}, "Bad or missing page range."},
       {{"-t", "a", "b"}, "-T flag is missing some parameters.  It expects -t sourcepath "
                          "coordinatefilepath destpath."},
       {{"-xx", "a"}, "-XX flag is missing some parameters.  It expects -XX sourcepath "
