@@ -36,6 +36,8 @@ const char kModuleTag = 0;
 
 enum class Ending { kBatchDone, kReadyToDie, kClosed };
 
+std::atomic<CliLoopWait> gLoopWait{&UIWaitMessage};
+
 std::atomic<uint32_t> gMainThread{0};
 // A signal asked for the end. Kept apart from the message that wakes the loop: a dialog's own
 // loop takes the thread's messages while it runs.
@@ -78,8 +80,15 @@ Ending RunLoop(UIWindow* window) {
         UIDispatchMessage(message);
       }
       ForgetIfGone(window);
-    } else {
-      UIWaitMessage(kLoopWaitMs);
+    } else if (SplitJobTableHasFinished() != 0) {
+      // A job ended whose message never reached this loop: it ended before the loop ran, or
+      // another loop of this thread (a dialog's own) took the message.
+      sweepNow = true;
+    } else if (!sweepNow && (gAppIsReadyToDie.load() == 0 || readyToDie) &&
+               static_cast<int32_t>(PlatformTickCount() - nextSweep) < 0) {
+      // Nothing is left to do now. A job marks itself finished before it posts its message, so
+      // one that ends from here on wakes this wait.
+      gLoopWait.load()(kLoopWaitMs);
     }
     if (gAppIsReadyToDie.load() != 0) {
       LogText("gAppIsReadyToDie is true.\r\n");
@@ -157,6 +166,8 @@ void CliAskForTheEnd() {
   UIEndModalRuns();
   UIPostThreadMessage(gMainThread.load(), kCliEndMessage, 0, 0);
 }
+
+CliLoopWait CliSetLoopWait(CliLoopWait wait) { return gLoopWait.exchange(wait); }
 
 UIModule CliModule() { return &kModuleTag; }
 

@@ -32,6 +32,11 @@ ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& opt
 // The exit status of a number: its low 8 bits; 255 for a non-zero number whose low byte is 0.
 int CliExitStatus(ErrorNumber number);
 
+// The message loop's wait for the next message: UIWaitMessage, unless a test puts its own in
+// place to learn when the loop would sleep. Returns the wait set before.
+using CliLoopWait = int (*)(uint32_t timeoutMs);
+CliLoopWait CliSetLoopWait(CliLoopWait wait);
+
 // The module whose templates the program registered (129, 136, 137, 138).
 UIModule CliModule();
 void CliRegisterTemplates();

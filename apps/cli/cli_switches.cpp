@@ -177,9 +177,9 @@ class Dispatcher {
       case Sw::kX: return TakePath(i, &v_.coordinate);
       case Sw::kDe: v_.overwrite = 1; return 0;
       case Sw::kEx: v_.extract = true; return 0;
-      case Sw::kNe: v_.update = 1; return 0;
-      case Sw::kNs: v_.noSubfolder = 1; return 0;
-      case Sw::kOw: v_.watchNaming = NamingOverwrite; return 0;
+      case Sw::kNe: v_.update = 1; NoteAfterWatched(token); return 0;
+      case Sw::kNs: v_.noSubfolder = 1; NoteAfterWatched(token); return 0;
+      case Sw::kOw: v_.watchNaming = NamingOverwrite; NoteAfterWatched(token); return 0;
       case Sw::kSh: v_.share = 1; return 0;
       case Sw::kW: v_.watch = true; return 0;
       case Sw::kF: TakeNumber(i, &v_.firstNumber); return 0;
@@ -250,13 +250,17 @@ class Dispatcher {
 
   ErrorNumber PageRangeAtOnce(int at) {
     std::vector<const char*> line;
-    if (ErrorNumber bad = FormLine(at, 4, "Bad or missing page range.  This outdated -s flag must "
-                                   "be followed by input filename, output filename, and page "
-                                   "range", &line);
-        bad != 0) {
-      return bad;
-    }
+    if (ErrorNumber bad = WholeLine(&line); bad != 0) return bad;
     int32_t first = 0, last = 0;
+    // The form and its page range are right: what follows the range is what is wrong.
+    if (line.size() > 4 && line[0] == tokens_[at] && CliScanNumbers(line[3], &first, &last) == 2) {
+      return Bad("The outdated -s flag takes nothing after its page range (for other switches "
+                 "use -i in.pdf -o out.pdf -r A-B)", line[4]);
+    }
+    if (line.size() != 4 || line[0] != tokens_[at]) {
+      return Bad("Bad or missing page range.  This outdated -s flag must be followed by input "
+                 "filename, output filename, and page range", "");
+    }
     if (CliScanNumbers(line[3], &first, &last) != 2) return Bad("Bad page range", line[3]);
     if (last < first) {
       return Bad("Bad page range (second number must not be smaller than first number).",
@@ -330,7 +334,24 @@ class Dispatcher {
     *i += 6;
     v_.watchedStarted = true;
     v_.watchedResult = result;
+    afterWatched_.clear();
     return result;
+  }
+
+  // A -wc group starts with the modifiers read before it; those read after the last one reach
+  // no watched folder of the run unless a later group or another action takes them.
+  void NoteAfterWatched(const char* token) {
+    if (v_.watchedStarted) afterWatched_.push_back(token);
+  }
+
+  // The run started only -wc groups: every modifier after the last one is said to be ignored.
+  void WarnIgnoredAfterWatched() {
+    for (const char* token : afterWatched_) {
+      const std::string text = std::string(token) +
+                               " after -wc is ignored: a -wc watched folder takes only the "
+                               "modifiers given before it";
+      NoteWarning(text.c_str());
+    }
   }
 
   // Step 5: the needs of an action, in the order given; the first missing one is reported.
@@ -421,7 +442,10 @@ class Dispatcher {
         Reads(in);
         return starts_.debugParsePage(module_, window_, in, v_.share, out, v_.parsePage - 1);
       }
-      if (v_.watchedStarted) return v_.watchedResult;
+      if (v_.watchedStarted) {
+        WarnIgnoredAfterWatched();
+        return v_.watchedResult;
+      }
       return Bad("no action switches were given", "");
     }
     if (ErrorNumber bad = Need("io"); bad != 0) return bad;
@@ -440,6 +464,7 @@ class Dispatcher {
   std::string* inputOut_;
   CliStartTable starts_;
   Values v_;
+  std::vector<const char*> afterWatched_;  // modifiers read after the last -wc group
 };
 
 }  // namespace

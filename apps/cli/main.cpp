@@ -60,10 +60,14 @@ int main(int argc, char** argv) {
   const ErrorNumber result = Run(tokens, argc > 0 ? argv[0] : "quorvexcl", &input);
   if (result != 0) {
     // The exit status keeps only 8 bits; the whole number goes where a script can read it, with
-    // the file the run was reading, so that a script's log tells which one failed.
+    // the file that failed (the input the run was reading, unless the failure named another
+    // one, such as a control file that cannot be opened), so that a script's log tells which.
     char text[100];
     GetErrorText(result, text);
-    const std::string what = input.empty() ? "" : " (input: " + input + ")";
+    const std::string failed = GetFirstErrorFile();
+    const std::string what = !failed.empty()  ? " (" + failed + ")"
+                             : input.empty() ? ""
+                                             : " (input: " + input + ")";
     std::fprintf(stderr, "quorvexcl: error %lu: %s%s\n", static_cast<unsigned long>(result), text,
                  what.c_str());
     if (result == kErrBadCommandLine || result == kErrTooManyTokens) {

@@ -95,7 +95,10 @@ int32_t SplitJobSetBatchMode(int32_t value) {
   return value;
 }
 
-void SplitJobSetWakeThread(uint32_t threadId) { gWakeThread.store(threadId); }
+void SplitJobSetWakeThread(uint32_t threadId) {
+  if (threadId != 0 && threadId == PlatformThreadCurrentId()) UIMakeThreadQueue();
+  gWakeThread.store(threadId);
+}
 
 void SplitJobWakeFrontEnd() {
   const uint32_t thread = gWakeThread.load();

@@ -91,7 +91,9 @@ SplitJob* SplitJobCreateForStart(ErrorNumber* errorOut);
 void SplitJobFree(SplitJob* job);
 
 // Thread message posted to the front end's thread (SplitJobSetWakeThread) whenever a job ends,
-// so a waiting message loop sweeps at once.
+// after the job is marked finished, so a waiting message loop sweeps at once. A thread that
+// names itself gets its message queue here, so that a job ending before the thread first looks
+// at its messages still leaves its message there.
 inline constexpr uint32_t kSplitJobFinishedMessage = 0x8001;
 void SplitJobSetWakeThread(uint32_t threadId);  // 0: nobody is woken
 void SplitJobWakeFrontEnd();  // touches no job

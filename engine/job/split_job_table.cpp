@@ -89,6 +89,13 @@ void SplitJobTableReap() {
   }
 }
 
+int SplitJobTableHasFinished() {
+  for (int32_t i = 0; i < SplitJobAllCount(); ++i) {
+    if (SplitJobAllGet(i)->finished.load(std::memory_order_acquire) != 0) return 1;
+  }
+  return 0;
+}
+
 int32_t SplitJobTableCount() { return gSplitJobTable.count; }
 
 SplitJob* SplitJobTableGet(int32_t index) {

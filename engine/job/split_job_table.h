@@ -36,6 +36,9 @@ int WatchedFolderCanAdd(UIModule instance, UIWindow owner);
 // gaps; the other jobs keep their order.
 void SplitJobTableReap();
 
+// 1 when the sweep would free a job now: one of them (those left out too) has finished.
+int SplitJobTableHasFinished();
+
 int32_t SplitJobTableCount();
 
 // The job in slot index, or null outside 0 to count-1.

@@ -323,5 +323,8 @@ ErrorNumber SplitByControlFileRun(DobDoc source, SBStream controlFile, const cha
   JobProgressShowText(job, kJobItemFragment, "");
   SplitByControlFileShowMemoryUsage(job->dialog.load());
   MMTrackedFree(line);
+  // A malformed line ends the run with 102 after its 108 said what is wrong: one failure, one
+  // report.
+  if (err == kErrUnsuccessful) ReportCountsAsReported(kErrUnsuccessful, kErrControlFileMalformed);
   return err;
 }

@@ -131,8 +131,16 @@ uint32_t ExtractPageRangeWorker(void* argument) {
 
 int PageRangeOutputIsFolder(const char* outputPath) {
   if (outputPath == nullptr || outputPath[0] == '\0') return 0;
-  const char last = outputPath[std::strlen(outputPath) - 1];
-  return last == '/' || last == '\\' ? 1 : 0;
+  std::string path(outputPath);
+  for (char& ch : path) {
+    if (ch == '\\') ch = '/';
+  }
+  const std::string last = path.substr(path.find_last_of('/') + 1);
+  // "nd/", "nd/." and "nd/.." name folders whether or not they exist yet.
+  if (last.empty() || last == "." || last == "..") return 1;
+  // An existing folder, or a link to one, named without a slash.
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 1 : 0;
 }
 
 ErrorNumber ExtractPageRangeStart(const char* inputPath, uint32_t shareSource,

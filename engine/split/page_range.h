@@ -12,7 +12,8 @@
 inline constexpr const char* kTextRangeNeedsFileName =
     "A page range is written to one file: give a file name, not a folder";
 
-// 1 when outputPath names a folder (ends in '/' or '\'), which a page range cannot be written to.
+// 1 when outputPath names a folder, which a page range cannot be written to: it ends in '/' or
+// '\', its last component is "." or "..", or it is an existing folder (or a link to one).
 int PageRangeOutputIsFolder(const char* outputPath);
 
 // Starts the extraction on a worker thread and never waits. firstPage is 0-based. Returns 0

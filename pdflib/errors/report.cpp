@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,6 +142,17 @@ constexpr size_t kReportedNumbersKept = 64;
 thread_local std::string tSubjectLabel;
 thread_local std::string tSubjectPath;
 
+// The file this thread works on besides the job's input (ReportSetThreadFile), and the one
+// kept by the report that set the first error code.
+thread_local std::string tFileInWork;
+std::mutex gFirstErrorFileLock;
+std::string gFirstErrorFile;
+
+void KeepFirstErrorFile() {
+  std::lock_guard<std::mutex> lock(gFirstErrorFileLock);
+  gFirstErrorFile = tFileInWork;
+}
+
 // The detail with the thread's subject after it, when the report does not name it already.
 std::string WithSubject(const char* text, const std::string& detail) {
   if (tSubjectPath.empty()) return detail;
@@ -151,6 +163,17 @@ std::string WithSubject(const char* text, const std::string& detail) {
   return detail + (detail.empty() ? "" : "  ") + tSubjectLabel + ": " + tSubjectPath;
 }
 }  // namespace
+
+void ReportSetThreadFile(const char* label, const char* path) {
+  tFileInWork = path != nullptr && path[0] != '\0'
+                    ? std::string(label != nullptr ? label : "") + ": " + path
+                    : std::string();
+}
+
+std::string GetFirstErrorFile() {
+  std::lock_guard<std::mutex> lock(gFirstErrorFileLock);
+  return gFirstErrorFile;
+}
 
 void ReportSetThreadSubject(const char* label, const char* path) {
   tSubjectLabel = label != nullptr ? label : "";
@@ -171,6 +194,13 @@ std::string ReportedText(ErrorNumber code) {
 bool ReportedOnThisThread(ErrorNumber code) {
   return std::find(tReportedNumbers.begin(), tReportedNumbers.end(), code) !=
          tReportedNumbers.end();
+}
+
+void ReportCountsAsReported(ErrorNumber code, ErrorNumber reported) {
+  if (code == 0 || ReportedOnThisThread(code) || !ReportedOnThisThread(reported)) return;
+  if (tReportedNumbers.size() >= kReportedNumbersKept) return;
+  tReportedNumbers.push_back(code);
+  tReportedTexts.push_back(ReportedText(reported));
 }
 
 ErrorNumber ReportIfUnreported(ErrorNumber code, int32_t line, const char* sourcePath) {
@@ -196,7 +226,7 @@ int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const ch
   const std::string narrowDetail = NarrowDetail(detail, wideDetail);
   if (code != 0) {
     uint32_t expected = 0;
-    gFirstErrorCode.compare_exchange_strong(expected, code);
+    if (gFirstErrorCode.compare_exchange_strong(expected, code)) KeepFirstErrorFile();
     if (!ReportedOnThisThread(code) && tReportedNumbers.size() < kReportedNumbersKept) {
       tReportedNumbers.push_back(code);
       tReportedTexts.push_back(JoinedText(text, narrowDetail));

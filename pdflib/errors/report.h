@@ -37,6 +37,14 @@ int ReportErrorDetailedAnsi(ErrorNumber code, UIWindow owner, int32_t line, cons
 // says which one it is about. A null or empty path names nothing again.
 void ReportSetThreadSubject(const char* label, const char* path);
 
+// The file this thread works on while it is not the one a front end names as the job's input
+// (a control file while it is opened): the report that sets the first error code keeps it as
+// "<label>: <path>", so that a program's last line names the file that failed. A null or empty
+// path names nothing again.
+void ReportSetThreadFile(const char* label, const char* path);
+// What the report that set the first error code kept (above); "" when its thread named none.
+std::string GetFirstErrorFile();
+
 // 1: while silent, reports and text warnings also go to standard error (a program run from a
 // shell sets it). Returns the previous setting.
 int SetReportsToStandardError(int on);
@@ -61,6 +69,10 @@ bool ReportedOnThisThread(ErrorNumber code);
 // number (its text and detail in one line), "" when there was none: a front end that tells a
 // person in its own words can pass on what the library found.
 std::string ReportedText(ErrorNumber code);
+// A caller that ends with code for a failure that this thread's report of `reported` has told
+// already: code counts as reported too (with that report's text), so that nothing reports the
+// same failure twice. Nothing happens when `reported` was not reported on this thread.
+void ReportCountsAsReported(ErrorNumber code, ErrorNumber reported);
 // Reports code unless it is 0 or this thread reported it already; returns code.
 ErrorNumber ReportIfUnreported(ErrorNumber code, int32_t line, const char* sourcePath);
 #define REPORT_IF_UNREPORTED(code) ReportIfUnreported((code), __LINE__, __FILE__)

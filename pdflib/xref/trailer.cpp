@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr const char* kTextHybridNotRead =
-    "The file's objects stored only in its cross-reference stream (/XRefStm) are not read: "
-    "bookmarks, links or pages among them may be missing.";
+const char* XRefStreamRefusal(const std::string& dict) {
+  return dict.find("/Encrypt") != dict.npos ? kTextEncryptedXRefStream : kTextXRefStream;
+}
 
 // The integer value of a trailer entry, looked up without a document.
 bool GetIntegerEntry(SBStream stream, const DobObject* trailer, const char* key, MMHeap heap,
@@ -46,7 +46,7 @@ bool IsHybrid(SBStream stream, const DobObject* trailer, MMHeap heap) {
 ErrorNumber RefuseEncrypted(SBStream stream, const DobObject* trailer, MMHeap heap) {
   if (!HasKey(stream, trailer, "Encrypt", heap)) return 0;
   ReportErrorDetailedAnsi(kErrNotImplemented, nullptr, SRC_LINE_FILE,
-                          "Encrypted PDF files are not supported.", "", nullptr, nullptr, nullptr,
+                          kTextEncrypted, kTextDecryptAdvice, nullptr, nullptr, nullptr,
                           nullptr);
   return kErrNotImplemented;
 }
@@ -71,7 +71,7 @@ ErrorNumber RefuseXRefStream(SBStream stream, int64_t offset) {
   const std::string dictionary = head.substr(0, dataStart);
   if (dictionary.find("/XRef") == std::string::npos) return SBSeek(stream, offset, 1);
   ReportErrorDetailedAnsi(kErrNotImplemented, nullptr, SRC_LINE_FILE, "",
-                          "Cross-reference streams are not supported.", nullptr, nullptr, nullptr,
+                          XRefStreamRefusal(dictionary), nullptr, nullptr, nullptr,
                           nullptr);
   return kErrNotImplemented;
 }

@@ -5,6 +5,25 @@
 
 #include "pdflib/xref/xref.h"
 
+// What the 103 of a file the library does not read says: what it found, and how to get a copy
+// that it reads (a cross-reference stream that names /Encrypt needs the decrypting copy).
+inline constexpr const char* kTextXRefStream =
+    "Cross-reference streams are not supported. qpdf writes a copy this program reads: "
+    "qpdf --object-streams=disable in.pdf out.pdf";
+inline constexpr const char* kTextEncrypted = "Encrypted PDF files are not supported.";
+inline constexpr const char* kTextDecryptAdvice =
+    "qpdf writes a copy this program reads: qpdf --decrypt --object-streams=disable in.pdf "
+    "out.pdf (add --password=SECRET when the file has a password)";
+inline constexpr const char* kTextEncryptedXRefStream =
+    "Cross-reference streams are not supported. The file is also encrypted; qpdf writes a copy "
+    "this program reads: qpdf --decrypt --object-streams=disable in.pdf out.pdf (add "
+    "--password=SECRET when the file has a password)";
+
+// The one warning of a hybrid file.
+inline constexpr const char* kTextHybridNotRead =
+    "The file's objects stored only in its cross-reference stream (/XRefStm) are not read: "
+    "bookmarks, links or pages among them may be missing.";
+
 // Longest chain of sections followed through /Prev; a longer chain ends there.
 constexpr int32_t kXRMaxSections = 1000;
 

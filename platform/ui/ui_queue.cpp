@@ -159,6 +159,8 @@ void DestroyOnOwnThread(UIWindow window) {
 
 void UIQueueTouch() { CurrentQueue(); }
 
+void UIMakeThreadQueue() { CurrentQueue(); }
+
 intptr_t UICallDirect(UIWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   tServing.push_back(nullptr);
   const intptr_t result = UICallProcedure(window, message, wParam, lParam);

@@ -21,6 +21,10 @@ struct UIMessage {
   intptr_t lParam = 0;
 };
 
+// Gives the calling thread its queue now (it is made at its first use otherwise), so that what
+// other threads post to it before it first looks at its messages is kept, not dropped.
+void UIMakeThreadQueue();
+
 // Queues a message for the window's thread; 0 for a null or unknown window, or a thread that
 // has ended.
 int UIPostMessage(UIWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam);

@@ -56,13 +56,18 @@ constexpr CliSwitchGroup kGroups[] = {
 
 const char* const kCliDescription =
     "Splits a PDF as the switches say; without any it opens its window. A switch begins with "
-    "`-` or `/`, in either case. Pages and bookmark levels count from 1.";
+    "`-` or `/`, in either case. Pages and bookmark levels count from 1. Modifiers go first: "
+    "each `-wc` starts its watched folder as soon as it is read, with the modifiers given before "
+    "it (one given after it is ignored, with a warning). Watched folders run until a file "
+    "`stop.die` is put into an input folder: an idle watched folder looks for it every 3 "
+    "seconds, and the program ends within 10 seconds after that.";
 
 const char* const kCliPathLimit = "Paths have at most 259 bytes.";
 
 const char* const kCliExitStatus =
     "0, or the first error number's low 8 bits (403 gives 147); a bad command line is 105. The "
     "whole number is in the status log and in the last line of standard error, which names the "
-    "input the run was reading, as in `quorvexcl: error 403: IO Error (input: in.pdf)`";
+    "file that failed (the input the run was reading, or a control file that cannot be opened), "
+    "as in `quorvexcl: error 403: IO Error (input: in.pdf)`";
 
 std::span<const CliSwitchGroup> CliSwitchGroups() { return kGroups; }

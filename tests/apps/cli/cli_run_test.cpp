@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "apps/cli/cli_starts.h"
 #include "apps/cli/cli_window.h"
 #include "engine/job/split_job_table.h"
 #include "pdflib/errors/report.h"
@@ -281,6 +284,63 @@ TEST_F(CliRunTest, NoJobThreadRunsOnceTheProgramEnds) {
     EXPECT_EQ(SplitJobAllCount(), 0);
     EXPECT_EQ(PlatformThreadsRunning(), threadsBefore);
   }
+}
+
+// A quick job can end before the loop runs: before the loop's thread has taken any message (in
+// quiet mode before it even has a queue), or with its wake-up taken by another loop of that
+// thread (a dialog's own wait). Whatever the order, the loop must then end without sleeping:
+// the wait put in place of the loop's counts every wait that nothing would have ended.
+namespace quick_end {
+
+enum class WakeUp { kLeft, kTakenByAnotherLoop };
+WakeUp gWakeUp = WakeUp::kLeft;
+std::atomic<int> gSleeps{0};
+
+int WaitWithoutSleeping(uint32_t) {
+  if (UIWaitMessage(0) != 0) return 1;
+  ++gSleeps;  // the loop's own wait would have slept its whole time here
+  return 0;
+}
+
+// In place of the page range's start: a job that has ended, its wake-up posted, before the
+// start returns.
+ErrorNumber EndsAtOnce(const char*, uint32_t, const char*, int32_t, int32_t, UIModule, UIWindow,
+                       uint32_t) {
+  SplitJob* job = SplitJobCreate();
+  if (job == nullptr) return kErrNoMem;
+  std::thread([job] { SplitJobMarkFinished(job); }).join();
+  if (gWakeUp == WakeUp::kTakenByAnotherLoop) {
+    UIMessage message;
+    while (UIPeekMessage(&message) != 0) UIDispatchMessage(message);
+  }
+  return 0;
+}
+
+}  // namespace quick_end
+
+TEST_F(CliRunTest, AJobThatEndsBeforeTheLoopRunsEndsTheProgramWithoutWaiting) {
+  testsupport::TempDir dir;
+  CliStartTable starts = CliEngineStarts();
+  starts.extractPageRange = &quick_end::EndsAtOnce;
+  const CliStartTable before = CliSetStarts(starts);
+  const CliLoopWait wait = CliSetLoopWait(&quick_end::WaitWithoutSleeping);
+  for (const auto wakeUp : {quick_end::WakeUp::kLeft, quick_end::WakeUp::kTakenByAnotherLoop}) {
+    SCOPED_TRACE(static_cast<int>(wakeUp));
+    quick_end::gWakeUp = wakeUp;
+    quick_end::gSleeps = 0;
+    ErrorNumber result = 1;
+    // A thread of its own, which has no message queue yet, as the program's quiet run has none.
+    std::thread run([&] {
+      result = CliRun({"-h", dir.File("quiet.log"), "-r", "1-2", "-o", dir.File("out.pdf")},
+                      CliOptions{});
+    });
+    run.join();
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(quick_end::gSleeps.load(), 0);
+    EXPECT_EQ(SplitJobAllCount(), 0);
+  }
+  CliSetLoopWait(wait);
+  CliSetStarts(before);
 }
 
 }  // namespace cli_run_test

@@ -136,10 +136,20 @@ run text-new-folder 0 - -i "$geo" -o new/t.txt -ex
 run range-new-folder 0 - -i "$geo" -o new/deeper/t.txt -pr 2-3
 [ -s "$run/new/deeper/t.txt" ] || fail "range-new-folder: no text file"
 run encrypted 103 "Not implemented" -i "$encrypted" -o out/ -k 1
+grep -qxF "Encrypted PDF files are not supported.  qpdf writes a copy this program reads: qpdf --decrypt --object-streams=disable in.pdf out.pdf (add --password=SECRET when the file has a password)" "$run/stderr" ||
+  fail "encrypted: the report does not say how to decrypt"
+# A control file that cannot be opened is named as the file that failed; a malformed line's 108
+# is the run's one report.
+run control-missing $((403 & 255)) "quorvexcl: error 403: IO Error (control file: missing.txt)" -i "$geo" -c missing.txt -o out/
+printf '1\tok.pdf\nx\tbad.pdf\n' >"$work/malformed.txt"
+run control-malformed 108 "Control file is malformed. (108)" -i "$geo" -c "$work/malformed.txt" -o out/
+[ "$(grep -c '^Error: ' "$run/stderr")" -eq 1 ] || fail "control-malformed: not one report: $(cat "$run/stderr")"
 run levels 105 "bookmark levels are inverted (first number cannot be bigger than the second)." -m 3-1
 run bad-range 105 "Bad page range" -r x
 run s-inverted 105 "Bad page range (second number must not be smaller than first number)." -s a b 5-2
 run s-outdated 105 "This outdated -s flag must be followed by input filename" -s a b
+run s-extra 105 "The outdated -s flag takes nothing after its page range (for other switches use -i in.pdf -o out.pdf -r A-B)  -ne" -s "$geo" part.pdf 12-20 -ne
+[ ! -e "$run/part.pdf" ] || fail "s-extra: wrote part.pdf"
 run t-short 105 "-T flag is missing some parameters.  It expects -t sourcepath coordinatefilepath destpath." -t a b
 # A page range is one file: an output that names a folder is refused, and nothing is made.
 text="A page range is written to one file: give a file name, not a folder"
@@ -147,6 +157,12 @@ run range-folder 105 "$text  nd/" -i "$geo" -o nd/ -r 1-2
 [ ! -e "$run/nd" ] || fail "range-folder: made nd"
 run s-folder 105 "$text  nd/" -s "$geo" nd/ 1-2
 [ ! -e "$run/nd" ] || fail "s-folder: made nd"
+run range-dot 105 "$text  nd/." -i "$geo" -o nd/. -r 1-2
+[ ! -e "$run/nd" ] || fail "range-dot: made nd"
+run s-dot-slash 105 "$text  nd/./" -s "$geo" nd/./ 1-2
+[ ! -e "$run/nd" ] || fail "s-dot-slash: made nd"
+run range-existing 105 "$text  out" -i "$geo" -o out -r 1-2
+[ -z "$(ls "$run/out")" ] || fail "range-existing: wrote into out"
 # The whole-line forms run quietly with -h before or after them, their log opened first.
 run paper-quiet 0 - -xx "$geo" new/ -h run.log
 [ "$(ls "$run/new" | wc -l)" -ge 1 ] || fail "paper-quiet: no fragment"

@@ -10,6 +10,7 @@
 #include "engine/job/split_job.h"
 #include "engine/split/page_range.h"
 #include "tests/pdflib/errors/status_log_capture.h"
+#include "tests/support/fixtures.h"
 
 namespace switches_test {
 
@@ -193,6 +194,40 @@ TEST_F(SwitchesTest, SeveralWatchedFoldersStartWhileReading) {
   EXPECT_EQ(gCalls.size(), 2u);
 }
 
+// A -wc group starts at once with the modifiers read before it; one read after the last group
+// that nothing else takes is named in one warning line.
+TEST_F(SwitchesTest, AModifierAfterTheLastWatchedFolderIsIgnoredWithAWarning) {
+  const std::vector<std::string> group{"-wc", "c", "i", "o", "b", "d", "e"};
+  auto line = [&](std::vector<std::string> before, std::vector<std::string> after) {
+    before.insert(before.end(), group.begin(), group.end());
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+  };
+  struct Case {
+    std::vector<std::string> tokens;
+    std::vector<std::string> ignored;
+  };
+  const Case cases[] = {
+      {line({}, {"-ne", "-ow", "/NS"}), {"-ne", "-ow", "/NS"}},
+      {line({"-ne", "-ow", "-ns"}, {}), {}},
+      {line({}, line({"-ne"}, {})), {}},  // the second group takes it
+      {line({}, {"-ne", "-w", "-k", "1", "-i", "in", "-o", "o", "-b", "b", "-d", "d", "-e", "e"}),
+       {}},  // so does the -w watched folder
+  };
+  for (const Case& c : cases) {
+    const size_t before = log_.Content().size();
+    EXPECT_EQ(Dispatch(c.tokens), 0u);
+    const std::string log = log_.Content().substr(before);
+    std::string expected;
+    for (const std::string& token : c.ignored) {
+      expected += "\r\nWarning: " + token +
+                  " after -wc is ignored: a -wc watched folder takes only the modifiers given "
+                  "before it\r\n";
+    }
+    EXPECT_EQ(log, expected) << c.tokens.size();
+  }
+}
+
 struct ErrorCase {
   std::vector<std::string> tokens;
   std::string text;  // the report's text and detail as the log holds them
@@ -202,6 +237,8 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
   // A job's fields hold paths of 259 bytes; the status log's path only has to fit its buffer.
   const std::string longPath(260, 'x');
   const std::string longValue(560, 'x');
+  const testsupport::TempDir folder;
+  const std::string folderText = std::string(kTextRangeNeedsFileName) + "  ";
   const ErrorCase cases[] = {
       {{"-q"}, "Unrecognized command line switch  -q"},
       {{"-hold.pdf", "x"}, "Unrecognized command line switch  -hold.pdf"},
@@ -222,6 +259,14 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
       {{"-s", "a", "b", "x"}, "Bad page range  x"},
       {{"-s", "a", "b"}, "This outdated -s flag must be followed by input filename, output "
                          "filename, and page range"},
+      // The form and its range are right: what follows them is named.
+      {{"-s", "in.pdf", "out.pdf", "12-20", "-ne"},
+       "The outdated -s flag takes nothing after its page range (for other switches use -i "
+       "in.pdf -o out.pdf -r A-B)  -ne"},
+      {{"-s", "in.pdf", "out.pdf", "12-20", "more.pdf", "-h", "log"},
+       "The outdated -s flag takes nothing after its page range (for other switches use -i "
+       "in.pdf -o out.pdf -r A-B)  more.pdf"},
+      {{"-s", "in.pdf", "out.pdf", "x", "-ne"}, "Bad or missing page range."},
       {{"-t", "a", "b"}, "-T flag is missing some parameters.  It expects -t sourcepath "
                          "coordinatefilepath destpath."},
       {{"-xx", "a"}, "-XX flag is missing some parameters.  It expects -XX sourcepath "
@@ -238,6 +283,10 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
       {{"-s", "a.pdf", "nd/", "1-2"}, std::string(kTextRangeNeedsFileName) + "  nd/"},
       {{"-s", "a.pdf", "nd\\", "1-2"}, std::string(kTextRangeNeedsFileName) + "  nd\\"},
       {{"-r", "1-2", "-i", "a.pdf", "-o", "nd/"}, std::string(kTextRangeNeedsFileName) + "  nd/"},
+      {{"-s", "a.pdf", "nd/.", "1-2"}, folderText + "nd/."},
+      {{"-s", "a.pdf", "nd/./", "1-2"}, folderText + "nd/./"},
+      {{"-r", "1-2", "-i", "a.pdf", "-o", "nd/.."}, folderText + "nd/.."},
+      {{"-r", "1-2", "-i", "a.pdf", "-o", folder.path()}, folderText + folder.path()},
       {{"-wc", "a", "b", "c", "d", "e"}, "-wc flag must be followed by"},
       {{"-i", longPath, "-o", "out/", "-k", "1"},
        "command line path is too long (at most 259 bytes)  -i"},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pdflib/errors/report.h"
+#include "pdflib/xref/trailer.h"
 #include "tests/apps/viewer/viewer_fixture.h"
 
 namespace viewertest {
@@ -36,11 +37,11 @@ TEST_F(ViewerTest, ARefusedFileGetsNoTabAndItsAlertSaysWhy) {
        {"Error 700: File is missing StartXRef.  Probably corrupt or not PDF."}},
       {testsupport::CorpusPath("libreoffice-encrypted.pdf"),
        103,
-       {"Error 103: Not implemented yet.", "Encrypted PDF files are not supported.", kStructure}},
+       {"Error 103: Not implemented yet.",
+        std::string(kTextEncrypted) + " " + kTextDecryptAdvice, kStructure}},
       {Fixture("refused-xref-stream.pdf"),
        103,
-       {"Error 103: Not implemented yet.", "Cross-reference streams are not supported.",
-        kStructure}},
+       {"Error 103: Not implemented yet.", kTextXRefStream, kStructure}},
   };
   VwDocView good = Open(testsupport::CorpusPath("pdflatex-4-pages-classic.pdf"));
   for (const Case& c : cases) {
@@ -72,10 +73,8 @@ TEST_F(ViewerTest, ARefusedFileIsSummedUpInOneLine) {
   VHOpenFailure failure;
   const std::string path = Fixture("refused-xref-stream.pdf");
   ASSERT_EQ(VHOpenDocumentChecked(path, &failure), nullptr);
-  EXPECT_EQ(failure.summary, "\"" + path +
-                                 "\": Error 103: Not implemented yet. (Cross-reference streams "
-                                 "are not supported.) " +
-                                 kStructure);
+  EXPECT_EQ(failure.summary, "\"" + path + "\": Error 103: Not implemented yet. (" +
+                                 kTextXRefStream + ") " + kStructure);
 }
 
 // The library's own report lines of a refused file never reach standard error: its one line

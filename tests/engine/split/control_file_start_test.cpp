@@ -54,6 +54,44 @@ TEST_F(ControlFileTest, TheStartReturnsTheWorkersFailure) {
   EXPECT_EQ(SplitJobTableCount(), jobs);
 }
 
+// One failure, one report: a malformed line's 108 is not followed by the 102 the run ends with.
+// A control file that cannot be opened is the file that failed, not the source.
+TEST_F(ControlFileTest, AFailureIsReportedOnceAndNamesTheFileThatFailed) {
+  OpenSource(splittest::TextPdf(3));
+  const std::string missing = Work() + "/missing.txt";
+  struct Case {
+    const char* name;
+    std::string source;
+    std::vector<std::string> lines;  // none: the control file is missing
+    ErrorNumber first;               // the first error number of the run
+    std::string failedFile;          // what the first error names besides the input ("" none)
+  };
+  const Case cases[] = {
+      {"malformed line", sourcePath_, {"1\tok.pdf", "x\tbad.pdf"}, kErrControlFileMalformed, ""},
+      {"pages outside", sourcePath_, {"4\tbeyond.pdf"}, kErrControlFileMalformed, ""},
+      {"line too long", sourcePath_, {std::string(800000, '1') + "\tlong.pdf"},
+       kErrControlFileMalformed, ""},
+      {"missing control file", sourcePath_, {}, kErrIO, "control file: " + missing},
+      {"missing source", Work() + "/missing.pdf", {"1\tok.pdf"}, kErrIO, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string control = c.lines.empty() ? missing : WriteControl(c.lines);
+    gFirstErrorCode.store(0);
+    const size_t before = reports_->Text().size();
+    splittest::StartsWaitScope wait;
+    EXPECT_NE(SplitByControlFileStart(nullptr, nullptr, c.source.c_str(), 0, control.c_str(),
+                                      Out().c_str(), 0, 1, 0),
+              0u);
+    const std::string log = reports_->Text().substr(before);
+    EXPECT_EQ(log.find("Error: "), log.rfind("Error: ")) << log;
+    EXPECT_NE(log.find("(" + std::to_string(c.first) + ")  from source code"), std::string::npos)
+        << log;
+    EXPECT_EQ(GetFirstErrorCode(), c.first);
+    EXPECT_EQ(GetFirstErrorFile(), c.failedFile);
+  }
+}
+
 // A start that does not wait returns 0 at once; the job ends on its own.
 TEST_F(ControlFileTest, AStartThatDoesNotWaitReturnsZero) {
   OpenSource(splittest::TextPdf(2));

@@ -107,12 +107,16 @@ TEST_F(PageRangeTest, UpdateModeReplacesATargetOnlyWithTheFinishedFragment) {
   EXPECT_EQ(testsupport::ReadFile(sourcePath_), before);
 }
 
-// A page range is one file: an output that names a folder is refused by the start, before the
-// run would make the folder and then fail to create it as a file.
+// A page range is one file: an output that names a folder, however it is spelt, is refused by
+// the start, before the run would make the folder and then fail to create it as a file.
 TEST_F(PageRangeTest, TheStartRefusesAnOutputThatNamesAFolder) {
+  fs::create_directory(Out() + "/existing");
+  fs::create_directory_symlink(Out() + "/existing", Out() + "/link");
+  const std::vector<std::string> made{"existing", "link"};
   const int32_t jobsBefore = SplitJobTableCount();
-  for (const char* end : {"/", "\\"}) {
-    const std::string output = Out() + "/nd" + end;
+  for (const char* spelling : {"/nd/", "/nd\\", "/nd/.", "/nd/./", "/nd\\.", "/nd/..",
+                               "/nd/../", "/existing", "/link", "/existing/sub/.."}) {
+    const std::string output = Out() + spelling;
     EXPECT_EQ(ExtractPageRangeStart(sourcePath_.c_str(), 0, output.c_str(), 0, 1, nullptr,
                                     nullptr, 0),
               kErrBadFilename)
@@ -120,9 +124,34 @@ TEST_F(PageRangeTest, TheStartRefusesAnOutputThatNamesAFolder) {
     EXPECT_NE(reports_->Text().find(std::string(kTextRangeNeedsFileName) + "  " + output),
               std::string::npos)
         << reports_->Text();
+    EXPECT_EQ(FilesIn(Out()), made) << output;
+    EXPECT_TRUE(FilesIn(Out() + "/existing").empty()) << output;
   }
   EXPECT_EQ(SplitJobTableCount(), jobsBefore);
-  EXPECT_TRUE(FilesIn(Out()).empty());
+}
+
+TEST_F(PageRangeTest, OnlyAFolderCountsAsOne) {
+  fs::create_directory(Out() + "/existing");
+  testsupport::WriteFile(Out() + "/file.pdf", "x");
+  struct Case {
+    std::string output;
+    int folder;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"range.pdf", 0},
+      {Out() + "/missing", 0},           // named without a slash, not there: a file to make
+      {Out() + "/file.pdf", 0},          // an existing file (the run refuses it with 419)
+      {Out() + "/./range.pdf", 0},       // a "." on the way is no folder at the end
+      {Out() + "/..pdf", 0},
+      {Out() + "/existing", 1},
+      {".", 1},
+      {"..", 1},
+      {"nd/.", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PageRangeOutputIsFolder(c.output.c_str()), c.folder) << c.output;
+  }
 }
 
 TEST_F(PageRangeTest, TheStartNeverWaitsAndEndsTheProgram) {

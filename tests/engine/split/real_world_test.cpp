@@ -8,6 +8,7 @@
 
 #include "engine/split/bookmarks.h"
 #include "engine/split/split_pages.h"
+#include "pdflib/xref/trailer.h"
 #include "tests/engine/split/split_fixture.h"
 #include "tests/support/pikepdf_script_parts.h"
 
@@ -227,8 +228,8 @@ struct RefusedCase {
 
 TEST_F(RealWorldSplit, UnreadableFilesAreRefusedWithOneReport) {
   const RefusedCase cases[] = {
-      {"refused-xref-stream.pdf", 103, "Cross-reference streams are not supported."},
-      {"refused-xref-stream-encrypted.pdf", 103, "Cross-reference streams are not supported."},
+      {"refused-xref-stream.pdf", 103, kTextXRefStream},
+      {"refused-xref-stream-encrypted.pdf", 103, kTextEncryptedXRefStream},
       {"refused-stray-bracket.pdf", 708, "Just read end of array"},
       {"refused-stray-dict-end.pdf", 707, "Just read end of stream from dictionary."},
       {"refused-key-without-value.pdf", 704, "Bad dictionary."},

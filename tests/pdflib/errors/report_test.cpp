@@ -119,6 +119,42 @@ TEST(ReportTest, ReportedTextIsTheFirstReportOfTheNumberOnThisThread) {
   EXPECT_EQ(ReportedText(103), "");
 }
 
+// A number a caller ends with for a failure another report of its thread told counts as
+// reported, with that report's text; without that report it does not.
+TEST(ReportTest, ANumberCountsAsReportedOnlyThroughAReportOfThisThread) {
+  SilentModeScope silent(1);
+  ReportedNumbersReset();
+  ReportCountsAsReported(102, 108);
+  EXPECT_FALSE(ReportedOnThisThread(102));
+  ReportErrorDetailedAnsi(108, nullptr, 1, "c.cpp", "Bad line", "x", nullptr, nullptr, nullptr,
+                          nullptr);
+  std::thread([] { ReportCountsAsReported(102, 108); }).join();
+  EXPECT_FALSE(ReportedOnThisThread(102));
+  ReportCountsAsReported(102, 108);
+  EXPECT_TRUE(ReportedOnThisThread(102));
+  EXPECT_EQ(ReportedText(102), "Bad line x");
+  ReportedNumbersReset();
+}
+
+// The report that sets the first error code keeps the file its thread named; later reports,
+// and reports of threads that name none, keep nothing.
+TEST(ReportTest, TheFirstErrorKeepsTheFileItsThreadNamed) {
+  SilentModeScope silent(1);
+  const uint32_t first = gFirstErrorCode.exchange(0);
+  std::thread([] {
+    ReportSetThreadFile("control file", "list.txt");
+    ReportError(403, 1, "pf.cpp");
+    ReportSetThreadFile(nullptr, nullptr);
+  }).join();
+  ReportError(700, 2, "x.cpp");
+  EXPECT_EQ(GetFirstErrorCode(), 403u);
+  EXPECT_EQ(GetFirstErrorFile(), "control file: list.txt");
+  gFirstErrorCode.store(0);
+  ReportError(700, 3, "x.cpp");
+  EXPECT_EQ(GetFirstErrorFile(), "");
+  gFirstErrorCode.store(first);
+}
+
 TEST(ReportTest, LongSourceNameIsCutNotOverflowed) {
   SilentModeScope silent(1);
   StatusLogCapture log;

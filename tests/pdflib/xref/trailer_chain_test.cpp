@@ -289,7 +289,10 @@ TEST(TrailerChain, EncryptedFilesAreRefusedPlainly) {
     EXPECT_EQ(chain.result(), kErrNotImplemented);
     EXPECT_EQ(chain.table(), nullptr);
     EXPECT_TRUE(reports.Reported(kErrNotImplemented));
-    EXPECT_NE(reports.Text().find("Encrypted PDF files are not supported."), std::string::npos);
+    // What was found, then how to get a copy that can be read.
+    EXPECT_NE(reports.Text().find(std::string(kTextEncrypted) + "  " + kTextDecryptAdvice),
+              std::string::npos)
+        << reports.Text();
   }
 }
 
@@ -311,16 +314,18 @@ TEST(TrailerChain, ACrossReferenceStreamIsRefusedAsNotSupported) {
     const char* name;
     std::string object;
     ErrorNumber result;
+    const char* detail;  // the report's detail line, with how to get a copy that can be read
   };
   const Case cases[] = {
       {"cross-reference stream",
-       "<< /Type /XRef /Size 2 /W [1 2 1] /Length 8 >>\nstream\nxxxxxxxx\nendstream", 103},
+       "<< /Type /XRef /Size 2 /W [1 2 1] /Length 8 >>\nstream\nxxxxxxxx\nendstream", 103,
+       kTextXRefStream},
       {"encrypted cross-reference stream",
        "<< /Type /XRef /Size 2 /W [1 2 1] /Encrypt << /V 1 >> /Length 8 >>\nstream\nxxxxxxxx"
        "\nendstream",
-       103},
+       103, kTextEncryptedXRefStream},
       // An object that is no cross-reference stream is a broken table, as before.
-      {"some other object", "<< /Type /Catalog >>", kErrXRef},
+      {"some other object", "<< /Type /Catalog >>", kErrXRef, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,8 +340,8 @@ TEST(TrailerChain, ACrossReferenceStreamIsRefusedAsNotSupported) {
     // Exactly one report, with its own text.
     EXPECT_EQ(log.find("Error: "), log.rfind("Error: ")) << log;
     EXPECT_TRUE(reports.Reported(c.result)) << log;
-    if (c.result == 103) {
-      EXPECT_NE(log.find("Cross-reference streams are not supported."), std::string::npos) << log;
+    if (c.detail != nullptr) {
+      EXPECT_NE(log.find(std::string("\r\n  ") + c.detail + "\r\n"), std::string::npos) << log;
     }
   }
 }
