@@ -83,6 +83,9 @@ TEST_F(RealWorldSplit, ValidFilesSplitIntoCheckedPages) {
       {"xref-size-updated-sections.pdf", 1, nullptr},
       {"content-delimiters.pdf", 6, nullptr},
       {"name-high-bytes.pdf", 1, nullptr},
+      {"sparse-object-number.pdf", 1, nullptr},
+      {"sparse-object-number-honest-size.pdf", 1, nullptr},
+      {"type3-fine-font-matrix.pdf", 1, nullptr},
   };
   for (const ValidCase& c : cases) {
     SCOPED_TRACE(c.file);
