@@ -150,7 +150,9 @@ void XRDestroyTable(XRTable table) {
     REPORT_WARNING(kErrNullParameter);
     return;
   }
-  for (int32_t b = 0; b < table->blockRoom; ++b) MMTrackedFree(table->blocks[b]);
+  for (int32_t b = 0; b < table->blockRoom; ++b) {
+    if (table->blocks[b] != nullptr) MMTrackedFree(table->blocks[b]);
+  }
   MMTrackedFree(table->blocks);
   MMTrackedFree(table->runs);
   MMTrackedFree(table);
