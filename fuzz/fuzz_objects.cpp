@@ -48,8 +48,8 @@ void ResolveEveryEntry(SBStream stream, XRTable table, MMHeap heap) {
   document->xref = table;
   SBStream output = NullOutput();
   const int32_t count = XRGetCount(table);
-  for (int32_t n = 0; n < count; ++n) {
-    const XREntry* entry = XRGetEntryAddress(table, static_cast<uint32_t>(n));
+  for (int32_t n = XRNextStoredNumber(table, 0); n < count; n = XRNextStoredNumber(table, n + 1)) {
+    const XREntry* entry = XRPeekEntryAddress(table, static_cast<uint32_t>(n));
     if (entry == nullptr || entry->fileOffset <= 0) continue;
     DobObject reference = DobNullValue();
     DobInitRef(&reference, static_cast<uint32_t>(n));

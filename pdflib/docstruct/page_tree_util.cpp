@@ -15,7 +15,7 @@ DobObject* DSPeekLoaded(const DobObject* value, DobDoc document) {
   if (value == nullptr) return nullptr;
   if (DobGetRawType(value) != DobRef) return const_cast<DobObject*>(value);
   if (DobDocIsInvalid(document) || document->xref == nullptr) return nullptr;
-  XREntry* entry = XRGetEntryAddress(document->xref, static_cast<uint32_t>(value->value));
+  XREntry* entry = XRPeekEntryAddress(document->xref, static_cast<uint32_t>(value->value));
   return entry == nullptr ? nullptr : entry->loaded;
 }
 

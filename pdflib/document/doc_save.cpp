@@ -40,8 +40,9 @@ ErrorNumber DobDocSave(DobDoc document) {
   SBStream output = document->stream;
   ErrorNumber err = docsave::WriteHeader(output);
   const int32_t count = XRGetCount(document->xref);
-  for (int32_t n = 1; err == 0 && n < count; ++n) {
-    XREntry* entry = XRGetEntryAddress(document->xref, static_cast<uint32_t>(n));
+  for (int32_t n = XRNextStoredNumber(document->xref, 1); err == 0 && n < count;
+       n = XRNextStoredNumber(document->xref, n + 1)) {
+    XREntry* entry = XRPeekEntryAddress(document->xref, static_cast<uint32_t>(n));
     if (!DobDocIsEntryLoaded(entry)) continue;
     err = docsave::WriteIndirectObject(output, document, static_cast<uint32_t>(n), entry);
   }

@@ -14,7 +14,7 @@ namespace {
 // Entry n, loaded from the file when a section listed it in use; null when it is free or
 // cannot be read (such an object is left out of the output).
 XREntry* LoadEntry(DobDoc document, int32_t n) {
-  XREntry* entry = XRGetEntryAddress(document->xref, static_cast<uint32_t>(n));
+  XREntry* entry = XRPeekEntryAddress(document->xref, static_cast<uint32_t>(n));
   if (entry == nullptr) return nullptr;
   if (DobDocIsEntryLoaded(entry)) return entry;
   // Offsets 0 (free) and -1 (never listed) name nothing to read.
@@ -59,7 +59,8 @@ ErrorNumber WriteTrailer(SBStream output, int32_t count, uint32_t info, uint32_t
 ErrorNumber WriteWhole(DobDoc document, SBStream output) {
   ErrorNumber err = docsave::WriteHeader(output);
   const int32_t count = XRGetCount(document->xref);
-  for (int32_t n = 1; err == 0 && n < count; ++n) {
+  for (int32_t n = XRNextStoredNumber(document->xref, 1); err == 0 && n < count;
+       n = XRNextStoredNumber(document->xref, n + 1)) {
     XREntry* entry = LoadEntry(document, n);
     if (entry != nullptr) {
       err = docsave::WriteIndirectObject(output, document, static_cast<uint32_t>(n), entry);

@@ -84,7 +84,7 @@ ErrorNumber WriteXRefTable(SBStream output, XRTable table, int32_t* xrefOffsetOu
   if (err == 0) err = WriteNumber(output, count);
   if (err == 0) err = Put(output, " \r0000000000 65535 f \r");
   for (int32_t n = 1; err == 0 && n < count; ++n) {
-    const XREntry* entry = XRGetEntryAddress(table, static_cast<uint32_t>(n));
+    const XREntry* entry = XRPeekEntryAddress(table, static_cast<uint32_t>(n));
     if (entry != nullptr && DobDocIsEntryLoaded(entry)) {
       err = WriteEntryLine(output, entry->fileOffset, 'n');
     } else {

@@ -56,19 +56,19 @@ ErrorNumber RenewHeap(MMHeap* field, DestroyedHeaps* destroyed, const Progress* 
 // next resolution parses the object again.
 void ForgetLoadedObjects(DobDoc document, const DestroyedHeaps& destroyed,
                          const Progress* progress) {
+  // Entries that are not stored hold no object: only the stored ones are visited.
   const int32_t count = XRGetCount(document->xref);
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = XRNextStoredNumber(document->xref, 0); i < count;
+       i = XRNextStoredNumber(document->xref, i + 1)) {
     if (progress != nullptr && progress->window != nullptr && i % 100 == 0) {
       // 64-bit product: a table of millions of entries must not overflow the share.
       const int64_t percent = static_cast<int64_t>(i) * 100 / count;
       const std::string text = std::to_string(percent) + "%";
       UISetItemText(progress->window, progress->percentItem, text.c_str());
     }
-    XREntry entry{};
-    if (XRGetEntry(document->xref, static_cast<uint32_t>(i), &entry) != 0) continue;
-    if (entry.loaded == nullptr || !destroyed.Contains(entry.heap)) continue;
-    entry.loaded = nullptr;
-    XRSetEntry(document->xref, static_cast<uint32_t>(i), &entry);
+    XREntry* entry = XRPeekEntryAddress(document->xref, static_cast<uint32_t>(i));
+    if (entry == nullptr || entry->loaded == nullptr || !destroyed.Contains(entry->heap)) continue;
+    entry->loaded = nullptr;
   }
 }
 

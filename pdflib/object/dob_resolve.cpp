@@ -62,9 +62,9 @@ ErrorNumber DobResolve(const DobObject* object, DobObject** resolvedOut, MMHeap 
     *resolvedOut = nullptr;
     return REPORT_ERROR(kErrXRefInternal), kErrXRefInternal;
   }
-  XREntry* entry = XRGetEntryAddress(table, static_cast<uint32_t>(object->value));
+  XREntry* entry = XRPeekEntryAddress(table, static_cast<uint32_t>(object->value));
   if (entry == nullptr) {
-    // Beyond the table: nothing was ever written under that number.
+    // Beyond the table, or an entry never written (no section listed it): nothing to load.
     *resolvedOut = nullptr;
     return 0;
   }

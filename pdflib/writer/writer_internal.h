@@ -23,11 +23,13 @@ inline SBStream AtomStreamOf(DobDoc document) {
   return document != nullptr ? document->stream : nullptr;
 }
 
-// Room for the text of any Fixed with four decimals ("-32768.0000").
+// Room for the text of any Fixed with four or five decimals ("-32768.00000").
 constexpr int32_t kFixedTextSize = 16;
-// Writes value / 65536 with exactly four decimals, rounded to nearest with ties to even, as
-// printing the exact double would; returns the length. Integer arithmetic: the writer prints
-// many reals, and the floating-point formatting was a large part of a split's time.
+// Writes value / 65536 with four decimals, rounded to nearest with ties to even, as printing the
+// exact double would, when the library reads that text back as the same value; otherwise with
+// the five decimals nearest to the value that it reads back as the value (1/2048 is 0.00049, not
+// 0.0005). Returns the length. Integer arithmetic: the writer prints many reals, and the
+// floating-point formatting was a large part of a split's time.
 int32_t FormatFixed(Fixed value, char* text);
 
 // Writes the stream object's data part: "\rstream\r\n", exactly Length bytes, "endstream".

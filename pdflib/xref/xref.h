@@ -19,8 +19,10 @@ struct XREntry {
   uint32_t loading;   // 1 while the object is being parsed: a reference back to it is an error
 };
 
-// A block array of XREntry; the index is the object number.
-using XRTable = MMBlockArray;
+// One entry per object number, in blocks made only where entries are written or their
+// addresses taken: memory and time follow the entries a file lists, not its largest number.
+struct XRTableRecord;
+using XRTable = XRTableRecord*;
 
 ErrorNumber XRCreateTable(XRTable* tableOut, int32_t count);
 void XRDestroyTable(XRTable table);
@@ -31,8 +33,16 @@ ErrorNumber XRSetEntry(XRTable table, uint32_t number, const XREntry* entry);
 // Grows the table to count entries (nothing when it holds as many already); the new entries are
 // named by no section yet (offset -1), as those of a new table are.
 ErrorNumber XRGrowTable(XRTable table, int32_t count);
-// Address of entry number inside the table (stable), or null when beyond the count.
+// Address of entry number inside the table (stable; its block is made when needed), or null
+// when beyond the count or out of memory.
 XREntry* XRGetEntryAddress(XRTable table, uint32_t number);
+// The same without making anything: null also where the entry is not stored. An entry that is
+// not stored was never written: it holds no object and the offset it was created with (-1 or
+// 0), so it names nothing to load.
+XREntry* XRPeekEntryAddress(XRTable table, uint32_t number);
+// The first number at or after number whose entry is stored, or the count when none is: loops
+// that look for loaded objects or file offsets visit stored entries only.
+int32_t XRNextStoredNumber(XRTable table, int32_t number);
 int32_t XRGetCount(XRTable table);
 void XRDumpTable(XRTable table);
 

@@ -84,6 +84,9 @@ TEST_F(RealWorldSplit, ValidFilesSplitIntoCheckedPages) {
       {"xref-size-updated-sections.pdf", 1, nullptr},
       {"content-delimiters.pdf", 6, nullptr},
       {"name-high-bytes.pdf", 1, nullptr},
+      {"sparse-object-number.pdf", 1, nullptr},
+      {"sparse-object-number-honest-size.pdf", 1, nullptr},
+      {"type3-fine-font-matrix.pdf", 1, nullptr},
   };
   for (const ValidCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -118,6 +121,36 @@ TEST_F(RealWorldSplit, ObjectsBeyondTheTrailerSizeAreInTheFragment) {
   const std::string fragment = testsupport::ReadFile(Out() + "/p001.pdf");
   EXPECT_NE(fragment.find("/BaseFont /Helvetica"), std::string::npos) << fragment;
   EXPECT_NE(fragment.find("(Beyond size) Tj"), std::string::npos) << fragment;
+}
+
+// A Type 3 font of 2048 units per em: its /FontMatrix of 1/2048 keeps its value in the
+// fragment, also when update mode reads the fragment and saves it again (written with four
+// decimals it was 0.0005: every glyph 2.4 % larger and the text after them moved).
+TEST_F(RealWorldSplit, AFineFontMatrixKeepsItsValue) {
+  const bool pikepdf = doctest::RunCommand("/usr/bin/python3 -c 'import pikepdf'") == 0;
+  for (uint32_t update : {0u, 1u}) {
+    SCOPED_TRACE(update);
+    NextCase();
+    ASSERT_EQ(Split(Fixture("type3-fine-font-matrix.pdf"), update), 0u);
+    const std::string path = Out() + "/p001.pdf";
+    EXPECT_NE(testsupport::ReadFile(path).find("/FontMatrix [ 0.00049 0 0 -0.00049 0 0 ]"),
+              std::string::npos);
+    if (!pikepdf) continue;
+    // An independent reader's values lie within half a 16.16 unit of the source's.
+    std::string output;
+    EXPECT_EQ(doctest::RunCommand(
+                  "/usr/bin/python3 -c \"import pikepdf, sys\n"
+                  "pdf = pikepdf.open(sys.argv[1])\n"
+                  "m = [float(v) for v in pdf.pages[0].Resources.Font.T3.FontMatrix]\n"
+                  "want = [1 / 2048, 0, 0, -1 / 2048, 0, 0]\n"
+                  "print(all(abs(a - b) < 0.5 / 65536 for a, b in zip(m, want)), m)\" " +
+                      Quoted(path),
+                  &output),
+              0)
+        << output;
+    EXPECT_EQ(output.substr(0, 5), "True ") << output;
+  }
+  EXPECT_EQ(Log().find("Error: "), std::string::npos) << Log();
 }
 
 // Names in a legacy double-byte encoding, written without # escapes: the font they name is

@@ -21,12 +21,14 @@ TEST_F(WriterTest, ScalarsAreWrittenInTheFileFormat) {
       {Int(INT32_MIN), "-2147483648"},
       {Real(612 << 16), "612"},
       {Real(0x8000), "0.5000"},
-      {Real(-(5 << 14)), "-1.2500"},
+      {Real(-(5 << 14) + 1), "-1.2500"},  // -1.25 as the parser reads it
       {Real(32767 << 16), "32767"},
       {Real(-3 << 16), "-3"},
-      {Real(1), "0.0000"},
-      {Real(-1), "-0.0000"},
-      {Real(0x0001000A), "1.0002"},
+      // Where four decimals read back as another value, five that read back as this one.
+      {Real(1), "0.00002"},
+      {Real(-1), "-0.00003"},
+      {Real(0x0001000A), "1.00015"},
+      {Real(-(5 << 14)), "-1.25001"},
       {Real(INT32_MIN), "-32768"},
       {Ref(12), "12 0 R"},
   };

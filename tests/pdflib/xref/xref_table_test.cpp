@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/pdflib/parser/parse_fixture.h"
 
@@ -96,6 +98,87 @@ TEST_F(XRefTable, GrowingAddsUnsetEntriesAndNeverShrinks) {
   EXPECT_EQ(XRGrowTable(nullptr, 10), kErrNullParameter);
   EXPECT_EQ(XRGrowTable(table_, kXRMaxObjects + 1), kErrBadParameter);
   EXPECT_EQ(XRGetCount(table_), 4000);
+}
+
+// The numbers whose entries the table stores, walked as the loops over the table walk them.
+std::vector<int32_t> StoredNumbers(XRTable table) {
+  std::vector<int32_t> numbers;
+  const int32_t count = XRGetCount(table);
+  for (int32_t n = XRNextStoredNumber(table, 0); n < count; n = XRNextStoredNumber(table, n + 1))
+    numbers.push_back(n);
+  return numbers;
+}
+
+bool Holds(const std::vector<int32_t>& numbers, int32_t number) {
+  return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+}
+
+// A table as large as a file may claim, with entries written at both ends: it stores the few
+// entries around them, reads and peeks at the others without storing them, and loops visit the
+// stored ones only. A table that stored every number up to the largest took 400 MB here.
+TEST_F(XRefTable, FarEntriesStoreOnlyWhatIsWritten) {
+  const int32_t blocks = MMGetBlockCount();
+  ASSERT_EQ(XRCreateTable(&table_, kXRMaxObjects), 0u);
+  EXPECT_EQ(XRGetCount(table_), kXRMaxObjects);
+  EXPECT_TRUE(StoredNumbers(table_).empty());
+  const uint32_t far = kXRMaxObjects - 1;
+  XREntry entry{};
+  entry.fileOffset = 356;
+  ASSERT_EQ(XRSetEntry(table_, far, &entry), 0u);
+  entry.fileOffset = 15;
+  ASSERT_EQ(XRSetEntry(table_, 1, &entry), 0u);
+  XREntry* farEntry = XRPeekEntryAddress(table_, far);
+  ASSERT_NE(farEntry, nullptr);
+  EXPECT_EQ(farEntry->fileOffset, 356);
+
+  // Reading and peeking in between store nothing.
+  for (const uint32_t number : {2u, 4000000u, far - 1}) {
+    XREntry read{};
+    ASSERT_EQ(XRGetEntry(table_, number, &read), 0u);
+    EXPECT_EQ(read.fileOffset, -1) << number;
+  }
+  EXPECT_EQ(XRPeekEntryAddress(table_, 4000000), nullptr);
+  const std::vector<int32_t> stored = StoredNumbers(table_);
+  EXPECT_TRUE(Holds(stored, 1));
+  EXPECT_TRUE(Holds(stored, static_cast<int32_t>(far)));
+  EXPECT_FALSE(Holds(stored, 4000000));
+  EXPECT_LE(stored.size(), 1024u);
+  EXPECT_LE(MMGetBlockCount() - blocks, 8);
+  EXPECT_EQ(XRGetEntryAddress(table_, far), farEntry);  // the stored entry does not move
+  EXPECT_EQ(XRNextStoredNumber(nullptr, 0), 0);
+}
+
+// Entries no one wrote hold what the table was made or grown with (-1), or 0 where a write
+// beyond the count made room, whether their block is made before or after the growth.
+TEST_F(XRefTable, UnwrittenEntriesKeepTheirOffsetWhenTheirBlockIsMade) {
+  ASSERT_EQ(XRCreateTable(&table_, 10), 0u);
+  XREntry entry{};
+  entry.fileOffset = 55;
+  ASSERT_EQ(XRSetEntry(table_, 5, &entry), 0u);  // makes the first block, beyond the count too
+  ASSERT_EQ(XRGrowTable(table_, 300), 0u);
+  entry.fileOffset = 44;
+  ASSERT_EQ(XRSetEntry(table_, 400, &entry), 0u);  // 300..399 made room: free
+  ASSERT_EQ(XRGrowTable(table_, 1000), 0u);
+  const struct {
+    uint32_t number;
+    int32_t offset;
+  } cases[] = {{0, -1}, {5, 55}, {9, -1}, {10, -1}, {255, -1}, {256, -1}, {299, -1},
+               {300, 0}, {399, 0},  {400, 44}, {401, -1}, {999, -1}, {1000, 0}};
+  for (const bool made : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.number << (made ? " made" : ""));
+      if (made && c.number < 1000) {
+        XREntry* address = XRGetEntryAddress(table_, c.number);
+        ASSERT_NE(address, nullptr);
+        EXPECT_EQ(address->fileOffset, c.offset);
+      }
+      XREntry read{};
+      ASSERT_EQ(XRGetEntry(table_, c.number, &read), 0u);
+      EXPECT_EQ(read.fileOffset, c.offset);
+      EXPECT_EQ(read.loaded, nullptr);
+    }
+  }
+  EXPECT_EQ(XRGetCount(table_), 1000);
 }
 
 TEST_F(XRefTable, NullArgumentsAreWarnedOnly) {
