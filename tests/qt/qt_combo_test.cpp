@@ -72,7 +72,7 @@ QAbstractItemView* OpenPopup(QComboBox* combo, bool byMouse) {
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_F4);
   }
-  EXPECT_TRUE(ServeUntil([&] { return combo->view()->isVisible(); }, 5000));
+  EXPECT_TRUE(ServeUntil([&] { return combo->view()->isVisible(); }));
   QTest::qWait(QApplication::doubleClickInterval() + 100);
   return combo->view();
 }
@@ -162,7 +162,7 @@ TEST(QtComboTest, ChangesMadeWhileTheListIsOpenAreShownOnceItCloses) {
     QTest::qWait(200);  // the change's refresh has come and waited
     EXPECT_EQ(combo->currentIndex(), 0);
     QTest::keyClick(view, Qt::Key_Escape);
-    EXPECT_TRUE(ServeUntil([&] { return combo->currentIndex() == 3; }, 5000));
+    EXPECT_TRUE(ServeUntil([&] { return combo->currentIndex() == 3; }));
     EXPECT_EQ(combo->count(), static_cast<int>(kEntries.size()) + 1);
     EXPECT_EQ(combo->itemText(combo->count() - 1).toStdString(), "added while open");
     EXPECT_EQ(combo->currentText().toStdString(), kEntries[3]);
