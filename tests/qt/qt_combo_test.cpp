@@ -101,7 +101,7 @@ TEST(QtComboTest, AUsersChoiceIsShownHeldAndNotifiedOnce) {
       {"Down on the closed list", 1,
        [](QComboBox* combo, int) {
          combo->setFocus();
-         QTest::qWait(100);
+         EXPECT_TRUE(ServeUntil([&] { return combo->hasFocus() && !UIQtRefreshPending(); }));
          QTest::keyClick(combo, Qt::Key_Down);
        }},
   };
@@ -124,10 +124,9 @@ TEST(QtComboTest, AUsersChoiceIsShownHeldAndNotifiedOnce) {
       ASSERT_EQ(combo->currentText().toStdString(), "noop");
       way.choose(combo, way.target);
       const std::string chosen = kEntries[static_cast<size_t>(way.target)];
-      EXPECT_TRUE(ServeUntil([&] { return help->text().toStdString() == "help of " + chosen; },
-                             5000))
+      EXPECT_TRUE(ServeUntil([&] { return help->text().toStdString() == "help of " + chosen; }))
           << help->text().toStdString();
-      QTest::qWait(200);  // any late refresh has run
+      EXPECT_TRUE(ServeUntil([] { return !UIQtRefreshPending(); }));  // any late refresh has run
       EXPECT_FALSE(combo->view()->isVisible());
       EXPECT_EQ(combo->currentText().toStdString(), chosen);
       EXPECT_EQ(combo->currentIndex(), way.target);
@@ -159,7 +158,8 @@ TEST(QtComboTest, ChangesMadeWhileTheListIsOpenAreShownOnceItCloses) {
     QAbstractItemView* view = OpenPopup(combo, false);
     UIAddListEntry(w, kItemList, "added while open");
     UISetListSelection(w, kItemList, 3);
-    QTest::qWait(200);  // the change's refresh has come and waited
+    // The change's refresh has come and waited.
+    EXPECT_TRUE(ServeUntil([] { return !UIQtRefreshPending(); }));
     EXPECT_EQ(combo->currentIndex(), 0);
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_TRUE(ServeUntil([&] { return combo->currentIndex() == 3; }));

@@ -375,7 +375,7 @@ TEST_F(QtGuiTest, TabbingIntoAnEditSelectsItsTextSoTypingReplacesIt) {
     ServeUntil([&] { return UIGetFocusItem(w) == kMainItemMethod; });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ServeUntil([&] { return UIGetFocusItem(w) == kMainItemSource; });
-    QTest::qWait(100);  // past the coalesced refresh
+    ASSERT_TRUE(ServeUntil([] { return !UIQtRefreshPending(); }));  // past the refresh
     QTest::keyClicks(QApplication::focusWidget(), "/new.pdf");
     typed = UIItemText(w, kMainItemSource);
     QTest::keyClick(top, Qt::Key_Escape);

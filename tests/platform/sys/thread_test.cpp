@@ -86,7 +86,8 @@ struct WaitedProbe {
 
 uint32_t WaitedProbeBody(void* argument) {
   auto* waited = static_cast<WaitedProbe*>(argument);
-  EXPECT_TRUE(testsupport::WaitUntil([waited] { return testsupport::ThreadIsAsleep(waited->waiter); }))
+  const pid_t waiter = waited->waiter;
+  EXPECT_TRUE(testsupport::WaitUntil([waiter] { return testsupport::ThreadIsAsleep(waiter); }))
       << "nobody waited for the thread";
   return ProbeBody(&waited->probe);
 }
