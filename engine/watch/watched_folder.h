@@ -117,6 +117,13 @@ intptr_t WatchedFolderDialogProc(UIWindow dialog, uint32_t message, uintptr_t wP
 // after a move into that folder has worked (so a busy folder that cannot be made does not fill
 // the log at every pass).
 uint32_t WatchedFolderPoll(void* job);
+
+// Called on a poll thread each time it has looked through its input folder, found nothing more
+// to take and is about to sleep until the next pass; null (the default) calls nothing. A test
+// counts passes with it where it would otherwise sleep for the poll interval and hope a pass
+// came. Returns the previous hook.
+using WatchedFolderIdleHook = void (*)(const SplitJob* job);
+WatchedFolderIdleHook WatchedFolderSetIdleHook(WatchedFolderIdleHook hook);
 // One input of modes 301 and 302, on the poll thread.
 ErrorNumber WatchedFolderSplitPages(SplitJob* job);
 ErrorNumber WatchedFolderSplitControlFile(SplitJob* job);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,8 @@ constexpr uint32_t kIdleSleepMs = 3000;
 constexpr uint32_t kSleepSliceMs = 50;
 constexpr int32_t kControlLineChars = 997;
 constexpr size_t kControlPathLimit = kSplitJobTextSize - 1;
+
+std::atomic<WatchedFolderIdleHook> gIdleHook{nullptr};
 
 bool Ending(const SplitJob* job) { return job->cancel.load() != 0 || job->windDown.load() != 0; }
 
@@ -307,6 +310,10 @@ ErrorNumber WatchedFolderSplitControlFile(SplitJob* job) {
   return result;
 }
 
+WatchedFolderIdleHook WatchedFolderSetIdleHook(WatchedFolderIdleHook hook) {
+  return gIdleHook.exchange(hook);
+}
+
 uint32_t WatchedFolderPoll(void* argument) {
   SplitJob* job = static_cast<SplitJob*>(argument);
   const std::string input = job->settings.inputFolder;
@@ -344,6 +351,7 @@ uint32_t WatchedFolderPoll(void* argument) {
     std::string name;
     if (!WatchSearchNext(&search, input, &name)) {
       WatchSearchClose(&search);
+      if (const WatchedFolderIdleHook hook = gIdleHook.load()) hook(job);
       SleepUnlessEnding(job, kIdleSleepMs);
       if (Ending(job)) break;
       continue;

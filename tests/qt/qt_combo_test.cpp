@@ -72,7 +72,7 @@ QAbstractItemView* OpenPopup(QComboBox* combo, bool byMouse) {
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_F4);
   }
-  EXPECT_TRUE(ServeUntil([&] { return combo->view()->isVisible(); }, 5000));
+  EXPECT_TRUE(ServeUntil([&] { return combo->view()->isVisible(); }));
   QTest::qWait(QApplication::doubleClickInterval() + 100);
   return combo->view();
 }
@@ -101,7 +101,7 @@ TEST(QtComboTest, AUsersChoiceIsShownHeldAndNotifiedOnce) {
       {"Down on the closed list", 1,
        [](QComboBox* combo, int) {
          combo->setFocus();
-         QTest::qWait(100);
+         EXPECT_TRUE(ServeUntil([&] { return combo->hasFocus() && !UIQtRefreshPending(); }));
          QTest::keyClick(combo, Qt::Key_Down);
        }},
   };
@@ -124,10 +124,9 @@ TEST(QtComboTest, AUsersChoiceIsShownHeldAndNotifiedOnce) {
       ASSERT_EQ(combo->currentText().toStdString(), "noop");
       way.choose(combo, way.target);
       const std::string chosen = kEntries[static_cast<size_t>(way.target)];
-      EXPECT_TRUE(ServeUntil([&] { return help->text().toStdString() == "help of " + chosen; },
-                             5000))
+      EXPECT_TRUE(ServeUntil([&] { return help->text().toStdString() == "help of " + chosen; }))
           << help->text().toStdString();
-      QTest::qWait(200);  // any late refresh has run
+      EXPECT_TRUE(ServeUntil([] { return !UIQtRefreshPending(); }));  // any late refresh has run
       EXPECT_FALSE(combo->view()->isVisible());
       EXPECT_EQ(combo->currentText().toStdString(), chosen);
       EXPECT_EQ(combo->currentIndex(), way.target);
@@ -159,10 +158,11 @@ TEST(QtComboTest, ChangesMadeWhileTheListIsOpenAreShownOnceItCloses) {
     QAbstractItemView* view = OpenPopup(combo, false);
     UIAddListEntry(w, kItemList, "added while open");
     UISetListSelection(w, kItemList, 3);
-    QTest::qWait(200);  // the change's refresh has come and waited
+    // The change's refresh has come and waited.
+    EXPECT_TRUE(ServeUntil([] { return !UIQtRefreshPending(); }));
     EXPECT_EQ(combo->currentIndex(), 0);
     QTest::keyClick(view, Qt::Key_Escape);
-    EXPECT_TRUE(ServeUntil([&] { return combo->currentIndex() == 3; }, 5000));
+    EXPECT_TRUE(ServeUntil([&] { return combo->currentIndex() == 3; }));
     EXPECT_EQ(combo->count(), static_cast<int>(kEntries.size()) + 1);
     EXPECT_EQ(combo->itemText(combo->count() - 1).toStdString(), "added while open");
     EXPECT_EQ(combo->currentText().toStdString(), kEntries[3]);

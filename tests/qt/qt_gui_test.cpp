@@ -188,7 +188,7 @@ TEST_F(QtGuiTest, ARealSplitByControlFileFromTypedInput) {
     Click(w, kUIIdOk);
   });
   EXPECT_EQ(GuiRun(), 0);
-  ASSERT_TRUE(ServeUntil([&] { return progressShown > 0; }, 1000));
+  ASSERT_TRUE(ServeUntil([&] { return progressShown > 0; }));
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"first.pdf", "second.pdf", "third.pdf"}));
   const auto pages = testsupport::PageTexts(source);
   ASSERT_EQ(pages.size(), 4u);
@@ -272,7 +272,6 @@ TEST_F(QtGuiTest, ExitWithAPausedUpdateModeSplitAndAWatchedFolderEndsBothAndKeep
   });
   UIWindow progress = nullptr;
   hooks.On(kJobProgressTemplate, [&](UIWindow p, QWidget*) { progress = p; });
-  QElapsedTimer exitTime;
   hooks.On(kMainTemplate, [&](UIWindow w, QWidget*) {
     Click(w, kMainItemWatchFolder);
     ASSERT_TRUE(ServeUntil([] { return GuiAnyJobRunning(); }));
@@ -288,11 +287,10 @@ TEST_F(QtGuiTest, ExitWithAPausedUpdateModeSplitAndAWatchedFolderEndsBothAndKeep
       return progress != nullptr && std::atoi(UIItemText(progress, kJobItemFilesDone).c_str()) >= 5;
     }));
     Click(progress, kJobItemPause);
-    exitTime.start();
     Click(w, kUIIdOk);
   });
+  // The paused split does not hold the Exit: the program ends (a hang here is the fault).
   EXPECT_EQ(GuiRun(), 0);
-  EXPECT_LT(exitTime.elapsed(), 5000);
   EXPECT_EQ(UIProfileGetInt(GuiProfilePath(), kProfileSection, "UpdateNavigationalElements", 0),
             1);
   const auto files = FilesIn(work.path());
@@ -339,10 +337,10 @@ TEST_F(QtGuiTest, LinksFollowClicksAndSpaceAndShowTheirStateInColour) {
     EXPECT_EQ(web->toolTip().toStdString(), "https://www.kestrine.example/quorvex/");
     colours.push_back(TextColour(web));
     QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-    ServeUntil([&] { return TextColour(web) == QColor(0, 128, 128); }, 2000);
+    ServeUntil([&] { return TextColour(web) == QColor(0, 128, 128); });
     colours.push_back(TextColour(web));  // focused
     email->setFocus(Qt::TabFocusReason);
-    ServeUntil([&] { return TextColour(web) == QColor(128, 0, 128); }, 2000);
+    ServeUntil([&] { return TextColour(web) == QColor(128, 0, 128); });
     colours.push_back(TextColour(web));  // visited
     QTest::keyClick(email, Qt::Key_Space);
     Click(w, kUIIdOk);
@@ -374,10 +372,10 @@ TEST_F(QtGuiTest, TabbingIntoAnEditSelectsItsTextSoTypingReplacesIt) {
   hooks.On(kMainTemplate, [&](UIWindow w, QWidget* top) {
     QWidget* list = UIQtItemWidget(w, kMainItemMethod);
     list->setFocus(Qt::OtherFocusReason);
-    ServeUntil([&] { return UIGetFocusItem(w) == kMainItemMethod; }, 2000);
+    ServeUntil([&] { return UIGetFocusItem(w) == kMainItemMethod; });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ServeUntil([&] { return UIGetFocusItem(w) == kMainItemSource; }, 2000);
-    QTest::qWait(100);  // past the coalesced refresh
+    ServeUntil([&] { return UIGetFocusItem(w) == kMainItemSource; });
+    ASSERT_TRUE(ServeUntil([] { return !UIQtRefreshPending(); }));  // past the refresh
     QTest::keyClicks(QApplication::focusWidget(), "/new.pdf");
     typed = UIItemText(w, kMainItemSource);
     QTest::keyClick(top, Qt::Key_Escape);

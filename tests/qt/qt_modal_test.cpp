@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <QTimer>
 #include <QWindow>
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "platform/ui/ui_controls.h"
@@ -103,13 +103,13 @@ TEST_F(QtModalTest, ADialogWithoutOwnerBlocksEveryOtherWindowFromEitherThread) {
         result = UIDialogBoxParam(&kModuleTag, kQuestionId, nullptr, &QuestionProc, 0);
         done = true;
       });
-      EXPECT_TRUE(ServeUntil([&] { return done.load(); }, 30000));
+      EXPECT_TRUE(ServeUntil([&] { return done.load(); }));
       program.join();
     }
     EXPECT_TRUE(checked);
     EXPECT_EQ(result, kUIIdOk);
     // Once it has gone the window takes clicks again.
-    ASSERT_TRUE(ServeUntil([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    ASSERT_TRUE(ServeUntil([] { return QApplication::activeModalWidget() == nullptr; }));
     const int before = standIn.Clicks();
     standIn.ClickButton();
     EXPECT_GT(standIn.Clicks(), before);
@@ -141,14 +141,15 @@ TEST_F(QtModalTest, TheEndClosesBoxesAndDialogsOnTheScreen) {
     dialogResult = UIDialogBoxParam(&kModuleTag, kQuestionId, nullptr, &QuestionProc, 0);
     done = true;
   });
-  ASSERT_TRUE(ServeUntil([] { return UIModalRunCount() == 1; }, 30000));
-  std::thread ender([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    UIEndModalRuns();
-  });
+  ASSERT_TRUE(ServeUntil([] { return UIModalRunCount() == 1; }));
+  // The end is asked from another thread once the box is up: the first turn of the box's own
+  // event loop starts that thread.
+  std::thread ender;
+  QTimer::singleShot(0, [&ender] { ender = std::thread([] { UIEndModalRuns(); }); });
   EXPECT_EQ(UIMessageBox(nullptr, "Stop?", "Question", kUIMbOkCancel), kUIIdCancel);
+  ASSERT_TRUE(ender.joinable()) << "the box never ran its event loop";
   ender.join();
-  EXPECT_TRUE(ServeUntil([&] { return done.load(); }, 30000));
+  EXPECT_TRUE(ServeUntil([&] { return done.load(); }));
   program.join();
   EXPECT_EQ(dialogResult, kUIIdCancel);
   EXPECT_EQ(UIMessageBox(nullptr, "Again?", "Question", kUIMbOk), 0);

@@ -49,9 +49,9 @@ TEST(QtPlacementTest, PositionsSetThroughTheLayerMoveTheWindowInsideItsScreen) {
   // The watcher windows' cascade: each at its own place (both stood at the screen's centre).
   UISetWindowPosition(first, UICascadeX(1), UICascadeY(1));
   UISetWindowPosition(second, UICascadeX(2), UICascadeY(2));
-  EXPECT_TRUE(ServeUntil([&] { return a->frameGeometry().topLeft() == QPoint(55, 70); }, 3000))
+  EXPECT_TRUE(ServeUntil([&] { return a->frameGeometry().topLeft() == QPoint(55, 70); }))
       << a->frameGeometry().x() << "," << a->frameGeometry().y();
-  EXPECT_TRUE(ServeUntil([&] { return b->frameGeometry().topLeft() == QPoint(85, 110); }, 3000))
+  EXPECT_TRUE(ServeUntil([&] { return b->frameGeometry().topLeft() == QPoint(85, 110); }))
       << b->frameGeometry().x() << "," << b->frameGeometry().y();
 
   // A position off the screen is moved inside it.
@@ -67,7 +67,7 @@ TEST(QtPlacementTest, PositionsSetThroughTheLayerMoveTheWindowInsideItsScreen) {
   };
   for (const auto& c : cases) {
     UISetWindowPosition(first, c.asked.x(), c.asked.y());
-    EXPECT_TRUE(ServeUntil([&] { return a->frameGeometry().topLeft() == c.shown; }, 3000))
+    EXPECT_TRUE(ServeUntil([&] { return a->frameGeometry().topLeft() == c.shown; }))
         << "asked " << c.asked.x() << "," << c.asked.y() << ": at " << a->frameGeometry().x()
         << "," << a->frameGeometry().y();
     CheckOnScreen(a, "placed");
@@ -117,7 +117,7 @@ TEST(QtPlacementTest, TheWatchersErrorItemsShowAPictureAndTheirWholeText) {
   UIShowItem(watcher, kWatcherItemErrorText, 1);
   auto* picture = ItemWidget<QLabel>(watcher, kWatcherItemErrorPicture);
   ASSERT_NE(picture, nullptr);
-  ASSERT_TRUE(ServeUntil([&] { return picture->isVisible(); }, 3000));
+  ASSERT_TRUE(ServeUntil([&] { return picture->isVisible(); }));
   EXPECT_FALSE(picture->pixmap().isNull());
   CheckLayout(watcher, top, "watched-folder-138-errors");
   UIDestroyWindowFromAnyThread(watcher);
@@ -186,7 +186,7 @@ TEST(QtPlacementTest, TheCommandLineProgramsDialogsOverItsWindowInTheCornerStayO
   folder.title = "Choose a folder";
   UIChooseFolder(folder, &chosen);
   UIDestroyWindowFromAnyThread(corner);
-  ServeUntil([&] { return UIQtWindowWidget(corner) == nullptr; }, 2000);
+  ServeUntil([&] { return UIQtWindowWidget(corner) == nullptr; });
 }
 
 // The report's texts filled in, in both programs' styles: each inside its group, none cut.

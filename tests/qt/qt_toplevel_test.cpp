@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "platform/ui/ui_queue.h"
 #include "platform/ui/ui_toplevel.h"
 #include "tests/qt/qt_harness.h"
+#include "tests/support/wait_until.h"
 
 #ifndef QUORVEX_SCREENSHOT_DIR
 #define QUORVEX_SCREENSHOT_DIR "screenshots"
@@ -116,21 +116,21 @@ TEST(QtTopLevelTest, MenuPaintKeysAndCloseReachTheWindowsOwnThread) {
   // A menu choice is the item's command; Alt+? and Alt+/ are the accelerator's, with 1 in the
   // high word; a plain key is only a key.
   file->actions().at(0)->trigger();
-  ASSERT_TRUE(ServeUntil([] { return SawMessage(kUIMsgCommand, 7); }, 10000));
+  ASSERT_TRUE(ServeUntil([] { return SawMessage(kUIMsgCommand, 7); }));
   QTest::keyClick(widget, '?', Qt::AltModifier);
-  ASSERT_TRUE(ServeUntil([] { return SawMessage(kUIMsgCommand, (1u << 16) | 9); }, 10000));
+  ASSERT_TRUE(ServeUntil([] { return SawMessage(kUIMsgCommand, (1u << 16) | 9); }));
   QTest::keyClick(widget, Qt::Key_Slash, Qt::AltModifier);
-  ASSERT_TRUE(ServeUntil([] { return TimesSeen(kUIMsgCommand, (1u << 16) | 9) == 2; }, 10000));
+  ASSERT_TRUE(ServeUntil([] { return TimesSeen(kUIMsgCommand, (1u << 16) | 9) == 2; }));
   QTest::keyClick(widget, 'q');
-  ASSERT_TRUE(ServeUntil([] { return SawMessage(kUIMsgKeyChar, 'q'); }, 10000));
+  ASSERT_TRUE(ServeUntil([] { return SawMessage(kUIMsgKeyChar, 'q'); }));
   EXPECT_FALSE(SawMessage(kUIMsgCommand, 8));
 
   // The close box asks the procedure, whose destruction of the window takes the widget.
   widget->close();
-  ASSERT_TRUE(ServeUntil([&] { return ended.load(); }, 10000));
+  ASSERT_TRUE(ServeUntil([&] { return ended.load(); }));
   program.join();
   EXPECT_TRUE(SawMessage(kUIMsgClose, 0));
-  ServeUntil([&] { return UIQtWindowWidget(window.load()) == nullptr; }, 5000);
+  ServeUntil([&] { return UIQtWindowWidget(window.load()) == nullptr; });
   EXPECT_EQ(UIQtWindowWidget(window.load()), nullptr);
 }
 
@@ -147,9 +147,8 @@ class DestroyWhileBuilding : public QObject {
         static_cast<QWidget*>(object)->isWindow()) {
       armed = false;
       destroyNow = true;
-      for (int waited = 0; !destroyed.load() && waited < 10000; ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      EXPECT_TRUE(testsupport::WaitUntil([this] { return destroyed.load(); }))
+          << "the window was never destroyed";
     }
     return false;
   }
@@ -163,9 +162,8 @@ TEST(QtTopLevelTest, AWindowGoneWhileItsWidgetIsMadeLeavesNoWidget) {
   std::atomic<bool> ended{false};
   std::thread program([&] {
     UIWindow made = UICreateTopLevelWindow(&kModuleTag, SampleClass());
-    for (int waited = 0; !destroyer.destroyNow.load() && waited < 10000; ++waited) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return destroyer.destroyNow.load(); }))
+        << "the widget was never made";
     if (made != nullptr) UIDestroyWindowFromAnyThread(made);
     destroyer.destroyed = true;
     UIMessage message;
@@ -173,7 +171,7 @@ TEST(QtTopLevelTest, AWindowGoneWhileItsWidgetIsMadeLeavesNoWidget) {
     }
     ended = true;
   });
-  ASSERT_TRUE(ServeUntil([&] { return ended.load(); }, 20000));
+  ASSERT_TRUE(ServeUntil([&] { return ended.load(); }));
   program.join();
   qApp->removeEventFilter(&destroyer);
   EXPECT_TRUE(destroyer.destroyNow.load());
@@ -184,7 +182,7 @@ TEST(QtTopLevelTest, AWindowGoneWhileItsWidgetIsMadeLeavesNoWidget) {
     }
     return count;
   };
-  ServeUntil([&] { return leftOver() == 0; }, 2000);
+  ServeUntil([&] { return leftOver() == 0; });
   EXPECT_EQ(leftOver(), 0);
 }
 

@@ -75,7 +75,7 @@ TEST(ViewerDialogsQt, RunTimeItemsAndBoundsFollowTheRecord) {
     EXPECT_EQ(widget->pos(), UIQtDialogUnitsToPixels(10, 150, 60, 12).topLeft());
     ASSERT_EQ(UIMoveItem(view, c.id, {20, 160, 80, 12}), 1);
     const QPoint moved = UIQtDialogUnitsToPixels(20, 160, 80, 12).topLeft();
-    EXPECT_TRUE(ServeUntil([&] { return widget->pos() == moved; }, 5000));
+    EXPECT_TRUE(ServeUntil([&] { return widget->pos() == moved; }));
     EXPECT_EQ(widget->width(), UIQtDialogUnitsToPixels(20, 160, 80, 12).width());
   }
   // A template item moved through the layer moves its widget too.
@@ -85,7 +85,7 @@ TEST(ViewerDialogsQt, RunTimeItemsAndBoundsFollowTheRecord) {
       [&] { return edit->pos() == UIQtDialogUnitsToPixels(181, 90, 50, 14).topLeft(); }, 5000));
   for (const Case& c : cases) {
     ASSERT_EQ(UIRemoveItem(view, c.id), 1);
-    EXPECT_TRUE(ServeUntil([&] { return UIQtItemWidget(view, c.id) == nullptr; }, 5000)) << c.id;
+    EXPECT_TRUE(ServeUntil([&] { return UIQtItemWidget(view, c.id) == nullptr; })) << c.id;
   }
   // Removed and made again under the same number with another kind: a new widget of that kind.
   ASSERT_EQ(UIRemoveItem(view, kItemFoundText), 1);

@@ -41,7 +41,7 @@ TEST(ViewerPlugInQt, BothDialogsThroughTheDialogManager) {
     auto* combo = ItemWidget<QComboBox>(w, 1002);
     ASSERT_NE(combo, nullptr);
     QTest::mouseClick(combo, Qt::LeftButton);
-    ASSERT_TRUE(ServeUntil([&] { return combo->view()->isVisible(); }, 3000));
+    ASSERT_TRUE(ServeUntil([&] { return combo->view()->isVisible(); }));
     // The window is read again while the list is open (as any change of the record makes it).
     UISetFocusItem(w, 1002);
     // The release of the opening click is ignored for a double-click interval.
@@ -53,7 +53,7 @@ TEST(ViewerPlugInQt, BothDialogsThroughTheDialogManager) {
     EXPECT_EQ(UIGetListSelection(w, 1002), 5);
     EXPECT_EQ(UIGetListEntries(w, 1002)[5], "splitOnTextChange");
     EXPECT_NE(UIItemText(w, 1010), "Doesn't do anything");
-    EXPECT_TRUE(ServeUntil([&] { return combo->currentIndex() == 5; }, 3000));
+    EXPECT_TRUE(ServeUntil([&] { return combo->currentIndex() == 5; }));
     propertiesChecked = true;
     Click(w, kUIIdCancel);
   });

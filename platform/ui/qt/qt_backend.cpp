@@ -624,6 +624,11 @@ void UIQtSetShownHook(std::function<void(UIWindow, int32_t, QWidget*)> hook) {
   gShownHook = std::move(hook);
 }
 
+bool UIQtRefreshPending() {
+  std::lock_guard<std::mutex> lock(gLock);
+  return gRefreshQueued;
+}
+
 int UIQtRunBeside(const char* programName, const std::function<int()>& body) {
   // Qt reads only the program's name: the program's own switches are not Qt's to take.
   int argc = 1;

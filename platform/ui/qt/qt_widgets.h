@@ -20,3 +20,8 @@ QRect UIQtDialogUnitsToPixels(int32_t x, int32_t y, int32_t width, int32_t heigh
 
 // Called on the widgets' thread, from the event loop, once a window's widget is shown and filled.
 void UIQtSetShownHook(std::function<void(UIWindow window, int32_t templateId, QWidget* widget)>);
+
+// True while item changes wait for the coalesced refresh that shows them (it comes within a few
+// tens of milliseconds, from the widgets' event loop). A test serves the loop until this is
+// false to act after the refresh, instead of waiting a time and hoping it came.
+bool UIQtRefreshPending();

@@ -9,23 +9,20 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
+
+#include "tests/support/wait_until.h"
 
 namespace end_signals_test {
 
-// body's result as the child's exit status; -1 when the child had not ended after 20 s.
+// body's result as the child's exit status; -1 when the child never ended.
 int InChild(const std::function<int()>& body) {
   const pid_t pid = fork();
   if (pid == 0) _exit(body());
-  for (int i = 0; i < 2000; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  int status = 0;
+  if (testsupport::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
@@ -33,10 +30,7 @@ int InChild(const std::function<int()>& body) {
 }
 
 bool WaitFor(const std::atomic<int>& count, int wanted) {
-  for (int i = 0; i < 1000 && count.load() < wanted; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return count.load() >= wanted;
+  return testsupport::WaitUntil([&] { return count.load() >= wanted; });
 }
 
 int ThreadCount() {
@@ -79,8 +73,8 @@ TEST(EndSignalWatch, ASecondSignalEndsTheProcessWithItsStatus) {
               kill(getpid(), SIGTERM);
               if (!WaitFor(taken, 1)) return 1;
               kill(getpid(), SIGINT);
-              std::this_thread::sleep_for(std::chrono::seconds(10));
-              return 2;
+              // Only the second signal ends this child; should it not, the child never ends.
+              for (;;) pause();
             }),
             104);
 }
@@ -95,9 +89,10 @@ TEST(EndSignalWatch, EndsItsThreadAndActsOnNoSignalAfterwards) {
                 EndSignalWatch watch([] { _exit(5); }, [] { return 6; });
                 if (ThreadCount() != before + 1) return 1;
               }
-              if (ThreadCount() != before) return 2;
+              // A joined thread leaves the process's task list a moment after the join.
+              if (!testsupport::WaitUntil([&] { return ThreadCount() == before; })) return 2;
+              // With the signal blocked everywhere, it is pending once kill returns.
               kill(getpid(), SIGINT);
-              std::this_thread::sleep_for(std::chrono::milliseconds(50));
               sigset_t pending;
               sigpending(&pending);
               return sigismember(&pending, SIGINT) == 1 ? 0 : 3;

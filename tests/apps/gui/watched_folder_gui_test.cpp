@@ -6,13 +6,13 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "engine/watch/watched_folder.h"
 #include "platform/registry/registry.h"
 #include "tests/apps/gui/gui_harness.h"
 #include "tests/support/external_tools.h"
 #include "tests/support/scopes.h"
+#include "tests/support/wait_until.h"
 
 namespace guitest {
 namespace watched_folder_gui_test {
@@ -72,10 +72,7 @@ TEST_F(WatchedFolderFromMainDialogTest, SplitsADroppedPdfAndStoresItsFoldersOnEx
     fs::copy_file(testsupport::CorpusPath("outlines-4-pages.pdf"), staged);
     fs::last_write_time(staged, fs::file_time_type::clock::now() - std::chrono::minutes(1));
     fs::rename(staged, work.File("input/report.pdf"));
-    for (int i = 0; i < 600 && !filed; ++i) {
-      filed = fs::exists(work.File("done/report.pdf"));
-      if (!filed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    filed = testsupport::WaitUntil([&] { return fs::exists(work.File("done/report.pdf")); });
     UIUserClick(w, kUIIdOk);  // Exit, with the watched folder still running
   });
   ASSERT_TRUE(filed) << "the dropped PDF never reached the done folder";

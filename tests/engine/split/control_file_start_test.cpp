@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/job/split_job_table.h"
-#include "platform/sys/clock.h"
 #include "platform/ui/ui_headless.h"
 #include "tests/engine/split/control_file_fixture.h"
+#include "tests/support/wait_until.h"
 
 namespace control_file_start_test {
 
@@ -102,8 +102,8 @@ TEST_F(ControlFileTest, AStartThatDoesNotWaitReturnsZero) {
             0u);
   ASSERT_EQ(SplitJobTableCount(), 1);
   SplitJob* job = SplitJobTableGet(0);
-  for (int i = 0; i < 6000 && job->finished.load() == 0; ++i) PlatformSleepMs(5);
-  ASSERT_NE(job->finished.load(), 0);
+  ASSERT_TRUE(testsupport::WaitUntil([job] { return job->finished.load() != 0; }))
+      << "the split never finished";
   EXPECT_EQ(job->resultCode.load(), kErrUnsuccessful);
   EXPECT_EQ(FilesIn(Out()), std::vector<std::string>{"x.pdf"});
 }

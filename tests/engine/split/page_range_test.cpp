@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/split/page_range.h"
-#include "platform/sys/clock.h"
 #include "tests/engine/split/split_fixture.h"
+#include "tests/support/wait_until.h"
 
 namespace page_range_test {
 
@@ -162,15 +162,11 @@ TEST_F(PageRangeTest, TheStartNeverWaitsAndEndsTheProgram) {
   // The job is the last in the table; the test's thread is the only one that sweeps.
   SplitJob* started = SplitJobTableGet(SplitJobTableCount() - 1);
   ASSERT_NE(started, nullptr);
-  const uint32_t begin = PlatformTickCount();
-  auto waitFor = [begin](SplitJob* job) {
-    while (job->finished.load() == 0 &&
-           PlatformTicksElapsed(begin, PlatformTickCount()) < 20000) {
-      PlatformSleepMs(5);
-    }
+  auto waitFor = [](SplitJob* job) {
+    EXPECT_TRUE(testsupport::WaitUntil([job] { return job->finished.load() != 0; }))
+        << "the extraction never finished";
   };
   waitFor(started);
-  EXPECT_EQ(started->finished.load(), 1);
   EXPECT_EQ(gAppIsReadyToDie.load(), 1);
   EXPECT_EQ(Text(Out() + "/start.pdf"), "Page 3\nPage 4");
 

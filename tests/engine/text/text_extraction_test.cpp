@@ -4,15 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/job/split_job_table.h"
-#include "platform/sys/clock.h"
+#include "engine/worker/job_progress.h"
+#include "platform/ui/ui_queue.h"
 #include "tests/engine/split/split_fixture.h"
 #include "tests/engine/text/text_file_fixture.h"
 #include "tests/support/external_tools.h"
+#include "tests/support/item_watcher.h"
+#include "tests/support/wait_until.h"
 
 namespace text_extraction_test {
 
@@ -205,29 +210,65 @@ TEST_F(TextExtractionTest, NoJobGives503) {
   EXPECT_FALSE(testsupport::FileExists(Out() + "/t"));
 }
 
+// A back end that shows the jobs' progress dialogs and tells the test of every changed item.
+class ShowingBackend : public testsupport::ItemWatchingBackend {
+ public:
+  using ItemWatchingBackend::ItemWatchingBackend;
+  bool CreateModelessDialog(UIWindow window, intptr_t param) override {
+    UIInitDialogWindow(window, param);
+    return true;
+  }
+};
+
+// Serves this thread's messages: the progress dialog lives here.
+void ServeMessages() {
+  UIMessage message;
+  while (UIPeekMessage(&message) != 0) UIDispatchMessage(message);
+}
+
 // Stop pressed while the extraction is paused after a page ends it there; the file holds the
-// whole pages written so far.
+// whole pages written so far. Pause is pressed as the first page is counted, so the worker is
+// surely held after that page, however the threads are scheduled.
 TEST_F(TextExtractionTest, StopKeepsThePagesWritten) {
+  static const char module = 't';
+  // The job's progress dialog is the only window; the worker sets its items on its own thread.
+  std::atomic<bool> paused{false};
+  auto backend = std::make_shared<ShowingBackend>([&](UIWindow window, int32_t item) {
+    if (item == kJobItemPagesDone && UIItemText(window, item) == "1") {
+      UIPressButton(window, kJobItemPause);
+    }
+    if (item == kJobItemStatus && UIItemText(window, item) == "Paused") paused = true;
+  });
+  struct Shown {
+    std::shared_ptr<UIBackend> previous;
+    explicit Shown(std::shared_ptr<UIBackend> backend) : previous(UISetBackend(backend)) {
+      UIRegisterDialogTemplate(&module, JobProgressDialogTemplate());
+    }
+    ~Shown() {
+      UISetBackend(previous);
+      UIUnregisterDialogTemplate(&module, kJobProgressTemplate);
+    }
+  } shown(backend);
+  testsupport::SilentModeScope loud(0);  // a silent job has no dialog
   const std::string out = Out() + "/geo.txt";
-  ASSERT_EQ(TextExtractionRangeStart(nullptr, nullptr,
+  ASSERT_EQ(TextExtractionRangeStart(&module, nullptr,
                                      testsupport::CorpusPath("geotopo-117-pages-outlines.pdf").c_str(),
                                      0, out.c_str(), 0, 116),
             0u);
   SplitJob* job = SplitJobTableGet(SplitJobTableCount() - 1);
-  job->paused.store(1);
-  PlatformSleepMs(50);
-  job->cancel.store(1);
-  EXPECT_EQ(texttest::WaitForJob(job), 0u);
+  const UIWindow dialog = job->dialog.load();
+  EXPECT_NE(dialog, nullptr);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return paused.load(); }, ServeMessages))
+      << "the extraction never showed \"Paused\"";
+  UIPressButton(dialog, kJobItemStop);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return job->finished.load() != 0; }, ServeMessages))
+      << "the extraction never ended";
+  EXPECT_EQ(job->resultCode.load(), 0u);  // a stop is no failure
   const std::string text = FromUtf16(testsupport::ReadFile(out));
-  std::vector<std::string> headers;
-  for (size_t at = text.find("Page "); at != std::string::npos; at = text.find("\nPage ", at + 1)) {
-    const size_t start = text[at] == '\n' ? at + 1 : at;
-    headers.push_back(text.substr(start, text.find('\r', start) - start));
-  }
-  ASSERT_FALSE(headers.empty());
-  EXPECT_LT(headers.size(), 117u);
-  for (size_t i = 0; i < headers.size(); ++i) EXPECT_EQ(headers[i], "Page " + std::to_string(i + 1));
-  EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");  // the last page is whole
+  const std::vector<texttest::ListedPage> pages = texttest::ListedPages(text);
+  ASSERT_EQ(pages.size(), 1u) << text;
+  EXPECT_EQ(pages[0].number, 1);
+  EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");  // the page is whole
 }
 
 TEST_F(TextExtractionTest, CorpusFilesHoldPdftotextsWordsPerPage) {

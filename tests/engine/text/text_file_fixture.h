@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/job/split_job.h"
-#include "platform/sys/clock.h"
+#include "tests/support/wait_until.h"
 
 namespace texttest {
 
@@ -53,13 +53,10 @@ inline std::string FromUtf16(const std::string& bytes) {
   return out;
 }
 
-// Waits (at most a minute) until the job's thread marks it finished; its result.
+// Waits until the job's thread marks it finished (a job without a dialog); its result.
 inline ErrorNumber WaitForJob(SplitJob* job) {
-  const uint32_t begin = PlatformTickCount();
-  while (job->finished.load() == 0 && PlatformTicksElapsed(begin, PlatformTickCount()) < 60000) {
-    PlatformSleepMs(2);
-  }
-  EXPECT_EQ(job->finished.load(), 1);
+  EXPECT_TRUE(testsupport::WaitUntil([job] { return job->finished.load() != 0; }))
+      << "the job never finished";
   return job->resultCode.load();
 }
 

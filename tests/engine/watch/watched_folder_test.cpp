@@ -5,20 +5,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "engine/worker/job_progress.h"
 #include "platform/registry/registry.h"
-#include "platform/sys/clock.h"
 #include "platform/ui/ui_checks.h"
 #include "platform/ui/ui_folder.h"
 #include "platform/ui/ui_positions.h"
 #include "platform/ui/ui_queue.h"
 #include "tests/engine/job/job_fixture.h"
+#include "tests/support/wait_until.h"
 
 namespace watched_folder_test {
 
@@ -28,10 +30,15 @@ using testsupport::FileExists;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
+// Passes of the poll threads that found nothing more to take.
+std::atomic<int> gIdlePasses{0};
+void CountIdlePass(const SplitJob*) { gIdlePasses.fetch_add(1); }
+
 class WatchedFolderTest : public jobtest::JobTest {
  protected:
   void SetUp() override {
     JobTest::SetUp();
+    previousIdleHook_ = WatchedFolderSetIdleHook(&CountIdlePass);
     for (const char* name : {"in", "out", "busy", "done", "error", "stage"}) {
       fs::create_directories(Folder(name));
     }
@@ -42,6 +49,7 @@ class WatchedFolderTest : public jobtest::JobTest {
 
   void TearDown() override {
     StopAll();
+    WatchedFolderSetIdleHook(previousIdleHook_);
     gWatchedFolderSettings = savedSettings_;
     JobTest::TearDown();
   }
@@ -63,32 +71,32 @@ class WatchedFolderTest : public jobtest::JobTest {
     fs::rename(staged, Folder("in") + "/" + name);
   }
 
-  // Serves this thread's messages (the watcher dialogs live here) until path exists.
-  static bool WaitFor(const std::string& path) {
-    const uint32_t start = PlatformTickCount();
-    while (!FileExists(path)) {
-      if (PlatformTicksElapsed(start, PlatformTickCount()) > 60000) return false;
-      UIWaitMessage(20);
+  // Serves this thread's messages (the watcher dialogs live here) until done() holds.
+  static bool Serving(const std::function<bool()>& done) {
+    return testsupport::WaitUntil(done, [] {
       UIMessage message;
       while (UIPeekMessage(&message) != 0) UIDispatchMessage(message);
-    }
-    return true;
+    });
+  }
+  static bool WaitFor(const std::string& path) {
+    return Serving([&] { return FileExists(path); });
+  }
+  // Waits until the poll thread has come to the end of `passes` more passes than it had at the
+  // call; the pass under way counts as one of them.
+  static bool WaitForIdlePasses(int passes) {
+    const int wanted = gIdlePasses.load() + passes;
+    return Serving([wanted] { return gIdlePasses.load() >= wanted; });
   }
 
   // Stops every job and waits until each has ended; the records stay in the table, readable.
   static void StopAndWait() {
     for (int32_t i = 0; i < SplitJobTableCount(); ++i) SplitJobTableGet(i)->cancel.store(1);
-    const uint32_t start = PlatformTickCount();
-    for (;;) {
-      bool running = false;
+    EXPECT_TRUE(Serving([] {
       for (int32_t i = 0; i < SplitJobTableCount(); ++i) {
-        running = running || SplitJobTableGet(i)->finished.load() == 0;
+        if (SplitJobTableGet(i)->finished.load() == 0) return false;
       }
-      if (!running || PlatformTicksElapsed(start, PlatformTickCount()) > 60000) break;
-      UIWaitMessage(20);
-      UIMessage message;
-      while (UIPeekMessage(&message) != 0) UIDispatchMessage(message);
-    }
+      return true;
+    })) << "a watched folder never ended";
   }
 
   static void StopAll() {
@@ -97,6 +105,7 @@ class WatchedFolderTest : public jobtest::JobTest {
   }
 
   WatchedFolderSettings savedSettings_{};
+  WatchedFolderIdleHook previousIdleHook_ = nullptr;
 };
 
 TEST_F(WatchedFolderTest, SinglePagesGoIntoASubfolderAndInputsAreNumberedInDone) {
@@ -153,11 +162,7 @@ TEST_F(WatchedFolderTest, AMissingInputFolderIsReportedOnceAndAgainAfterANewLoss
     return count;
   };
   auto waitForReports = [&](int wanted) {
-    const uint32_t start = PlatformTickCount();
-    while (reports() < wanted && PlatformTicksElapsed(start, PlatformTickCount()) < 20000) {
-      UIWaitMessage(20);
-    }
-    return reports() == wanted;
+    return Serving([&] { return reports() >= wanted; }) && reports() == wanted;
   };
   fs::remove(Folder("in"));
   ASSERT_EQ(StartPages(), 0u);
@@ -165,8 +170,8 @@ TEST_F(WatchedFolderTest, AMissingInputFolderIsReportedOnceAndAgainAfterANewLoss
   EXPECT_NE(log.Content().find("Directory not found. (409)"), std::string::npos)
       << log.Content();
   EXPECT_NE(log.Content().find(Folder("in")), std::string::npos) << log.Content();
-  // A later pass (every 3 s while idle) does not report it again.
-  PlatformSleepMs(3500);
+  // A later pass does not report it again: the pass that reported ends, then a whole one more.
+  ASSERT_TRUE(WaitForIdlePasses(2));
   EXPECT_EQ(reports(), 1);
 
   fs::create_directories(Folder("in"));
@@ -219,11 +224,7 @@ TEST_F(WatchedFolderTest, MissingFoldersAreMadeAndAFailedMoveIsReportedAsItWas) 
     const std::string where = "source: " + busy + "/" + name +
                               " (it stays in the busy folder)  dest: " + c.folder + "/" + name;
     Drop(name, c.bytes);
-    const uint32_t start = PlatformTickCount();
-    while (log.Content().find(where, before) == std::string::npos &&
-           PlatformTicksElapsed(start, PlatformTickCount()) < 60000) {
-      UIWaitMessage(20);
-    }
+    EXPECT_TRUE(Serving([&] { return log.Content().find(where, before) != std::string::npos; }));
     const std::string report = log.Content().substr(before);
     EXPECT_NE(report.find(std::string("Error moving file to '") + c.which +
                           "' folder.  number = " + std::to_string(ENOTDIR) + "  " +
@@ -264,12 +265,9 @@ TEST_F(WatchedFolderTest, AMoveThatKeepsFailingIsReportedOnce) {
     }
     return n;
   };
-  const uint32_t start = PlatformTickCount();
-  while (count(head) == 0 && PlatformTicksElapsed(start, PlatformTickCount()) < 20000) {
-    UIWaitMessage(20);
-  }
-  // Two more passes (one every 3 s while nothing can be taken).
-  PlatformSleepMs(7000);
+  ASSERT_TRUE(Serving([&] { return count(head) > 0; })) << log.Content();
+  // Two more passes, each trying the move again: the one that reported ends, then two more.
+  ASSERT_TRUE(WaitForIdlePasses(3));
   EXPECT_EQ(count(head), 1) << log.Content();
   EXPECT_EQ(count("source: " + Folder("in") + "/stuck.pdf  dest: " + busy + "/stuck.pdf"), 1)
       << log.Content();
@@ -283,10 +281,7 @@ TEST_F(WatchedFolderTest, AMoveThatKeepsFailingIsReportedOnce) {
   fs::remove_all(busy);
   WriteFile(busy, "a file again");
   Drop("stuck.pdf", pdf);
-  const uint32_t again = PlatformTickCount();
-  while (count(head) < 2 && PlatformTicksElapsed(again, PlatformTickCount()) < 20000) {
-    UIWaitMessage(20);
-  }
+  EXPECT_TRUE(Serving([&] { return count(head) >= 2; })) << log.Content();
   EXPECT_EQ(count(head), 2) << log.Content();
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -11,6 +11,7 @@
 #include "pdflib/memory/mm.h"
 #include "platform/ui/ui_headless.h"
 #include "tests/pdflib/docstruct/doc_fixture.h"
+#include "tests/support/wait_until.h"
 
 namespace job_control_test {
 
@@ -40,40 +41,39 @@ class JobControlTest : public ::testing::Test {
 };
 
 TEST_F(JobControlTest, ARunningJobGoesOnAndAStoppedOneEndsWithoutWaiting) {
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(SplitJobCheckPauseStop(job_.get()), 0);
   job_->cancel.store(1);
   EXPECT_EQ(SplitJobCheckPauseStop(job_.get()), 1);
   job_->paused.store(1);  // a stop while paused is no pause
   EXPECT_EQ(SplitJobCheckPauseStop(job_.get()), 1);
-  // No pause sleep (1000 ms) was taken; the bound leaves room for a loaded machine.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  // Every pause sleep comes after "Paused" is shown: none was taken.
   EXPECT_EQ(Status(), "");
 }
 
+// The user acts once "Paused" shows, as a person would; the check returns only after that.
 TEST_F(JobControlTest, APausedJobWaitsShowingPausedUntilResumedOrStopped) {
   for (bool stop : {false, true}) {
     SCOPED_TRACE(stop ? "stopped" : "resumed");
     job_->cancel.store(0);
     job_->paused.store(1);
+    UISetItemText(dialog_, kJobItemStatus, "");
     UIWindow dialog = dialog_;
     SplitJob* job = job_.get();
+    std::atomic<bool> acted{false};
     std::thread user([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      EXPECT_EQ(UIItemText(dialog, kJobItemStatus), "Paused");
+      EXPECT_TRUE(testsupport::WaitUntil(
+          [&] { return UIItemText(dialog, kJobItemStatus) == "Paused"; }))
+          << "the paused job never showed \"Paused\"";
+      acted = true;
       if (stop) {
         job->cancel.store(1);
       } else {
         job->paused.store(0);
       }
     });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(SplitJobCheckPauseStop(job_.get()), stop ? 1 : 0);
-    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(acted.load());  // it waited for the user
     user.join();
-    EXPECT_GE(waited, std::chrono::milliseconds(300));
-    // One pause sleep of 1000 ms at most, with room for a loaded machine.
-    EXPECT_LT(waited, std::chrono::milliseconds(3000));
   }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "pdflib/docstruct/page_tree.h"
 #include "platform/sys/clock.h"
 #include "tests/engine/worker/worker_fixture.h"
+#include "tests/support/wait_until.h"
 
 namespace job_worker_test {
 
@@ -228,7 +228,7 @@ TEST_F(JobWorkerTest, ADialogTheBackEndRefusesLeavesTheJobWithoutOne) {
 TEST_F(JobWorkerTest, AStartThatDoesNotWaitReturnsZeroWhateverTheRunGives) {
   std::atomic<bool> release{false};
   gLoopBody = [&](DobDoc, SplitJob*) {
-    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return release.load(); })) << "never released";
     return ErrorNumber{kErrUnsuccessful};
   };
   SplitJobSetStartsWait(1);  // only a start that may wait does
@@ -248,8 +248,12 @@ TEST_F(JobWorkerTest, AStartThatDoesNotWaitReturnsZeroWhateverTheRunGives) {
 }
 
 TEST_F(JobWorkerTest, AStartThatWaitsReturnsTheResultWithOrWithoutADialog) {
-  gLoopBody = [](DobDoc, SplitJob*) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // The run ends only once the starting thread is asleep, waiting: a start that returned
+  // instead would find the job still running.
+  const pid_t starter = testsupport::CurrentTid();
+  gLoopBody = [starter](DobDoc, SplitJob*) {
+    EXPECT_TRUE(testsupport::WaitUntil([starter] { return testsupport::ThreadIsAsleep(starter); }))
+        << "the start never waited";
     return ErrorNumber{kErrUnsuccessful};
   };
   SplitJobSetStartsWait(1);
@@ -283,7 +287,7 @@ TEST_F(JobWorkerTest, PageRangeKeepsNoResultEndsTheProgramAndAsksItsThreadToClos
   EXPECT_EQ(job->resultCode.load(), 0u);
   EXPECT_EQ(gAppIsReadyToDie.load(), 1);
   // The worker could not destroy the parent itself: its owner does, on its next message pass.
-  Pump([&] { return !IsWindow(parent); }, 5000);
+  Pump([&] { return !IsWindow(parent); });
   EXPECT_FALSE(IsWindow(parent));
   // The start line comes before the source is opened (its failure is reported in between).
   const std::string content = log_->Content();
@@ -299,7 +303,7 @@ TEST_F(JobWorkerTest, PauseStopsBetweenFragmentsAndAStopWhilePausedEndsWithinASe
   gLoopBody = [&](DobDoc, SplitJob* job) {
     while (SplitJobCheckPauseStop(job) == 0) {
       fragments.fetch_add(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::yield();
     }
     return ErrorNumber{0};
   };
@@ -315,7 +319,8 @@ TEST_F(JobWorkerTest, PauseStopsBetweenFragmentsAndAStopWhilePausedEndsWithinASe
   EXPECT_EQ(UIItemText(dialog, kJobItemPause), "Resume");
   ASSERT_TRUE(Pump([&] { return UIItemText(dialog, kJobItemStatus) == "Paused"; }));
   const int32_t whilePaused = fragments.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // A second "Paused" comes after a whole pause sleep: the loop stayed held through it.
+  ASSERT_TRUE(Pump([&] { return recorder_->Count("Paused") >= 2; }));
   EXPECT_EQ(fragments.load(), whilePaused);
 
   UIPressButton(dialog, kJobItemPause);  // resume
@@ -323,14 +328,16 @@ TEST_F(JobWorkerTest, PauseStopsBetweenFragmentsAndAStopWhilePausedEndsWithinASe
   EXPECT_EQ(UIItemText(dialog, kJobItemPause), "Pause");
   ASSERT_TRUE(Pump([&] { return fragments.load() > whilePaused; }));
 
+  const int32_t beforeSecondPause = recorder_->Count("Paused");
   UIPressButton(dialog, kJobItemPause);
-  ASSERT_TRUE(Pump([&] { return recorder_->Count("Paused") >= 2; }));
-  const auto stopped = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Pump([&] { return recorder_->Count("Paused") > beforeSecondPause; }));
+  const int32_t pausesAtStop = recorder_->Count("Paused");
   UIPressButton(dialog, kJobItemStop);
   EXPECT_EQ(job->cancel.load(), 1);
   ASSERT_TRUE(WaitFinished(job));
-  // About a second (one pause sleep), with room for a loaded machine under the sanitizers.
-  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(3000));
+  // The stop ends the pause at the loop's next look: at most the pause sleep under way when it
+  // came, no new "Paused" after that.
+  EXPECT_LE(recorder_->Count("Paused"), pausesAtStop + 1);
   EXPECT_EQ(job->resultCode.load(), 0u);  // a stop is no failure
   EXPECT_FALSE(IsWindow(dialog));
 }

@@ -70,17 +70,18 @@ TEST_F(SplitModesRunTest, PauseThenStopThroughTheDialogKeepsWholeFragments) {
     dialogs_.clear();
     const std::string folder = temp_.File(std::string("out-") + mode.name);
     fs::create_directories(folder);
+    // Pause after the second fragment and Stop after the fourth, pressed as the worker counts
+    // them: a quick run cannot end before either.
+    recorder_->PressWhen(kJobItemFilesDone, "2", kJobItemPause);
+    recorder_->PressWhen(kJobItemFilesDone, "4", kJobItemStop);
     ASSERT_EQ(mode.start(source, folder, 1), 0u);
     SplitJob* job = LastJob();
     ASSERT_EQ(dialogs_.size(), 1u);
     UIWindow dialog = dialogs_[0];
-    ASSERT_TRUE(Pump([&] { return std::atoi(UIItemText(dialog, kJobItemFilesDone).c_str()) >= 2; }));
-    UIPressButton(dialog, kJobItemPause);
-    EXPECT_EQ(UIItemText(dialog, kJobItemPause), "Resume");
     ASSERT_TRUE(Pump([&] { return UIItemText(dialog, kJobItemStatus) == "Paused"; }));
+    EXPECT_EQ(UIItemText(dialog, kJobItemPause), "Resume");
+    EXPECT_EQ(UIItemText(dialog, kJobItemFilesDone), "2");
     UIPressButton(dialog, kJobItemPause);
-    ASSERT_TRUE(Pump([&] { return std::atoi(UIItemText(dialog, kJobItemFilesDone).c_str()) >= 4; }));
-    UIPressButton(dialog, kJobItemStop);
     ASSERT_TRUE(WaitFinished(job));
 
     EXPECT_EQ(job->resultCode.load(), 0u);  // a stop is no failure

@@ -45,9 +45,27 @@ class StatusRecorder : public UIBackend {
     return inner_->ChooseFile(request);
   }
   void ItemChanged(UIWindow window, int32_t itemId) override {
-    if (itemId != kJobItemStatus) return;
+    const std::string text = UIItemText(window, itemId);
+    int32_t button = 0;
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      if (itemId == kJobItemStatus) texts_.push_back(text);
+      for (auto press = presses_.begin(); press != presses_.end(); ++press) {
+        if (press->item == itemId && press->text == text) {
+          button = press->button;
+          presses_.erase(press);
+          break;
+        }
+      }
+    }
+    if (button != 0) UIPressButton(window, button);
+  }
+  // Presses the button once, as soon as the item shows the text. The press comes from the
+  // thread that set the text, before that thread goes on: a worker is stopped or paused at a
+  // known point however the threads are scheduled. The dialog's thread must be serving.
+  void PressWhen(int32_t itemId, const std::string& text, int32_t button) {
     std::lock_guard<std::mutex> lock(lock_);
-    texts_.push_back(UIItemText(window, itemId));
+    presses_.push_back({itemId, text, button});
   }
   std::vector<std::string> Texts() {
     std::lock_guard<std::mutex> lock(lock_);
@@ -61,8 +79,14 @@ class StatusRecorder : public UIBackend {
 
  private:
   std::shared_ptr<UIBackend> inner_ = UIMakeHeadlessBackend();
+  struct Press {
+    int32_t item;
+    std::string text;
+    int32_t button;
+  };
   std::mutex lock_;
   std::vector<std::string> texts_;
+  std::vector<Press> presses_;
 };
 
 class WorkerTest : public ::testing::Test {

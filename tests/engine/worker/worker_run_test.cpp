@@ -83,11 +83,10 @@ TEST_F(WorkerRunTest, ALongRunFlushesOncePerThousandPagesAndWritesTheSameBytes) 
 TEST_F(WorkerRunTest, AStoppedUpdateRunKeepsEveryFragmentItWrote) {
   const std::string source = testsupport::CorpusPath("geotopo-117-pages-outlines.pdf");
   const std::string folder = temp_.File("out");
+  // Stop pressed as the third fragment is counted, so the run cannot end on its own first.
+  recorder_->PressWhen(kJobItemFilesDone, "3", kJobItemStop);
   SplitJob* job = SplitPages(source, folder, 1);
   ASSERT_EQ(dialogs_.size(), 1u);
-  UIWindow dialog = dialogs_[0];
-  ASSERT_TRUE(Pump([&] { return std::atoi(UIItemText(dialog, kJobItemFilesDone).c_str()) >= 3; }));
-  UIPressButton(dialog, kJobItemStop);
   ASSERT_TRUE(WaitFinished(job));
 
   EXPECT_EQ(job->resultCode.load(), 0u);  // a stop is no failure

@@ -23,6 +23,7 @@
 #include "tests/pdflib/stream/stream_helpers.h"
 #include "tests/support/external_tools.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/wait_until.h"
 
 namespace held_process_test {
 
@@ -372,8 +373,11 @@ TEST_F(HeldProcessTest, PauseHoldsBeforeTheNextFragmentAndShowsTheSteps) {
   UIWindow window = UICreateDialogWindow(nullptr, progress, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   pause_ = 1;
-  std::thread resume([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Resumed once the pause shows, not after a time: a slow start must still see the pause.
+  std::thread resume([this, backend] {
+    const std::vector<std::string> paused = {"Paused"};
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return backend->texts() == paused; }))
+        << "the processing never showed \"Paused\"";
     pause_ = 0;
   });
   const ErrorNumber result = Process(window);

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <set>
 #include <thread>
+
+#include "tests/support/wait_until.h"
 
 namespace thread_test {
 
@@ -60,37 +61,49 @@ TEST(PlatformThread, AClosedHandleLetsTheThreadRunOnAndFreeItself) {
   ASSERT_NE(thread, nullptr);
   PlatformThreadResume(thread);
   PlatformThreadClose(thread);  // detached; the leak checker sees its record go
-  for (int i = 0; i < 500 && probe.runs.load() == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return probe.runs.load() != 0; }))
+      << "the detached thread never ran";
   EXPECT_EQ(probe.runs.load(), 1);
 }
 
+// The thread has ended (it no longer counts as running) without running its body.
 TEST(PlatformThread, AHandleClosedBeforeResumeNeverRunsItsBody) {
+  const int32_t before = PlatformThreadsRunning();
   Probe probe;
   PlatformThread thread = PlatformThreadCreateSuspended(ProbeBody, &probe, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   PlatformThreadClose(thread);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return PlatformThreadsRunning() <= before; }))
+      << "the thread never ended";
   EXPECT_EQ(probe.runs.load(), 0);
 }
 
-uint32_t SlowProbeBody(void* argument) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return ProbeBody(argument);
+// A probe whose body runs only once the thread that waits for it is asleep in its wait.
+struct WaitedProbe {
+  Probe probe;
+  pid_t waiter;
+};
+
+uint32_t WaitedProbeBody(void* argument) {
+  auto* waited = static_cast<WaitedProbe*>(argument);
+  const pid_t waiter = waited->waiter;
+  EXPECT_TRUE(testsupport::WaitUntil([waiter] { return testsupport::ThreadIsAsleep(waiter); }))
+      << "nobody waited for the thread";
+  return ProbeBody(&waited->probe);
 }
 
 TEST(PlatformThread, JoinAndCloseReturnsOnlyAfterTheThreadEnded) {
   const int32_t before = PlatformThreadsRunning();
-  Probe ran, gated;
-  PlatformThread running = PlatformThreadCreateSuspended(SlowProbeBody, &ran, 0, nullptr);
+  WaitedProbe ran{{}, testsupport::CurrentTid()};
+  Probe gated;
+  PlatformThread running = PlatformThreadCreateSuspended(WaitedProbeBody, &ran, 0, nullptr);
   PlatformThread neverOpened = PlatformThreadCreateSuspended(ProbeBody, &gated, 0, nullptr);
   ASSERT_NE(running, nullptr);
   ASSERT_NE(neverOpened, nullptr);
   EXPECT_GE(PlatformThreadsRunning(), 2);
   PlatformThreadResume(running);
   PlatformThreadJoinAndClose(running);
-  EXPECT_EQ(ran.runs.load(), 1);  // its body is over, not merely started
+  EXPECT_EQ(ran.probe.runs.load(), 1);  // its body is over, not merely started
   PlatformThreadJoinAndClose(neverOpened);
   EXPECT_EQ(gated.runs.load(), 0);  // a closed gate never runs the body, and does not hang
   EXPECT_LE(PlatformThreadsRunning(), before);

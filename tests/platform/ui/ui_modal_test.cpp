@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include "platform/ui/ui_folder.h"
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_toplevel.h"
+#include "tests/support/wait_until.h"
 
 namespace ui_modal_test {
 
@@ -152,10 +152,8 @@ TEST_F(UIModalTest, TheEndClosesTheRunUpAndEveryLaterOneReturnsAtOnce) {
     ++shown;
     up = true;
     // Nobody answers: only the end closes it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (UIIsDialogEnded(w) == 0 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(testsupport::WaitUntil([w] { return UIIsDialogEnded(w) != 0; }))
+        << "the end never closed the dialog";
   };
   script_.messageBox = [&](UIWindow, const std::string&, const std::string&, uint32_t) {
     ++shown;
@@ -171,7 +169,7 @@ TEST_F(UIModalTest, TheEndClosesTheRunUpAndEveryLaterOneReturnsAtOnce) {
   };
   UIScopedHeadlessScript scope(script_);
   std::thread ender([&] {
-    for (int i = 0; i < 10000 && !up; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return up.load(); })) << "the dialog never came up";
     UIEndModalRuns();
   });
   EXPECT_EQ(UIDialogBoxParam(&kModuleTag, kTemplateId, nullptr, &QuietProc, 0), kUIIdCancel);

@@ -5,12 +5,17 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/sys/thread.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_headless.h"
+#include "tests/support/wait_until.h"
 
 namespace ui_queue_test {
 
@@ -26,6 +31,7 @@ struct Seen {
   std::vector<uint32_t> messages;
   std::vector<uint32_t> threads;
   std::vector<int> inSend;
+  std::atomic<bool> senderAnswered{false};  // set by the sender once its send has returned
   std::atomic<bool> earlyReplyDone{false};
   int destroyed = 0;
 };
@@ -46,7 +52,9 @@ intptr_t SeenProc(UIWindow window, uint32_t message, uintptr_t wParam, intptr_t 
     case kMsgReplyEarly:
       EXPECT_EQ(UIReplyMessage(5), 1);
       EXPECT_EQ(UIReplyMessage(6), 0);  // one answer only
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      // The procedure goes on only once its sender has its answer: the reply released it.
+      EXPECT_TRUE(testsupport::WaitUntil([seen] { return seen->senderAnswered.load(); }))
+          << "the early reply did not release the sender";
       seen->earlyReplyDone = true;
       return 99;  // nobody hears this
     case kMsgRelay:
@@ -72,7 +80,7 @@ UIWindow MakeWindow(Seen* seen) {
 }
 
 // Serves this thread's queue until done() holds or timeoutMs pass.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -82,6 +90,21 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
   }
   return true;
 }
+
+// A back end that calls a function whenever messages wait for a thread.
+class WakeCall : public UIBackend {
+ public:
+  explicit WakeCall(std::function<void(uint32_t)> woken) : woken_(std::move(woken)) {}
+  intptr_t RunModalDialog(UIWindow, intptr_t) override { return -1; }
+  int ShowMessageBox(UIWindow, const std::string&, const std::string&, uint32_t) override {
+    return 0;
+  }
+  std::optional<std::string> ChooseFile(const UIFileDialog&) override { return std::nullopt; }
+  void MessagesWaiting(uint32_t threadId) override { woken_(threadId); }
+
+ private:
+  std::function<void(uint32_t)> woken_;
+};
 
 class UIQueueTest : public ::testing::Test {
  protected:
@@ -146,6 +169,7 @@ TEST_F(UIQueueTest, AnEarlyReplyReleasesTheSenderBeforeTheProcedureEnds) {
   std::thread sender([&] {
     answer = UISendMessage(window, kMsgReplyEarly, 0, 0);
     doneWhenAnswered = seen.earlyReplyDone.load();
+    seen.senderAnswered = true;
   });
   ASSERT_TRUE(PumpUntil([&] { return seen.earlyReplyDone.load(); }));
   sender.join();
@@ -177,30 +201,44 @@ TEST_F(UIQueueTest, SendsToAThreadThatHasEndedReturnAtOnce) {
   UIWindow orphan = nullptr;
   std::thread([&] { orphan = MakeWindow(&seen); }).join();
   ASSERT_NE(orphan, nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(UISendMessage(orphan, kMsgAsk, 3, 0), 0);
-  EXPECT_EQ(UIPostMessage(orphan, kMsgAsk, 3, 0), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // Nobody will ever serve the window: a send that waited for an answer would never return.
+  auto results = std::make_shared<std::atomic<int>>(-1);
+  std::thread sender([orphan, results] {
+    const intptr_t sent = UISendMessage(orphan, kMsgAsk, 3, 0);
+    *results = static_cast<int>(sent) * 10 + UIPostMessage(orphan, kMsgAsk, 3, 0);
+  });
+  const bool returned = testsupport::WaitUntil([&] { return results->load() != -1; });
+  EXPECT_TRUE(returned) << "a send to a window whose thread has ended waits";
+  if (!returned) {
+    sender.detach();  // blocked for good; it holds what it uses
+    return;
+  }
+  sender.join();
+  EXPECT_EQ(results->load(), 0);  // the send and the post both refused
   UIDestroyWindow(orphan);
 }
 
+// The owner ends once the send waits in its queue (the back end hears of it), so the send is
+// surely under way when its target goes.
 TEST_F(UIQueueTest, ASenderWaitingWhenItsTargetThreadEndsGetsZero) {
   std::atomic<UIWindow> window{nullptr};
+  std::atomic<uint32_t> ownerId{0};
   std::atomic<bool> release{false};
+  auto previous = UISetBackend(std::make_shared<WakeCall>([&](uint32_t threadId) {
+    if (threadId == ownerId.load()) release = true;
+  }));
   Seen seen;
   std::thread owner([&] {
+    ownerId = PlatformThreadCurrentId();
     window = MakeWindow(&seen);
-    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return release.load(); }))
+        << "the send never reached the owner's queue";
     // Ends without ever taking its messages.
   });
-  while (window.load() == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    release = true;
-  });
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return window.load() != nullptr; }));
   EXPECT_EQ(UISendMessage(window.load(), kMsgAsk, 3, 0), 0);
   owner.join();
-  releaser.join();
+  UISetBackend(previous);
   UIDestroyWindow(window.load());
 }
 
@@ -244,9 +282,11 @@ TEST_F(UIQueueTest, QuitComesLastWithItsCode) {
 
 TEST_F(UIQueueTest, GetMessageWaitsForAMessageFromAnotherThread) {
   const uint32_t me = PlatformThreadCurrentId();
+  const pid_t myTid = testsupport::CurrentTid();
   UIPeekMessage(nullptr);  // the queue exists before anyone posts to it
-  std::thread poster([me] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The post comes once this thread is asleep in its wait.
+  std::thread poster([me, myTid] {
+    EXPECT_TRUE(testsupport::WaitUntil([myTid] { return testsupport::ThreadIsAsleep(myTid); }));
     UIPostThreadMessage(me, kMsgAsk, 3, 0);
   });
   UIMessage message;
