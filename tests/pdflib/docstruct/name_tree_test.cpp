@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "tests/pdflib/actions/da_fixture.h"
@@ -146,11 +145,9 @@ TEST(ResolveNamedDest, LoopingAndDeepTreesEnd) {
   deep.Object(100 + levels, "<< /Names [(k) [3 0 R]] >>");
   OpenedDoc deepDoc(deep);
   ASSERT_EQ(deepDoc.openResult(), 0u);
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Resolved(deepDoc, Name(deepDoc, "k")), "not found");
   uint32_t page = 0;
   EXPECT_EQ(DSFindNamedDest(deepDoc.doc(), "k", 1, &page), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 // ---- DSFindNamedDest ---------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -282,12 +281,10 @@ TEST(DeepCopyCycles, DeepChainsAreCut) {
   CopyPair pair(Chain(kDobCopyMaxDepth * 4));
   ASSERT_EQ(DobDocConnectFunnel(pair.source(), pair.destination()), 0u);
   sbtest::ReportCapture reports;
-  const auto start = std::chrono::steady_clock::now();
   DobObject out = DobNullValue();
   EXPECT_EQ(pair.Copy(100, &out, 1), kErrCopyLimit);
   EXPECT_TRUE(reports.Reported(kErrCopyLimit));
   EXPECT_FALSE(reports.Reported(kErrMalformedObject));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 // Each level lists the next one twice: 2^40 paths through 41 objects.

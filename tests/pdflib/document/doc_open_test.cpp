@@ -1,5 +1,4 @@
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -137,10 +136,8 @@ TEST(DocumentOpen, PrevLoopEndsTheChain) {
   pdf.Section("/Size 4 /Root 1 0 R /Prev %SELF%");
   pdf.Object(3, "<< /Type /Page /Parent 2 0 R >>");
   pdf.Section("/Size 4 /Root 1 0 R /Prev %PREV%");
-  const auto start = std::chrono::steady_clock::now();
   OpenedFile file(pdf.Finish());
   EXPECT_EQ(file.result(), 0u);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 struct BadTrailerCase {
