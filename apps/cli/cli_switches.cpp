@@ -241,9 +241,12 @@ class Dispatcher {
     return 0;
   }
 
-  // The form stands first of the whole line, with its values after it.
-  ErrorNumber FormLine(int at, size_t size, const char* missing, std::vector<const char*>* line) {
+  // The form stands first of the whole line, with its values after it. When the form and all its
+  // values are there, what follows them is what is wrong, and is named.
+  ErrorNumber FormLine(int at, size_t size, const char* missing, const char* extra,
+                       std::vector<const char*>* line) {
     if (ErrorNumber bad = WholeLine(line); bad != 0) return bad;
+    if (line->size() > size && (*line)[0] == tokens_[at]) return Bad(extra, (*line)[size]);
     if (line->size() != size || (*line)[0] != tokens_[at]) return Bad(missing, "");
     return 0;
   }
@@ -278,7 +281,9 @@ class Dispatcher {
   ErrorNumber CoordinateAtOnce(int at) {
     std::vector<const char*> line;
     if (ErrorNumber bad = FormLine(at, 4, "-T flag is missing some parameters.  It expects -t "
-                                   "sourcepath coordinatefilepath destpath.", &line);
+                                   "sourcepath coordinatefilepath destpath.",
+                                   "The -t flag takes nothing after its destination folder (for "
+                                   "other switches use -i in.pdf -o out/ -x rules.crd)", &line);
         bad != 0) {
       return bad;
     }
@@ -293,7 +298,9 @@ class Dispatcher {
   ErrorNumber PaperSizeAtOnce(int at) {
     std::vector<const char*> line;
     if (ErrorNumber bad = FormLine(at, 3, "-XX flag is missing some parameters.  It expects -XX "
-                                   "sourcepath destfolderpath.", &line);
+                                   "sourcepath destfolderpath.",
+                                   "The -xx flag takes nothing after its destination folder",
+                                   &line);
         bad != 0) {
       return bad;
     }

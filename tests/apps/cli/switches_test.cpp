@@ -273,7 +273,11 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
                      "destfolderpath."},
       // The whole-line forms stand first (the status log aside) with all their values after.
       {{"-ne", "-xx", "a"}, "-XX flag is missing some parameters."},
-      {{"-xx", "a", "b", "-ne"}, "-XX flag is missing some parameters."},
+      // The form and its values are right: what follows them is named.
+      {{"-xx", "a", "b", "-ne"}, "The -xx flag takes nothing after its destination folder  -ne"},
+      {{"-t", "in.pdf", "r.crd", "out/", "-de", "-h", "log"},
+       "The -t flag takes nothing after its destination folder (for other switches use -i "
+       "in.pdf -o out/ -x rules.crd)  -de"},
       {{"-h", "log", "-t", "a", "b"}, "-T flag is missing some parameters."},
       {{"-s", "a", "b", "x", "-h", "log"}, "Bad page range  x"},
       {{"-xx", "a", "b", "-h", longValue},
