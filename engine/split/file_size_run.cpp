@@ -123,7 +123,7 @@ ErrorNumber RunFragments(DobDoc source, const char* base, SplitJob* job, Fragmen
   JobProgressShowNumber(job, kJobItemPageCount, pageCount);
   int32_t number = 0;
   int32_t fragmentsSinceFlush = 0;
-  for (int32_t first = 0; first < pageCount;) {
+  for (int32_t first = 0; DSPageWalkGoesOn(source, first, &pageCount);) {
     if (SplitJobCheckPauseStop(job)) break;
     // Due after more than 1000 copied pages, or more than 1000 fragments; never while a
     // fragment is connected to the source.

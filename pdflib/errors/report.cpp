@@ -183,6 +183,9 @@ void LogWarning(const char* text) {
 }
 
 void NoteWarning(const char* text) {
+  // Such a warning may come once per page: repeats are counted as reports' are.
+  const std::string said = text != nullptr ? text : "";
+  if (!ReportRepeatWanted(ReportRepeatKey("Warning", said), said, [&] { return said; })) return;
   LogWarning(text);
   if (gReportsToStandardError.load() != 0) {
     WarningToStandardError(text);
@@ -207,8 +210,10 @@ int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const ch
   const char* sourceName = BaseName(sourcePath);
   const std::string head = FormatHeadLine(message, code, sourceName, line);
   const std::string shownDetail = WithSubject(text, narrowDetail);
-  const std::string repeatKey = head + '\n' + (text != nullptr ? text : "") + '\n' + shownDetail;
-  if (!ReportRepeatWanted(repeatKey, [&] { return RepeatSummary(head, text, shownDetail); })) {
+  const std::string said = std::string(text != nullptr ? text : "") + '\n' + shownDetail;
+  const std::string repeatKey = ReportRepeatKey(head, said);
+  if (!ReportRepeatWanted(repeatKey, said,
+                          [&] { return RepeatSummary(head, text, shownDetail); })) {
     return 1;
   }
   WriteStatusLogPieces({head, text != nullptr ? text : "", "  ", shownDetail, "\r\n\r\n"});
