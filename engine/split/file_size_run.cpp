@@ -60,7 +60,10 @@ ErrorNumber GrowInPlace(DobDoc source, int32_t first, int32_t pageCount, SplitJo
     growing->pages += 1;
     if (growing->pages == 1) err = DSCopyCatalogView(source, growing->fragment);
     // A fragment takes at least one page; the last one takes what remains unmeasured.
-    if (err != 0 || job->sizeLimitKb <= 0 || first + growing->pages >= pageCount) break;
+    if (err != 0 || job->sizeLimitKb <= 0 ||
+        !DSPageWalkGoesOn(source, first + growing->pages, &pageCount)) {
+      break;
+    }
     int64_t bytes = 0;
     err = DobDocMeasureSave(growing->fragment, &bytes);
     if (err != 0) break;
@@ -81,7 +84,9 @@ ErrorNumber GrowByEstimates(DobDoc source, int32_t first, int32_t pageCount, Spl
       return 0;
     }
     growing->pages += 1;
-    if (job->sizeLimitKb <= 0 || first + growing->pages >= pageCount) break;
+    if (job->sizeLimitKb <= 0 || !DSPageWalkGoesOn(source, first + growing->pages, &pageCount)) {
+      break;
+    }
     int32_t sizeKb = 0;
     ErrorNumber err = SplitByFileSizeEstimate(source, first, first + growing->pages - 1,
                                               job->dialog.load(), &sizeKb, job->updateMode);
