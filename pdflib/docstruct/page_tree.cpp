@@ -101,9 +101,9 @@ enum class CountMode {
 class PageLookup {
  public:
   PageLookup(DobDoc document, int32_t index, dsPage page, MMHeap heap, const TreeAtoms& atoms,
-             CountMode mode, int64_t rootClaim)
+             CountMode mode, int64_t rootClaim, bool quiet)
       : document_(document), index_(index), page_(page), heap_(heap), atoms_(atoms),
-        cache_(&document->pageCache), mode_(mode), rootClaim_(rootClaim) {}
+        cache_(&document->pageCache), mode_(mode), rootClaim_(rootClaim), quiet_(quiet) {}
 
   ErrorNumber FromRoot(DobObject* root) {
     routeKnown_ = true;
@@ -258,7 +258,7 @@ class PageLookup {
       bool fresh = false;
       try {
         fresh = visited.Insert(resolved);
-        if (DobGetRawType(node) == DobRef) {
+        if (mode_ == CountMode::kHeld && DobGetRawType(node) == DobRef) {
           pathNumbers_.push_back(static_cast<uint32_t>(node->value));
         }
       } catch (const std::bad_alloc&) {
@@ -421,6 +421,11 @@ class PageLookup {
         if (number == static_cast<uint32_t>(kid->value)) return 0;
       }
     }
+    // A kid that cannot be read holds no page here; the first lookup to pass one says so.
+    if (DSIsUnreadableKid(document_, kid)) {
+      if (!quiet_) DSReportUnreadableKid(document_, kid, heap_);
+      return 0;
+    }
     return DSHeldUnder(document_, kid, heap_, countOut);
   }
 
@@ -491,6 +496,7 @@ class PageLookup {
   DSPageCache* cache_;
   const CountMode mode_;
   const int64_t rootClaim_;
+  const bool quiet_;
   // The kid taken at each level of this lookup so far, from the root down.
   int32_t route_[kDSResumeRouteDepth] = {};
   bool routeKnown_ = true;
@@ -550,7 +556,7 @@ ErrorNumber LookUpOnce(DobDoc document, int32_t index, dsPage page, bool quiet, 
 
   DSPageCache* cache = &document->pageCache;
   const CountMode mode = ModeOf(cache->treeState);
-  PageLookup lookup(document, index, page, heap, atoms, mode, count);
+  PageLookup lookup(document, index, page, heap, atoms, mode, count, quiet);
   const bool next = int64_t{cache->resume.base} == int64_t{index} - 1;
   if (cache->resume.kids == nullptr && cache->resume.routeKnown != 0 && next) {
     bool ready = false;
@@ -655,9 +661,14 @@ ErrorNumber DSLookUpPage(DobDoc document, int32_t index, dsPage* pageOut, bool q
 
   const DSPageCache& cache = document->pageCache;
   for (int attempt = 0;; ++attempt) {
-    // Past the pages of a tree found to hold fewer than its /Count claims.
+    // Past the pages of a tree found to hold fewer than its /Count claims: a kid that cannot
+    // be read may hold the rest, else the tree ends.
     if (cache.treeState == DSTreeState::kCounted && index >= cache.heldPages) {
       DSNotePagesEnd(document, cache.heldPages);
+      MMHeap heap = nullptr;
+      if (DobDocGetPagesHeap(document, &heap) == 0 && DSCountMetUnreadableKid(document)) {
+        return quiet ? kErrMalformedObject : DSReportUnreadableKid(document, nullptr, heap);
+      }
       if (!quiet) DSReportTreeEnd(document, cache.heldPages);
       return kErrPagesTree;
     }

@@ -42,6 +42,9 @@ class DSTreeCounts {
   // The first count found wrong: the node's object number (0 when it is held directly), what it
   // claims and what it holds.
   bool wrong = false;
+  // The first kid the count could not read (0: none), and whether a lookup reported it since.
+  uint32_t unreadableNumber = 0;
+  bool unreadableReported = false;
   uint32_t wrongNumber = 0;
   int64_t wrongClaim = 0;
   int64_t wrongHeld = 0;
@@ -155,9 +158,12 @@ class Counter {
     }
     DobObject* value = nullptr;
     if (DobResolve(element, &value, heap_, document_) != 0) {
-      // Reported where it was read; it is read no more.
+      // Read no more by the count; a lookup that meets it reports it.
       out->unreadable = true;
-      if (out->number != 0) Remember(out->number, NodeTotal{0, 0, false, true});
+      if (out->number != 0) {
+        Remember(out->number, NodeTotal{0, 0, false, true});
+        if (counts_->unreadableNumber == 0) counts_->unreadableNumber = out->number;
+      }
       return 0;
     }
     if (DobGetRawType(value) != DobDict) return 0;
@@ -320,6 +326,8 @@ ErrorNumber DSCountTreeOnce(DobDoc document) {
   if (err != 0) return err;
   int64_t held = 0;
   try {
+    // What the count meets is reported by the lookups that meet it, if any do.
+    const ReportMuteScope mute;
     Counter counter(document, heap, atoms, cache.counts);
     err = counter.Held(rootValue, true, &held);
   } catch (const std::bad_alloc&) {
@@ -375,6 +383,7 @@ ErrorNumber DSHeldUnder(DobDoc document, const DobObject* element, MMHeap heap,
   ErrorNumber err = MakeCountAtoms(document, &atoms);
   if (err != 0) return err;
   try {
+    const ReportMuteScope mute;
     Counter counter(document, heap, atoms, cache.counts);
     return counter.Held(element, false, heldOut);
   } catch (const std::bad_alloc&) {
@@ -405,6 +414,35 @@ ErrorNumber DSCountPageTree(DobDoc document, int32_t* countOut) {
     if (err != 0) return err;
   }
   return DSGetPageCount(document, countOut);
+}
+
+bool DSCountMetUnreadableKid(DobDoc document) {
+  const DSTreeCounts* counts = document->pageCache.counts;
+  return counts != nullptr && counts->unreadableNumber != 0;
+}
+
+bool DSIsUnreadableKid(DobDoc document, const DobObject* element) {
+  const DSTreeCounts* counts = document->pageCache.counts;
+  if (counts == nullptr || DobGetRawType(element) != DobRef) return false;
+  auto known = counts->nodes.find(static_cast<uint32_t>(element->value));
+  return known != counts->nodes.end() && known->second.unreadable;
+}
+
+ErrorNumber DSReportUnreadableKid(DobDoc document, const DobObject* element, MMHeap heap) {
+  DSTreeCounts* counts = document->pageCache.counts;
+  if (counts == nullptr) return 0;
+  DobObject first = DobNullValue();
+  if (element == nullptr) {
+    if (counts->unreadableNumber == 0) return 0;
+    DobInitRef(&first, counts->unreadableNumber);
+    element = &first;
+  }
+  if (counts->unreadableReported) return kErrMalformedObject;
+  counts->unreadableReported = true;
+  // Read again, so that the object layer says what is wrong with it.
+  DobObject* value = nullptr;
+  const ErrorNumber err = DobResolve(element, &value, heap, document);
+  return err != 0 ? err : kErrMalformedObject;
 }
 
 void DSReportTreeEnd(DobDoc document, int32_t end) {

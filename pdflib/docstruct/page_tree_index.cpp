@@ -131,7 +131,9 @@ ErrorNumber DSPageIndexOf(const DobObject* pageObject, MMHeap heap, DobDoc docum
   *indexOut = 0;
   // A root /Count that cannot be right has the tree counted before any index is given.
   DSRootClaim root;
-  if (document->pageCache.cursorUsable != 0 && DSReadRootClaim(document, &root) == 0) {
+  if (document->pageCache.cursorUsable != 0 &&
+      document->pageCache.treeState == DSTreeState::kUnchecked &&
+      DSReadRootClaim(document, &root) == 0) {
     DSSettleTreeState(document, root);
   }
   int64_t index = 0;

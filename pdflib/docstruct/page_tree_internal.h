@@ -63,6 +63,12 @@ ErrorNumber DSCountTreeOnce(DobDoc document);
 ErrorNumber DSHeldUnder(DobDoc document, const DobObject* element, MMHeap heap,
                         int64_t* heldOut);
 void DSFreeTreeCounts(DSTreeCounts* counts);
+// Whether the count met a kid it could not read, and whether element is one.
+bool DSCountMetUnreadableKid(DobDoc document);
+bool DSIsUnreadableKid(DobDoc document, const DobObject* element);
+// Reads such a kid again (element; null: the first the count met) so that the object layer
+// reports it, the first time a lookup meets one; its number (or 702 after that).
+ErrorNumber DSReportUnreadableKid(DobDoc document, const DobObject* element, MMHeap heap);
 
 // Whether a node's /Count cannot be right, seen without counting below it: below no page,
 // beyond the pages the file has objects for, or below the number of its kids (each holds a

@@ -192,10 +192,18 @@ void NoteWarning(const char* text) {
   }
 }
 
+namespace {
+thread_local int tMutedScopes = 0;
+}  // namespace
+
+ReportMuteScope::ReportMuteScope() { ++tMutedScopes; }
+ReportMuteScope::~ReportMuteScope() { --tMutedScopes; }
+
 int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const char* sourcePath,
                         const char* text, const void* detail, const char* button1Text,
                         const char* button2Text, const char* button3Text,
                         const char* button4Text, int wideDetail) {
+  if (tMutedScopes > 0) return 1;
   const std::string narrowDetail = NarrowDetail(detail, wideDetail);
   if (code != 0) {
     uint32_t expected = 0;

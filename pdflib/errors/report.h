@@ -83,6 +83,18 @@ class ReportRepeatScope {
   ReportRepeatScope& operator=(const ReportRepeatScope&) = delete;
 };
 
+// While a scope of this class lives on a thread, reports made there are dropped (not written,
+// not counted as reported, not the first error): work that reads ahead of what a run asked
+// for (a count of the page tree) says nothing of what it meets there; the run reports it where
+// it needs it.
+class ReportMuteScope {
+ public:
+  ReportMuteScope();
+  ~ReportMuteScope();
+  ReportMuteScope(const ReportMuteScope&) = delete;
+  ReportMuteScope& operator=(const ReportMuteScope&) = delete;
+};
+
 // A condition the library handled itself (content kept, a value dropped): one line in the
 // status log, no dialog, the first error code untouched.
 void LogWarning(const char* text);

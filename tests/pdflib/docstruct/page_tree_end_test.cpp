@@ -237,6 +237,25 @@ TEST(PageTreeEnd, APurgeKeepsTheEnd) {
   }
 }
 
+// A kid the count cannot read is not reported by the count (a run that never reaches it says
+// nothing of it, as before); the first lookup that passes it reports it, once, and finds the
+// pages after it; past the pages, the lookups end with its number.
+TEST(PageTreeEnd, AKidThatCannotBeReadIsReportedWhereALookupMeetsIt) {
+  PdfText text = Tree("<< /Type /Pages /Kids [10 0 R 5 0 R 11 0 R] /Count 1000 >>", 2);
+  text.Object(5, "<< /Type /Pages /Kids [ +1 ] /Count 5 >>");
+  OpenedDoc file(text);
+  ASSERT_EQ(file.openResult(), 0u);
+  sbtest::ReportCapture reports;
+  int32_t count = -1;
+  EXPECT_EQ(DSGetPageCount(file.doc(), &count), 0u);
+  EXPECT_EQ(reports.Text(), "");
+  const Walk walk = WalkPages(file.doc(), 3);
+  EXPECT_EQ(walk.pages, (std::vector<uint32_t>{10, 11}));
+  EXPECT_EQ(walk.results, (std::vector<ErrorNumber>{0, 0, kErrMalformedObject, kErrMalformedObject}));
+  EXPECT_EQ(Count(reports.Text(), "Error: "), 1u) << reports.Text();
+  EXPECT_EQ(Count(reports.Text(), "(702)"), 1u) << reports.Text();
+}
+
 // A tree that holds no page is said to once, by the count; a document made in memory is not.
 TEST(PageTreeEnd, ATreeWithoutPagesIsReportedOnce) {
   for (const char* count : {"0", "-1", "2"}) {

@@ -145,6 +145,22 @@ TEST(ReportRepeats, ARepeatWithOtherNumbersIsARepeat) {
   EXPECT_EQ(err.find("page 6"), std::string::npos) << err;
 }
 
+// A muted report leaves no trace: not written, not the thread's, not the first error.
+TEST(ReportRepeats, AMutedReportIsDropped) {
+  SilentModeScope silent(1);
+  StatusLogCapture log;
+  ReportedNumbersReset();
+  {
+    const ReportMuteScope mute;
+    ReportTree();
+  }
+  EXPECT_EQ(log.Content(), "");
+  EXPECT_FALSE(ReportedOnThisThread(11001));
+  ReportTree();
+  EXPECT_EQ(log.Content(), kRecord);
+  EXPECT_TRUE(ReportedOnThisThread(11001));
+}
+
 // Each report a person answers is one more answer, never left out.
 TEST(ReportRepeats, AReportAnsweredInADialogIsNeverLeftOut) {
   SilentModeScope silent(0);
