@@ -71,7 +71,7 @@ void CloseSource(SplitJob* job, TextSource* source, int withStream) {
 
 // Acquires, parses and releases every page until one fails (reported) or the job is stopped.
 ErrorNumber ParseEveryPage(SplitJob* job, DobDoc document, int32_t pageCount) {
-  for (int32_t index = 0; index < pageCount; ++index) {
+  for (int32_t index = 0; DSPageWalkGoesOn(document, index, &pageCount); ++index) {
     JobProgressShowStatus(job, kTextParsingPage);
     dsPage page = nullptr;
     ErrorNumber err = DSAcquirePage(document, index, &page);

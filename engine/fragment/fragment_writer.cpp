@@ -73,7 +73,15 @@ ErrorNumber AppendPages(DobDoc fragment, DobDoc source, int32_t firstPage, int32
                         FragmentRun* run) {
   UIWindow dialog = job->dialog.load();
   if (!usePageList || pageList == nullptr) {
-    return DSAppendPages(fragment, kDSAppendAtEnd, source, firstPage, lastPage - firstPage + 1,
+    // A run to the last page /Count claims takes the pages that the walk there found the tree
+    // holding beyond it.
+    int32_t count = 0;
+    const bool toTheEnd = DSGetPageCount(source, &count) == 0 && lastPage == count - 1;
+    ErrorNumber err = DSAppendPages(fragment, kDSAppendAtEnd, source, firstPage,
+                                    lastPage - firstPage + 1, dialog, kJobPageItem,
+                                    kJobDetailItem, job->appendFlag, job->updateMode, run->map);
+    if (err != 0 || !toTheEnd || !DSPageWalkGoesOn(source, count, &count)) return err;
+    return DSAppendPages(fragment, kDSAppendAtEnd, source, lastPage + 1, count - lastPage - 1,
                          dialog, kJobPageItem, kJobDetailItem, job->appendFlag, job->updateMode,
                          run->map);
   }

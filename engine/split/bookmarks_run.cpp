@@ -57,6 +57,9 @@ ErrorNumber WriteChosen(DobDoc source, const char* outputFolder, SplitJob* job, 
   } catch (const std::bad_alloc&) {
     return REPORT_ERROR(kErrNoMem), kErrNoMem;
   }
+  // The scan may have found the tree holding more pages than /Count claims.
+  DSPageWalkGoesOn(source, pageCount, &pageCount);
+  lowestFirst = pageCount;
 
   bool stopped = false;
   ErrorNumber treeEnd = 0;

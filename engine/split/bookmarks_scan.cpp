@@ -74,7 +74,9 @@ ErrorNumber PageOfArray(const Scan& scan, const DobObject* array, int32_t* index
   int32_t index = 0;
   ErrorNumber err = DSPageIndexOf(element, scan.heap, scan.document, &index);
   if (err != 0) return err;
-  if (index < 0 || index >= scan.pageCount) return 0;
+  // The index may lie past /Count in a tree found to hold more pages.
+  int32_t pageCount = scan.pageCount;
+  if (index < 0 || !DSPageWalkGoesOn(scan.document, index, &pageCount)) return 0;
   // A page of another tree (or none) would also give some index: the page there must be it.
   dsPage page = nullptr;
   err = DSAcquirePage(scan.document, index, &page);

@@ -236,7 +236,12 @@ ErrorNumber RefuseLine(ControlLineStatus status, const ControlFileLine& line,
 ErrorNumber RunLine(DobDoc source, SplitJob* job, FragmentRun* run, const ControlLineText& text,
                     int32_t pageCount, const char* outputFolder, bool confine) {
   ControlFileLine line;
-  const ControlLineStatus status = SplitByControlFileParseLine(text.text, pageCount, &line);
+  ControlLineStatus status = SplitByControlFileParseLine(text.text, pageCount, &line);
+  // Past /Count the tree is counted first: it may hold more pages than /Count claims.
+  if (status == ControlLineStatus::kPageOutside && DSCountPageTree(source, &pageCount) == 0) {
+    line = ControlFileLine{};
+    status = SplitByControlFileParseLine(text.text, pageCount, &line);
+  }
   if (status != ControlLineStatus::kOk) return RefuseLine(status, line, text, pageCount);
 
   JobProgressShowStatus(job, kTextCreatingNewFragment);

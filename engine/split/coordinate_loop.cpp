@@ -377,7 +377,7 @@ ErrorNumber Loop::Run() {
   ErrorNumber err = Prepare(&pageCount);
   if (err != 0) return Close(err);
   ErrorNumber treeEnd = 0;
-  for (int32_t i = 0; i < pageCount; ++i) {
+  for (int32_t i = 0; DSPageWalkGoesOn(source_, i, &pageCount); ++i) {
     if (SplitByCoordinateFileCheckPause(job_)) break;
     err = Page(i);
     if (err != 0 && DSPageTreeEndsAt(source_, i)) {

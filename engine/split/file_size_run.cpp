@@ -60,7 +60,10 @@ ErrorNumber GrowInPlace(DobDoc source, int32_t first, int32_t pageCount, SplitJo
     growing->pages += 1;
     if (growing->pages == 1) err = DSCopyCatalogView(source, growing->fragment);
     // A fragment takes at least one page; the last one takes what remains unmeasured.
-    if (err != 0 || job->sizeLimitKb <= 0 || first + growing->pages >= pageCount) break;
+    if (err != 0 || job->sizeLimitKb <= 0 ||
+        !DSPageWalkGoesOn(source, first + growing->pages, &pageCount)) {
+      break;
+    }
     int64_t bytes = 0;
     err = DobDocMeasureSave(growing->fragment, &bytes);
     if (err != 0) break;
@@ -81,7 +84,9 @@ ErrorNumber GrowByEstimates(DobDoc source, int32_t first, int32_t pageCount, Spl
       return 0;
     }
     growing->pages += 1;
-    if (job->sizeLimitKb <= 0 || first + growing->pages >= pageCount) break;
+    if (job->sizeLimitKb <= 0 || !DSPageWalkGoesOn(source, first + growing->pages, &pageCount)) {
+      break;
+    }
     int32_t sizeKb = 0;
     ErrorNumber err = SplitByFileSizeEstimate(source, first, first + growing->pages - 1,
                                               job->dialog.load(), &sizeKb, job->updateMode);
@@ -123,7 +128,7 @@ ErrorNumber RunFragments(DobDoc source, const char* base, SplitJob* job, Fragmen
   JobProgressShowNumber(job, kJobItemPageCount, pageCount);
   int32_t number = 0;
   int32_t fragmentsSinceFlush = 0;
-  for (int32_t first = 0; first < pageCount;) {
+  for (int32_t first = 0; DSPageWalkGoesOn(source, first, &pageCount);) {
     if (SplitJobCheckPauseStop(job)) break;
     // Due after more than 1000 copied pages, or more than 1000 fragments; never while a
     // fragment is connected to the source.

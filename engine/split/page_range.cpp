@@ -30,9 +30,13 @@ void ReportPath(ErrorNumber code, const char* text, const char* path) {
 }
 
 // The run must lie inside the source: a negative first page (a page number 0 turned
-// 0-based) or a count past the end is refused before anything is written.
-ErrorNumber CheckRange(const SplitJob* job, int32_t pageCount) {
+// 0-based) or a count past the end is refused before anything is written. Past /Count the
+// tree is counted first: it may hold more pages than /Count claims.
+ErrorNumber CheckRange(const SplitJob* job, DobDoc source, int32_t pageCount) {
   const int64_t end = static_cast<int64_t>(job->firstPage) + job->pageCount;
+  if (end > pageCount && job->firstPage >= 0 && job->pageCount >= 1) {
+    DSCountPageTree(source, &pageCount);
+  }
   if (job->firstPage < 0 || job->pageCount < 1 || end > pageCount) {
     return REPORT_ERROR(kErrPageOutOfRange), kErrPageOutOfRange;
   }
@@ -113,7 +117,7 @@ ErrorNumber ExtractPageRangeRun(DobDoc source, const char* outputPath, SplitJob*
   if (err == 0) {
     JobProgressShowNumber(job, kJobItemPageCount, pageCount);
     if (SplitJobCheckPauseStop(job) == 0) {
-      err = CheckRange(job, pageCount);
+      err = CheckRange(job, source, pageCount);
       if (err == 0) err = WriteRange(source, outputPath, job, &run);
     }
   }

@@ -111,7 +111,7 @@ ErrorNumber SplitIntoPagesRun(DobDoc source, const char* outputPrefix, SplitJob*
   const std::string folder = FolderOf(prefix);
   const int32_t digits = ClampDigits(job->digits);
   char name[kFragmentPathBytes];
-  while (err == 0 && job->currentPage < pageCount) {
+  while (err == 0 && DSPageWalkGoesOn(source, job->currentPage, &pageCount)) {
     if (SplitJobCheckPauseStop(job)) break;
     err = SplitJobFlushMemory(job, source, &job->pagesSinceFlush);
     if (err != 0) break;

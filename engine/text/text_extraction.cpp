@@ -62,7 +62,8 @@ ErrorNumber RangeListings(SplitJob* job, DobDoc document, SBStream output) {
   ErrorNumber err = DSGetPageCount(document, &pageCount);
   if (err != 0) return err;
   const int64_t end = static_cast<int64_t>(job->firstPage) + job->pageCount;
-  for (int64_t p = job->firstPage < 0 ? 0 : job->firstPage; p < end && p < pageCount; ++p) {
+  for (int64_t p = job->firstPage < 0 ? 0 : job->firstPage;
+       p < end && DSPageWalkGoesOn(document, static_cast<int32_t>(p), &pageCount); ++p) {
     const int32_t index = static_cast<int32_t>(p);
     JobProgressShowStatus(job, kTextParsingPage);
     dsPage page = nullptr;

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "pdflib/docstruct/page_tree_internal.h"
 #include "pdflib/document/doc_open.h"
@@ -90,17 +91,26 @@ struct WalkState {
 // What the root counts for: everything the document claims.
 constexpr int64_t kRootClaim = INT64_MAX;
 
+// How a lookup takes the counts of the tree (the document's DSTreeState).
+enum class CountMode {
+  kTrust,   // as /Count says
+  kWatch,   // as /Count says, watching for a /Count that is wrong
+  kHeld,    // as the tree holds them (some /Count is wrong)
+};
+
 class PageLookup {
  public:
-  PageLookup(DobDoc document, int32_t index, dsPage page, MMHeap heap, const TreeAtoms& atoms)
+  PageLookup(DobDoc document, int32_t index, dsPage page, MMHeap heap, const TreeAtoms& atoms,
+             CountMode mode, int64_t rootClaim, bool quiet)
       : document_(document), index_(index), page_(page), heap_(heap), atoms_(atoms),
-        cache_(&document->pageCache) {}
+        cache_(&document->pageCache), mode_(mode), rootClaim_(rootClaim), quiet_(quiet) {}
 
   ErrorNumber FromRoot(DobObject* root) {
     routeKnown_ = true;
     pathComplete_ = true;
     failed_ = Failure{};
     unreadable_ = Unreadable{};
+    pathNumbers_.clear();
     return Walk(root, 0, 0, kRootClaim);
   }
 
@@ -108,12 +118,20 @@ class PageLookup {
   // what lies below), not from an object that could not be read.
   bool TreeFailed() const { return failed_.set; }
 
+  // A /Count met on the way may be wrong (the lookup stopped, or found its page, before it
+  // could tell): the tree is to be counted and the lookup made again.
+  bool CountInDoubt() const { return inDoubt_; }
+
   // After a failed walk from the root: whether no later index can be found either, because
   // the failure lies where nothing follows it (the tree runs out there).
   bool TreeEndsHere() const {
     if (!failed_.set || !failed_.claimsMore || !pathComplete_) return false;
     return DSNothingAfter(path_, failed_.depth, heap_, document_);
   }
+
+  // After a failed walk from the root: a node claimed more pages than it holds and pages
+  // follow it, so the counts after it are wrong.
+  bool ClaimedMoreBeforePages() const { return failed_.set && failed_.claimsMore; }
 
   // After a walk from the root that stopped at a kid that cannot be read: the first index that
   // no walk can reach, or -1. Every later index meets the same kid (its count is unknown, so no
@@ -132,9 +150,9 @@ class PageLookup {
   // one of the remaining kids of that array (the caller then walks from the root). Only a page
   // is taken there: below a node the walk would not know the nodes above the array, and a node
   // that leads back to one of them (a tree that lists itself) must end as it does from the root.
-  ErrorNumber FromResumePoint(bool* found) {
+  ErrorNumber FromResumePoint(DobObject* root, bool* found) {
     *found = false;
-    const DSPageResumePoint& point = cache_->resume;
+    const DSPageResumePoint point = cache_->resume;
     page_->mediaBox = point.mediaBox;
     page_->cropBox = point.cropBox;
     page_->rotation = point.rotation;
@@ -155,7 +173,11 @@ class PageLookup {
     err = DobDictGet(kid, atoms_.type, &type, heap_, document_);
     if (err != 0 || !DSIsName(type, atoms_.page, heap_, document_)) return err;
     *found = true;
-    err = Descend(state, kid);
+    if (mode_ == CountMode::kWatch && index_ >= point.nearestEnd) {
+      err = CheckResumedEnd(root, point, state);
+      if (err != 0) return err;
+    }
+    err = Descend(state, kid, point.nearestEnd, point.endLevel);
     if (err != 0) return err;
     page_->pageEntry = kid;
     return 0;
@@ -171,20 +193,10 @@ class PageLookup {
     if (point.depth < 0 || point.depth > kDSResumeRouteDepth) return 0;
     DobObject* node = root;
     for (int32_t level = 0;; ++level) {
-      DobObject* resolved = nullptr;
-      if (DobResolve(node, &resolved, heap_, document_) != 0 ||
-          DobGetRawType(resolved) != DobDict) {
-        return 0;
-      }
-      DobObject* kidsValue = nullptr;
-      ErrorNumber err = DobDictGet(node, atoms_.kids, &kidsValue, heap_, document_);
-      if (err != 0) return err;
       DobObject* kids = nullptr;
       int32_t length = 0;
-      if (kidsValue == nullptr || DobResolve(kidsValue, &kids, heap_, document_) != 0 ||
-          DobGetRawType(kids) != DobArray || DobArrayGetLengthDirect(kids, &length) != 0) {
-        return 0;
-      }
+      ErrorNumber err = KidsOf(node, &kids, &length);
+      if (err != 0 || kids == nullptr) return err;
       if (level == point.depth) {
         if (point.position < 0 || point.position >= length) return 0;
         point.kids = kids;
@@ -210,6 +222,27 @@ class PageLookup {
   }
 
  private:
+  // The /Kids array of a node that resolves to a dictionary; null in *kidsOut otherwise.
+  ErrorNumber KidsOf(DobObject* node, DobObject** kidsOut, int32_t* lengthOut) {
+    *kidsOut = nullptr;
+    *lengthOut = 0;
+    DobObject* resolved = nullptr;
+    if (DobResolve(node, &resolved, heap_, document_) != 0 ||
+        DobGetRawType(resolved) != DobDict) {
+      return 0;
+    }
+    DobObject* kidsValue = nullptr;
+    ErrorNumber err = DobDictGet(node, atoms_.kids, &kidsValue, heap_, document_);
+    if (err != 0) return err;
+    DobObject* kids = nullptr;
+    if (kidsValue == nullptr || DobResolve(kidsValue, &kids, heap_, document_) != 0 ||
+        DobGetRawType(kids) != DobArray || DobArrayGetLengthDirect(kids, lengthOut) != 0) {
+      return 0;
+    }
+    *kidsOut = kids;
+    return 0;
+  }
+
   // Looks at node, which holds the pages after the first `running` and counts for claim pages,
   // and goes down until the page is found.
   ErrorNumber Walk(DobObject* node, int32_t depth, int64_t running, int64_t claim) {
@@ -225,6 +258,9 @@ class PageLookup {
       bool fresh = false;
       try {
         fresh = visited.Insert(resolved);
+        if (mode_ == CountMode::kHeld && DobGetRawType(node) == DobRef) {
+          pathNumbers_.push_back(static_cast<uint32_t>(node->value));
+        }
       } catch (const std::bad_alloc&) {
         return REPORT_ERROR(kErrNoMem), kErrNoMem;
       }
@@ -235,6 +271,7 @@ class PageLookup {
       if (err != 0) return err;
       if (DSIsName(type, atoms_.page, heap_, document_)) {
         page_->pageEntry = node;
+        if (mode_ == CountMode::kWatch) CheckEnds(depth);
         return 0;
       }
 
@@ -250,6 +287,10 @@ class PageLookup {
       if (err != 0) return err;
       state.depth = depth;
       state.running = running;
+      // The last index this node counts for (the root: the last the document claims).
+      if (depth < kDSResumeRouteDepth) {
+        ends_[depth] = running + (depth == 0 ? rootClaim_ : claim) - 1;
+      }
       DobObject* kid = nullptr;
       err = ScanKids(&state, &kid);
       if (err != 0) return err;
@@ -259,13 +300,59 @@ class PageLookup {
       } else {
         pathComplete_ = false;
       }
-      err = Descend(state, kid);
+      int64_t nearestEnd = INT64_MAX;
+      int32_t endLevel = 0;
+      for (int32_t level = 0; level <= depth && level < kDSResumeRouteDepth; ++level) {
+        if (ends_[level] < nearestEnd) {
+          nearestEnd = ends_[level];
+          endLevel = level;
+        }
+      }
+      err = Descend(state, kid, nearestEnd, endLevel);
       if (err != 0) return err;
       node = kid;
       running = state.running;
       claim = state.claim;
       ++depth;
     }
+  }
+
+  // The page found at the node of depth pageDepth is the last that a node above it counts
+  // for: that node must hold no page after it, or its /Count claims fewer than it holds.
+  void CheckEnds(int32_t pageDepth) {
+    if (!pathComplete_ || pageDepth > kDSResumeRouteDepth) return;
+    for (int32_t level = 0; level < pageDepth; ++level) {
+      if (ends_[level] != index_) continue;
+      if (!DSNothingAfter(path_ + level, pageDepth - level, heap_, document_)) inDoubt_ = true;
+      return;
+    }
+  }
+
+  // The same for a page found where the previous lookup left off: the arrays above it are
+  // found again down the route.
+  ErrorNumber CheckResumedEnd(DobObject* root, const DSPageResumePoint& point,
+                              const WalkState& state) {
+    if (point.routeKnown == 0 || point.endLevel < 0 || point.endLevel > point.depth) return 0;
+    DSWalkLevel levels[kDSResumeRouteDepth + 1];
+    DobObject* node = root;
+    for (int32_t level = 0; level < point.depth; ++level) {
+      DobObject* kids = nullptr;
+      int32_t length = 0;
+      ErrorNumber err = KidsOf(node, &kids, &length);
+      if (err != 0) return err;
+      if (kids == nullptr || point.route[level] < 0 || point.route[level] >= length ||
+          DobArrayGetDirect(kids, point.route[level], &node) != 0) {
+        inDoubt_ = true;
+        return 0;
+      }
+      levels[level] = DSWalkLevel{kids, length, point.route[level]};
+    }
+    levels[point.depth] = DSWalkLevel{state.kids, state.length, state.position};
+    if (!DSNothingAfter(levels + point.endLevel, point.depth - point.endLevel + 1, heap_,
+                        document_)) {
+      inDoubt_ = true;
+    }
+    return 0;
   }
 
   // Finds the kid that holds the page; state.position and state.running then name the kid and
@@ -276,29 +363,10 @@ class PageLookup {
       DobObject* kid = nullptr;
       ErrorNumber err = DobArrayGetDirect(state->kids, state->position, &kid);
       if (err != 0) return err;
-      // A kid that cannot be read ends the lookup with its own (reported) number: skipping it
-      // would hand out the next page under this one's index.
-      DobObject* kidValue = nullptr;
-      if ((err = DobResolve(kid, &kidValue, heap_, document_)) != 0) {
-        unreadable_ = Unreadable{true, state->depth, state->running};
-        return err;
-      }
-      if (DobGetRawType(kidValue) != DobDict) continue;
-      DobObject* countValue = nullptr;
-      err = DobDictGet(kid, atoms_.count, &countValue, heap_, document_);
-      if (err != 0) return err;
-      int64_t kidCount = 1;
-      if (countValue != nullptr && DobGetType(countValue, heap_, document_) == DobInt) {
-        int32_t value = 0;
-        err = DobGetInt(countValue, &value, heap_, document_);
-        if (err != 0) return err;
-        // A page is one page whatever /Count it carries (as the page index counts it): else
-        // it stood for every index its count claims.
-        DobObject* type = nullptr;
-        err = DobDictGet(kid, atoms_.type, &type, heap_, document_);
-        if (err != 0) return err;
-        kidCount = DSIsName(type, atoms_.page, heap_, document_) ? 1 : value;
-      }
+      int64_t kidCount = 0;
+      err = mode_ == CountMode::kHeld ? HeldCount(kid, &kidCount)
+                                      : ClaimedCount(state, kid, &kidCount);
+      if (err != 0 || inDoubt_) return err;
       if (state->running + kidCount > index_) {
         *kidOut = kid;
         state->claim = kidCount;
@@ -309,14 +377,68 @@ class PageLookup {
     return 0;
   }
 
+  // What a kid counts for by its /Count.
+  ErrorNumber ClaimedCount(const WalkState* state, DobObject* kid, int64_t* countOut) {
+    *countOut = 0;
+    // A kid that cannot be read ends the lookup with its own (reported) number: skipping it
+    // would hand out the next page under this one's index.
+    DobObject* kidValue = nullptr;
+    ErrorNumber err = DobResolve(kid, &kidValue, heap_, document_);
+    if (err != 0) {
+      unreadable_ = Unreadable{true, state->depth, state->running};
+      return err;
+    }
+    if (DobGetRawType(kidValue) != DobDict) return 0;
+    *countOut = 1;
+    DobObject* countValue = nullptr;
+    err = DobDictGet(kid, atoms_.count, &countValue, heap_, document_);
+    if (err != 0 || countValue == nullptr || DobGetType(countValue, heap_, document_) != DobInt) {
+      return err;
+    }
+    int32_t value = 0;
+    err = DobGetInt(countValue, &value, heap_, document_);
+    if (err != 0) return err;
+    // A page is one page whatever /Count it carries (as the page index counts it): else
+    // it stood for every index its count claims.
+    DobObject* type = nullptr;
+    err = DobDictGet(kid, atoms_.type, &type, heap_, document_);
+    if (err != 0) return err;
+    if (DSIsName(type, atoms_.page, heap_, document_)) return 0;
+    *countOut = value;
+    // Such a node may hold pages no scan would look into, or lack pages scans count on.
+    if (mode_ == CountMode::kWatch && DSNodeCountInDoubt(kid, value, heap_, document_)) {
+      inDoubt_ = true;
+    }
+    return 0;
+  }
+
+  // What a kid holds, in a tree whose counts are wrong; a node on the way down to it (a tree
+  // that lists itself) holds nothing here.
+  ErrorNumber HeldCount(DobObject* kid, int64_t* countOut) {
+    *countOut = 0;
+    if (DobGetRawType(kid) == DobRef) {
+      for (uint32_t number : pathNumbers_) {
+        if (number == static_cast<uint32_t>(kid->value)) return 0;
+      }
+    }
+    // A kid that cannot be read holds no page here; the first lookup to pass one says so.
+    if (DSIsUnreadableKid(document_, kid)) {
+      if (!quiet_) DSReportUnreadableKid(document_, kid, heap_);
+      return 0;
+    }
+    return DSHeldUnder(document_, kid, heap_, countOut);
+  }
+
   // Takes what the kid passes on and moves the resume point and the cursor to it.
-  ErrorNumber Descend(const WalkState& state, DobObject* kid) {
+  ErrorNumber Descend(const WalkState& state, DobObject* kid, int64_t nearestEnd,
+                      int32_t endLevel) {
     DSPageResumePoint above{state.kids,      state.position,
                             static_cast<int32_t>(state.running),
                             state.depth,     page_->mediaBox,
                             page_->cropBox,  page_->rotation,
                             page_->resources, {},
-                            0};
+                            0,               nearestEnd,
+                            endLevel};
     if (routeKnown_ && state.depth <= kDSResumeRouteDepth) {
       for (int32_t i = 0; i < state.depth; ++i) above.route[i] = route_[i];
       above.routeKnown = 1;
@@ -372,14 +494,22 @@ class PageLookup {
   MMHeap heap_;
   const TreeAtoms& atoms_;
   DSPageCache* cache_;
+  const CountMode mode_;
+  const int64_t rootClaim_;
+  const bool quiet_;
   // The kid taken at each level of this lookup so far, from the root down.
   int32_t route_[kDSResumeRouteDepth] = {};
   bool routeKnown_ = true;
-  // The arrays this walk from the root went down through (while not deeper than the route).
+  // The arrays this walk from the root went down through (while not deeper than the route),
+  // and the last index each of their owners counts for.
   DSWalkLevel path_[kDSResumeRouteDepth] = {};
+  int64_t ends_[kDSResumeRouteDepth] = {};
   bool pathComplete_ = true;
+  // The object numbers of the nodes this walk went down through.
+  std::vector<uint32_t> pathNumbers_;
   Failure failed_;
   Unreadable unreadable_;
+  bool inDoubt_ = false;
 };
 
 // The tree's own failure at index: one report, saying where the tree ends when it does.
@@ -387,31 +517,92 @@ ErrorNumber ReportTreeFailure(const PageLookup& lookup, DobDoc document, int32_t
                               bool quiet) {
   if (lookup.TreeEndsHere()) {
     DSNotePagesEnd(document, index);
-    if (quiet) return kErrPagesTree;
-    // The same words for every page past the end, so that repeats are known as repeats.
-    char text[120];
-    std::snprintf(text, sizeof text,
-                  "The page tree ends before page %ld: its /Count claims more pages than it holds.",
-                  static_cast<long>(document->pageCache.pagesEnd) + 1);
-    ReportErrorDetailedAnsi(kErrPagesTree, nullptr, SRC_LINE_FILE, text, nullptr, nullptr, nullptr,
-                            nullptr, nullptr);
+    if (!quiet) DSReportTreeEnd(document, document->pageCache.pagesEnd);
     return kErrPagesTree;
   }
   if (!quiet) REPORT_ERROR(kErrPagesTree);
   return kErrPagesTree;
 }
 
-// Finds key in a dictionary without loading anything.
-DobObject* FindWithoutLoading(const DobObject* dictionary, SBAtom key) {
-  int32_t count = 0;
-  if (DobDictGetCountDirect(dictionary, &count) != 0) return nullptr;
-  for (int32_t i = count - 1; i >= 0; --i) {
-    SBAtom entryKey = 0;
-    DobObject* value = nullptr;
-    if (DobDictGetEntryDirect(dictionary, i, &entryKey, &value) != 0) return nullptr;
-    if (entryKey == key) return value;
+CountMode ModeOf(DSTreeState state) {
+  switch (state) {
+    case DSTreeState::kTrusted:
+      return CountMode::kWatch;
+    case DSTreeState::kCounted:
+      return CountMode::kHeld;
+    default:
+      return CountMode::kTrust;
   }
-  return nullptr;
+}
+
+// One lookup in the tree as its state has it. *inDoubt: it met a /Count that may be wrong and
+// reported nothing of it; the tree is to be counted and the lookup made again.
+ErrorNumber LookUpOnce(DobDoc document, int32_t index, dsPage page, bool quiet, int32_t count,
+                       bool* inDoubt) {
+  *inDoubt = false;
+  TreeAtoms atoms;
+  ErrorNumber err = MakeTreeAtoms(document, &atoms);
+  if (err != 0) return err;
+  DobObject* root = nullptr;
+  err = DSGetPagesRoot(document, &root);
+  if (err != 0) return err;
+  MMHeap heap = nullptr;
+  err = DobDocGetPagesHeap(document, &heap);
+  if (err != 0) return err;
+  page->mediaBox = page->cropBox = page->rotation = page->resources = nullptr;
+  page->pageEntry = nullptr;
+  err = CollectInherited(root, page, atoms, heap, document, true);
+  if (err != 0) return err;
+
+  DSPageCache* cache = &document->pageCache;
+  const CountMode mode = ModeOf(cache->treeState);
+  PageLookup lookup(document, index, page, heap, atoms, mode, count, quiet);
+  const bool next = int64_t{cache->resume.base} == int64_t{index} - 1;
+  if (cache->resume.kids == nullptr && cache->resume.routeKnown != 0 && next) {
+    bool ready = false;
+    err = lookup.Reenter(root, &ready);
+    if (err != 0) return err;
+    if (!ready) {
+      page->mediaBox = page->cropBox = page->rotation = page->resources = nullptr;
+      err = CollectInherited(root, page, atoms, heap, document, true);
+      if (err != 0) return err;
+    }
+  }
+  if (cache->resume.kids != nullptr && next) {
+    bool found = false;
+    err = lookup.FromResumePoint(root, &found);
+    if (lookup.CountInDoubt()) {
+      *inDoubt = true;
+      return err;
+    }
+    // A kid that cannot be read is looked at again from the root, which tells whether it hides
+    // every later page.
+    if ((err != 0 && !lookup.MetUnreadableKid()) || found) return err;
+    // The rest of that array does not hold the page as a kid of its own: start again at the
+    // root.
+    page->mediaBox = page->cropBox = page->rotation = page->resources = nullptr;
+    err = CollectInherited(root, page, atoms, heap, document, true);
+    if (err != 0) return err;
+  }
+  cache->cursorKids = nullptr;
+  cache->resume = DSPageResumePoint{};
+  err = lookup.FromRoot(root);
+  // A node that claims more than it holds with pages after it: the counts after it are wrong.
+  if (lookup.CountInDoubt() ||
+      (mode == CountMode::kWatch && err != 0 && lookup.ClaimedMoreBeforePages() &&
+       !lookup.TreeEndsHere())) {
+    *inDoubt = true;
+    return err;
+  }
+  if (err != 0 && lookup.TreeFailed()) return ReportTreeFailure(lookup, document, index, quiet);
+  // A kid that cannot be read (reported where it was read) hides every page after it: the
+  // tree ends there for a walk through the pages, or one with a /Count beyond the real pages
+  // would ask for every page it claims.
+  const int64_t unreachable = err != 0 ? lookup.UnreachableFrom() : -1;
+  if (unreachable >= 0 && unreachable <= index) {
+    DSNotePagesEnd(document, static_cast<int32_t>(unreachable));
+  }
+  return err;
 }
 
 }  // namespace
@@ -433,17 +624,23 @@ ErrorNumber DSGetPageCount(DobDoc document, int32_t* countOut) {
   if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
   if (countOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   *countOut = 0;
-  DobObject* root = nullptr;
-  ErrorNumber err = DSGetPagesRoot(document, &root);
+  DSRootClaim root;
+  ErrorNumber err = DSReadRootClaim(document, &root);
   if (err != 0) return err;
-  DobObject* rootDict = DSPeekLoaded(root, document);
-  if (DobGetRawType(rootDict) != DobDict) return REPORT_ERROR(kErrDictExpected), kErrDictExpected;
-  SBAtom count = 0;
-  err = DSMakeAtom(document, "Count", &count);
-  if (err != 0) return err;
-  DobObject* value = DSPeekLoaded(FindWithoutLoading(rootDict, count), document);
-  if (DobGetRawType(value) != DobInt) return REPORT_ERROR(kErrIntExpected), kErrIntExpected;
-  return DobGetIntDirect(value, countOut);
+  const DSTreeState state = DSSettleTreeState(document, root);
+  const DSPageCache& cache = document->pageCache;
+  if (state == DSTreeState::kCounted || state == DSTreeState::kVerified) {
+    // A walk runs to what the root claims when that is more, so that it ends where the tree
+    // does, with the report; else to the pages the tree holds.
+    const int32_t claim = cache.claimedPages;
+    *countOut = claim > cache.heldPages ? claim : cache.heldPages;
+    if (*countOut > 0) return 0;
+    DSReportNoPage(document);
+    return kErrPagesTree;
+  }
+  if (!root.isInt) return REPORT_ERROR(kErrIntExpected), kErrIntExpected;
+  *countOut = root.claim;
+  return 0;
 }
 
 ErrorNumber DSAcquirePage(DobDoc document, int32_t index, dsPage* pageOut) {
@@ -462,53 +659,24 @@ ErrorNumber DSLookUpPage(DobDoc document, int32_t index, dsPage* pageOut, bool q
   if (page == nullptr) return kErrNoMem;
   *pageOut = page;
 
-  TreeAtoms atoms;
-  ErrorNumber err = MakeTreeAtoms(document, &atoms);
-  if (err != 0) return err;
-  DobObject* root = nullptr;
-  err = DSGetPagesRoot(document, &root);
-  if (err != 0) return err;
-  MMHeap heap = nullptr;
-  err = DobDocGetPagesHeap(document, &heap);
-  if (err != 0) return err;
-  err = CollectInherited(root, page, atoms, heap, document, true);
-  if (err != 0) return err;
-
-  PageLookup lookup(document, index, page, heap, atoms);
-  DSPageCache* cache = &document->pageCache;
-  const bool next = int64_t{cache->resume.base} == int64_t{index} - 1;
-  if (cache->resume.kids == nullptr && cache->resume.routeKnown != 0 && next) {
-    bool ready = false;
-    err = lookup.Reenter(root, &ready);
-    if (err != 0) return err;
-    if (!ready) {
-      page->mediaBox = page->cropBox = page->rotation = page->resources = nullptr;
-      err = CollectInherited(root, page, atoms, heap, document, true);
-      if (err != 0) return err;
+  const DSPageCache& cache = document->pageCache;
+  for (int attempt = 0;; ++attempt) {
+    // Past the pages of a tree found to hold fewer than its /Count claims: a kid that cannot
+    // be read may hold the rest, else the tree ends.
+    if (cache.treeState == DSTreeState::kCounted && index >= cache.heldPages) {
+      DSNotePagesEnd(document, cache.heldPages);
+      MMHeap heap = nullptr;
+      if (DobDocGetPagesHeap(document, &heap) == 0 && DSCountMetUnreadableKid(document)) {
+        return quiet ? kErrMalformedObject : DSReportUnreadableKid(document, nullptr, heap);
+      }
+      if (!quiet) DSReportTreeEnd(document, cache.heldPages);
+      return kErrPagesTree;
     }
+    if (!quiet) DSReportDueCount(document);
+    bool inDoubt = false;
+    const ErrorNumber err = LookUpOnce(document, index, page, quiet, count, &inDoubt);
+    if (!inDoubt || attempt > 0) return err;
+    const ErrorNumber counted = DSCountTreeOnce(document);
+    if (counted != 0) return counted;
   }
-  if (cache->resume.kids != nullptr && next) {
-    bool found = false;
-    err = lookup.FromResumePoint(&found);
-    // A kid that cannot be read is looked at again from the root, which tells whether it hides
-    // every later page.
-    if ((err != 0 && !lookup.MetUnreadableKid()) || found) return err;
-    // The rest of that array does not hold the page as a kid of its own: start again at the
-    // root.
-    page->mediaBox = page->cropBox = page->rotation = page->resources = nullptr;
-    err = CollectInherited(root, page, atoms, heap, document, true);
-    if (err != 0) return err;
-  }
-  cache->cursorKids = nullptr;
-  cache->resume = DSPageResumePoint{};
-  err = lookup.FromRoot(root);
-  if (err != 0 && lookup.TreeFailed()) return ReportTreeFailure(lookup, document, index, quiet);
-  // A kid that cannot be read (reported where it was read) hides every page after it: the
-  // tree ends there for a walk through the pages, or one with a /Count beyond the real pages
-  // would ask for every page it claims.
-  const int64_t unreachable = err != 0 ? lookup.UnreachableFrom() : -1;
-  if (unreachable >= 0 && unreachable <= index) {
-    DSNotePagesEnd(document, static_cast<int32_t>(unreachable));
-  }
-  return err;
 }

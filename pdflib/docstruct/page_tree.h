@@ -37,16 +37,31 @@ struct DSRect {
 constexpr int kDSMaxTreeDepth = 65536;
 
 ErrorNumber DSGetPagesRoot(DobDoc document, DobObject** rootOut);
+// The root's /Count. In a document opened from a file the tree is counted first when that
+// /Count cannot be right (not a positive integer, beyond the file's objects, below the root's
+// kids) or when a lookup found a /Count that may be wrong; when the counts are wrong, lookups
+// follow the pages the tree holds (each in tree order, once), and the count is what the tree
+// holds, or what the root claims when that is more (a walk then ends where the tree does, with
+// the report). A wrong count is reported once per document; a tree that holds no page too
+// (11001).
 ErrorNumber DSGetPageCount(DobDoc document, int32_t* countOut);
 ErrorNumber DSAcquirePage(DobDoc document, int32_t index, dsPage* pageOut);
 
 // True when a lookup found that the tree holds no page at index or after it, whatever /Count
-// claims (that lookup reported 11001 saying so): a walk through the pages ends there.
+// claims (that lookup reported 11001 saying so, or a lookup reaching there will), or a count
+// of the tree did: a walk through the pages ends there.
 bool DSPageTreeEndsAt(DobDoc document, int32_t index);
 // The pages a walk can reach: /Count, or where the tree ends when it holds fewer. Looks the
 // last counted page up, and only when the tree does not reach it searches for the end; what
 // the tree lacks is not reported (objects that cannot be read are, by the object layer).
 ErrorNumber DSGetReachablePageCount(DobDoc document, int32_t* countOut);
+// The count of DSGetPageCount once the tree of a document opened from a file was counted (a
+// walk through all its pages); for a range beyond /Count, which the tree may hold all the same.
+ErrorNumber DSCountPageTree(DobDoc document, int32_t* countOut);
+// Whether a walk through the pages in order goes on at index: it is below *countInOut, or
+// the walk up to it found the tree holding more pages than its /Count claims (*countInOut
+// then takes the count in force).
+bool DSPageWalkGoesOn(DobDoc document, int32_t index, int32_t* countInOut);
 ErrorNumber DSReleasePage(dsPage page);
 
 ErrorNumber DSGetMediaBox(dsPage page, DSRect* boxOut);

@@ -1,6 +1,7 @@
 // The page cursor record and the process-wide switch that lets lookups record it.
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/docstruct/page_tree_cache.h"
+#include "pdflib/docstruct/page_tree_internal.h"
 #include "pdflib/document/doc_record.h"
 #include "pdflib/errors/report.h"
 
@@ -16,6 +17,7 @@ ErrorNumber DSAllocPageCache(DSPageCache* cache) {
 
 ErrorNumber DSReleasePageCache(DSPageCache* cache) {
   if (cache == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  DSFreeTreeCounts(cache->counts);
   *cache = DSPageCache{};
   return 0;
 }

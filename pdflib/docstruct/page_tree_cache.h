@@ -28,7 +28,21 @@ struct DSPageResumePoint {
   // routeKnown is 0 when the owner lies deeper than kDSResumeRouteDepth.
   int32_t route[kDSResumeRouteDepth];
   uint32_t routeKnown;
+  // The first index at which a node on the way down to the array ends by its /Count, and the
+  // shallowest level that ends there: a lookup of that index checks that the node holds no
+  // page after it.
+  int64_t nearestEnd;
+  int32_t endLevel;
 };
+
+// What is known of the counts in a document's page tree. kTrusted: each /Count is taken as
+// given, and lookups watch for signs that one is wrong; kVerified: the tree was counted and
+// every /Count is right; kCounted: some /Count is wrong, and lookups follow the pages the tree
+// holds instead.
+enum class DSTreeState : uint32_t { kUnchecked = 0, kTrusted, kVerified, kCounted };
+
+// The pages each node of a counted tree holds (page_tree_count.cpp).
+class DSTreeCounts;
 
 struct DSPageCache {
   uint32_t cursorUsable;   // set once the document was opened from a file
@@ -43,6 +57,14 @@ struct DSPageCache {
   // claims); a fact about the file, so a purge keeps it. endKnown is 0 until a lookup finds it.
   uint32_t endKnown;
   int32_t pagesEnd;
+  // Also facts about the file, kept by a purge.
+  DSTreeState treeState;
+  int32_t heldPages;        // the pages the tree holds, once it was counted
+  int32_t claimedPages;     // what the root's /Count claims then, 0 when it is no integer
+  uint32_t claimIsInt;
+  uint32_t countReportDue;  // a wrong count to report at the next lookup that reports
+  uint32_t countReported;   // the one report of a wrong count (or of no page) was made
+  DSTreeCounts* counts;     // owned; null until the tree is counted
 };
 
 // Process-wide switch of the cursor; only ever goes from 0 to 1.

@@ -49,7 +49,21 @@ bool EndsAt(DobDoc document, int32_t index) {
 ErrorNumber DSGetReachablePageCount(DobDoc document, int32_t* countOut) {
   if (countOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   ErrorNumber err = DSGetPageCount(document, countOut);
-  if (err != 0 || *countOut <= 0 || !EndsAt(document, *countOut - 1)) return err;
+  if (err != 0) return err;
+  // A tree that was counted holds what was counted; the lookup of the last page counted may
+  // have counted it.
+  const DSPageCache& cache = document->pageCache;
+  const bool counted = cache.treeState == DSTreeState::kCounted;
+  if (counted || *countOut <= 0) {
+    if (counted) *countOut = cache.heldPages;
+    return 0;
+  }
+  const bool ends = EndsAt(document, *countOut - 1);
+  if (cache.treeState == DSTreeState::kCounted) {
+    *countOut = cache.heldPages;
+    return 0;
+  }
+  if (!ends) return 0;
   // Past the end every index ends the tree, before it none does: the end is the first such.
   int32_t low = 0;
   int32_t high = *countOut - 1;
@@ -63,4 +77,13 @@ ErrorNumber DSGetReachablePageCount(DobDoc document, int32_t* countOut) {
   }
   *countOut = low;
   return 0;
+}
+
+bool DSPageWalkGoesOn(DobDoc document, int32_t index, int32_t* countInOut) {
+  if (index < *countInOut) return true;
+  // The walk up to here may have found the tree holding more pages than /Count claims.
+  int32_t count = 0;
+  if (DSGetPageCount(document, &count) != 0) return false;
+  *countInOut = count;
+  return index < count;
 }

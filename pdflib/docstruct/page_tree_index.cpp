@@ -15,24 +15,79 @@ namespace {
 ErrorNumber MalformedWarning() { return REPORT_WARNING(kErrPagesTree), kErrPagesTree; }
 
 // Pages under the kids of parentKids that come before current (all kids when none equals it).
+// *inDoubt: a kid's /Count cannot be right (the tree is to be counted and the index found again).
 ErrorNumber CountKidsBefore(DobObject* kids, const DobObject* current, MMHeap heap,
-                            DobDoc document, int64_t* sumInOut) {
+                            DobDoc document, int64_t* sumInOut, bool* inDoubt) {
   int32_t length = 0;
   ErrorNumber err = DobArrayGetLengthDirect(kids, &length);
   if (err != 0) return err;
+  const DSTreeState state = document->pageCache.treeState;
   for (int32_t i = 0; i < length; ++i) {
     DobObject* kid = nullptr;
     err = DobArrayGetDirect(kids, i, &kid);
     if (err != 0) return err;
     if (DobEqual(kid, current)) break;
+    if (state == DSTreeState::kCounted) {
+      // Some /Count is wrong: what the kid holds, as the lookup counts it.
+      int64_t held = 0;
+      err = DSHeldUnder(document, kid, heap, &held);
+      if (err != 0) return err;
+      *sumInOut += held;
+      continue;
+    }
     int32_t count = 0;
     err = DSCountPagesUnder(kid, heap, document, &count);
     // A kid that is not a dictionary holds no page, as in the lookup.
     if (err == kErrDictExpected) continue;
     if (err != 0) return err;
+    if (state == DSTreeState::kTrusted && DSNodeCountInDoubt(kid, count, heap, document)) {
+      *inDoubt = true;
+      return 0;
+    }
     *sumInOut += count;
   }
   return 0;
+}
+
+// The index of the page by its /Parent chain, as the tree's state counts the kids before it.
+ErrorNumber Climb(const DobObject* pageObject, MMHeap heap, DobDoc document, int64_t* indexOut,
+                  bool* inDoubt) {
+  *indexOut = 0;
+  SBAtom parentKey = 0;
+  SBAtom kidsKey = 0;
+  ErrorNumber err = DSMakeAtom(document, "Parent", &parentKey);
+  if (err == 0) err = DSMakeAtom(document, "Kids", &kidsKey);
+  if (err != 0) return err;
+  const DobObject* current = pageObject;
+  DSNodeSet visited;
+  for (int depth = 0;; ++depth) {
+    DobObject* parent = nullptr;
+    err = DobDictGet(current, parentKey, &parent, heap, document);
+    if (err != 0) return err;
+    DobObject* parentDict = nullptr;
+    if (parent == nullptr || DobResolve(parent, &parentDict, heap, document) != 0 ||
+        DobGetRawType(parentDict) != DobDict) {
+      return 0;  // the root was reached
+    }
+    bool fresh = false;
+    try {
+      fresh = visited.Insert(parentDict);
+    } catch (const std::bad_alloc&) {
+      return REPORT_ERROR(kErrNoMem), kErrNoMem;
+    }
+    if (!fresh || depth >= kDSMaxTreeDepth) return MalformedWarning();
+    DobObject* kids = nullptr;
+    err = DobDictGet(parent, kidsKey, &kids, heap, document);
+    if (err != 0) return err;
+    DobObject* kidsArray = nullptr;
+    if (kids == nullptr || DobResolve(kids, &kidsArray, heap, document) != 0 ||
+        DobGetRawType(kidsArray) != DobArray) {
+      return MalformedWarning();
+    }
+    err = CountKidsBefore(kidsArray, current, heap, document, indexOut, inDoubt);
+    if (err != 0 || *inDoubt) return err;
+    current = parent;
+  }
 }
 
 }  // namespace
@@ -74,43 +129,21 @@ ErrorNumber DSPageIndexOf(const DobObject* pageObject, MMHeap heap, DobDoc docum
   if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
   if (indexOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   *indexOut = 0;
-  SBAtom parentKey = 0;
-  SBAtom kidsKey = 0;
-  ErrorNumber err = DSMakeAtom(document, "Parent", &parentKey);
-  if (err == 0) err = DSMakeAtom(document, "Kids", &kidsKey);
-  if (err != 0) return err;
-
-  int64_t index = 0;
-  const DobObject* current = pageObject;
-  DSNodeSet visited;
-  for (int depth = 0;; ++depth) {
-    DobObject* parent = nullptr;
-    err = DobDictGet(current, parentKey, &parent, heap, document);
-    if (err != 0) return err;
-    DobObject* parentDict = nullptr;
-    if (parent == nullptr || DobResolve(parent, &parentDict, heap, document) != 0 ||
-        DobGetRawType(parentDict) != DobDict) {
-      break;  // the root was reached
-    }
-    bool fresh = false;
-    try {
-      fresh = visited.Insert(parentDict);
-    } catch (const std::bad_alloc&) {
-      return REPORT_ERROR(kErrNoMem), kErrNoMem;
-    }
-    if (!fresh || depth >= kDSMaxTreeDepth) return MalformedWarning();
-    DobObject* kids = nullptr;
-    err = DobDictGet(parent, kidsKey, &kids, heap, document);
-    if (err != 0) return err;
-    DobObject* kidsArray = nullptr;
-    if (kids == nullptr || DobResolve(kids, &kidsArray, heap, document) != 0 ||
-        DobGetRawType(kidsArray) != DobArray) {
-      return MalformedWarning();
-    }
-    err = CountKidsBefore(kidsArray, current, heap, document, &index);
-    if (err != 0) return err;
-    current = parent;
+  // A root /Count that cannot be right has the tree counted before any index is given.
+  DSRootClaim root;
+  if (document->pageCache.cursorUsable != 0 &&
+      document->pageCache.treeState == DSTreeState::kUnchecked &&
+      DSReadRootClaim(document, &root) == 0) {
+    DSSettleTreeState(document, root);
   }
+  int64_t index = 0;
+  bool inDoubt = false;
+  ErrorNumber err = Climb(pageObject, heap, document, &index, &inDoubt);
+  if (err == 0 && inDoubt) {
+    err = DSCountTreeOnce(document);
+    if (err == 0) err = Climb(pageObject, heap, document, &index, &inDoubt);
+  }
+  if (err != 0) return err;
   if (index < std::numeric_limits<int32_t>::min() || index > std::numeric_limits<int32_t>::max()) {
     return MalformedWarning();
   }

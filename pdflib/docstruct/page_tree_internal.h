@@ -16,6 +16,9 @@ ErrorNumber DSMakeAtom(DobDoc document, const char* text, SBAtom* atomOut);
 // else null; never loads and never reports.
 DobObject* DSPeekLoaded(const DobObject* value, DobDoc document);
 
+// Finds key in a dictionary without loading anything; null when it is not there.
+DobObject* DSFindWithoutLoading(const DobObject* dictionary, SBAtom key);
+
 // 1 when value resolves (loading into heap) to a name equal to atom.
 int DSIsName(const DobObject* value, SBAtom atom, MMHeap heap, DobDoc document);
 
@@ -37,6 +40,47 @@ ErrorNumber DSLookUpPage(DobDoc document, int32_t index, dsPage* pageOut, bool q
 
 // Records that the tree holds no page at index or after it.
 void DSNotePagesEnd(DobDoc document, int32_t index);
+
+// What the root of the page tree says, read without loading: its /Count (isInt false when it
+// is no integer there) and the length of its /Kids array (0 when that is not at hand).
+struct DSRootClaim {
+  bool isInt = false;
+  int32_t claim = 0;
+  int32_t kidsLength = 0;
+};
+ErrorNumber DSReadRootClaim(DobDoc document, DSRootClaim* claimOut);
+
+// The state of a document opened from a file, checked on first use: a root /Count that cannot
+// be right has the tree counted at once. Documents made in memory stay kUnchecked (trusted).
+DSTreeState DSSettleTreeState(DobDoc document, const DSRootClaim& root);
+// Counts the pages the tree holds, once per document, and sets its state: kVerified when every
+// /Count is right, else kCounted. It reports nothing: a wrong count is reported by the next
+// lookup that reports (DSReportDueCount), or, for a root /Count beyond the pages, by the
+// lookup that reaches past them.
+ErrorNumber DSCountTreeOnce(DobDoc document);
+// The pages under one element of a /Kids array of a counted tree (what a kid that cannot be
+// read holds: none).
+ErrorNumber DSHeldUnder(DobDoc document, const DobObject* element, MMHeap heap,
+                        int64_t* heldOut);
+void DSFreeTreeCounts(DSTreeCounts* counts);
+// Whether the count met a kid it could not read, and whether element is one.
+bool DSCountMetUnreadableKid(DobDoc document);
+bool DSIsUnreadableKid(DobDoc document, const DobObject* element);
+// Reads such a kid again (element; null: the first the count met) so that the object layer
+// reports it, the first time a lookup meets one; its number (or 702 after that).
+ErrorNumber DSReportUnreadableKid(DobDoc document, const DobObject* element, MMHeap heap);
+
+// Whether a node's /Count cannot be right, seen without counting below it: below no page,
+// beyond the pages the file has objects for, or below the number of its kids (each holds a
+// page unless it is empty).
+bool DSNodeCountInDoubt(const DobObject* node, int64_t claim, MMHeap heap, DobDoc document);
+
+// The one report of a document's page tree ending before its /Count (end is the first index
+// past the pages), and of a tree that holds no page; later calls report nothing.
+void DSReportTreeEnd(DobDoc document, int32_t end);
+void DSReportNoPage(DobDoc document);
+// The report of a wrong count found by counting, when one is due and none was made.
+void DSReportDueCount(DobDoc document);
 
 // The nodes met on one walk through the tree or up its /Parent links, to stop at a cycle.
 class DSNodeSet {

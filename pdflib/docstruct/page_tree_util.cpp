@@ -19,6 +19,18 @@ DobObject* DSPeekLoaded(const DobObject* value, DobDoc document) {
   return entry == nullptr ? nullptr : entry->loaded;
 }
 
+DobObject* DSFindWithoutLoading(const DobObject* dictionary, SBAtom key) {
+  int32_t count = 0;
+  if (DobDictGetCountDirect(dictionary, &count) != 0) return nullptr;
+  for (int32_t i = count - 1; i >= 0; --i) {
+    SBAtom entryKey = 0;
+    DobObject* value = nullptr;
+    if (DobDictGetEntryDirect(dictionary, i, &entryKey, &value) != 0) return nullptr;
+    if (entryKey == key) return value;
+  }
+  return nullptr;
+}
+
 int DSIsName(const DobObject* value, SBAtom atom, MMHeap heap, DobDoc document) {
   if (value == nullptr || DobGetType(value, heap, document) != DobName) return 0;
   SBAtom found = 0;

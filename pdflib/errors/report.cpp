@@ -213,16 +213,27 @@ void LogWarning(const char* text) {
 }
 
 void NoteWarning(const char* text) {
+  // Such a warning may come once per page: repeats are counted as reports' are.
+  const std::string said = text != nullptr ? text : "";
+  if (!ReportRepeatWanted(ReportRepeatKey("Warning", said), said, [&] { return said; })) return;
   LogWarning(text);
   if (gReportsToStandardError.load() != 0) {
     WarningToStandardError(text);
   }
 }
 
+namespace {
+thread_local int tMutedScopes = 0;
+}  // namespace
+
+ReportMuteScope::ReportMuteScope() { ++tMutedScopes; }
+ReportMuteScope::~ReportMuteScope() { --tMutedScopes; }
+
 int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const char* sourcePath,
                         const char* text, const void* detail, const char* button1Text,
                         const char* button2Text, const char* button3Text,
                         const char* button4Text, int wideDetail) {
+  if (tMutedScopes > 0) return 1;
   const std::string narrowDetail = NarrowDetail(detail, wideDetail);
   if (code != 0) {
     uint32_t expected = 0;
@@ -237,8 +248,10 @@ int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const ch
   const char* sourceName = BaseName(sourcePath);
   const std::string head = FormatHeadLine(message, code, sourceName, line);
   const std::string shownDetail = WithSubject(text, narrowDetail);
-  const std::string repeatKey = head + '\n' + (text != nullptr ? text : "") + '\n' + shownDetail;
-  if (!ReportRepeatWanted(repeatKey, [&] { return RepeatSummary(head, text, shownDetail); })) {
+  const std::string said = std::string(text != nullptr ? text : "") + '\n' + shownDetail;
+  const std::string repeatKey = ReportRepeatKey(head, said);
+  if (!ReportRepeatWanted(repeatKey, said,
+                          [&] { return RepeatSummary(head, text, shownDetail); })) {
     return 1;
   }
   WriteStatusLogPieces({head, text != nullptr ? text : "", "  ", shownDetail, "\r\n\r\n"});

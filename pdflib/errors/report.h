@@ -79,11 +79,13 @@ ErrorNumber ReportIfUnreported(ErrorNumber code, int32_t line, const char* sourc
 
 // While a scope of this class lives on a thread (a split's run), a report repeated there (a
 // loop meeting the same failure page after page) is written kReportRepeatsWritten times; later
-// ones with the same number, source line, text and detail are left out and counted, and the
-// scope's end writes one warning line for each such report saying how many ("N more of this
-// report left out: ..."; status log, and standard error where reports go there). Scopes nest;
-// the outermost one's end writes the lines. A report a person answers in a dialog starts its
-// count again.
+// ones with the same number, source line, text and detail, or whose text and detail differ
+// from it only in their numbers (another page's), are left out and counted, and the scope's
+// end writes one warning line for each such report saying how many ("N more of this report
+// left out: ...", "N more of this report, with other numbers, left out: ..."; status log, and
+// standard error where reports go there). NoteWarning's lines are counted the same way.
+// Scopes nest; the outermost one's end writes the lines. A report a person answers in a
+// dialog starts its count again.
 inline constexpr int kReportRepeatsWritten = 5;
 class ReportRepeatScope {
  public:
@@ -91,6 +93,18 @@ class ReportRepeatScope {
   ~ReportRepeatScope();
   ReportRepeatScope(const ReportRepeatScope&) = delete;
   ReportRepeatScope& operator=(const ReportRepeatScope&) = delete;
+};
+
+// While a scope of this class lives on a thread, reports made there are dropped (not written,
+// not counted as reported, not the first error): work that reads ahead of what a run asked
+// for (a count of the page tree) says nothing of what it meets there; the run reports it where
+// it needs it.
+class ReportMuteScope {
+ public:
+  ReportMuteScope();
+  ~ReportMuteScope();
+  ReportMuteScope(const ReportMuteScope&) = delete;
+  ReportMuteScope& operator=(const ReportMuteScope&) = delete;
 };
 
 // A condition the library handled itself (content kept, a value dropped): one line in the

@@ -267,6 +267,29 @@ TEST_F(DebugToolsTest, ParseAllStopsWhereThePageTreeEnds) {
   EXPECT_EQ(splittest::Count(log, "The page tree ends before page"), 1u) << log;
 }
 
+// Page trees whose /Count entries are wrong below the root or at it: each page the tree
+// holds is parsed once, and the count is reported once.
+TEST_F(DebugToolsTest, ParseAllParsesThePagesATreeWithWrongCountsHolds) {
+  const struct {
+    const char* file;
+    ErrorNumber result;
+  } cases[] = {{"count-node-beyond-kids.pdf", kErrPagesTree},
+               {"count-node-beyond-32-bits.pdf", kErrPagesTree},
+               {"count-node-below-kids.pdf", 0},
+               {"count-root-zero.pdf", 0},
+               {"count-root-negative.pdf", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const size_t logBefore = reports_->Text().size();
+    Play({splittest::Fixture(c.file)});
+    ASSERT_EQ(DebugParseAllPagesInteractive(nullptr, nullptr), 0u);
+    EXPECT_EQ(WaitForLastJob(), c.result);
+    const std::string log = reports_->Text().substr(logBefore);
+    EXPECT_EQ(splittest::Count(log, "Error: "), 1u) << log;
+    EXPECT_EQ(splittest::Count(log, "(11001)"), 1u) << log;
+  }
+}
+
 TEST_F(DebugToolsTest, OutputsThatCannotBeMadeEndTheJob) {
   const std::string source = Source4();
   const std::string before = testsupport::ReadFile(source);

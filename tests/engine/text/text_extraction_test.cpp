@@ -124,6 +124,43 @@ TEST_F(TextExtractionTest, ARangePastTheEndOfThePageTreeListsThePagesThatExist) 
   }
 }
 
+// Page trees whose /Count entries are wrong below the root or at it: the range lists the three
+// pages the tree holds, in order, and the count is reported once; the first page is the first
+// the tree holds.
+TEST_F(TextExtractionTest, TreesWithWrongCountsListEachPageOnce) {
+  const std::string out = Out() + "/t.txt";
+  auto listing = [](int k, const char* text) {
+    return "Page " + std::to_string(k) + "\r\ntext 72.000000,700.000000 (" + text + ")\r\n\r\n";
+  };
+  const struct {
+    const char* file;
+    bool overClaimed;
+  } cases[] = {{"count-node-beyond-kids.pdf", true},
+               {"count-node-beyond-32-bits.pdf", true},
+               {"count-node-below-kids.pdf", false},
+               {"count-root-zero.pdf", false},
+               {"count-root-negative.pdf", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    size_t logBefore = reports_->Text().size();
+    EXPECT_EQ(Range(splittest::Fixture(c.file), out, 0, 1000000),
+              c.overClaimed ? kErrPagesTree : 0u);
+    EXPECT_EQ(testsupport::ReadFile(out), Utf16(listing(1, "First page") +
+                                                listing(2, "Second page") +
+                                                listing(3, "Third page")));
+    std::string log = reports_->Text().substr(logBefore);
+    EXPECT_EQ(splittest::Count(log, "Error: "), 1u) << log;
+    EXPECT_EQ(splittest::Count(log, "(11001)"), 1u) << log;
+
+    logBefore = reports_->Text().size();
+    EXPECT_EQ(FirstPage(splittest::Fixture(c.file), out), 0u);
+    EXPECT_EQ(testsupport::ReadFile(out), Utf16("First page\r\n\r\n"));
+    log = reports_->Text().substr(logBefore);
+    // Past the first page nothing is looked up: a root that claims more is not found out.
+    EXPECT_EQ(splittest::Count(log, "(11001)"), c.overClaimed ? 0u : 1u) << log;
+  }
+}
+
 // The text file's missing folders are made, as a split makes its output folder.
 TEST_F(TextExtractionTest, MissingFoldersOfTheTextFileAreMade) {
   const std::string source = Source(4);

@@ -38,6 +38,7 @@ PdfText Tree(const std::string& rootBody, int rootPages) {
 // What looking up every index from 0 to last, in order, gives.
 struct Walk {
   std::vector<ErrorNumber> results;
+  std::vector<uint32_t> pages;  // object numbers of the pages found
   std::vector<bool> ends;  // DSPageTreeEndsAt(index) right after its lookup
 };
 
@@ -46,6 +47,10 @@ Walk WalkPages(DobDoc document, int32_t last) {
   for (int32_t i = 0; i <= last; ++i) {
     dsPage page = nullptr;
     walk.results.push_back(DSAcquirePage(document, i, &page));
+    DobObject* entry = nullptr;
+    if (walk.results.back() == 0 && DSGetPageDict(page, &entry) == 0 && DobIsRef(entry)) {
+      walk.pages.push_back(static_cast<uint32_t>(DobGetRawValue(entry)));
+    }
     if (page != nullptr) DSReleasePage(page);
     walk.ends.push_back(DSPageTreeEndsAt(document, i));
   }
@@ -57,16 +62,22 @@ struct TreeCase {
   PdfText text;
   int32_t last;                      // last index looked up
   std::vector<ErrorNumber> results;  // of indexes 0 to last
+  std::vector<uint32_t> pages;       // object numbers of the pages found, in order
   int32_t end;                       // first index at which the tree ends; -1: never
   int32_t reachable;                 // DSGetReachablePageCount
+  const char* report;                // the one 11001 report's text; "": a plain report
 };
+
+const char* const kEnds2 =
+    "The page tree ends before page 3: its /Count claims more pages than it holds.";
 
 std::vector<TreeCase> Cases() {
   std::vector<TreeCase> cases;
   const ErrorNumber kTree = kErrPagesTree;
   cases.push_back({"root claims beyond 32 bits",
                    Tree("<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 9999999999 >>", 3),
-                   4, {0, 0, 0, kTree, kTree}, 3, 3});
+                   4, {0, 0, 0, kTree, kTree}, {10, 11, 12}, 3, 3,
+                   "The page tree ends before page 4: its /Count claims more pages than it holds."});
   {
     PdfText text = Tree("<< /Type /Pages /Kids [3 0 R null 7 0 R] /Count 100 >>", 0);
     text.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [10 0 R 11 0 R] /Count 100 >>");
@@ -74,44 +85,88 @@ std::vector<TreeCase> Cases() {
     text.Object(10, Page(3));
     text.Object(11, Page(3));
     cases.push_back({"the last node claims more, then only what is no node", text, 3,
-                     {0, 0, kTree, kTree}, 2, 2});
+                     {0, 0, kTree, kTree}, {10, 11}, 2, 2, kEnds2});
   }
   {
     PdfText text = Tree("<< /Type /Pages /Kids [10 0 R 11 0 R 5 0 R] /Count 50 >>", 2);
     text.Object(5, "<< /Type /Pages /Parent 2 0 R /Count 48 >>");
-    cases.push_back({"last node holds nothing and claims many", text, 3, {0, 0, kTree, kTree}, 2,
-                     2});
+    cases.push_back({"last node holds nothing and claims many", text, 3, {0, 0, kTree, kTree},
+                     {10, 11}, 2, 2, kEnds2});
   }
   cases.push_back({"the root lists itself as its last kid",
                    Tree("<< /Type /Pages /Kids [10 0 R 2 0 R] /Count 1000 >>", 1), 2,
-                   {0, kTree, kTree}, 1, 1});
+                   {0, kTree, kTree}, {10}, 1, 1,
+                   "The page tree ends before page 2: its /Count claims more pages than it holds."});
+  cases.push_back({"the root lists itself between pages",
+                   Tree("<< /Type /Pages /Kids [10 0 R 2 0 R 11 0 R] /Count 3 >>", 2), 2,
+                   {0, 0, kTree}, {10, 11}, 2, 2, kEnds2});
   {
-    // A node short of its count with pages after it: the gap fails, the pages after it are
-    // found, and the tree never ends before its count.
+    // A node short of its count with pages after it: they follow its pages, and the tree ends
+    // where they do. The last page it claims is found by the counts, which a lookup that only
+    // passes the node trusts: the search for the end has nothing to search.
     PdfText text = Tree("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 8 >>", 0);
     text.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [10 0 R 11 0 R] /Count 5 >>");
     text.Object(4, "<< /Type /Pages /Parent 2 0 R /Kids [20 0 R 21 0 R 22 0 R] /Count 3 >>");
     for (int number : {10, 11}) text.Object(number, Page(3));
     for (int number : {20, 21, 22}) text.Object(number, Page(4));
-    cases.push_back({"a gap before pages", text, 7, {0, 0, kTree, kTree, kTree, 0, 0, 0}, -1, 8});
+    cases.push_back({"a node claims more with pages after it", text, 6,
+                     {0, 0, 0, 0, 0, kTree, kTree}, {10, 11, 20, 21, 22}, 5, 8,
+                     "The page tree ends before page 6: its /Count claims more pages than it "
+                     "holds."});
+  }
+  {
+    PdfText text = Tree("<< /Type /Pages /Kids [3 0 R 12 0 R] /Count 2 >>", 0);
+    text.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [10 0 R 11 0 R] /Count 1 >>");
+    for (int number : {10, 11}) text.Object(number, Page(3));
+    text.Object(12, Page(2));
+    cases.push_back({"a node claims fewer than it holds", text, 2, {0, 0, 0}, {10, 11, 12}, -1,
+                     3, "The page tree holds 3 pages where its /Count claims 2; all are taken."});
+  }
+  {
+    // The root's count is right; a node's is not.
+    PdfText text = Tree("<< /Type /Pages /Kids [3 0 R 12 0 R 13 0 R] /Count 3 >>", 0);
+    text.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [10 0 R] /Count 0 >>");
+    text.Object(10, Page(3));
+    for (int number : {12, 13}) text.Object(number, Page(2));
+    cases.push_back({"a node claims none and holds a page", text, 2, {0, 0, 0}, {10, 12, 13}, -1,
+                     3,
+                     "The page tree's node 3 0 R holds 1 page where its /Count claims 0; the "
+                     "pages are taken as the tree holds them."});
   }
   {
     PdfText text = Tree("<< /Type /Pages /Kids [10 0 R 11 0 R 5 0 R] /Count 3 >>", 2);
     text.Object(5, "<< /Type /Pages /Parent 2 0 R >>");  // one page, broken
-    cases.push_back({"a broken last page counted once", text, 2, {0, 0, kTree}, -1, 3});
+    cases.push_back({"a broken last page counted once", text, 2, {0, 0, kTree}, {10, 11}, -1, 3,
+                     ""});
   }
   {
     PdfText text = Tree("<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 9999999999 >>", 1);
     text.Object(11, "<< /Type /Page /Parent 2 0 R /Count 9999999999 >>");
-    cases.push_back({"a page that claims more than itself", text, 3, {0, 0, kTree, kTree}, 2, 2});
+    cases.push_back({"a page that claims more than itself", text, 3, {0, 0, kTree, kTree},
+                     {10, 11}, 2, 2, kEnds2});
   }
-  cases.push_back({"a count smaller than the pages",
-                   Tree("<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 2 >>", 3), 2,
-                   {0, 0, kErrPageOutOfRange}, -1, 2});
+  const struct {
+    const char* count;
+    const char* report;
+  } below[] = {
+      {"2", "The page tree holds 3 pages where its /Count claims 2; all are taken."},
+      {"0", "The page tree holds 3 pages where its /Count claims 0; all are taken."},
+      {"-3", "The page tree holds 3 pages where its /Count claims -3; all are taken."},
+      {"3.0", "The page tree holds 3 pages where its /Count gives no number; all are taken."},
+  };
+  for (const auto& b : below) {
+    cases.push_back({"a root count below the pages",
+                     Tree(std::string("<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count ") +
+                              b.count + " >>",
+                          3),
+                     2, {0, 0, 0}, {10, 11, 12}, -1, 3, b.report});
+  }
   return cases;
 }
 
-TEST(PageTreeEnd, FailuresWhereNoLaterPageCanBeSayWhereTheTreeEnds) {
+// Every page the tree holds is found once, in tree order, whether its counts are right or
+// not; a document reports what is wrong with them once, however often lookups meet it.
+TEST(PageTreeEnd, LookupsFollowThePagesTheTreeHolds) {
   for (const TreeCase& c : Cases()) {
     for (uint32_t cursor : {0u, 1u}) {
       SCOPED_TRACE(std::string(c.name) + (cursor != 0 ? ", cursor on" : ""));
@@ -121,18 +176,15 @@ TEST(PageTreeEnd, FailuresWhereNoLaterPageCanBeSayWhereTheTreeEnds) {
       sbtest::ReportCapture reports;
       const Walk walk = WalkPages(file.doc(), c.last);
       EXPECT_EQ(walk.results, c.results);
+      EXPECT_EQ(walk.pages, c.pages);
       for (int32_t i = 0; i <= c.last; ++i) {
         EXPECT_EQ(walk.ends[static_cast<size_t>(i)], c.end >= 0 && i >= c.end) << i;
       }
-      // Each failed lookup is one report; one that finds the end says so, in the same words
-      // for every index past it.
       const std::string log = reports.Text();
-      size_t failed = 0;
-      for (ErrorNumber result : c.results) failed += result == kErrPagesTree ? 1 : 0;
-      EXPECT_EQ(Count(log, "(11001)  from source code"), failed) << log;
-      const std::string ends =
-          "The page tree ends before page " + std::to_string(c.end + 1) + ": its /Count claims";
-      EXPECT_EQ(Count(log, ends), c.end >= 0 ? failed : 0u) << log;
+      EXPECT_EQ(Count(log, "(11001)  from source code"), 1u) << log;
+      if (c.report[0] != '\0') {
+        EXPECT_EQ(Count(log, c.report), 1u) << log;
+      }
     }
   }
 }
@@ -164,7 +216,7 @@ TEST(PageTreeEnd, ReachablePageCountSearchesQuietlyOnlyWhenTheLastPageIsMissing)
 }
 
 // The end is a fact about the file: a purge of the Pages heap keeps it, and lookups after the
-// purge still find every page before it.
+// purge still find every page before it; so are the totals of a counted tree.
 TEST(PageTreeEnd, APurgeKeepsTheEnd) {
   PageCursorScope scope(1);
   OpenedDoc file(Tree("<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 7 >>", 2));
@@ -174,6 +226,60 @@ TEST(PageTreeEnd, APurgeKeepsTheEnd) {
   ASSERT_EQ(DobDocPurgeHeaps(file.doc(), nullptr, 0, 0), 0u);
   EXPECT_TRUE(DSPageTreeEndsAt(file.doc(), 2));
   EXPECT_EQ(WalkPages(file.doc(), 1).results, (std::vector<ErrorNumber>{0, 0}));
+
+  for (const TreeCase& c : Cases()) {
+    if (std::string(c.name) != "a node claims more with pages after it") continue;
+    OpenedDoc counted(c.text);
+    ASSERT_EQ(counted.openResult(), 0u);
+    EXPECT_EQ(WalkPages(counted.doc(), 2).pages, (std::vector<uint32_t>{10, 11, 20}));
+    ASSERT_EQ(DobDocPurgeHeaps(counted.doc(), nullptr, 0, 0), 0u);
+    EXPECT_EQ(WalkPages(counted.doc(), 4).pages, c.pages);
+  }
+}
+
+// A kid the count cannot read is not reported by the count (a run that never reaches it says
+// nothing of it, as before); the first lookup that passes it reports it, once, and finds the
+// pages after it; past the pages, the lookups end with its number.
+TEST(PageTreeEnd, AKidThatCannotBeReadIsReportedWhereALookupMeetsIt) {
+  PdfText text = Tree("<< /Type /Pages /Kids [10 0 R 5 0 R 11 0 R] /Count 1000 >>", 2);
+  text.Object(5, "<< /Type /Pages /Kids [ +1 ] /Count 5 >>");
+  OpenedDoc file(text);
+  ASSERT_EQ(file.openResult(), 0u);
+  sbtest::ReportCapture reports;
+  int32_t count = -1;
+  EXPECT_EQ(DSGetPageCount(file.doc(), &count), 0u);
+  EXPECT_EQ(reports.Text(), "");
+  const Walk walk = WalkPages(file.doc(), 3);
+  EXPECT_EQ(walk.pages, (std::vector<uint32_t>{10, 11}));
+  EXPECT_EQ(walk.results, (std::vector<ErrorNumber>{0, 0, kErrMalformedObject, kErrMalformedObject}));
+  EXPECT_EQ(Count(reports.Text(), "Error: "), 1u) << reports.Text();
+  EXPECT_EQ(Count(reports.Text(), "(702)"), 1u) << reports.Text();
+}
+
+// A tree that holds no page is said to once, by the count; a document made in memory is not.
+TEST(PageTreeEnd, ATreeWithoutPagesIsReportedOnce) {
+  for (const char* count : {"0", "-1", "2"}) {
+    SCOPED_TRACE(count);
+    OpenedDoc file(Tree(std::string("<< /Type /Pages /Kids [] /Count ") + count + " >>", 0));
+    ASSERT_EQ(file.openResult(), 0u);
+    sbtest::ReportCapture reports;
+    int32_t pages = -1;
+    dsPage page = nullptr;
+    if (count[0] == '2') {
+      // One that claims pages ends before its first.
+      EXPECT_EQ(DSGetPageCount(file.doc(), &pages), 0u);
+      EXPECT_EQ(DSAcquirePage(file.doc(), 0, &page), kErrPagesTree);
+      if (page != nullptr) DSReleasePage(page);
+      EXPECT_EQ(Count(reports.Text(), "The page tree ends before page 1"), 1u) << reports.Text();
+      continue;
+    }
+    EXPECT_EQ(DSGetPageCount(file.doc(), &pages), kErrPagesTree);
+    EXPECT_EQ(DSGetPageCount(file.doc(), &pages), kErrPagesTree);
+    EXPECT_EQ(pages, 0);
+    EXPECT_EQ(DSAcquirePage(file.doc(), 0, &page), kErrPageOutOfRange);
+    EXPECT_EQ(Count(reports.Text(), "The page tree holds no page."), 1u) << reports.Text();
+    EXPECT_EQ(Count(reports.Text(), "Error: "), 1u) << reports.Text();
+  }
 }
 
 }  // namespace page_tree_end_test

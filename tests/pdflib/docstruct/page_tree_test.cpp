@@ -128,14 +128,16 @@ TEST(PageLookup, IndexRangeAndPageCount) {
   EXPECT_FALSE(reports.Reported(kErrPageOutOfRange));
 }
 
+// A root /Count that is no integer held in the root is no count to trust: the tree is counted.
+// One it can read once objects are loaded, and that is right, is no failure.
 TEST(PageLookup, RootCountThatCannotBeRead) {
   const struct {
     const char* count;
-    ErrorNumber countResult;
+    const char* report;  // "" when none
   } cases[] = {
-      {"/Count 2.0", kErrIntExpected},
-      {"", kErrIntExpected},
-      {"/Count 9 0 R", kErrIntExpected},  // indirect and not loaded: not read
+      {"/Count 2.0", "The page tree holds 1 page where its /Count gives no number; all are taken."},
+      {"", "The page tree holds 1 page where its /Count gives no number; all are taken."},
+      {"/Count 9 0 R", ""},  // indirect (1), and right
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
@@ -148,11 +150,23 @@ TEST(PageLookup, RootCountThatCannotBeRead) {
     ASSERT_EQ(file.openResult(), 0u);
     sbtest::ReportCapture reports;
     int32_t count = -1;
-    EXPECT_EQ(DSGetPageCount(file.doc(), &count), c.countResult);
-    EXPECT_TRUE(reports.Reported(c.countResult));
-    // An unreadable count counts as 0 pages.
-    EXPECT_EQ(Facts(file.doc(), 0).result, kErrPageOutOfRange);
+    EXPECT_EQ(DSGetPageCount(file.doc(), &count), 0u);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Facts(file.doc(), 0).pageNumber, 10u);
+    EXPECT_EQ(Facts(file.doc(), 1).result, kErrPageOutOfRange);
+    const std::string log = reports.Text();
+    if (c.report[0] != '\0') {
+      EXPECT_NE(log.find(c.report), std::string::npos) << log;
+    }
+    EXPECT_EQ(reports.Reported(kErrPagesTree), c.report[0] != '\0') << log;
   }
+  // In a document made in memory the count is read as it stands.
+  DobDoc made = nullptr;
+  ASSERT_EQ(DobDocNew(&made), 0u);
+  int32_t count = -1;
+  EXPECT_EQ(DSGetPageCount(made, &count), 0u);
+  EXPECT_EQ(count, 0);
+  DobDocClose(made, 1);
 }
 
 TEST(PageLookup, InheritedAttributes) {
@@ -324,8 +338,8 @@ TEST(PageLookup, RootThatIsNotADictionary) {
 }
 
 TEST(PageLookup, CountsAreSummedWithoutOverflow) {
-  // Two claimed subtrees of 2147483000 pages each: the page under the second one lies beyond
-  // what 32 bits can sum.
+  // Two claimed subtrees of 2147483000 pages each, more than the file has objects: the tree is
+  // counted, and the one page it holds is page 0.
   PdfText text;
   text.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   text.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2147483647 >>");
@@ -333,20 +347,36 @@ TEST(PageLookup, CountsAreSummedWithoutOverflow) {
   text.Object(4, "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 2147483000 >>");
   text.Object(5, "<< /Type /Pages /Parent 4 0 R /Kids [10 0 R] /Count 2147483000 >>");
   text.Object(10, "<< /Type /Page /Parent 5 0 R >>");
-  OpenedDoc file(text);
+  {
+    OpenedDoc file(text);
+    ASSERT_EQ(file.openResult(), 0u);
+    sbtest::ReportCapture reports;
+    EXPECT_EQ(Facts(file.doc(), 0).pageNumber, 10u);
+    EXPECT_EQ(Facts(file.doc(), 2147483000).result, kErrPagesTree);
+    DobObject page = dstest::Ref(10);
+    int32_t index = -1;
+    EXPECT_EQ(DSPageIndexOf(&page, file.pagesHeap(), file.doc(), &index), 0u);
+    EXPECT_EQ(index, 0);
+  }
+  // A node listed twice at each of 40 levels holds 2^40 pages by its kids: the sums stop past
+  // any page index, and the pages are found where the claims are too large to follow.
+  PdfText doubled;
+  doubled.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  doubled.Object(2, "<< /Type /Pages /Kids [100 0 R 100 0 R] /Count 2147483647 >>");
+  doubled.Object(10, "<< /Type /Page /Parent 60 0 R >>");
+  doubled.Object(60, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>");
+  for (int level = 61; level <= 100; ++level) {
+    const std::string kid = std::to_string(level - 1) + " 0 R";
+    doubled.Object(level, "<< /Type /Pages /Kids [" + kid + " " + kid + "] /Count 2 >>");
+  }
+  OpenedDoc file(doubled);
   ASSERT_EQ(file.openResult(), 0u);
-  EXPECT_EQ(Facts(file.doc(), 2147483000).pageNumber, 10u);
-  DobObject page = dstest::Ref(10);
-  int32_t index = -1;
-  EXPECT_EQ(DSPageIndexOf(&page, file.pagesHeap(), file.doc(), &index), 0u);
-  EXPECT_EQ(index, 2147483000);
-
-  // Two such subtrees before the page: the index does not fit and is refused.
-  text.Object(2, "<< /Type /Pages /Kids [3 0 R 6 0 R 4 0 R] /Count 2147483647 >>");
-  text.Object(6, "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 2147483000 >>");
-  OpenedDoc twice(text);
-  ASSERT_EQ(twice.openResult(), 0u);
-  EXPECT_EQ(DSPageIndexOf(&page, twice.pagesHeap(), twice.doc(), &index), kErrPagesTree);
+  sbtest::ReportCapture reports;
+  int32_t count = -1;
+  EXPECT_EQ(DSGetPageCount(file.doc(), &count), 0u);
+  EXPECT_EQ(count, INT32_MAX);
+  EXPECT_EQ(Facts(file.doc(), 0).pageNumber, 10u);
+  EXPECT_EQ(Facts(file.doc(), INT32_MAX - 1).pageNumber, 10u);
 }
 
 TEST(PageIndexOf, CountsPagesBeforeThePage) {

@@ -32,6 +32,10 @@ std::string LeftOut(int count, const std::string& what) {
   return "\r\nWarning: " + std::to_string(count) + " more of this report left out: " + what +
          "\r\n";
 }
+std::string LeftOut(int count, const std::string& other, const std::string& what) {
+  return "\r\nWarning: " + std::to_string(count) + " more of this report, " + other +
+         " left out: " + what + "\r\n";
+}
 const std::string kTreeSummary =
     "Error: Pages tree is malformed (11001)  from source code page_tree.cpp line 7  The tree ends.";
 const std::string kOtherSummary = "Error: Malformed object (702)  from source code copy.cpp line 9";
@@ -81,8 +85,14 @@ TEST(ReportRepeats, OutsideAScopeAndWithDifferentWordsEveryReportIsWritten) {
   {
     ReportRepeatScope scope;
     for (int i = 0; i < 3 * kReportRepeatsWritten; ++i) {
-      ReportErrorDetailedAnsi(11001, nullptr, 7, "page_tree.cpp", "page",
-                              std::to_string(i).c_str(), nullptr, nullptr, nullptr, nullptr);
+      const std::string words(static_cast<size_t>(i + 1), 'x');
+      ReportErrorDetailedAnsi(11001, nullptr, 7, "page_tree.cpp", "page", words.c_str(), nullptr,
+                              nullptr, nullptr, nullptr);
+    }
+    // The same report from another source line is another report.
+    for (int line = 1; line <= 3 * kReportRepeatsWritten; ++line) {
+      ReportErrorDetailedAnsi(11001, nullptr, line, "page_tree.cpp", "the same", nullptr,
+                              nullptr, nullptr, nullptr, nullptr);
     }
   }
   EXPECT_EQ(scoped.Content().find("left out"), std::string::npos);
@@ -91,7 +101,64 @@ TEST(ReportRepeats, OutsideAScopeAndWithDifferentWordsEveryReportIsWritten) {
        at = scoped.Content().find("(11001)", at + 1)) {
     ++records;
   }
-  EXPECT_EQ(records, static_cast<size_t>(3 * kReportRepeatsWritten));
+  EXPECT_EQ(records, static_cast<size_t>(6 * kReportRepeatsWritten));
+}
+
+// A report that names another page (or object) each time is the same report: the first ones
+// are written as they are, the rest counted; so are the warnings a loop notes page after page.
+TEST(ReportRepeats, ARepeatWithOtherNumbersIsARepeat) {
+  SilentModeScope silent(1);
+  const int previous = SetReportsToStandardError(1);
+  StatusLogCapture log;
+  ::testing::internal::CaptureStderr();
+  {
+    ReportRepeatScope scope;
+    for (int page = 1; page <= 40; ++page) {
+      const std::string detail = "page " + std::to_string(page) + " (object " +
+                                 std::to_string(page * 10) + ")";
+      ReportErrorDetailedAnsi(11001, nullptr, 7, "page_tree.cpp", "The page is missing.",
+                              detail.c_str(), nullptr, nullptr, nullptr, nullptr);
+      NoteWarning(("The text of this page could not be read:  page " + std::to_string(page))
+                      .c_str());
+    }
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  SetReportsToStandardError(previous);
+  std::string expected;
+  for (int page = 1; page <= kReportRepeatsWritten; ++page) {
+    expected += "\r\nError: Pages tree is malformed (11001)  from source code page_tree.cpp line "
+                "7\r\nThe page is missing.  page " +
+                std::to_string(page) + " (object " + std::to_string(page * 10) + ")\r\n\r\n";
+    expected += "\r\nWarning: The text of this page could not be read:  page " +
+                std::to_string(page) + "\r\n";
+  }
+  expected += LeftOut(40 - kReportRepeatsWritten, "with other numbers,",
+                      "Error: Pages tree is malformed (11001)  from source code page_tree.cpp "
+                      "line 7  The page is missing. page 1 (object 10)");
+  expected += LeftOut(40 - kReportRepeatsWritten, "with other numbers,",
+                      "The text of this page could not be read:  page 1");
+  EXPECT_EQ(log.Content(), expected);
+  EXPECT_NE(err.find("Warning: 35 more of this report, with other numbers, left out: The text "
+                     "of this page could not be read:  page 1\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("page 6"), std::string::npos) << err;
+}
+
+// A muted report leaves no trace: not written, not the thread's, not the first error.
+TEST(ReportRepeats, AMutedReportIsDropped) {
+  SilentModeScope silent(1);
+  StatusLogCapture log;
+  ReportedNumbersReset();
+  {
+    const ReportMuteScope mute;
+    ReportTree();
+  }
+  EXPECT_EQ(log.Content(), "");
+  EXPECT_FALSE(ReportedOnThisThread(11001));
+  ReportTree();
+  EXPECT_EQ(log.Content(), kRecord);
+  EXPECT_TRUE(ReportedOnThisThread(11001));
 }
 
 // Each report a person answers is one more answer, never left out.
