@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pdflib/file/pf.h"
 #include "platform/sys/temp_root.h"
 #include "platform/text/utf8.h"
 
@@ -213,14 +214,8 @@ int64_t FilePathGetSize(const FilePath& path) {
 int FilePathMove(const FilePath& source, const FilePath& destination) {
   const std::string from = SystemPath(source.text);
   const std::string to = SystemPath(destination.text);
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  int error = errno;
-  if (error == EINVAL || error == ENOSYS) {
-    // A file system without the no-replace rename: a link never replaces either.
-    if (::link(from.c_str(), to.c_str()) != 0) return Low16(errno);
-    ::unlink(from.c_str());
-    return 0;
-  }
+  int error = PFRenameNoReplace(from, to);
+  if (error == 0) return 0;
   if (error != EXDEV) return Low16(error);
   // Another file system: copy beside the destination, put it in place without replacing, then
   // delete the source.

@@ -155,15 +155,6 @@ Candidate Examine(const FragmentTarget& target, const FragmentRun* run) {
   return Candidate::kReplaceable;
 }
 
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the flag: a link is made only where no name exists.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
-  return 0;
-}
-
 }  // namespace
 
 ErrorNumber FragmentNameCopy(const std::string& name, size_t room, char* nameOut, int32_t size) {
@@ -255,7 +246,7 @@ ErrorNumber FragmentPublish(FragmentTarget* target, FragmentRun* run,
       }
       if (::rename(tempSystemPath, final.c_str()) != 0) error = errno;
     } else {
-      error = RenameNoReplace(tempSystemPath, final);
+      error = PFRenameNoReplace(tempSystemPath, final);
     }
     if (error == 0) {
       FragmentRunNoteWritten(run, target->path, target->wide);

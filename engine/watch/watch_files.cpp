@@ -3,17 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <linux/fs.h>
 
 #include "engine/fileutil/file_path.h"
 #include "engine/fragment/fragment_target.h"
+#include "pdflib/file/pf.h"
 
 namespace {
 
@@ -30,20 +29,6 @@ bool IsPlainFile(const std::string& path) {
 std::string ToSystem(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
-}
-
-int RenameNoReplace(const std::string& from, const std::string& to) {
-#ifdef SYS_renameat2
-  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) ==
-      0) {
-    return 0;
-  }
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-#endif
-  // A file system without the flag: a link never replaces a name.
-  if (link(from.c_str(), to.c_str()) != 0) return errno;
-  unlink(from.c_str());
-  return 0;
 }
 
 // Copies from into a new hidden file beside to, synced; 0 and its path, or errno.
@@ -185,7 +170,7 @@ int WatchMoveNumbered(const std::string& source, const std::string& folder,
     const std::string to = ToSystem(target);
     if (finalPathOut != nullptr) *finalPathOut = target;
     if (temp.empty()) {
-      result = RenameNoReplace(from, to);
+      result = PFRenameNoReplace(from, to);
       if (result == EXDEV) {
         result = CopyToTemporary(from, to, &temp);
         if (result != 0) return result;

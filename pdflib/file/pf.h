@@ -98,3 +98,6 @@ void PFMakeRelativePath(char16_t* wideOut, const void* target, const void* base,
 std::string PFPathText(const void* path, int wide);
 // The same with every '\' turned into '/', as the system takes it.
 std::string PFSystemPath(const void* path, int wide);
+// Renames a file without ever replacing one (system paths): 0, or the errno of the failure
+// (EEXIST: the name is taken; EXDEV: another file system).
+int PFRenameNoReplace(const std::string& from, const std::string& to);

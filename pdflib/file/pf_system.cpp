@@ -1,4 +1,8 @@
 // Path and message texts as the system and the reports need them.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +31,15 @@ std::string PFSystemPath(const void* path, int wide) {
     if (c == '\\') c = '/';
   }
   return text;
+}
+
+int PFRenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: a link is made only where no name exists.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
 }
 
 std::string PFSystemMessage(int error, size_t maxChars) {
