@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "engine/job/split_job.h"
+#include "engine/split/coordinate_file.h"
+#include "engine/split/file_size.h"
 #include "engine/worker/job_progress.h"
 #include "engine/worker/job_worker.h"
 #include "platform/ui/ui_backend.h"
@@ -257,6 +259,21 @@ class SplitTest : public jobtest::JobTest {
     job->detailItem = kJobDetailItem;
     job->pageItem = kJobPageItem;
     return job;
+  }
+
+  // The coordinate-file run of the job over the source, with these rules, into Out().
+  ErrorNumber RunCoordinateFile(SplitJob* job, const std::string& rules) {
+    const std::string path = Work() + "/rules.crd";
+    testsupport::WriteFile(path, rules);
+    std::snprintf(job->secondPath, sizeof job->secondPath, "%s", path.c_str());
+    std::snprintf(job->outputPath, sizeof job->outputPath, "%s", Out().c_str());
+    return SplitByCoordinateFileRun(job);
+  }
+  // The file-size loop over the open source into Out()/part.pdf.
+  ErrorNumber RunFileSize(SplitJob* job, int32_t limitKb, uint32_t update) {
+    job->sizeLimitKb = limitKb;
+    job->updateMode = update;
+    return SplitByFileSizeLoop(source_->doc(), (Out() + "/part.pdf").c_str(), job);
   }
 
   std::string sourcePath_;

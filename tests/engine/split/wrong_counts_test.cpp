@@ -82,16 +82,10 @@ struct ModeCase {
 
 TEST_F(WrongCountsTest, EveryModeSplitsEachPageOnceAndReportsTheCountOnce) {
   auto coordinate = [this](SplitJob* job, const std::string& rules) {
-    const std::string path = Work() + "/rules.crd";
-    testsupport::WriteFile(path, rules);
-    std::snprintf(job->secondPath, sizeof job->secondPath, "%s", path.c_str());
-    std::snprintf(job->outputPath, sizeof job->outputPath, "%s", Out().c_str());
-    return SplitByCoordinateFileRun(job);
+    return RunCoordinateFile(job, rules);
   };
   auto fileSize = [this](SplitJob* job, int32_t limitKb, uint32_t update) {
-    job->sizeLimitKb = limitKb;
-    job->updateMode = update;
-    return SplitByFileSizeLoop(source_->doc(), (Out() + "/part.pdf").c_str(), job);
+    return RunFileSize(job, limitKb, update);
   };
   auto each = [](const char* name) {
     return [name](const FixtureCase&) {
