@@ -33,10 +33,10 @@ struct tm PlatformLocalTimeMs(int32_t* millisecondsOut) {
     if (gClock) {
       now = gClock();
     } else {
-      struct timespec spec {};
-      clock_gettime(CLOCK_REALTIME, &spec);
-      now = spec.tv_sec;
-      milliseconds = static_cast<int32_t>(spec.tv_nsec / 1000000);
+      struct timespec wall {};
+      clock_gettime(CLOCK_REALTIME, &wall);
+      now = wall.tv_sec;
+      milliseconds = static_cast<int32_t>(wall.tv_nsec / 1000000);
     }
   }
   struct tm result {};

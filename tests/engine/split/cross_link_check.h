@@ -27,8 +27,8 @@ def fragment(path):
     return opened[path]
 
 # A file specification holds the name's bytes as the system has them (UTF-8 here), or UTF-16.
-def file_name(spec):
-    raw = bytes(spec)
+def file_name(text):
+    raw = bytes(text)
     if raw.startswith(b'\xfe\xff'):
         return raw[2:].decode('utf-16-be')
     return raw.decode('utf-8')
@@ -40,8 +40,8 @@ def check(path, what, item, page):
     holder = [f for f in frags if f[1] <= page < f[1] + f[2]][0]
     want = os.path.relpath(holder[0], os.path.dirname(path))
     action = item.A
-    spec = action.F
-    f = file_name(spec.F if isinstance(spec, pikepdf.Dictionary) else spec)
+    file_entry = action.F
+    f = file_name(file_entry.F if isinstance(file_entry, pikepdf.Dictionary) else file_entry)
     dest = action.D
     if isinstance(dest, pikepdf.Array):
         got = int(dest[0])

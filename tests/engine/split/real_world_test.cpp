@@ -349,8 +349,8 @@ def check(path, what, item, page):
     holder = [f for f in frags if f[1] <= page < f[1] + f[2]][0]
     want = os.path.relpath(holder[0], os.path.dirname(path))
     action = item.A
-    spec = action.F
-    f = str(spec.F) if isinstance(spec, pikepdf.Dictionary) else str(spec)
+    file_entry = action.F
+    f = str(file_entry.F) if isinstance(file_entry, pikepdf.Dictionary) else str(file_entry)
     dest = action.D
     if isinstance(dest, pikepdf.Array):
         got = int(dest[0])

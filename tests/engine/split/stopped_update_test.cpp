@@ -31,10 +31,10 @@ def names(pdf):
     return found
 
 def target(folder, action):
-    spec = action.get('/F')
-    if not isinstance(spec, pikepdf.Dictionary) or '/F' not in spec:
-        return 'BAD file specification %r' % spec
-    name = str(spec.F)
+    file_entry = action.get('/F')
+    if not isinstance(file_entry, pikepdf.Dictionary) or '/F' not in file_entry:
+        return 'BAD file entry %r' % file_entry
+    name = str(file_entry.F)
     path = os.path.join(folder, name)
     if name == '' or not os.path.isfile(path):
         return 'BAD no fragment %r' % name
