@@ -20,36 +20,8 @@
 
 namespace {
 
-struct TreeAtoms {
-  SBAtom kids = 0;
-  SBAtom count = 0;
-  SBAtom type = 0;
-  SBAtom page = 0;
-  SBAtom mediaBox = 0;
-  SBAtom cropBox = 0;
-  SBAtom resources = 0;
-  SBAtom rotate = 0;
-};
-
-ErrorNumber MakeTreeAtoms(DobDoc document, TreeAtoms* atoms) {
-  const struct {
-    const char* text;
-    SBAtom* atom;
-  } names[] = {
-      {"Kids", &atoms->kids},         {"Count", &atoms->count},
-      {"Type", &atoms->type},         {"Page", &atoms->page},
-      {"MediaBox", &atoms->mediaBox}, {"CropBox", &atoms->cropBox},
-      {"Resources", &atoms->resources}, {"Rotate", &atoms->rotate},
-  };
-  for (const auto& name : names) {
-    ErrorNumber err = DSMakeAtom(document, name.text, name.atom);
-    if (err != 0) return err;
-  }
-  return 0;
-}
-
 // The inherited attributes of node replace those the record holds; the deepest node wins.
-ErrorNumber CollectInherited(const DobObject* node, dsPage page, const TreeAtoms& atoms,
+ErrorNumber CollectInherited(const DobObject* node, dsPage page, const DSTreeAtoms& atoms,
                              MMHeap heap, DobDoc document, bool setDocument) {
   if (DobGetType(node, heap, document) != DobDict) {
     return REPORT_ERROR(kErrDictExpected), kErrDictExpected;
@@ -100,7 +72,7 @@ enum class CountMode {
 
 class PageLookup {
  public:
-  PageLookup(DobDoc document, int32_t index, dsPage page, MMHeap heap, const TreeAtoms& atoms,
+  PageLookup(DobDoc document, int32_t index, dsPage page, MMHeap heap, const DSTreeAtoms& atoms,
              CountMode mode, int64_t rootClaim, bool quiet)
       : document_(document), index_(index), page_(page), heap_(heap), atoms_(atoms),
         cache_(&document->pageCache), mode_(mode), rootClaim_(rootClaim), quiet_(quiet) {}
@@ -406,7 +378,7 @@ class PageLookup {
     if (DSIsName(type, atoms_.page, heap_, document_)) return 0;
     *countOut = value;
     // Such a node may hold pages no scan would look into, or lack pages scans count on.
-    if (mode_ == CountMode::kWatch && DSNodeCountInDoubt(kid, value, heap_, document_)) {
+    if (mode_ == CountMode::kWatch && DSNodeCountInDoubt(kid, value, atoms_, heap_, document_)) {
       inDoubt_ = true;
     }
     return 0;
@@ -426,7 +398,7 @@ class PageLookup {
       if (!quiet_) DSReportUnreadableKid(document_, kid, heap_);
       return 0;
     }
-    return DSHeldUnder(document_, kid, heap_, countOut);
+    return DSHeldUnder(document_, kid, atoms_, heap_, countOut);
   }
 
   // Takes what the kid passes on and moves the resume point and the cursor to it.
@@ -492,7 +464,7 @@ class PageLookup {
   int32_t index_;
   dsPage page_;
   MMHeap heap_;
-  const TreeAtoms& atoms_;
+  const DSTreeAtoms& atoms_;
   DSPageCache* cache_;
   const CountMode mode_;
   const int64_t rootClaim_;
@@ -540,8 +512,8 @@ CountMode ModeOf(DSTreeState state) {
 ErrorNumber LookUpOnce(DobDoc document, int32_t index, dsPage page, bool quiet, int32_t count,
                        bool* inDoubt) {
   *inDoubt = false;
-  TreeAtoms atoms;
-  ErrorNumber err = MakeTreeAtoms(document, &atoms);
+  DSTreeAtoms atoms;
+  ErrorNumber err = DSMakeTreeAtoms(document, &atoms);
   if (err != 0) return err;
   DobObject* root = nullptr;
   err = DSGetPagesRoot(document, &root);

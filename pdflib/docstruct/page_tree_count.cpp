@@ -42,30 +42,15 @@ class DSTreeCounts {
   // The first count found wrong: the node's object number (0 when it is held directly), what it
   // claims and what it holds.
   bool wrong = false;
-  // The first kid the count could not read (0: none), and whether a lookup reported it since.
-  uint32_t unreadableNumber = 0;
-  bool unreadableReported = false;
   uint32_t wrongNumber = 0;
   int64_t wrongClaim = 0;
   int64_t wrongHeld = 0;
+  // The first kid the count could not read (0: none), and whether a lookup reported it since.
+  uint32_t unreadableNumber = 0;
+  bool unreadableReported = false;
 };
 
 namespace {
-
-struct CountAtoms {
-  SBAtom kids = 0;
-  SBAtom count = 0;
-  SBAtom type = 0;
-  SBAtom page = 0;
-};
-
-ErrorNumber MakeCountAtoms(DobDoc document, CountAtoms* atoms) {
-  ErrorNumber err = DSMakeAtom(document, "Kids", &atoms->kids);
-  if (err == 0) err = DSMakeAtom(document, "Count", &atoms->count);
-  if (err == 0) err = DSMakeAtom(document, "Type", &atoms->type);
-  if (err == 0) err = DSMakeAtom(document, "Page", &atoms->page);
-  return err;
-}
 
 // One element of a /Kids array as the count sees it: a leaf whose pages are known, or a node
 // whose kids are still to be counted.
@@ -81,7 +66,7 @@ struct Element {
 
 class Counter {
  public:
-  Counter(DobDoc document, MMHeap heap, const CountAtoms& atoms, DSTreeCounts* counts)
+  Counter(DobDoc document, MMHeap heap, const DSTreeAtoms& atoms, DSTreeCounts* counts)
       : document_(document), heap_(heap), atoms_(atoms), counts_(counts) {}
 
   // The pages under element; a mismatch with what it claims is noted unless it is the root.
@@ -231,7 +216,7 @@ class Counter {
 
   DobDoc document_;
   MMHeap heap_;
-  const CountAtoms& atoms_;
+  const DSTreeAtoms& atoms_;
   DSTreeCounts* counts_;
 };
 
@@ -315,8 +300,8 @@ ErrorNumber DSCountTreeOnce(DobDoc document) {
     cache.counts = new (std::nothrow) DSTreeCounts;
     if (cache.counts == nullptr) return REPORT_ERROR(kErrNoMem), kErrNoMem;
   }
-  CountAtoms atoms;
-  err = MakeCountAtoms(document, &atoms);
+  DSTreeAtoms atoms;
+  err = DSMakeTreeAtoms(document, &atoms);
   if (err != 0) return err;
   MMHeap heap = nullptr;
   err = DobDocGetPagesHeap(document, &heap);
@@ -374,14 +359,11 @@ DSTreeState DSSettleTreeState(DobDoc document, const DSRootClaim& root) {
   return cache.treeState;
 }
 
-ErrorNumber DSHeldUnder(DobDoc document, const DobObject* element, MMHeap heap,
-                        int64_t* heldOut) {
+ErrorNumber DSHeldUnder(DobDoc document, const DobObject* element, const DSTreeAtoms& atoms,
+                        MMHeap heap, int64_t* heldOut) {
   *heldOut = 0;
   DSPageCache& cache = document->pageCache;
   if (cache.counts == nullptr) return 0;
-  CountAtoms atoms;
-  ErrorNumber err = MakeCountAtoms(document, &atoms);
-  if (err != 0) return err;
   try {
     const ReportMuteScope mute;
     Counter counter(document, heap, atoms, cache.counts);
@@ -391,15 +373,14 @@ ErrorNumber DSHeldUnder(DobDoc document, const DobObject* element, MMHeap heap,
   }
 }
 
-bool DSNodeCountInDoubt(const DobObject* node, int64_t claim, MMHeap heap, DobDoc document) {
+bool DSNodeCountInDoubt(const DobObject* node, int64_t claim, const DSTreeAtoms& atoms,
+                        MMHeap heap, DobDoc document) {
   const int32_t objects = document->xref != nullptr ? XRGetCount(document->xref) : 0;
   if (claim < 0 || claim > objects) return true;
-  SBAtom kidsKey = 0;
-  if (DSMakeAtom(document, "Kids", &kidsKey) != 0) return false;
   DobObject* kidsValue = nullptr;
   DobObject* kids = nullptr;
   int32_t length = 0;
-  return DobDictGet(node, kidsKey, &kidsValue, heap, document) == 0 && kidsValue != nullptr &&
+  return DobDictGet(node, atoms.kids, &kidsValue, heap, document) == 0 && kidsValue != nullptr &&
          DobResolve(kidsValue, &kids, heap, document) == 0 && DobGetRawType(kids) == DobArray &&
          DobArrayGetLengthDirect(kids, &length) == 0 && length > claim;
 }

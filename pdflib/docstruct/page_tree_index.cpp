@@ -16,8 +16,8 @@ ErrorNumber MalformedWarning() { return REPORT_WARNING(kErrPagesTree), kErrPages
 
 // Pages under the kids of parentKids that come before current (all kids when none equals it).
 // *inDoubt: a kid's /Count cannot be right (the tree is to be counted and the index found again).
-ErrorNumber CountKidsBefore(DobObject* kids, const DobObject* current, MMHeap heap,
-                            DobDoc document, int64_t* sumInOut, bool* inDoubt) {
+ErrorNumber CountKidsBefore(DobObject* kids, const DobObject* current, const DSTreeAtoms& atoms,
+                            MMHeap heap, DobDoc document, int64_t* sumInOut, bool* inDoubt) {
   int32_t length = 0;
   ErrorNumber err = DobArrayGetLengthDirect(kids, &length);
   if (err != 0) return err;
@@ -30,7 +30,7 @@ ErrorNumber CountKidsBefore(DobObject* kids, const DobObject* current, MMHeap he
     if (state == DSTreeState::kCounted) {
       // Some /Count is wrong: what the kid holds, as the lookup counts it.
       int64_t held = 0;
-      err = DSHeldUnder(document, kid, heap, &held);
+      err = DSHeldUnder(document, kid, atoms, heap, &held);
       if (err != 0) return err;
       *sumInOut += held;
       continue;
@@ -40,7 +40,7 @@ ErrorNumber CountKidsBefore(DobObject* kids, const DobObject* current, MMHeap he
     // A kid that is not a dictionary holds no page, as in the lookup.
     if (err == kErrDictExpected) continue;
     if (err != 0) return err;
-    if (state == DSTreeState::kTrusted && DSNodeCountInDoubt(kid, count, heap, document)) {
+    if (state == DSTreeState::kTrusted && DSNodeCountInDoubt(kid, count, atoms, heap, document)) {
       *inDoubt = true;
       return 0;
     }
@@ -54,9 +54,9 @@ ErrorNumber Climb(const DobObject* pageObject, MMHeap heap, DobDoc document, int
                   bool* inDoubt) {
   *indexOut = 0;
   SBAtom parentKey = 0;
-  SBAtom kidsKey = 0;
+  DSTreeAtoms atoms;
   ErrorNumber err = DSMakeAtom(document, "Parent", &parentKey);
-  if (err == 0) err = DSMakeAtom(document, "Kids", &kidsKey);
+  if (err == 0) err = DSMakeTreeAtoms(document, &atoms);
   if (err != 0) return err;
   const DobObject* current = pageObject;
   DSNodeSet visited;
@@ -77,14 +77,14 @@ ErrorNumber Climb(const DobObject* pageObject, MMHeap heap, DobDoc document, int
     }
     if (!fresh || depth >= kDSMaxTreeDepth) return MalformedWarning();
     DobObject* kids = nullptr;
-    err = DobDictGet(parent, kidsKey, &kids, heap, document);
+    err = DobDictGet(parent, atoms.kids, &kids, heap, document);
     if (err != 0) return err;
     DobObject* kidsArray = nullptr;
     if (kids == nullptr || DobResolve(kids, &kidsArray, heap, document) != 0 ||
         DobGetRawType(kidsArray) != DobArray) {
       return MalformedWarning();
     }
-    err = CountKidsBefore(kidsArray, current, heap, document, indexOut, inDoubt);
+    err = CountKidsBefore(kidsArray, current, atoms, heap, document, indexOut, inDoubt);
     if (err != 0 || *inDoubt) return err;
     current = parent;
   }

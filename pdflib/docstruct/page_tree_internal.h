@@ -12,6 +12,19 @@
 // Atom of text in the document's stream.
 ErrorNumber DSMakeAtom(DobDoc document, const char* text, SBAtom* atomOut);
 
+// The atoms of the keys a page tree is read by, made once per lookup or count.
+struct DSTreeAtoms {
+  SBAtom kids = 0;
+  SBAtom count = 0;
+  SBAtom type = 0;
+  SBAtom page = 0;
+  SBAtom mediaBox = 0;
+  SBAtom cropBox = 0;
+  SBAtom resources = 0;
+  SBAtom rotate = 0;
+};
+ErrorNumber DSMakeTreeAtoms(DobDoc document, DSTreeAtoms* atoms);
+
 // The value itself when direct, the loaded object when it is a reference to a loaded object,
 // else null; never loads and never reports.
 DobObject* DSPeekLoaded(const DobObject* value, DobDoc document);
@@ -60,8 +73,8 @@ DSTreeState DSSettleTreeState(DobDoc document, const DSRootClaim& root);
 ErrorNumber DSCountTreeOnce(DobDoc document);
 // The pages under one element of a /Kids array of a counted tree (what a kid that cannot be
 // read holds: none).
-ErrorNumber DSHeldUnder(DobDoc document, const DobObject* element, MMHeap heap,
-                        int64_t* heldOut);
+ErrorNumber DSHeldUnder(DobDoc document, const DobObject* element, const DSTreeAtoms& atoms,
+                        MMHeap heap, int64_t* heldOut);
 void DSFreeTreeCounts(DSTreeCounts* counts);
 // Whether the count met a kid it could not read, and whether element is one.
 bool DSCountMetUnreadableKid(DobDoc document);
@@ -73,7 +86,8 @@ ErrorNumber DSReportUnreadableKid(DobDoc document, const DobObject* element, MMH
 // Whether a node's /Count cannot be right, seen without counting below it: below no page,
 // beyond the pages the file has objects for, or below the number of its kids (each holds a
 // page unless it is empty).
-bool DSNodeCountInDoubt(const DobObject* node, int64_t claim, MMHeap heap, DobDoc document);
+bool DSNodeCountInDoubt(const DobObject* node, int64_t claim, const DSTreeAtoms& atoms,
+                        MMHeap heap, DobDoc document);
 
 // The one report of a document's page tree ending before its /Count (end is the first index
 // past the pages), and of a tree that holds no page; later calls report nothing.

@@ -11,6 +11,23 @@ ErrorNumber DSMakeAtom(DobDoc document, const char* text, SBAtom* atomOut) {
   return SBAtomFromName(DobDocGetStream(document), atomOut, text, SRC_LINE_FILE);
 }
 
+ErrorNumber DSMakeTreeAtoms(DobDoc document, DSTreeAtoms* atoms) {
+  const struct {
+    const char* text;
+    SBAtom* atom;
+  } names[] = {
+      {"Kids", &atoms->kids},         {"Count", &atoms->count},
+      {"Type", &atoms->type},         {"Page", &atoms->page},
+      {"MediaBox", &atoms->mediaBox}, {"CropBox", &atoms->cropBox},
+      {"Resources", &atoms->resources}, {"Rotate", &atoms->rotate},
+  };
+  for (const auto& name : names) {
+    ErrorNumber err = DSMakeAtom(document, name.text, name.atom);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
 DobObject* DSPeekLoaded(const DobObject* value, DobDoc document) {
   if (value == nullptr) return nullptr;
   if (DobGetRawType(value) != DobRef) return const_cast<DobObject*>(value);
