@@ -8,13 +8,13 @@
 #include <cstring>
 
 #include "pdflib/errors/report.h"
+#include "pdflib/memory/mm_grow.h"
 #include "pdflib/xref/xref.h"
 
 namespace {
 
 constexpr int32_t kXRBlockEntries = 256;
 constexpr int32_t kXRMaxBlocks = kXRMaxObjects / kXRBlockEntries + 1;
-constexpr int32_t kXRFirstRoom = 16;
 
 // From start on (up to the next run), entries that no one has written hold this offset: -1
 // where the table was created or grown, 0 where a write beyond the count made room.
@@ -38,23 +38,11 @@ namespace {
 
 ErrorNumber NoMemory() { return REPORT_WARNING(kErrNoMem), kErrNoMem; }
 
-// Makes room for slot `needed` in a tracked array of `room` slots, doubling it; new slots are
-// zero. False, the array unchanged, when memory runs out.
-template <typename Slot>
-bool GrowSlots(Slot** slots, int32_t* room, int32_t needed, int32_t limit) {
-  if (needed < *room) return true;
-  if (needed >= limit) return false;
-  int32_t grown = *room < kXRFirstRoom ? kXRFirstRoom : *room;
-  while (grown <= needed) grown = grown > limit / 2 ? limit : grown * 2;
-  auto* bigger = static_cast<Slot*>(
-      MMTrackedCalloc(static_cast<size_t>(grown), sizeof(Slot), SRC_LINE_FILE));
-  if (bigger == nullptr) return false;
-  if (*slots != nullptr) {
-    std::memcpy(bigger, *slots, static_cast<size_t>(*room) * sizeof(Slot));
-    MMTrackedFree(*slots);
-  }
-  *slots = bigger;
-  *room = grown;
+// Makes room for block slot `block`; the new slots hold no block yet.
+bool GrowBlockSlots(XRTable table, int32_t block) {
+  const int32_t oldRoom = table->blockRoom;
+  if (!MMGrowTable(&table->blocks, &table->blockRoom, block, kXRMaxBlocks)) return false;
+  std::fill(table->blocks + oldRoom, table->blocks + table->blockRoom, nullptr);
   return true;
 }
 
@@ -86,7 +74,7 @@ XREntry* StoredEntry(XRTable table, uint32_t number) {
 // Makes the block of number (below the count): its entries up to the count hold their
 // defaults, those beyond it are filled when the table grows over them.
 XREntry* MakeBlock(XRTable table, int32_t block) {
-  if (!GrowSlots(&table->blocks, &table->blockRoom, block, kXRMaxBlocks)) return nullptr;
+  if (!GrowBlockSlots(table, block)) return nullptr;
   if (table->blocks[block] != nullptr) return table->blocks[block];
   auto* entries = static_cast<XREntry*>(
       MMTrackedCalloc(kXRBlockEntries, sizeof(XREntry), SRC_LINE_FILE));
@@ -110,7 +98,7 @@ ErrorNumber Grow(XRTable table, int32_t newCount, int32_t fileOffset) {
   if (last.start == oldCount) {
     last.fileOffset = fileOffset;  // the last run holds no entry yet
   } else if (last.fileOffset != fileOffset) {
-    if (!GrowSlots(&table->runs, &table->runRoom, table->runCount, kXRMaxObjects))
+    if (!MMGrowTable(&table->runs, &table->runRoom, table->runCount, kXRMaxObjects))
       return NoMemory();
     table->runs[table->runCount++] = XRDefaultRun{oldCount, fileOffset};
   }
@@ -134,7 +122,7 @@ ErrorNumber XRCreateTable(XRTable* tableOut, int32_t count) {
   if (count < 0 || count > kXRMaxObjects) return REPORT_ERROR(kErrXRef), kErrXRef;
   auto* table = static_cast<XRTable>(MMTrackedCalloc(1, sizeof(XRTableRecord), SRC_LINE_FILE));
   if (table == nullptr) return NoMemory();
-  if (!GrowSlots(&table->runs, &table->runRoom, 0, kXRMaxObjects)) {
+  if (!MMGrowTable(&table->runs, &table->runRoom, 0, kXRMaxObjects)) {
     MMTrackedFree(table);
     return NoMemory();
   }
@@ -153,8 +141,8 @@ void XRDestroyTable(XRTable table) {
   for (int32_t b = 0; b < table->blockRoom; ++b) {
     if (table->blocks[b] != nullptr) MMTrackedFree(table->blocks[b]);
   }
-  MMTrackedFree(table->blocks);
-  MMTrackedFree(table->runs);
+  MMFreeTable(&table->blocks, &table->blockRoom);
+  MMFreeTable(&table->runs, &table->runRoom);
   MMTrackedFree(table);
 }
 
