@@ -86,23 +86,24 @@ ErrorNumber UpdateDestination(DobObject* value, TreeWalk& walk, bool* unwrittenO
   return err;
 }
 
-// kLeaveOut: the pairs whose destination was not written leave the array, the others move up
-// in their order.
-ErrorNumber DropPairs(const DobObject* names, const std::vector<bool>& drop, TreeWalk& walk) {
+// kLeaveOut: the groups of width elements marked in drop leave the array, the others move up
+// in their order (width 2: the pairs of a name tree; 1: the links of a page).
+ErrorNumber DropGroups(const DobObject* value, const std::vector<bool>& drop, int32_t width,
+                       MMHeap heap, DobDoc document) {
   DobObject* array = nullptr;
-  ErrorNumber err = DobResolve(names, &array, walk.heap, walk.document);
+  ErrorNumber err = DobResolve(value, &array, heap, document);
   if (err != 0) return err;
   int32_t kept = 0;
-  for (size_t pair = 0; err == 0 && pair < drop.size(); ++pair) {
-    if (drop[pair]) continue;
-    const int32_t from = static_cast<int32_t>(2 * pair);
-    for (int32_t k = 0; err == 0 && k < 2 && kept != from; ++k) {
+  for (size_t group = 0; err == 0 && group < drop.size(); ++group) {
+    if (drop[group]) continue;
+    const int32_t from = static_cast<int32_t>(group) * width;
+    for (int32_t k = 0; err == 0 && k < width && kept != from; ++k) {
       DobObject* element = nullptr;
       err = DobArrayGetDirect(array, from + k, &element);
       const DobObject copy = element != nullptr ? *element : DobNullValue();
-      if (err == 0) err = DobArrayPutDirect(array, &copy, kept + k, walk.heap);
+      if (err == 0) err = DobArrayPutDirect(array, &copy, kept + k, heap);
     }
-    kept += 2;
+    kept += width;
   }
   return err != 0 ? err : DobArrayTruncateDirect(array, kept);
 }
@@ -122,7 +123,7 @@ ErrorNumber UpdateNames(const DobObject* names, TreeWalk& walk) {
     drop.push_back(leaveOut);
     any = any || leaveOut;
   }
-  if (err == 0 && any) err = DropPairs(names, drop, walk);
+  if (err == 0 && any) err = DropGroups(names, drop, 2, walk.heap, walk.document);
   return err;
 }
 
@@ -150,28 +151,6 @@ ErrorNumber MakeTreeAtoms(TreeWalk& walk) {
   if (err == 0) err = DAMakeAtom(walk.document, "Names", &walk.names);
   if (err == 0) err = DAMakeAtom(walk.document, "D", &walk.d);
   return err;
-}
-
-// kLeaveOut: the links whose every action was left out leave the page's /Annots; the others
-// move up in their order.
-ErrorNumber DropAnnotations(DobObject* annots, const std::vector<bool>& drop, MMHeap heap,
-                            DobDoc document) {
-  DobObject* array = nullptr;
-  ErrorNumber err = DobResolve(annots, &array, heap, document);
-  if (err != 0) return err;
-  int32_t kept = 0;
-  for (size_t i = 0; err == 0 && i < drop.size(); ++i) {
-    if (drop[i]) continue;
-    const int32_t from = static_cast<int32_t>(i);
-    if (kept != from) {
-      DobObject* element = nullptr;
-      err = DobArrayGetDirect(array, from, &element);
-      const DobObject copy = element != nullptr ? *element : DobNullValue();
-      if (err == 0) err = DobArrayPutDirect(array, &copy, kept, heap);
-    }
-    ++kept;
-  }
-  return err != 0 ? err : DobArrayTruncateDirect(array, kept);
 }
 
 // The destinations of the older /Dests dictionary (kLeaveOut: those not written leave it).
@@ -263,7 +242,8 @@ ErrorNumber DSUpdatePageLinks(dsPage page, DobDoc document, const void* ownPath,
     drop.back() = removed != 0;
     any = any || removed != 0;
   }
-  if (err == 0 && any) err = DropAnnotations(annots, drop, heap, document);
+  // The links whose every action was left out leave the page's /Annots.
+  if (err == 0 && any) err = DropGroups(annots, drop, 1, heap, document);
   return err;
 }
 
