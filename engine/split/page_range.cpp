@@ -18,6 +18,7 @@
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/document/doc.h"
 #include "pdflib/errors/report.h"
+#include "pdflib/file/pf.h"
 
 namespace {
 
@@ -135,10 +136,7 @@ uint32_t ExtractPageRangeWorker(void* argument) {
 
 int PageRangeOutputIsFolder(const char* outputPath) {
   if (outputPath == nullptr || outputPath[0] == '\0') return 0;
-  std::string path(outputPath);
-  for (char& ch : path) {
-    if (ch == '\\') ch = '/';
-  }
+  const std::string path = PFSystemPath(outputPath, 0);
   const std::string last = path.substr(path.find_last_of('/') + 1);
   // "nd/", "nd/." and "nd/.." name folders whether or not they exist yet.
   if (last.empty() || last == "." || last == "..") return 1;
