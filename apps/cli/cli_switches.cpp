@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "apps/cli/cli_starts.h"
@@ -62,6 +64,47 @@ Sw LookUp(const char* token) {
   }
   if (token[2] != '\0') return Sw::kNone;
   return OneLetter(first);
+}
+
+// A token after a whole command line's values that is a switch, not a path: "/de" is a switch,
+// "/dev/x" a path.
+bool LooksLikeSwitch(const char* token) {
+  if (token[0] != '-' && token[0] != '/') return false;
+  if (token[0] == '/' && std::strchr(token + 1, '/') != nullptr) return false;
+  return LookUp(token) != Sw::kNone;
+}
+
+// -s, -t and -xx are whole command lines that take no switch but -h: what to tell the user who
+// gave them another one (given), with the -i/-o form that takes it.
+std::string WholeLineSwitchText(Sw form, Sw given) {
+  if (form == Sw::kXx) {
+    return "The -xx flag is a whole command line and takes no switch but -h: a paper-size split "
+           "cannot replace files or run in update mode, and has no -i/-o form";
+  }
+  struct Taken {
+    Sw sw;
+    const char* name;     // as the message names it
+    const char* written;  // as it is written before the -i/-o form
+  };
+  static constexpr Taken kRange[] = {{Sw::kNe, "-ne", "-ne"}, {Sw::kSh, "-sh", "-sh"}};
+  static constexpr Taken kCoordinate[] = {{Sw::kDe, "-de", "-de"}, {Sw::kNe, "-ne", "-ne"},
+                                          {Sw::kSh, "-sh", "-sh"}, {Sw::kN, "-n", "-n N"},
+                                          {Sw::kF, "-f", "-f N"}};
+  const bool range = form == Sw::kS;
+  const std::string head = std::string(range ? "The outdated -s flag" : "The -t flag") +
+                           " is a whole command line and takes no switch but -h";
+  const std::string io = range ? "-i in.pdf -o out.pdf -r A-B" : "-i in.pdf -o out/ -x rules.crd";
+  if (range && given == Sw::kDe) {
+    return head + "; a page range replaces its file only in update mode: write -ne " + io;
+  }
+  const std::span<const Taken> takes = range ? std::span<const Taken>(kRange) : kCoordinate;
+  for (const Taken& taken : takes) {
+    if (taken.sw == given) {
+      return head + ": for " + taken.name + " write " + taken.written + " " + io;
+    }
+  }
+  return head + " (" + io + " takes " + (range ? "-ne and -sh" : "-de, -ne, -sh, -n and -f") +
+         ")";
 }
 
 bool IsSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
@@ -246,14 +289,29 @@ class Dispatcher {
   ErrorNumber FormLine(int at, size_t size, const char* missing, const char* extra,
                        std::vector<const char*>* line) {
     if (ErrorNumber bad = WholeLine(line); bad != 0) return bad;
+    if (ErrorNumber bad = SwitchWithWholeLine(at, size, *line); bad != 0) return bad;
     if (line->size() > size && (*line)[0] == tokens_[at]) return Bad(extra, (*line)[size]);
     if (line->size() != size || (*line)[0] != tokens_[at]) return Bad(missing, "");
     return 0;
   }
 
+  // A switch before the form (every token before it was read as one), or one after its values,
+  // is named with the -i/-o form that takes it.
+  ErrorNumber SwitchWithWholeLine(int at, size_t size, const std::vector<const char*>& line) {
+    const char* given = nullptr;
+    if (!line.empty() && line[0] != tokens_[at]) {
+      given = line[0];
+    } else if (line.size() > size && LooksLikeSwitch(line[size])) {
+      given = line[size];
+    }
+    if (given == nullptr) return 0;
+    return Bad(WholeLineSwitchText(LookUp(tokens_[at]), LookUp(given)).c_str(), given);
+  }
+
   ErrorNumber PageRangeAtOnce(int at) {
     std::vector<const char*> line;
     if (ErrorNumber bad = WholeLine(&line); bad != 0) return bad;
+    if (ErrorNumber bad = SwitchWithWholeLine(at, 4, line); bad != 0) return bad;
     int32_t first = 0, last = 0;
     // The form and its page range are right: what follows the range is what is wrong.
     if (line.size() > 4 && line[0] == tokens_[at] && CliScanNumbers(line[3], &first, &last) == 2) {

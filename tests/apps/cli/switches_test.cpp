@@ -260,24 +260,44 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
       {{"-s", "a", "b"}, "This outdated -s flag must be followed by input filename, output "
                          "filename, and page range"},
       // The form and its range are right: what follows them is named.
-      {{"-s", "in.pdf", "out.pdf", "12-20", "-ne"},
-       "The outdated -s flag takes nothing after its page range (for other switches use -i "
-       "in.pdf -o out.pdf -r A-B)  -ne"},
       {{"-s", "in.pdf", "out.pdf", "12-20", "more.pdf", "-h", "log"},
        "The outdated -s flag takes nothing after its page range (for other switches use -i "
        "in.pdf -o out.pdf -r A-B)  more.pdf"},
-      {{"-s", "in.pdf", "out.pdf", "x", "-ne"}, "Bad or missing page range."},
+      {{"-t", "in.pdf", "r.crd", "out/", "/dev/x"},
+       "The -t flag takes nothing after its destination folder (for other switches use -i "
+       "in.pdf -o out/ -x rules.crd)  /dev/x"},
       {{"-t", "a", "b"}, "-T flag is missing some parameters.  It expects -t sourcepath "
                          "coordinatefilepath destpath."},
       {{"-xx", "a"}, "-XX flag is missing some parameters.  It expects -XX sourcepath "
                      "destfolderpath."},
-      // The whole-line forms stand first (the status log aside) with all their values after.
-      {{"-ne", "-xx", "a"}, "-XX flag is missing some parameters."},
-      // The form and its values are right: what follows them is named.
-      {{"-xx", "a", "b", "-ne"}, "The -xx flag takes nothing after its destination folder  -ne"},
-      {{"-t", "in.pdf", "r.crd", "out/", "-de", "-h", "log"},
-       "The -t flag takes nothing after its destination folder (for other switches use -i "
-       "in.pdf -o out/ -x rules.crd)  -de"},
+      {{"-xx", "a", "b", "c"}, "The -xx flag takes nothing after its destination folder  c"},
+      // The whole-line forms take no switch but -h: one given before them or after their values
+      // is named, with the -i/-o form that takes it.
+      {{"-ne", "-s", "in.pdf", "out.pdf", "12-20"},
+       "The outdated -s flag is a whole command line and takes no switch but -h: for -ne write "
+       "-ne -i in.pdf -o out.pdf -r A-B  -ne"},
+      {{"-s", "in.pdf", "out.pdf", "12-20", "-SH"},
+       "for -sh write -sh -i in.pdf -o out.pdf -r A-B  -SH"},
+      {{"-s", "in.pdf", "out.pdf", "x", "-ne"}, "for -ne write -ne -i in.pdf -o out.pdf"},
+      {{"-de", "-s", "in.pdf", "out.pdf", "1-2"},
+       "a page range replaces its file only in update mode: write -ne -i in.pdf -o out.pdf -r "
+       "A-B  -de"},
+      {{"-s", "in.pdf", "out.pdf", "1-2", "-n", "3"},
+       "(-i in.pdf -o out.pdf -r A-B takes -ne and -sh)  -n"},
+      {{"-de", "-t", "in.pdf", "r.crd", "out/"},
+       "The -t flag is a whole command line and takes no switch but -h: for -de write -de -i "
+       "in.pdf -o out/ -x rules.crd  -de"},
+      {{"-t", "in.pdf", "r.crd", "out/", "/de", "-h", "log"},
+       "for -de write -de -i in.pdf -o out/ -x rules.crd  /de"},
+      {{"-h", "log", "-n", "3", "-t", "in.pdf", "r.crd", "out/"},
+       "for -n write -n N -i in.pdf -o out/ -x rules.crd  -n"},
+      {{"-ow", "-t", "in.pdf", "r.crd"},
+       "(-i in.pdf -o out/ -x rules.crd takes -de, -ne, -sh, -n and -f)  -ow"},
+      {{"-de", "-xx", "in.pdf", "out/"},
+       "The -xx flag is a whole command line and takes no switch but -h: a paper-size split "
+       "cannot replace files or run in update mode, and has no -i/-o form  -de"},
+      {{"-ne", "-xx", "a"}, "a paper-size split cannot replace files or run in update mode"},
+      {{"-xx", "a", "b", "-ne"}, "a paper-size split cannot replace files or run in update mode"},
       {{"-h", "log", "-t", "a", "b"}, "-T flag is missing some parameters."},
       {{"-s", "a", "b", "x", "-h", "log"}, "Bad page range  x"},
       {{"-xx", "a", "b", "-h", longValue},
