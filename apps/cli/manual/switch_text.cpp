@@ -7,13 +7,19 @@ constexpr CliSwitchLine kActions[] = {
      "every page into its own file, named after the input: `in_1.pdf`, `in_2.pdf`, ..."},
     {"-i in.pdf -o out.pdf -r A-B",
      "pages A to B into the one file `out.pdf` (a file name, not a folder)"},
-    {"-s in.pdf out.pdf A-B", "the same, as the whole command line"},
+    {"-s in.pdf out.pdf A-B",
+     "the same, as the whole command line, which takes no switch but `-h` (`-ne` and `-sh` go "
+     "with `-r`)"},
     {"-i in.pdf -o out/ -c list.txt",
      "by a control file of page ranges and file names; without `-o` its names are full paths"},
     {"-i in.pdf -o out/ -m A-B", "by the bookmarks of levels A to B"},
     {"-i in.pdf -o out/ -x rules.crd", "by a coordinate file"},
-    {"-t in.pdf rules.crd out/", "the same, as the whole command line"},
-    {"-xx in.pdf out/", "by paper size, as the whole command line"},
+    {"-t in.pdf rules.crd out/",
+     "the same, as the whole command line, which takes no switch but `-h` (`-de`, `-ne`, `-sh`, "
+     "`-n` and `-f` go with `-x`)"},
+    {"-xx in.pdf out/",
+     "by paper size, as the whole command line, which takes no switch but `-h`: a paper-size "
+     "split cannot replace files or run in update mode"},
     {"-i in.pdf -o text.txt -ex",
      "the first page's text, as lines in reading order (UTF-16LE, no byte-order mark)"},
     {"-i in.pdf -o text.txt -pr A-B",
@@ -30,10 +36,10 @@ constexpr CliSwitchLine kModifiers[] = {
     {"-n N", "numbers the files with at least N digits (`-k 1`, `-x`)"},
     {"-f N", "the first number; only with `-n`"},
     {"-de",
-     "replaces files that were there before the run (`-k 1`, `-m`, `-x`, `-t`, `-xx`); without "
-     "it `_1`, `_2` ... are added, and a name the run itself already wrote always gets the next "
-     "one. A control file (`-c`) always replaces such files; a page range (`-r`, `-s`) only in "
-     "update mode (`-ne`), else an existing output file stops it with error 419"},
+     "replaces files that were there before the run (`-k 1`, `-m`, `-x`); without it `_1`, `_2` "
+     "... are added, and a name the run itself already wrote always gets the next one. A control "
+     "file (`-c`) always replaces such files; a page range (`-r`) only in update mode (`-ne`), "
+     "else an existing output file stops it with error 419"},
     {"-ne",
      "update mode: bookmarks, named destinations and links carried over and pointed at the right "
      "fragment"},
@@ -42,7 +48,7 @@ constexpr CliSwitchLine kModifiers[] = {
     {"-ns", "`-wc` writes the fragments straight into `output/`, no subfolder per input"},
     {"-h run.log",
      "quiet: no window and no dialog, for scripts; status log `run.log`. The whole command "
-     "lines of `-s`, `-t` and `-xx` take it too, before or after them"},
+     "lines of `-s`, `-t` and `-xx` take it too, before or after them, and no other switch"},
     {"--help", "prints the switches and ends (also `-help`, `-?` and `/?`)"},
     {"--version", "prints the program's name and version and ends"},
 };
