@@ -354,6 +354,8 @@ class Window : public QMainWindow {
     RefreshSoon();
   }
 
+  bool RefreshAsked() const { return refreshAsked_; }
+
   void RefreshSoon() {
     if (refreshAsked_) return;
     refreshAsked_ = true;
@@ -774,6 +776,11 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
       QApplication::sendEvent(target, &press);
       QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
       QApplication::sendEvent(target, &release);
+      // As a shown window does, whose loop runs on: the view drawn anew after the key and the
+      // layout that follows it settled before the next key.
+      do {
+        app.processEvents();
+      } while (window.RefreshAsked());
       app.processEvents();
       std::printf("%s %s: %s\n", child.c_str(), keyName.c_str(),
                   window.StatusText().toUtf8().constData());
