@@ -345,13 +345,14 @@ class Window : public QMainWindow {
   // The zoom changes and the status bar says so at once; the page is drawn anew once the keys
   // already typed are taken, so a burst of zoom keys draws only the view they end at.
   void Zoom(int direction) {
+    const int before = model_.zoom();
     if (direction == 0) {
       model_.startZoom();
     } else {
       model_.stepZoom(direction);
     }
     ShowStatus();
-    RefreshSoon();
+    if (model_.zoom() != before) RefreshSoon();  // a key at a limit changes nothing
   }
 
   bool RefreshAsked() const { return refreshAsked_; }
