@@ -85,6 +85,8 @@ bool VHParseCommandLine(const std::vector<std::string>& args, VHCommandLine* out
         line.shots.keys.emplace_back(text.substr(0, colon),
                                      colon == std::string::npos ? "" : text.substr(colon + 1));
       }
+    } else if (arg == "--status-log") {
+      ok = value(&i, &line.shots.statusLog);
     } else if (arg == "--run") {
       if ((ok = value(&i, &text))) line.runs.push_back(text);
     } else if (arg == "--display-list") {
@@ -118,6 +120,7 @@ std::string VHUsage() {
       {"--check-sizes", "compares every page's size with the renderer's, and ends"},
       {"--key CHILD:KEY", "sends KEY to the tabs, scroll, page or toolbar, prints the status bar, ends"},
       {"--dump-menus", "prints the window's menus and toolbar, and ends"},
+      {"--status-log FILE", "appends each new text of the status bar to FILE as a line"},
       {"--help", "prints this text and ends (also -help, -? and /?)"},
       {"--version", "prints the program's name and version and ends"},
       {"--", "what follows is a file, even when it begins with \"-\""},

@@ -3,7 +3,8 @@
 // files are open, --page N (1-based) and --zoom PERCENT set the view, --display-list FILE writes
 // what is drawn over the page, --screenshot FILE.png and --page-shot FILE.png draw the window or
 // the page view into a PNG and end, --check-sizes compares page sizes with the back end's,
-// --key CHILD:KEY sends a key to a child of the window and prints the status bar.
+// --key CHILD:KEY sends a key to a child of the window and prints the status bar; --status-log
+// FILE appends each new text of the status bar to FILE while the window shows.
 // Opens the files, loads every "*.api" of the plug-in folder (plug_ins beside the program, else
 // the installed tree's, relative to the program) and shows the viewer's window. --headless
 // (also the only mode without a window system) prints the menus and toolbars the plug-ins

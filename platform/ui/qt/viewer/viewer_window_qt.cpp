@@ -19,7 +19,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPdfDocument>
-#include <QPdfDocumentRenderOptions>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -39,6 +39,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/ui/qt/viewer/page_tiles.h"
 #include "platform/ui/ui_headless.h"
 #ifdef QUORVEX_VIEWER_HAVE_UI_QT
 #include "platform/ui/qt/qt_widgets.h"
@@ -114,22 +115,23 @@ class PageView : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  // Only the part asked for is drawn (a scroll step asks for the strip it uncovers): the view
+  // spans the whole page, which at a high zoom is far larger than the window.
+  void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::gray);
+    const QRect area = event->rect();
+    painter.fillRect(area, Qt::gray);
     const auto docs = model_.documents();
     const int active = model_.activeDocument();
     if (active < 0 || active >= static_cast<int>(docs.size()) || items_.empty()) return;
-    QPdfDocument* pdf = Pdf(docs[static_cast<size_t>(active)]);
+    const QString path = Text(docs[static_cast<size_t>(active)]);
+    QPdfDocument* pdf = Pdf(path);
     const VwWinDrawItem& page = items_[0];
     const QSize size(page.right - page.left, page.bottom - page.top);
     if (pdf != nullptr && pdf->status() == QPdfDocument::Status::Ready) {
-      // QPdfDocument turns the page by its own /Rotate; the image has the displayed size.
-      QImage image = pdf->render(model_.page(), size);
-      painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-      painter.drawImage(QPoint(0, 0), image);
+      tiles_.Draw(painter, *pdf, path, model_.page(), size, area);
     } else {
-      painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+      painter.fillRect(QRect(QPoint(0, 0), size) & area, Qt::white);
     }
     for (size_t i = 1; i < items_.size(); ++i) {
       const VwWinDrawItem& item = items_[i];
@@ -225,11 +227,11 @@ class PageView : public QWidget {
                  QPoint(items_[0].right - 1, items_[0].bottom - 1)).contains(p);
   }
 
-  QPdfDocument* Pdf(const std::string& path) {
-    auto& slot = pdfs_[Text(path)];
+  QPdfDocument* Pdf(const QString& path) {
+    auto& slot = pdfs_[path];
     if (!slot) {
       slot = std::make_shared<QPdfDocument>();
-      slot->load(Text(path));
+      slot->load(path);
     }
     return slot.get();
   }
@@ -243,6 +245,7 @@ class PageView : public QWidget {
 
   std::vector<VwWinDrawItem> items_;
   QMap<QString, std::shared_ptr<QPdfDocument>> pdfs_;
+  PageTiles tiles_;
   bool dragging_ = false;
   bool dragStarted_ = false;
   QPoint dragStart_, dragEnd_;
@@ -251,7 +254,7 @@ class PageView : public QWidget {
 
 class Window : public QMainWindow {
  public:
-  explicit Window(VwWinModel& model) : model_(model) {
+  Window(VwWinModel& model, const std::string& statusLog) : model_(model), statusLog_(statusLog) {
     setWindowTitle("quorvexviewer");
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
@@ -339,14 +342,28 @@ class Window : public QMainWindow {
     }
   }
 
+  // The zoom changes and the status bar says so at once; the page is drawn anew once the keys
+  // already typed are taken, so a burst of zoom keys draws only the view they end at.
   void Zoom(int direction) {
+    const int before = model_.zoom();
     if (direction == 0) {
       model_.startZoom();
     } else {
       model_.stepZoom(direction);
     }
-    view_->Refresh();
     ShowStatus();
+    if (model_.zoom() != before) RefreshSoon();  // a key at a limit changes nothing
+  }
+
+  bool RefreshAsked() const { return refreshAsked_; }
+
+  void RefreshSoon() {
+    if (refreshAsked_) return;
+    refreshAsked_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+      refreshAsked_ = false;
+      view_->Refresh();
+    }, Qt::QueuedConnection);
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -468,6 +485,7 @@ class Window : public QMainWindow {
     if (pageLabel_->text() != page) pageLabel_->setText(page);
     const QString zoom = shown ? QStringLiteral("%1%").arg(model_.zoom()) : QString();
     if (zoomLabel_->text() != zoom) zoomLabel_->setText(zoom);
+    LogStatus();
   }
 
  private:
@@ -533,8 +551,8 @@ class Window : public QMainWindow {
       model_.runMenu(name);
       Tabs();
     }
-    view_->Refresh();
     ShowStatus();
+    view_->Refresh();
   }
 
   void BuildMenus() {
@@ -582,7 +600,22 @@ class Window : public QMainWindow {
     }
   }
 
+  // Each new text of the status bar as a line of the status log, when there is one (the window
+  // tests wait on it).
+  void LogStatus() {
+    const QString text = StatusText();
+    if (statusLog_.empty() || text == logged_) return;
+    logged_ = text;
+    if (FILE* out = std::fopen(statusLog_.c_str(), "a")) {
+      std::fprintf(out, "%s\n", text.toUtf8().constData());
+      std::fclose(out);
+    }
+  }
+
   VwWinModel& model_;
+  const std::string statusLog_;
+  QString logged_;
+  bool refreshAsked_ = false;
   QTabBar* tabs_;
   QScrollArea* scroll_;
   PageView* view_;
@@ -661,7 +694,7 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
   QApplication app(argc, argv);
   RunningApp running(&app);
   if (gEndAsked.load()) return 0;  // a signal came before the window was made
-  Window window(model);
+  Window window(model, shots.statusLog);
   model.setDragLoop([&window](int32_t* x, int32_t* y) { return window.view()->Drag(x, y); });
   model.setAlerts([&window](int32_t icon, const std::string& message, const std::string& b1,
                             const std::string& b2) {
@@ -744,6 +777,11 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
       QApplication::sendEvent(target, &press);
       QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
       QApplication::sendEvent(target, &release);
+      // As a shown window does, whose loop runs on: the view drawn anew after the key and the
+      // layout that follows it settled before the next key.
+      do {
+        app.processEvents();
+      } while (window.RefreshAsked());
       app.processEvents();
       std::printf("%s %s: %s\n", child.c_str(), keyName.c_str(),
                   window.StatusText().toUtf8().constData());

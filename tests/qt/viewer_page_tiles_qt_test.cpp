@@ -1,0 +1,138 @@
+// The viewer's page tiles: a page drawn in tiles looks as the page drawn whole (right place, no
+// flip, no seams, turned pages too), only the tiles under the area asked for are drawn, they are
+// kept for the next paint, and their memory stays within the cap.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPdfDocument>
+#include <cstdlib>
+
+#include "platform/ui/qt/viewer/page_tiles.h"
+
+namespace qttest {
+namespace viewer_page_tiles_qt_test {
+
+QString Corpus(const char* name) {
+  return QString::fromUtf8(QUORVEX_CORPUS_DIR) + "/" + QString::fromUtf8(name);
+}
+
+// The page drawn whole by the renderer, on white, as the view showed it before it had tiles.
+QImage WholeOnWhite(QPdfDocument& pdf, int page, QSize size) {
+  QImage out(size, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::white);
+  QPainter painter(&out);
+  painter.drawImage(QPoint(0, 0), pdf.render(page, size));
+  return out;
+}
+
+// What the tiles draw of `area` into an image of `frame` (page pixels), grey where they draw not.
+QImage Drawn(PageTiles& tiles, QPdfDocument& pdf, int page, QSize size, QRect area, QRect frame) {
+  QImage out(frame.size(), QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::gray);
+  QPainter painter(&out);
+  painter.translate(-frame.topLeft());
+  tiles.Draw(painter, pdf, "doc", page, size, area);
+  return out;
+}
+QImage Drawn(PageTiles& tiles, QPdfDocument& pdf, int page, QSize size, QRect area) {
+  return Drawn(tiles, pdf, page, size, area, area);
+}
+
+// The 8 x 8 pixel blocks whose mean grey differs by more than 40 of 255. The renderer's own
+// anti-aliasing differs a little at a clip; a page two pixels off differs wherever it has ink.
+int BlocksApart(const QImage& a, const QImage& b) {
+  int count = 0;
+  for (int by = 0; by + 8 <= a.height(); by += 8) {
+    for (int bx = 0; bx + 8 <= a.width(); bx += 8) {
+      int sum = 0;
+      for (int y = by; y < by + 8; ++y) {
+        for (int x = bx; x < bx + 8; ++x) sum += qGray(a.pixel(x, y)) - qGray(b.pixel(x, y));
+      }
+      count += std::abs(sum) > 40 * 64;
+    }
+  }
+  return count;
+}
+
+qint64 Ink(const QImage& image) {
+  qint64 count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) count += qGray(image.pixel(x, y)) < 128;
+  }
+  return count;
+}
+
+TEST(ViewerPageTilesQt, TiledPageLooksAsThePageDrawnWhole) {
+  struct Case {
+    const char* file;
+    int page;
+  } cases[] = {{"pdflatex-4-pages-classic.pdf", 0},  // text across many tiles
+               {"rotated-4-pages.pdf", 1},           // turned by its /Rotate
+               {"geotopo-117-pages-outlines.pdf", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    QPdfDocument pdf;
+    pdf.load(Corpus(c.file));
+    ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
+    // Three times the size in points: above the whole-page limit, so it is drawn in tiles.
+    const QSize size = (pdf.pagePointSize(c.page) * 3.0).toSize();
+    ASSERT_GT(static_cast<qint64>(size.width()) * size.height(), PageTiles::kWholePagePixels);
+    PageTiles tiles;
+    const QImage tiled = Drawn(tiles, pdf, c.page, size, QRect(QPoint(0, 0), size));
+    const QImage whole = WholeOnWhite(pdf, c.page, size);
+    const int across = (size.width() + PageTiles::kTile - 1) / PageTiles::kTile;
+    const int down = (size.height() + PageTiles::kTile - 1) / PageTiles::kTile;
+    EXPECT_EQ(tiles.renders(), across * down);
+    EXPECT_GT(Ink(whole), 1000);
+    EXPECT_EQ(BlocksApart(tiled, whole), 0);
+    // The check sees a tile two pixels off.
+    EXPECT_GT(BlocksApart(tiled.copy(QRect(QPoint(0, 2), size)), whole), 0);
+  }
+}
+
+TEST(ViewerPageTilesQt, SmallPageIsDrawnWholeAsBefore) {
+  QPdfDocument pdf;
+  pdf.load(Corpus("pdflatex-4-pages-classic.pdf"));
+  ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
+  const QSize size = (pdf.pagePointSize(0) * 1.5).toSize();
+  PageTiles tiles;
+  EXPECT_EQ(Drawn(tiles, pdf, 0, size, QRect(QPoint(0, 0), size)), WholeOnWhite(pdf, 0, size));
+  EXPECT_EQ(tiles.renders(), 1);
+}
+
+TEST(ViewerPageTilesQt, OnlyTheAreaIsDrawnAndItsTilesAreKeptWithinTheCap) {
+  QPdfDocument pdf;
+  pdf.load(Corpus("pdflatex-4-pages-classic.pdf"));
+  ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
+  const QSize size = (pdf.pagePointSize(0) * 16.0).toSize();  // 1600 %
+  const qint64 tileBytes = qint64(PageTiles::kTile) * PageTiles::kTile * 4;
+  PageTiles tiles(8 * tileBytes);
+  // A window's view in the middle of the page, across tile edges: 3 x 3 tiles.
+  const QRect view(PageTiles::kTile * 5 + 100, PageTiles::kTile * 9 + 100, 1000, 1000);
+  const QImage first = Drawn(tiles, pdf, 0, size, view);
+  EXPECT_EQ(tiles.renders(), 9);
+  const QRect around = view.adjusted(-1, -1, 1, 1);
+  const QImage framed = Drawn(tiles, pdf, 0, size, view, around);
+  EXPECT_EQ(framed.pixel(0, 0), QColor(Qt::gray).rgb());
+  EXPECT_EQ(framed.pixel(around.width() - 1, around.height() - 1), QColor(Qt::gray).rgb());
+  EXPECT_EQ(framed.copy(QRect(QPoint(1, 1), view.size())), first);
+  // The same view again (a repaint), and a scroll step down: only the uncovered row is new.
+  EXPECT_EQ(Drawn(tiles, pdf, 0, size, view), first);
+  EXPECT_EQ(tiles.renders(), 9);
+  Drawn(tiles, pdf, 0, size, view.translated(0, PageTiles::kTile));
+  EXPECT_EQ(tiles.renders(), 12);
+  EXPECT_LE(tiles.bytes(), 12 * tileBytes);
+  // Scrolling on through the page keeps at most the cap, or one paint's tiles past it.
+  for (int step = 2; step < 12; ++step) {
+    Drawn(tiles, pdf, 0, size, view.translated(0, step * PageTiles::kTile));
+    EXPECT_LE(tiles.bytes(), 8 * tileBytes + 9 * tileBytes);
+  }
+  // Another page or another size is another image.
+  Drawn(tiles, pdf, 1, size, view);
+  Drawn(tiles, pdf, 0, size * 2, view);
+  EXPECT_EQ(tiles.renders(), 12 + 10 * 3 + 9 + 9);
+}
+
+}  // namespace viewer_page_tiles_qt_test
+}  // namespace qttest
