@@ -11,9 +11,10 @@ namespace {
 
 enum class Section { kNone, kCodeSpace, kRange, kChar };
 
-// Most units kept of a pool that glyph names and multi-unit destinations share. A CMap of
-// kCPMaxCMapBytes holds far fewer; beyond it a destination keeps its last unit only.
-constexpr uint32_t kMaxPoolUnits = 1u << 20;
+// Most units of the pool that glyph names and multi-unit destinations share (128 KB): a page
+// font's CMap (at most 65536 bytes, four digits a unit) and its 256 glyph names fill at most a
+// third of it. Beyond it a destination keeps its last unit only.
+constexpr uint32_t kMaxPoolUnits = 1u << 16;
 
 // One hexadecimal value <...> of a CMap. tooLarge marks a value beyond 32 bits (value is then
 // meaningless); lastUnit is the value of its last four digits (the last UTF-16 unit of a

@@ -422,6 +422,24 @@ TEST(UnicodeMapUnits, HostileSequencesStayBounded) {
   std::u16string last(32, u'\u6666');
   last.back() = static_cast<char16_t>(0x6666 + 0xFFFE);
   EXPECT_EQ(Units(*map, 0xFFFE), last);
+
+  // Distinct destinations of 32 units each, more than the map keeps units for: the later ones
+  // keep their last unit only.
+  std::string many = "beginbfchar\n";
+  char entry[32];
+  for (int code = 0; code < 2100; ++code) {
+    std::snprintf(entry, sizeof entry, "<%04X> <", code);
+    many += entry + std::string(31 * 4, '6');
+    std::snprintf(entry, sizeof entry, "%04X>\n", 0x100 + code);
+    many += entry;
+  }
+  many += "endbfchar\n";
+  map = LoadCMap(many);
+  std::u16string first(32, u'\u6666');
+  first.back() = u'\u0100';
+  EXPECT_EQ(Units(*map, 0), first);
+  EXPECT_EQ(Units(*map, 1000).size(), 32u);
+  EXPECT_EQ(Units(*map, 2099), std::u16string(1, static_cast<char16_t>(0x100 + 2099)));
 }
 
 }  // namespace unicode_map_units_test
