@@ -2,7 +2,8 @@
 // when the first byte is odd an array of three streams cut from it, whose last stream fails to
 // read when the first byte's second bit is set too), interpreted against a
 // small fixed page: two fonts (a composite one with a ToUnicode CMap, a simple one with a base
-// encoding, so hex strings are shown both as two-byte and as one-byte codes), a form
+// encoding and glyph names, so hex strings are shown both as two-byte and as one-byte codes, and
+// codes of both fonts stand for several units), a form
 // XObject whose contents are the input again, and an image. Every text item is read back, and
 // the three page text writers write the items.
 // Nothing may crash, hang or leave tracked memory behind.
@@ -24,8 +25,8 @@ namespace {
 
 const char kCMap[] =
     "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-    "2 beginbfchar <0041> <0061> <0042> <00DF> endbfchar\n"
-    "1 beginbfrange <0030> <0039> <FF10> endbfrange\n";
+    "3 beginbfchar <0041> <0061> <0042> <00DF> <0043> <00660069> endbfchar\n"
+    "2 beginbfrange <0030> <0039> <FF10> <0050> <0052> <D83DDE00> endbfrange\n";
 
 class FuzzSource final : public CPContentSource {
  public:
@@ -92,6 +93,12 @@ class FuzzSource final : public CPContentSource {
   }
   ErrorNumber GetFontIsComposite(int32_t index, int* compositeOut) override {
     *compositeOut = index == 0 ? 1 : 0;
+    return 0;
+  }
+  ErrorNumber ReadFontDifferences(int32_t index, GlyphNameTaker take, void* data) override {
+    static const char* const kNames[] = {"fi", "ffi", "germandbls", "u1F600", "uni00660069"};
+    if (index != 1) return 0;
+    for (int32_t code = 1; code <= 5; ++code) take(data, code, kNames[code - 1]);
     return 0;
   }
   ErrorNumber FindXObject(const char* name, CPXObjectLookup* lookupOut,

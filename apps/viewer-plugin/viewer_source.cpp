@@ -150,6 +150,35 @@ class ViewerSource final : public CPContentSource {
     return found ? ErrorNumber{0} : ErrorNumber{kErrBadParameter};
   }
 
+  ErrorNumber ReadFontDifferences(int32_t index, GlyphNameTaker take, void* data) override {
+    if (index < 0 || index >= static_cast<int32_t>(fonts_.size())) return kErrBadParameter;
+    const VwCos font = fonts_[static_cast<size_t>(index)].second;
+    if (font.type != kVwCosDict) return kErrBadParameter;
+    return Frame([&] {
+      VwCos encoding = gCos->DictGet(font, Atom("Encoding"));
+      if (encoding.type != kVwCosDict) return;
+      VwCos differences = gCos->DictGet(encoding, Atom("Differences"));
+      if (differences.type != kVwCosArray) return;
+      // A number sets the code of the name after it; each name takes the next code.
+      int64_t code = -1;
+      const int32_t length = gCos->ArrayLength(differences);
+      for (int32_t i = 0; i < length; ++i) {
+        VwCos element = gCos->ArrayGet(differences, i);
+        if (element.type == kVwCosName) {
+          if (code >= 0 && code <= 255) {
+            take(data, static_cast<int32_t>(code),
+                 gCoreTable->StringFromAtom(gCos->NameValue(element)));
+          }
+          if (code >= 0) ++code;
+        } else if (element.type == kVwCosInteger) {
+          code = gCos->FixedValue(element) / 65536;
+        } else {
+          code = -1;
+        }
+      }
+    });
+  }
+
   ErrorNumber GetFontIsComposite(int32_t index, int* compositeOut) override {
     *compositeOut = 0;
     if (index < 0 || index >= static_cast<int32_t>(fonts_.size())) return kErrBadParameter;

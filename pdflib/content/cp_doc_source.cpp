@@ -30,6 +30,7 @@ class CPDocSource final : public CPContentSource {
   ErrorNumber ReadFontToUnicode(int32_t index, unsigned char* buffer, int32_t size,
                                 int32_t* countOut) override;
   ErrorNumber GetFontIsComposite(int32_t index, int* compositeOut) override;
+  ErrorNumber ReadFontDifferences(int32_t index, GlyphNameTaker take, void* data) override;
   ErrorNumber FindXObject(const char* name, CPXObjectLookup* lookupOut,
                           CPContentSource** formSourceOut, FixedMatrix* formMatrixOut) override;
 
@@ -246,6 +247,44 @@ ErrorNumber CPDocSource::GetFontIsComposite(int32_t index, int* compositeOut) {
   }
   const char* subtypeText = SBAtomText(DobDocGetStream(document_), subtypeAtom);
   *compositeOut = subtypeText != nullptr && std::strcmp(subtypeText, "Type0") == 0 ? 1 : 0;
+  return 0;
+}
+
+ErrorNumber CPDocSource::ReadFontDifferences(int32_t index, GlyphNameTaker take, void* data) {
+  MMHeap heap = nullptr;
+  SBAtom key = 0;
+  DobObject* font = nullptr;
+  ErrorNumber err = FontWithHeap(index, &key, &font, &heap);
+  if (err != 0) return err;
+  DobObject* encoding = Lookup(font, "Encoding", heap);
+  if (encoding == nullptr || DobGetRawType(encoding) != DobDict) return 0;
+  DobObject* differences = Lookup(encoding, "Differences", heap);
+  if (differences == nullptr || DobGetRawType(differences) != DobArray) return 0;
+  SBStream stream = DobDocGetStream(document_);
+  int32_t length = 0;
+  err = DobArrayGetLengthDirect(differences, &length);
+  if (err != 0) return err;
+  // A number sets the code of the name after it; each name takes the next code.
+  int64_t code = -1;
+  for (int32_t i = 0; i < length; ++i) {
+    DobObject* element = nullptr;
+    if (DobArrayGet(differences, i, &element, heap, document_) != 0 || element == nullptr) {
+      code = -1;
+      continue;
+    }
+    const uint32_t type = DobGetRawType(element);
+    if (type == DobName) {
+      SBAtom atom = 0;
+      if (code >= 0 && code <= 255 && DobGetNameDirect(element, &atom) == 0) {
+        const char* name = SBAtomText(stream, atom);
+        if (name != nullptr) take(data, static_cast<int32_t>(code), name);
+      }
+      if (code >= 0) ++code;
+    } else {
+      int32_t value = 0;
+      code = DobGetIntDirect(element, &value) == 0 ? value : -1;
+    }
+  }
   return 0;
 }
 

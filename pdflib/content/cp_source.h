@@ -60,6 +60,18 @@ class CPContentSource {
   virtual ErrorNumber ReadFontToUnicode(int32_t index, unsigned char* buffer, int32_t size,
                                         int32_t* countOut) = 0;
 
+  // Receives one named code of a font's /Differences: the code and its glyph's name.
+  using GlyphNameTaker = void (*)(void* data, int32_t code, const char* glyphName);
+  // The /Differences array of font index's /Encoding dictionary: each name with its code, in
+  // the array's order (a later name for a code replaces an earlier one), codes 0..255 only. A
+  // font without one, or a source that cannot read it, gives none.
+  virtual ErrorNumber ReadFontDifferences(int32_t index, GlyphNameTaker take, void* data) {
+    (void)index;
+    (void)take;
+    (void)data;
+    return 0;
+  }
+
   // Whether font index is composite (/Subtype /Type0), whose text codes are two bytes each; a
   // simple font's codes are one byte. A source that cannot tell reports a simple font.
   virtual ErrorNumber GetFontIsComposite(int32_t index, int* compositeOut) {

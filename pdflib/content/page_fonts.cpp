@@ -22,6 +22,17 @@ int32_t ReadCMap(CPContentSource* source, int32_t index, unsigned char* buffer) 
   return count > kCPMaxCMapBytes ? kCPMaxCMapBytes : count;
 }
 
+void TakeGlyphName(void* data, int32_t code, const char* glyphName) {
+  static_cast<CUnicodeMap*>(data)->SetGlyphName(static_cast<uint32_t>(code), glyphName);
+}
+
+// Names the glyphs of the font's /Differences in its map (loaded before).
+void LoadDifferences(CPContentSource* source, int32_t index, CUnicodeMap* map) {
+  if (!map->IsValid()) return;
+  // A font whose array cannot be read keeps its map as its encoding and CMap make it.
+  (void)source->ReadFontDifferences(index, TakeGlyphName, map);
+}
+
 }  // namespace
 
 void CPResetFonts(CPParseContext* contextPointer) {
@@ -59,6 +70,7 @@ void CPLoadPageFonts(CPParseContext* contextPointer) {
     context->fontComposite[i] = composite != 0 ? 1 : 0;
     if (!nameOk) {
       map.Load(nullptr, 0, encoding);
+      LoadDifferences(source, i, &map);
       continue;
     }
     std::memcpy(context->fontNames[i], name, sizeof name);
@@ -68,6 +80,7 @@ void CPLoadPageFonts(CPParseContext* contextPointer) {
     } else {
       map.Load(nullptr, 0, encoding);
     }
+    LoadDifferences(source, i, &map);
   }
   if (cmap != nullptr) MMTrackedFree(cmap);
 }
@@ -90,6 +103,15 @@ int CPCurrentFontHasByteCodes(CPParseContext context) {
   int32_t font = context->currentFont;
   if (font < 0 || font >= kCPMaxFonts) return 0;
   return context->characterMaps[font].IsValid() && context->fontComposite[font] == 0 ? 1 : 0;
+}
+
+int32_t CPMapCodeUnits(CPParseContext context, uint16_t code, char16_t* out) {
+  if (context != nullptr) {
+    int32_t font = context->currentFont;
+    if (font >= 0 && font < kCPMaxFonts) return context->characterMaps[font].MapUnits(code, out);
+  }
+  out[0] = code;
+  return 1;
 }
 
 uint16_t CPMapCode(CPParseContext context, uint16_t code) {

@@ -22,4 +22,8 @@ void CPResetFonts(CPParseContext* contextPointer);
 // (a form's context), where a hex string's byte pairs stay two-byte codes.
 int CPCurrentFontHasByteCodes(CPParseContext context);
 // Maps one text code through the context's current font (unchanged when it has no valid map).
+// A code that means several units gives the last of them; CPMapCodeUnits gives them all.
 uint16_t CPMapCode(CPParseContext context, uint16_t code);
+// Every unit code means through the current font, into out (room for kCUMaxDestinationUnits);
+// returns their count, at least 1.
+int32_t CPMapCodeUnits(CPParseContext context, uint16_t code, char16_t* out);

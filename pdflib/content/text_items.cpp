@@ -11,17 +11,57 @@ namespace {
 // A TJ number below -300.0 (in thousandths of a text space unit) stands for a word gap.
 constexpr Fixed kTJSpaceThreshold = -19660800;
 
-// Maps every whole unit of a string block through the current font, in place. The block is the
-// operator's own token, not yet part of any item.
-void MapStringBlock(CPParseContext context, unsigned char* block) {
-  uint32_t length = CPStringLength(block);
+// Most bytes of an item's mapped text: codes that mean several units (ligatures) lengthen it,
+// to no more than a joined TJ array may hold.
+constexpr uint32_t kMaxMappedBytes = static_cast<uint32_t>(kCPStringScratchSize);
+
+void PutUnit(unsigned char* at, char16_t unit) {
+  at[0] = static_cast<unsigned char>(unit & 0xFF);
+  at[1] = static_cast<unsigned char>(unit >> 8);
+}
+
+uint16_t UnitAt(const unsigned char* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
+
+// Maps every whole unit of a string block through the current font. The block is the
+// operator's own token, not yet part of any item, and is mapped in place while each code means
+// one unit. When a code means several, the text goes into a new block from the context's heap,
+// cut before the first code whose units no longer fit kMaxMappedBytes. Returns the mapped block,
+// null when the new block cannot be had.
+unsigned char* MapStringBlock(CPParseContext context, unsigned char* block) {
+  const uint32_t length = CPStringLength(block);
   unsigned char* bytes = block + 4;
-  for (uint32_t i = 0; i + 1 < length; i += 2) {
-    uint16_t unit = static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8));
-    uint16_t mapped = CPMapCode(context, unit);
-    bytes[i] = static_cast<unsigned char>(mapped & 0xFF);
-    bytes[i + 1] = static_cast<unsigned char>(mapped >> 8);
+  char16_t units[kCUMaxDestinationUnits];
+  uint32_t i = 0;
+  for (; i + 1 < length; i += 2) {
+    if (CPMapCodeUnits(context, UnitAt(bytes + i), units) != 1) break;
+    PutUnit(bytes + i, units[0]);
   }
+  if (i + 1 >= length) return block;
+
+  // Codes from i on are not yet mapped; the ones before are.
+  uint32_t mappedLength = i;
+  for (uint32_t j = i; j + 1 < length; j += 2) {
+    const uint32_t count =
+        static_cast<uint32_t>(CPMapCodeUnits(context, UnitAt(bytes + j), units));
+    if (mappedLength + 2 * count > kMaxMappedBytes) break;
+    mappedLength += 2 * count;
+  }
+  void* grown = nullptr;
+  if (CPAllocate(context, CPStringBlockSize(static_cast<int32_t>(mappedLength)), &grown) != 0 ||
+      grown == nullptr) {
+    return nullptr;
+  }
+  auto* out = static_cast<unsigned char*>(grown);
+  std::memcpy(out, &mappedLength, sizeof mappedLength);
+  std::memcpy(out + 4, bytes, i);
+  uint32_t used = i;
+  for (uint32_t j = i; j + 1 < length; j += 2) {
+    const int32_t count = CPMapCodeUnits(context, UnitAt(bytes + j), units);
+    if (used + 2 * static_cast<uint32_t>(count) > mappedLength) break;
+    for (int32_t k = 0; k < count; ++k) PutUnit(out + 4 + used + 2 * k, units[k]);
+    used += 2 * static_cast<uint32_t>(count);
+  }
+  return out;
 }
 
 // Makes one text item of an already mapped block with the current state and CTM. 1 on success.
@@ -70,7 +110,8 @@ int ShowString(CPParseContext context, unsigned char* block, bool isHex) {
     const uint32_t whole = CPStringLength(block) - 1;
     std::memcpy(block, &whole, sizeof whole);
   }
-  MapStringBlock(context, block);
+  block = MapStringBlock(context, block);
+  if (block == nullptr) return 0;
   return MakeTextItem(context, block);
 }
 
@@ -227,7 +268,8 @@ int CPShowTextArray(CPParseContext context) {
   auto* bytes = static_cast<unsigned char*>(joined);
   std::memcpy(bytes, &used, sizeof used);
   if (used > 0) std::memcpy(bytes + 4, context->stringScratch, used);
-  MapStringBlock(context, bytes);
+  bytes = MapStringBlock(context, bytes);
+  if (bytes == nullptr) return 0;
   return MakeTextItem(context, bytes);
 }
 

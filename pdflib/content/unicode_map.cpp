@@ -4,19 +4,39 @@
 
 #include <cstring>
 
+#include "pdflib/content/glyph_names.h"
 #include "pdflib/memory/mm.h"
 
 namespace {
 
 enum class Section { kNone, kCodeSpace, kRange, kChar };
 
+// Most units of the pool that glyph names and multi-unit destinations share (128 KB): a page
+// font's CMap (at most 65536 bytes, four digits a unit) and its 256 glyph names fill at most a
+// third of it. Beyond it a destination keeps its last unit only.
+constexpr uint32_t kMaxPoolUnits = 1u << 16;
+
 // One hexadecimal value <...> of a CMap. tooLarge marks a value beyond 32 bits (value is then
 // meaningless); lastUnit is the value of its last four digits (the last UTF-16 unit of a
-// destination string).
+// destination string); units holds its first units of four digits each.
 struct HexValue {
   uint32_t value = 0;
-  uint16_t lastUnit = 0;
+  char16_t lastUnit = 0;
   bool tooLarge = false;
+  int32_t digits = 0;
+  int32_t unitCount = 0;
+  char16_t units[kCUMaxDestinationUnits] = {};
+
+  // The units of a destination: one for up to four digits (a one-byte form like <41>
+  // included), every group of four for a multiple of four, else the last four digits alone.
+  int32_t DestinationUnits(const char16_t** unitsOut) const {
+    if (digits > 4 && digits % 4 == 0) {
+      *unitsOut = units;
+      return unitCount;
+    }
+    *unitsOut = &lastUnit;
+    return 1;
+  }
 };
 
 enum class TokenKind { kNone, kInvalid, kValid };
@@ -65,7 +85,7 @@ class CMapScanner {
     if (r >= end_ || *r != '<') return TokenKind::kNone;
     ++r;
     HexValue value;
-    int digits = 0;
+    char16_t unit = 0;
     bool clean = true;
     for (;; ++r) {
       if (r >= end_ || *r == '<') return TokenKind::kNone;
@@ -78,11 +98,15 @@ class CMapScanner {
       }
       if (value.value > 0x0FFFFFFFu) value.tooLarge = true;
       value.value = (value.value << 4) | static_cast<uint32_t>(digit);
-      value.lastUnit = static_cast<uint16_t>((value.lastUnit << 4) | digit);
-      ++digits;
+      value.lastUnit = static_cast<char16_t>((value.lastUnit << 4) | digit);
+      unit = static_cast<char16_t>((unit << 4) | digit);
+      if (value.digits < INT32_MAX) ++value.digits;
+      if (value.digits % 4 == 0 && value.unitCount < kCUMaxDestinationUnits) {
+        value.units[value.unitCount++] = unit;
+      }
     }
     *q = r + 1;
-    if (!clean || digits == 0) return TokenKind::kInvalid;
+    if (!clean || value.digits == 0) return TokenKind::kInvalid;
     *out = value;
     return TokenKind::kValid;
   }
@@ -99,11 +123,33 @@ bool CodeHasEntry(const HexValue& code) {
 }  // namespace
 
 // The map is filled by Load before it is ever read, so it is left as the memory holds it.
-CUnicodeMap::CUnicodeMap() : baseEncoding_(kCUNoBaseEncoding), valid_(0), pages_{}, pageCount_(0) {}
+CUnicodeMap::CUnicodeMap()
+    : baseEncoding_(kCUNoBaseEncoding),
+      valid_(0),
+      pages_{},
+      pageCount_(0),
+      sequencePages_{},
+      glyphs_(nullptr),
+      pool_(nullptr),
+      poolUsed_(0),
+      poolSize_(0) {}
 
 CUnicodeMap::~CUnicodeMap() { FreePages(); }
 
 void CUnicodeMap::FreePages() {
+  if (pool_ != nullptr) {
+    // Sequences exist only with a pool.
+    for (Sequence*& page : sequencePages_) {
+      if (page != nullptr) MMTrackedFree(page);
+      page = nullptr;
+    }
+    if (glyphs_ != nullptr) MMTrackedFree(glyphs_);
+    glyphs_ = nullptr;
+    MMTrackedFree(pool_);
+    pool_ = nullptr;
+    poolUsed_ = 0;
+    poolSize_ = 0;
+  }
   if (pageCount_ == 0) return;
   pageCount_ = 0;
   for (uint16_t*& page : pages_) {
@@ -112,8 +158,54 @@ void CUnicodeMap::FreePages() {
   }
 }
 
+bool CUnicodeMap::AddToPool(const char16_t* units, int32_t count, uint32_t* offsetOut) {
+  const uint32_t needed = poolUsed_ + static_cast<uint32_t>(count);
+  if (count <= 0 || needed > kMaxPoolUnits) return false;
+  if (needed > poolSize_) {
+    uint32_t size = poolSize_ == 0 ? 256 : poolSize_;
+    while (size < needed) size *= 2;
+    if (size > kMaxPoolUnits) size = kMaxPoolUnits;
+    auto* grown =
+        static_cast<char16_t*>(MMTrackedMalloc(size * sizeof(char16_t), SRC_LINE_FILE));
+    if (grown == nullptr) return false;
+    if (poolUsed_ > 0) std::memcpy(grown, pool_, poolUsed_ * sizeof(char16_t));
+    if (pool_ != nullptr) MMTrackedFree(pool_);
+    pool_ = grown;
+    poolSize_ = size;
+  }
+  std::memcpy(pool_ + poolUsed_, units, static_cast<size_t>(count) * sizeof(char16_t));
+  *offsetOut = poolUsed_;
+  poolUsed_ = needed;
+  return true;
+}
+
+void CUnicodeMap::SetUnits(uint32_t code, const char16_t* units, int32_t count, uint16_t delta,
+                           uint32_t* poolOffset) {
+  if (code >= static_cast<uint32_t>(kCUMapSize)) return;
+  if (count > 1) {
+    // The units go to the pool once, for the first code that uses them.
+    if (*poolOffset != UINT32_MAX || AddToPool(units, count, poolOffset)) {
+      Sequence*& page = sequencePages_[code / kPageCodes];
+      if (page == nullptr) {
+        page = static_cast<Sequence*>(
+            MMTrackedCalloc(kPageCodes, sizeof(Sequence), SRC_LINE_FILE));
+      }
+      if (page != nullptr) {
+        page[code % kPageCodes] = {*poolOffset, static_cast<uint16_t>(count), delta};
+        return;
+      }
+    }
+  }
+  // One unit, or no room for more: the code keeps the last unit.
+  Set(code, static_cast<uint16_t>(units[count - 1] + delta));
+}
+
 void CUnicodeMap::Set(uint32_t code, uint16_t value) {
   if (code >= static_cast<uint32_t>(kCUMapSize)) return;
+  // A later entry replaces a destination of several units.
+  if (Sequence* sequences = sequencePages_[code / kPageCodes]) {
+    sequences[code % kPageCodes].length = 0;
+  }
   uint16_t*& page = pages_[code / kPageCodes];
   if (page == nullptr) {
     if (value == 0) return;  // 0 is no entry, as an absent page says
@@ -139,8 +231,49 @@ bool CUnicodeMap::Reset() {
   return true;
 }
 
-uint16_t CUnicodeMap::Map(uint16_t code) const {
-  if (valid_ == 0) return code;
+void CUnicodeMap::SetGlyphName(uint32_t code, const char* glyphName) {
+  if (valid_ == 0 || code >= 256) return;
+  char16_t units[kCUMaxDestinationUnits];
+  const int32_t count = CUGlyphNameToUnicode(glyphName, units, kCUMaxDestinationUnits);
+  if (count == 0) return;
+  uint32_t offset = 0;
+  if (!AddToPool(units, count, &offset)) return;
+  if (glyphs_ == nullptr) {
+    glyphs_ = static_cast<Sequence*>(MMTrackedCalloc(256, sizeof(Sequence), SRC_LINE_FILE));
+    if (glyphs_ == nullptr) return;
+  }
+  glyphs_[code] = {offset, static_cast<uint16_t>(count), 0};
+}
+
+int32_t CUnicodeMap::CopySequence(const Sequence& sequence, char16_t* out) const {
+  std::memcpy(out, pool_ + sequence.offset, sequence.length * sizeof(char16_t));
+  out[sequence.length - 1] = static_cast<char16_t>(out[sequence.length - 1] + sequence.lastDelta);
+  return sequence.length;
+}
+
+int32_t CUnicodeMap::CMapUnits(uint32_t code, char16_t* out) const {
+  // Code 65535 has no entry.
+  if (code >= static_cast<uint32_t>(kCUMapSize)) return 0;
+  if (const Sequence* sequences = sequencePages_[code / kPageCodes]) {
+    const Sequence& sequence = sequences[code % kPageCodes];
+    if (sequence.length > 0) return CopySequence(sequence, out);
+  }
+  const uint16_t* page = pages_[code / kPageCodes];
+  if (page == nullptr || page[code % kPageCodes] == 0) return 0;
+  out[0] = page[code % kPageCodes];
+  return 1;
+}
+
+int32_t CUnicodeMap::MapUnits(uint16_t code, char16_t* out) const {
+  if (valid_ == 0) {
+    out[0] = code;
+    return 1;
+  }
+  // A named glyph means its name's characters, unless the CMap maps the code itself.
+  if (glyphs_ != nullptr && code < 256 && glyphs_[code].length > 0) {
+    const int32_t count = CMapUnits(code, out);
+    return count > 0 ? count : CopySequence(glyphs_[code], out);
+  }
   uint16_t c = code;
   if (code < 256) {
     switch (baseEncoding_) {
@@ -150,12 +283,17 @@ uint16_t CUnicodeMap::Map(uint16_t code) const {
       default: break;
     }
   }
-  // Code 65535 has no entry.
-  if (c < kCUMapSize) {
-    const uint16_t* page = pages_[c / kPageCodes];
-    if (page != nullptr && page[c % kPageCodes] != 0) return page[c % kPageCodes];
-  }
-  return c;
+  // The CMap is read at the translated code.
+  const int32_t count = CMapUnits(c, out);
+  if (count > 0) return count;
+  out[0] = c;
+  return 1;
+}
+
+uint16_t CUnicodeMap::Map(uint16_t code) const {
+  char16_t units[kCUMaxDestinationUnits];
+  const int32_t count = MapUnits(code, units);
+  return units[count - 1];
 }
 
 bool CUnicodeMap::Load(const char* text, int32_t length, const char* baseEncodingName) {
@@ -231,7 +369,10 @@ bool CUnicodeMap::Load(const char* text, int32_t length, const char* baseEncodin
           if (destinationKind != TokenKind::kNone) {
             if (codeKind == TokenKind::kValid && destinationKind == TokenKind::kValid &&
                 CodeHasEntry(code)) {
-              Set(code.value, destination.lastUnit);
+              const char16_t* units = nullptr;
+              const int32_t count = destination.DestinationUnits(&units);
+              uint32_t offset = UINT32_MAX;
+              SetUnits(code.value, units, count, 0, &offset);
             }
             scan.MoveTo(q);
             break;
@@ -268,8 +409,12 @@ bool CUnicodeMap::Load(const char* text, int32_t length, const char* baseEncodin
         TokenKind destinationKind = scan.ReadToken(&q, &destination);
         if (destinationKind != TokenKind::kNone) {
           if (codesValid && destinationKind == TokenKind::kValid) {
+            // Each later code raises the last unit of the first code's destination by one.
+            const char16_t* units = nullptr;
+            const int32_t count = destination.DestinationUnits(&units);
+            uint32_t offset = UINT32_MAX;
             for (uint32_t c = first; c <= last && c < static_cast<uint32_t>(kCUMapSize); ++c) {
-              Set(c, static_cast<uint16_t>(destination.lastUnit + (c - first)));
+              SetUnits(c, units, count, static_cast<uint16_t>(c - first), &offset);
             }
           }
           scan.MoveTo(q);
@@ -292,7 +437,10 @@ bool CUnicodeMap::Load(const char* text, int32_t length, const char* baseEncodin
           if (destinationKind == TokenKind::kNone) break;
           if (codesValid && destinationKind == TokenKind::kValid && c <= last &&
               c < static_cast<uint32_t>(kCUMapSize)) {
-            Set(c, destination.lastUnit);
+            const char16_t* units = nullptr;
+            const int32_t count = destination.DestinationUnits(&units);
+            uint32_t offset = UINT32_MAX;
+            SetUnits(c, units, count, 0, &offset);
           }
           if (c != UINT32_MAX) ++c;
         }

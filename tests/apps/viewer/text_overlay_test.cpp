@@ -42,6 +42,9 @@ class UnrotatedSource final : public CPContentSource {
   ErrorNumber GetFontIsComposite(int32_t i, int* c) override {
     return inner_->GetFontIsComposite(i, c);
   }
+  ErrorNumber ReadFontDifferences(int32_t i, GlyphNameTaker t, void* d) override {
+    return inner_->ReadFontDifferences(i, t, d);
+  }
   ErrorNumber FindXObject(const char* n, CPXObjectLookup* l, CPContentSource** f,
                           FixedMatrix* m) override {
     return inner_->FindXObject(n, l, f, m);
@@ -85,11 +88,16 @@ class OverlayTest : public ViewerTest {
 };
 
 TEST_F(OverlayTest, ItemsThroughTheViewerEqualTheLibrarysOwn) {
-  for (const char* name : {"pdflatex-4-pages-classic.pdf", "pdflatex-multicolumn-classic.pdf",
-                           "tounicode-cmap.pdf", "libreoffice-writer.pdf", "geotopo-117-pages-outlines.pdf",
-                           "rotated-4-pages.pdf"}) {
-    SCOPED_TRACE(name);
-    VwDocView view = StartOn(testsupport::CorpusPath(name));
+  const std::string glyphNames =
+      std::string(QUORVEX_SOURCE_DIR) + "/tests/fixtures/real-world/glyph-names-ligatures.pdf";
+  for (const std::string& path :
+       {testsupport::CorpusPath("pdflatex-4-pages-classic.pdf"),
+        testsupport::CorpusPath("pdflatex-multicolumn-classic.pdf"),
+        testsupport::CorpusPath("tounicode-cmap.pdf"), testsupport::CorpusPath("libreoffice-writer.pdf"),
+        testsupport::CorpusPath("geotopo-117-pages-outlines.pdf"),
+        testsupport::CorpusPath("rotated-4-pages.pdf"), glyphNames}) {
+    SCOPED_TRACE(path);
+    VwDocView view = StartOn(path);
     ASSERT_NE(view->doc->document, nullptr);
     VHMenuItemRun("ZNKT:KQVA:Show Text");
     VHMenuItemRun("ZNKT:KQVA:Show Run Start");

@@ -316,8 +316,8 @@ TEST_F(TextExtractionTest, CorpusFilesHoldPdftotextsWordsPerPage) {
     double share;  // as the content corpus test measures it
   };
   const Case cases[] = {
-      {"pdflatex-4-pages-classic.pdf", 4, 0.97},
-      {"geotopo-117-pages-outlines.pdf", 117, 0.70},
+      {"pdflatex-4-pages-classic.pdf", 4, 0.99},
+      {"geotopo-117-pages-outlines.pdf", 117, 0.79},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -73,27 +73,27 @@ struct CorpusCase {
 };
 
 // Why the shares are what they are (measured: tounicode-cmap 1 of 3 words, libreoffice-writer
-// 100 of 100, pdflatex-4-pages 99.1 %, pdflatex-multicolumn 99.0 %, geotopo 79.8 %):
-// - pdflatex-4-pages-classic.pdf (one font with a ToUnicode CMap) and
-//   pdflatex-multicolumn-classic.pdf (Type 1 fonts without one, whose letters and digits sit at
-//   their ASCII codes): nearly every word matches; the rest are words with the "fi"/"ff"
-//   ligatures (a ligature's CMap entry keeps its last unit only, a raw code stays a control
-//   code) and typographic quotes and dashes.
-// - geotopo-117-pages-outlines.pdf: Type 1 fonts with built-in or custom encodings and no
-//   ToUnicode, kept as raw codes. Plain words and umlauts match; mathematics (symbol fonts:
-//   arrows, set signs, Greek letters), the sharp s, ligatures ("Definition", "offen") and
-//   punctuation of the math italic font do not.
-// - tounicode-cmap.pdf: its CMaps map one code to a whole word (several units) and other codes
-//   to nothing. A map entry keeps the last unit of its destination, so the Latin word is found
-//   and both Arabic words are lost.
+// 100 of 100, pdflatex-4-pages 100 %, pdflatex-multicolumn 99.0 %, geotopo 81.8 %):
+// - pdflatex-4-pages-classic.pdf (one font with a ToUnicode CMap, whose ligatures map to two
+//   units) and pdflatex-multicolumn-classic.pdf (Type 1 fonts without one, whose letters and
+//   digits sit at their ASCII codes): nearly every word matches; the rest of the multicolumn
+//   file are typographic quotes and dashes at raw codes.
+// - geotopo-117-pages-outlines.pdf: Type 1 fonts without ToUnicode; the text fonts name their
+//   glyphs in /Differences (ligatures, sharp s, quotes), the math fonts mostly keep their
+//   built-in encodings as raw codes. Plain words, umlauts and ligatures match; mathematics
+//   (arrows, set signs, Greek letters of fonts without /Differences) and the text of fonts beyond
+//   a page's tenth font, which has no slot, do not.
+// - tounicode-cmap.pdf: its CMaps map one code to a whole word (several units). The words come
+//   out whole, but pdftotext writes the Arabic ones in visual order, right to left, with
+//   direction marks, so only the Latin word is found.
 // - libreoffice-writer.pdf: a one-byte font whose runs are written as hexadecimal strings of one
 //   byte each: a simple font reads them one code per byte, so every word comes out.
 const CorpusCase kCases[] = {
     {"tounicode-cmap.pdf", 0.33, 2},
     {"libreoffice-writer.pdf", 0.97, 7},
-    {"pdflatex-4-pages-classic.pdf", 0.97, 0},
+    {"pdflatex-4-pages-classic.pdf", 0.99, 0},
     {"pdflatex-multicolumn-classic.pdf", 0.95, 0},
-    {"geotopo-117-pages-outlines.pdf", 0.77, 0},
+    {"geotopo-117-pages-outlines.pdf", 0.80, 0},
 };
 
 TEST(ContentCorpus, EveryPageParsesAndHoldsPdftotextsWords) {
@@ -142,8 +142,7 @@ TEST(ContentCorpus, EveryPageParsesAndHoldsPdftotextsWords) {
 // Page 10 of geotopo writes its umlauts as hexadecimal strings of a simple (Type 1) font, one
 // code per byte, some of odd length inside TJ: "[(METRISCHE)-278<52C4>50(UME)] TJ" and
 // "[(Also)-331<66FC72>] TJ". Every pdftotext word with an umlaut is found, the running head
-// among them. (Its sharp s and ligatures sit at codes of a Differences array, which is not
-// read, and are not checked here.)
+// among them.
 TEST(ContentCorpus, HexStringsOfASimpleFontGiveOneCodePerByte) {
   const std::string path = testsupport::CorpusPath("geotopo-117-pages-outlines.pdf");
   dstest::OpenedDoc doc(path);

@@ -149,6 +149,48 @@ TEST(PageFonts, LongCMapIsReadOnlyToItsLimit) {
   EXPECT_EQ(Texts(parsed), (std::vector<std::u16string>{u"aBC"}));
 }
 
+// Codes that mean several units (a ligature's glyph name, a CMap destination of several units)
+// lengthen the item's text in place of the one code; the item keeps its one position.
+TEST(PageFonts, LigaturesOfDifferencesAndCMapsBecomeTheirLetters) {
+  MemoryPage page;
+  page.AddFont("F1");
+  page.SetDifferences({{1, "fi"}, {2, "fl"}, {3, "ffi"}, {4, "germandbls"}, {300, "A"}, {-1, "B"}});
+  const std::string cmap =
+      "beginbfchar <01> <00660069> <02> <D83DDE00> endbfchar "
+      "beginbfrange <10> <11> <00660066> endbfrange";
+  page.AddFont("F2", "", &cmap);
+  page.SetDifferences({{1, "x"}, {3, "ffl"}});
+  Parsed parsed;
+  page.Parse(
+      "BT /F1 9 Tf 72 700 Td (De\\001nition) Tj [(Au\\002age) -500 (e\\003cient)] TJ "
+      "<5765690469> Tj /F2 9 Tf (\\001rst\\002) Tj [(o\\020en) (\\021) (Ba\\003e)] TJ ET",
+      &parsed);
+  ASSERT_EQ(parsed.error, 0u);
+  EXPECT_EQ(Texts(parsed),
+            (std::vector<std::u16string>{u"Definition", u"Auflage efficient", u"Wei\u00DFi",
+                                         u"first\U0001F600", u"offenfgBaffle"}));
+  const std::vector<Item> items = parsed.Items();
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0].x, items[1].x);  // no glyph advances more than once: no position moves
+  EXPECT_EQ(items[0].y, items[1].y);
+}
+
+// A string of codes that each mean three units grows to the longest text an item holds, and no
+// further, cut between whole destinations.
+TEST(PageFonts, LengthenedTextStopsAtTheItemLimit) {
+  MemoryPage page;
+  const std::string cmap = "beginbfchar <78> <006600660069> endbfchar";
+  page.AddFont("F1", "", &cmap);
+  Parsed parsed;
+  page.Parse("BT /F1 1 Tf (" + std::string(131071, 'x') + ") Tj (AxB) Tj ET", &parsed);
+  ASSERT_EQ(parsed.error, 0u);
+  const std::vector<Item> items = parsed.Items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].byteLength, 262140u);  // 43690 destinations of six bytes
+  EXPECT_EQ(items[0].text.substr(items[0].text.size() - 6), u"ffiffi");
+  EXPECT_EQ(items[1].text, u"AffiB");
+}
+
 TEST(PageFonts, NullArgumentsChangeNothing) {
   CPLoadPageFonts(nullptr);
   CPResetFonts(nullptr);

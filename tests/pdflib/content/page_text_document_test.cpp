@@ -156,9 +156,10 @@ TEST(PageTextDocument, PageAccessorsNeedAParsedPage) {
   DSReleasePage(page);
 }
 
-// The sample whose Type0 fonts carry ToUnicode CMaps. The first font maps its codes to single
-// units ("habibi"); the second pairs most codes with empty strings, which make no entries, and
-// maps 0x03A3 to a string whose last unit is a space.
+// The sample whose Type0 fonts carry ToUnicode CMaps. The first font maps one code to a whole
+// Arabic word and the others to single units ("habibi"); the second pairs most codes with empty
+// strings, which make no entries, and maps 0x03A3 to the Arabic word and a space. Every unit of
+// a destination is kept, as pdftotext reads them.
 TEST(PageTextDocument, ToUnicodeSample) {
   dstest::OpenedDoc doc(testsupport::CorpusPath("tounicode-cmap.pdf"));
   ASSERT_EQ(doc.openResult(), 0u);
@@ -166,8 +167,9 @@ TEST(PageTextDocument, ToUnicodeSample) {
   std::vector<PageItem> items = PageItems(doc.doc(), 0, &error);
   ASSERT_EQ(error, 0u);
   ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].text, u"habibi");
-  EXPECT_EQ(items[1].text, std::u16string(u"\u0003\u03F2\u0392\u03F4\u0392\u02F4 "));
+  const std::u16string habibi = u"\u062D\u064E\u0628\u064A\u0628\u064A";
+  EXPECT_EQ(items[0].text, habibi + u" habibi");
+  EXPECT_EQ(items[1].text, std::u16string(u"\u0003\u03F2\u0392\u03F4\u0392\u02F4") + habibi + u" ");
   // 16 0 0 -16 83 97.851562 Tm under 0.75 0 0 0.75 0 0 cm and 1 0 0 -1 0 841.889764 cm, each
   // number and product rounded by the 16.16 rules (about 62.25, 768.504).
   for (const PageItem& item : items) {

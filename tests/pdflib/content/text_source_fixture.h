@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdflib/content/cp_context.h"
@@ -27,6 +28,7 @@ struct MemoryFont {
   bool nameFits = true;
   bool entryFails = false;
   bool composite = false;  // a Type0 font: two-byte codes
+  std::vector<std::pair<int32_t, std::string>> differences;  // code and glyph name, in order
 };
 
 struct MemoryXObject {
@@ -125,6 +127,12 @@ class MemorySource final : public CPContentSource {
   }
   ErrorNumber GetFontIsComposite(int32_t index, int* compositeOut) override {
     *compositeOut = resources_->fonts.at(static_cast<size_t>(index)).composite ? 1 : 0;
+    return 0;
+  }
+  ErrorNumber ReadFontDifferences(int32_t index, GlyphNameTaker take, void* data) override {
+    for (const auto& [code, name] : resources_->fonts.at(static_cast<size_t>(index)).differences) {
+      take(data, code, name.c_str());
+    }
     return 0;
   }
   ErrorNumber FindXObject(const char* name, CPXObjectLookup* lookupOut,
@@ -227,6 +235,10 @@ class MemoryPage {
       font.hasCMap = true;
     }
     resources_->fonts.push_back(font);
+  }
+  // Gives the font added last a /Differences array of (code, glyph name) entries.
+  void SetDifferences(std::vector<std::pair<int32_t, std::string>> differences) {
+    resources_->fonts.back().differences = std::move(differences);
   }
   void AddForm(const std::string& name, const std::string& contents,
                FixedMatrix matrix = {0x10000, 0, 0, 0x10000, 0, 0}) {

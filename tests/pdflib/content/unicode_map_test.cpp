@@ -3,6 +3,7 @@
 // terminator, so a read past the end is caught by the address sanitizer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -294,3 +295,151 @@ TEST(UnicodeMap, ScanToCharStopsAtTheEnd) {
 }
 
 }  // namespace unicode_map_test
+
+namespace unicode_map_units_test {
+
+using unicode_map_test::CMap;
+using unicode_map_test::LoadCMap;
+
+std::u16string Units(const CUnicodeMap& map, uint16_t code) {
+  char16_t out[kCUMaxDestinationUnits] = {};
+  const int32_t count = map.MapUnits(code, out);
+  EXPECT_GE(count, 1);
+  EXPECT_LE(count, kCUMaxDestinationUnits);
+  return std::u16string(out, static_cast<size_t>(count));
+}
+
+std::string Hex(const std::u16string& units) {
+  std::string text;
+  char digits[8];
+  for (char16_t unit : units) {
+    std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(unit));
+    text += digits;
+  }
+  return text;
+}
+
+TEST(UnicodeMapUnits, DestinationsOfSeveralUnitsGiveThemAllInOrder) {
+  std::u16string longest;
+  for (int i = 0; i < 40; ++i) longest += static_cast<char16_t>(u'A' + i % 26);
+  auto map = LoadCMap(CMap(
+      "6 beginbfchar\n<0001> <00660069>\n<0002> <D83DDE00>\n<0003> <" + Hex(longest) +
+      ">\n<0004> <006600>\n<0005> <0041>\n<0006> <0066 0066 006C>\nendbfchar\n"
+      "3 beginbfrange\n<0010> <0012> <00660066>\n<0020> <0022> [<00660066006C> <0041>]\n"
+      "<FFF0> <FFFF> <00410042>\nendbfrange\n"));
+  struct Case {
+    uint16_t code;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {0x01, u"fi"},
+      {0x02, u"\U0001F600"},               // a surrogate pair whole
+      {0x03, longest.substr(0, 32)},       // a destination is kept to its first 32 units
+      {0x04, u"\u6600"},                   // digits that are no whole units: the last four
+      {0x05, u"A"},
+      {0x06, u"ffl"},
+      {0x10, u"ff"}, {0x11, u"fg"}, {0x12, u"fh"},  // a range raises the last unit
+      {0x13, u"\u0013"},
+      {0x20, u"ffl"}, {0x21, u"A"}, {0x22, u"\u0022"},  // an array: one string per code
+      {0xFFF0, u"AB"}, {0xFFFE, u"AP"}, {0xFFFF, u"\uFFFF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Units(*map, c.code), c.expected) << "code " << c.code;
+  // Map gives one unit: the last of several, as it always did.
+  EXPECT_EQ(map->Map(0x01), u'i');
+  EXPECT_EQ(map->Map(0x11), u'g');
+}
+
+TEST(UnicodeMapUnits, ALaterEntryReplacesAnEarlierOne) {
+  auto map = LoadCMap(CMap(
+      "beginbfchar\n<0001> <00660069>\n<0002> <0041>\n<0001> <0042>\n<0002> <0066006C>\n"
+      "endbfchar\nbeginbfrange\n<0030> <0031> <00660069>\nendbfrange\n"
+      "beginbfchar\n<0031> <0043>\nendbfchar\n"));
+  EXPECT_EQ(Units(*map, 0x01), u"B");
+  EXPECT_EQ(Units(*map, 0x02), u"fl");
+  EXPECT_EQ(Units(*map, 0x30), u"fi");
+  EXPECT_EQ(Units(*map, 0x31), u"C");
+}
+
+TEST(UnicodeMapUnits, GlyphNamesOfDifferences) {
+  CUnicodeMap map;
+  map.SetGlyphName(0x01, "fi");  // not loaded: nothing to name
+  EXPECT_EQ(Units(map, 0x01), u"\u0001");
+  ASSERT_TRUE(map.Load(nullptr, 0, "MacRomanEncoding"));
+  map.SetGlyphName(0x01, "fi");
+  map.SetGlyphName(0x8E, "germandbls");  // replaces the base encoding's eacute
+  map.SetGlyphName(0x41, "notaglyph");   // a name of no character leaves the code as it was
+  map.SetGlyphName(0x80, "uni00660069");
+  map.SetGlyphName(0x81, "u1F600");
+  map.SetGlyphName(0x82, "A");
+  map.SetGlyphName(0x82, "B");           // a later name replaces an earlier one
+  map.SetGlyphName(0x100, "A");          // beyond one byte: no glyph
+  map.SetGlyphName(0x20, nullptr);
+  EXPECT_EQ(Units(map, 0x01), u"fi");
+  EXPECT_EQ(Units(map, 0x8E), u"\u00DF");
+  EXPECT_EQ(Units(map, 0x41), u"A");
+  EXPECT_EQ(Units(map, 0x80), u"fi");
+  EXPECT_EQ(Units(map, 0x81), u"\U0001F600");
+  EXPECT_EQ(Units(map, 0x82), u"B");
+  EXPECT_EQ(Units(map, 0x8A), u"\u00E4");  // codes without a name keep their encoding
+  EXPECT_EQ(Units(map, 0x100), u"\u0100");
+  EXPECT_EQ(Units(map, 0x20), u" ");
+  EXPECT_EQ(map.Map(0x01), u'i');
+
+  // Loading again, and resetting, forget the names.
+  ASSERT_TRUE(map.Load(nullptr, 0, ""));
+  EXPECT_EQ(Units(map, 0x01), u"\u0001");
+  map.SetGlyphName(0x01, "fl");
+  EXPECT_TRUE(map.Reset());
+  ASSERT_TRUE(map.Load(nullptr, 0, ""));
+  EXPECT_EQ(Units(map, 0x01), u"\u0001");
+}
+
+TEST(UnicodeMapUnits, TheCMapEntryOfANamedCodeComesFirst) {
+  auto map = LoadCMap(CMap("beginbfchar\n<0001> <0066006C>\n<0002> <0058>\n<00E9> <0059>\n"
+                           "endbfchar\n"),
+                      "MacRomanEncoding");
+  map->SetGlyphName(0x01, "fi");
+  map->SetGlyphName(0x03, "ffi");
+  map->SetGlyphName(0x8E, "Z");
+  EXPECT_EQ(Units(*map, 0x01), u"fl");   // the CMap's entry of the code itself
+  EXPECT_EQ(Units(*map, 0x02), std::u16string(1, u'\0'));  // unnamed: read as before, through
+                                                          // Mac Roman, which has no glyph at 2
+  EXPECT_EQ(Units(*map, 0x03), u"ffi");  // no entry: the glyph's name
+  // A named code is no longer read through its base encoding: 0x8E (eacute in Mac Roman)
+  // would find the entry of 0xE9.
+  EXPECT_EQ(Units(*map, 0x8E), u"Z");
+}
+
+TEST(UnicodeMapUnits, HostileSequencesStayBounded) {
+  // Every code of the map with a destination of the longest length, range after range: the
+  // units of each range are kept once, whatever the number of codes.
+  std::string body = "beginbfrange\n";
+  const std::string destination(4 * 200, '6');
+  while (body.size() < 60000) body += "<0000> <FFFE> <" + destination + ">\n";
+  body += "endbfrange\n";
+  auto map = LoadCMap(CMap(body));
+  EXPECT_EQ(Units(*map, 0x0000), std::u16string(32, u'\u6666'));
+  std::u16string last(32, u'\u6666');
+  last.back() = static_cast<char16_t>(0x6666 + 0xFFFE);
+  EXPECT_EQ(Units(*map, 0xFFFE), last);
+
+  // Distinct destinations of 32 units each, more than the map keeps units for: the later ones
+  // keep their last unit only.
+  std::string many = "beginbfchar\n";
+  char entry[32];
+  for (int code = 0; code < 2100; ++code) {
+    std::snprintf(entry, sizeof entry, "<%04X> <", code);
+    many += entry + std::string(31 * 4, '6');
+    std::snprintf(entry, sizeof entry, "%04X>\n", 0x100 + code);
+    many += entry;
+  }
+  many += "endbfchar\n";
+  map = LoadCMap(many);
+  std::u16string first(32, u'\u6666');
+  first.back() = u'\u0100';
+  EXPECT_EQ(Units(*map, 0), first);
+  EXPECT_EQ(Units(*map, 1000).size(), 32u);
+  EXPECT_EQ(Units(*map, 2099), std::u16string(1, static_cast<char16_t>(0x100 + 2099)));
+}
+
+}  // namespace unicode_map_units_test
