@@ -95,9 +95,11 @@ inline constexpr const char* kTextHeldUpdateFailed =
 // target pages, writes it to its final path and deletes its temporary file. A run stopped
 // before this (the cancel flag set when it starts) is updated all the same, among the fragments
 // it wrote: what leads to pages not written is left out (DSNavUnwritten::kLeaveOut). A stop
-// that comes during the processing (the cancel flag changes), or a fragment whose update
-// fails, is published without the navigation the update did not point at the fragments (left
-// out as above, with no fragment known); one that even this cannot reopen or write is kept in
+// that comes during the processing (the cancel flag changes; a flag above 1 at the start: the
+// run was stopped twice already), or a fragment whose update fails, is published without the
+// jumps the update did not point at the fragments (left out as above, with no fragment known)
+// but with its named destinations pointed through map, as the fragments updated before it
+// expect when they jump into it by name; one that even this cannot reopen or write is kept in
 // the job folder and reported. Each of these is said on standard error and in the status log.
 // The pause flag is polled before each fragment while the cancel flag is clear ("Paused"
 // shown, one second of sleep per poll). The window (may be null) shows the final path in

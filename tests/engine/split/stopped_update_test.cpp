@@ -180,7 +180,8 @@ TEST_F(StoppedUpdateTest, AStoppedRunLinksTheFragmentsItWroteAndLeavesOutTheRest
 }
 
 // Stopped again while the navigation is updated: the fragment not yet updated is published
-// without any jump into the source (its bookmarks keep their titles, its links and names go).
+// without any jump into the source (its bookmarks keep their titles, its links go); its named
+// destinations stay, pointed at the fragments written, for the fragments updated before.
 TEST_F(StoppedUpdateTest, AStopDuringTheUpdatePublishesTheRestWithoutTheirJumps) {
   ASSERT_EQ(Split("2", "One.PDF"), 0u);
   ASSERT_EQ(splittest::FilesIn(Out()), (std::vector<std::string>{"One.PDF", "Three.PDF"}));
@@ -193,7 +194,8 @@ TEST_F(StoppedUpdateTest, AStopDuringTheUpdatePublishesTheRestWithoutTheirJumps)
       "Three.PDF bookmark One -> none\n"
       "Three.PDF bookmark To the end -> none\n"
       "Three.PDF bookmark Three -> none\n"
-      "Three.PDF bookmark Five -> none\n";
+      "Three.PDF bookmark Five -> none\n"
+      "Three.PDF name start -> 0\n";
   EXPECT_EQ(Jumps(), expected);
   EXPECT_TRUE(reports_->Text().find(std::string(kTextHeldStoppedAgain) + " 1, the first " +
                                     Out() + "/Three.PDF") != std::string::npos)
