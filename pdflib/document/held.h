@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "pdflib/actions/page_link_map.h"
 #include "core/types.h"
@@ -63,6 +64,11 @@ PFPath DobDocHeldListMakeTempPath(DDHeldFragmentList* list, const char* folder,
 // DobDocHeldListMakeTempPath makes: what a later run may remove from the job folder of a
 // process that ended. A fragment kept because it could not be published has another form.
 int DobDocHeldIsTempName(const char* name);
+
+// Renames a held fragment's temporary file (narrow path), in its own folder, to the form of a
+// kept fragment, which no later run's clean-up of the job folder removes. Returns the path it
+// has now: tempPath when it could not be renamed.
+std::string DobDocHeldKeep(const char* tempPath);
 
 // Holds a fragment the writer saved to tempPath. A fragment that cannot be held (list full,
 // path too long, no memory) is published at once without the navigation that only the update
