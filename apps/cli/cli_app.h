@@ -9,9 +9,10 @@
 #include "core/types.h"
 
 struct CliOptions {
-  // SIGINT and SIGTERM end the run as closing the window does; a second ends it at once. Only
-  // the program itself installs this, having blocked both first of all (tests drive the ending
-  // through the window instead). The watch ends before this returns.
+  // SIGINT and SIGTERM end the run as closing the window does; a second stops the jobs again, a
+  // third ends the run at once (CliAskToStopAgain). Only the program itself installs this,
+  // having blocked both first of all (tests drive the ending through the window instead). The
+  // watch ends before this returns.
   bool handleSignals = false;
 };
 
