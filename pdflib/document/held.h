@@ -91,11 +91,11 @@ inline constexpr const char* kTextHeldStoppedUpdate =
 // Followed by how many fragments and the first one's final path.
 inline constexpr const char* kTextHeldStoppedAgain =
     "Stopped during the navigation update: fragments written without the jumps of their "
-    "bookmarks and links into the split document, and without their named destinations:";
+    "bookmarks and links into the split document:";
 // Followed by the fragment's final path.
 inline constexpr const char* kTextHeldUpdateFailed =
     "The navigation of this fragment could not be updated: it was written without the jumps of "
-    "its bookmarks and links into the split document, and without its named destinations:";
+    "its bookmarks and links into the split document:";
 
 // Reopens every held fragment, points its navigation through map at the fragments holding the
 // target pages, writes it to its final path and deletes its temporary file. A run stopped
