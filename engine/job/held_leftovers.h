@@ -23,5 +23,5 @@ std::string SplitJobKeptFragmentsText(const std::vector<SplitJobKeptFragments>& 
 
 // Begins the text above, followed by the count and the folders.
 inline constexpr const char* kTextEndedAtOnceKept =
-    "Ended at once: finished fragments not published are kept under names that begin with "
-    "\"kept-\":";
+    "Ended at once: finished fragments not published (jumps into them lead nowhere) are kept "
+    "under names that begin with \"kept-\":";
