@@ -42,8 +42,12 @@ std::atomic<uint32_t> gMainThread{0};
 // A signal asked for the end. Kept apart from the message that wakes the loop: a dialog's own
 // loop takes the thread's messages while it runs.
 std::atomic<bool> gEndAsked{false};
+// A second signal asked for a second Stop of the jobs.
+std::atomic<bool> gStopAgainAsked{false};
 
-int StatusOnSecondSignal() {
+// The third signal ends the program at once; what it leaves is said first.
+int StatusOnLastSignal() {
+  SayWhatTheEndLeaves();
   const ErrorNumber first = GetFirstErrorCode();
   return CliExitStatus(first != 0 ? first : kErrUserCancel);
 }
@@ -148,6 +152,7 @@ void EndJobs(Ending ending) {
       ending = Ending::kClosed;
       AskJobsToEnd(ending);
     }
+    if (gStopAgainAsked.exchange(false)) StopRunningJobsAgain();
     UIWaitMessage(ending == Ending::kClosed ? kStoppingWaitMs : kEndingWaitMs);
     SplitJobTableReap();
   }
@@ -164,6 +169,12 @@ void EndJobs(Ending ending) {
 void CliAskForTheEnd() {
   gEndAsked.store(true);
   UIEndModalRuns();
+  UIPostThreadMessage(gMainThread.load(), kCliEndMessage, 0, 0);
+}
+
+// The jobs' first Stop comes from the loop's end (CliAskForTheEnd); this one follows it there.
+void CliAskToStopAgain() {
+  gStopAgainAsked.store(true);
   UIPostThreadMessage(gMainThread.load(), kCliEndMessage, 0, 0);
 }
 
@@ -188,10 +199,13 @@ ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& opt
                    std::string* inputOut) {
   gMainThread.store(PlatformThreadCurrentId());
   gEndAsked.store(false);
+  gStopAgainAsked.store(false);
   // Made after the reset above, so that a signal already pending is taken as one that comes
   // now; it ends (its thread joined) when this returns, before anything it calls into goes.
   std::optional<EndSignalWatch> endSignals;
-  if (options.handleSignals) endSignals.emplace(CliAskForTheEnd, StatusOnSecondSignal);
+  if (options.handleSignals) {
+    endSignals.emplace(CliAskForTheEnd, CliAskToStopAgain, StatusOnLastSignal);
+  }
   MMLeakInit();
   ModuleVersionSetFromBuild();
   WatchedFolderLoadSettings();

@@ -9,9 +9,10 @@
 #include "core/types.h"
 
 struct CliOptions {
-  // SIGINT and SIGTERM end the run as closing the window does; a second ends it at once. Only
-  // the program itself installs this, having blocked both first of all (tests drive the ending
-  // through the window instead). The watch ends before this returns.
+  // SIGINT and SIGTERM end the run as closing the window does; a second stops the jobs again, a
+  // third ends the run at once (CliAskToStopAgain). Only the program itself installs this,
+  // having blocked both first of all (tests drive the ending through the window instead). The
+  // watch ends before this returns.
   bool handleSignals = false;
 };
 
@@ -21,6 +22,10 @@ inline constexpr uint32_t kCliEndMessage = 0x8002;
 // What the first SIGINT or SIGTERM does, from any thread: every dialog, box and chooser of the
 // program ends at once and none opens any more; the run then ends as a closed window ends it.
 void CliAskForTheEnd();
+// What the second one does, from any thread: every job is stopped again, as a second press of
+// its Stop button (a split in its navigation update publishes what it holds at once). The third
+// ends the program at once, after saying what it leaves (SayWhatTheEndLeaves).
+void CliAskToStopAgain();
 
 // Runs the program on the calling thread with the tokens after the program's name. Returns the
 // full number that ends it: the first error number reported in the process (0 when none), or the

@@ -27,7 +27,14 @@ void BlockEndSignals() {
 }
 
 EndSignalWatch::EndSignalWatch(std::function<void()> firstSignal, std::function<int()> exitStatus)
-    : firstSignal_(std::move(firstSignal)), exitStatus_(std::move(exitStatus)) {
+    : EndSignalWatch(std::move(firstSignal), nullptr, std::move(exitStatus)) {}
+
+EndSignalWatch::EndSignalWatch(std::function<void()> firstSignal,
+                               std::function<void()> secondSignal,
+                               std::function<int()> exitStatus)
+    : firstSignal_(std::move(firstSignal)),
+      secondSignal_(std::move(secondSignal)),
+      exitStatus_(std::move(exitStatus)) {
   // The new thread inherits the block, so no signal reaches a thread between the two.
   BlockEndSignals();
   thread_ = std::thread([this] { Watch(); });
@@ -43,13 +50,18 @@ EndSignalWatch::~EndSignalWatch() {
 
 void EndSignalWatch::Watch() {
   const sigset_t set = EndSignals();
-  bool seen = false;
+  int seen = 0;
   for (;;) {
     int signal = 0;
     if (sigwait(&set, &signal) != 0) continue;
     if (stopping_.load()) return;
-    if (seen) _exit(exitStatus_());
-    seen = true;
-    firstSignal_();
+    ++seen;
+    if (seen == 1) {
+      firstSignal_();
+    } else if (seen == 2 && secondSignal_) {
+      secondSignal_();
+    } else {
+      _exit(exitStatus_());
+    }
   }
 }

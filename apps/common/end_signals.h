@@ -22,13 +22,16 @@ int ExitStatusOf(ErrorNumber number);
 void BlockEndSignals();
 
 // Takes both signals on a thread of its own for as long as it lives. The first runs firstSignal
-// on that thread; the next ends the process at once with the status that exitStatus gives. Its
-// end stops that thread and waits for it, so that nothing firstSignal uses can be destroyed
-// under it: keep it alive no longer than what firstSignal touches. A signal that comes after
+// on that thread; the second runs secondSignal when there is one; the next ends the process at
+// once with the status that exitStatus gives (exitStatus may first say what the end leaves
+// behind). Its end stops that thread and waits for it, so that nothing the callbacks use can be
+// destroyed under it: keep it alive no longer than what they touch. A signal that comes after
 // its end stays blocked and is never acted on.
 class EndSignalWatch {
  public:
   EndSignalWatch(std::function<void()> firstSignal, std::function<int()> exitStatus);
+  EndSignalWatch(std::function<void()> firstSignal, std::function<void()> secondSignal,
+                 std::function<int()> exitStatus);
   ~EndSignalWatch();
   EndSignalWatch(const EndSignalWatch&) = delete;
   EndSignalWatch& operator=(const EndSignalWatch&) = delete;
@@ -37,6 +40,7 @@ class EndSignalWatch {
   void Watch();
 
   std::function<void()> firstSignal_;
+  std::function<void()> secondSignal_;
   std::function<int()> exitStatus_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;

@@ -1,5 +1,8 @@
 #include "apps/common/job_ending.h"
 
+#include <string>
+
+#include "engine/job/held_leftovers.h"
 #include "engine/job/split_job_table.h"
 #include "pdflib/errors/report.h"
 
@@ -13,4 +16,18 @@ void StopRunningJobs() {
                               job->inputPath, nullptr, nullptr, nullptr, nullptr);
     }
   }
+}
+
+void StopRunningJobsAgain() {
+  for (int32_t i = 0; i < SplitJobAllCount(); ++i) {
+    SplitJob* job = SplitJobAllGet(i);
+    if (job == nullptr || job->finished.load(std::memory_order_acquire) != 0) continue;
+    SplitJobPressStop(job);
+  }
+}
+
+void SayWhatTheEndLeaves() {
+  const std::string kept = SplitJobKeptFragmentsText(SplitJobKeepHeldFragments());
+  SetReportsToStandardError(1);
+  NoteWarning(kept.empty() ? kTextEndedAtOnceNothingHeld : kept.c_str());
 }

@@ -5,3 +5,17 @@
 // stopped is reported as stopped before its end (error 104 with its source's path), so that the
 // program's exit status and its status log say that it did not finish.
 void StopRunningJobs();
+
+// A second Stop for every job that has not finished, as a second press of its Stop button: a
+// split in its navigation update publishes the fragments it still holds at once, without the
+// jumps it has not updated.
+void StopRunningJobsAgain();
+
+// Said on standard error and in the status log just before the program ends at once: the
+// fragments its update-mode runs still hold are kept in their job folders, under names no later
+// run removes, and the text says how many and where.
+void SayWhatTheEndLeaves();
+
+// What SayWhatTheEndLeaves says when no held fragment was left.
+inline constexpr const char* kTextEndedAtOnceNothingHeld =
+    "Ended at once: no finished fragment was left unpublished";

@@ -28,6 +28,8 @@ UIModule gGuiInstance = nullptr;
 namespace {
 
 std::atomic<bool> gEndAsked{false};
+// A second signal asked for a second Stop of the jobs.
+std::atomic<bool> gStopAgainAsked{false};
 
 bool MakeFolders(const std::string& folder) {
   if (folder.empty()) return true;
@@ -128,6 +130,7 @@ void GuiEndJobs() {
         for (int32_t i = 0; i < SplitJobAllCount(); ++i) {
           SplitJobStopIfRunning(SplitJobAllGet(i));
         }
+        if (gEndAsked.load() && gStopAgainAsked.exchange(false)) StopRunningJobsAgain();
         return !GuiAnyJobRunning();
       },
       kPlatformWaitForever);
@@ -152,6 +155,7 @@ int GuiRun(const std::string& programFolder) {
   if (gEndAsked.load()) StopRunningJobs();
   GuiEndJobs();
   // The run is over: another one in this process (a test's) starts afresh.
+  gStopAgainAsked.store(false);
   return gEndAsked.exchange(false) ? ExitStatusOf(GetFirstErrorCode()) : 0;
 }
 
@@ -161,8 +165,13 @@ void GuiAskForTheEnd() {
 }
 
 std::unique_ptr<EndSignalWatch> GuiWatchEndSignals() {
-  return std::make_unique<EndSignalWatch>(GuiAskForTheEnd, [] {
-    const ErrorNumber first = GetFirstErrorCode();
-    return ExitStatusOf(first != 0 ? first : kErrUserCancel);
-  });
+  // The second signal is a second Stop, taken up where the jobs are waited for; the third ends
+  // the program at once, after saying what it leaves.
+  return std::make_unique<EndSignalWatch>(
+      GuiAskForTheEnd, [] { gStopAgainAsked.store(true); },
+      [] {
+        SayWhatTheEndLeaves();
+        const ErrorNumber first = GetFirstErrorCode();
+        return ExitStatusOf(first != 0 ? first : kErrUserCancel);
+      });
 }

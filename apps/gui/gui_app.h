@@ -48,7 +48,8 @@ int GuiRun(const std::string& programFolder);
 // dialog ends it. Every dialog, box and chooser ends at once, as its close box or Escape ends it,
 // and none opens any more; running jobs are then stopped and waited for.
 void GuiAskForTheEnd();
-// Takes SIGINT and SIGTERM while the watch it returns lives (the first as GuiAskForTheEnd, a
-// second ends the program at once); call it before any other thread exists, and end the watch
+// Takes SIGINT and SIGTERM while the watch it returns lives (the first as GuiAskForTheEnd, the
+// second stops the running jobs again, as a second Stop, a third ends the program at once after
+// saying what it leaves); call it before any other thread exists, and end the watch
 // before what GuiAskForTheEnd touches goes.
 std::unique_ptr<EndSignalWatch> GuiWatchEndSignals();

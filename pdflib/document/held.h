@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "pdflib/actions/page_link_map.h"
 #include "core/types.h"
@@ -64,6 +65,11 @@ PFPath DobDocHeldListMakeTempPath(DDHeldFragmentList* list, const char* folder,
 // process that ended. A fragment kept because it could not be published has another form.
 int DobDocHeldIsTempName(const char* name);
 
+// Renames a held fragment's temporary file (narrow path), in its own folder, to the form of a
+// kept fragment, which no later run's clean-up of the job folder removes. Returns the path it
+// has now: tempPath when it could not be renamed.
+std::string DobDocHeldKeep(const char* tempPath);
+
 // Holds a fragment the writer saved to tempPath. A fragment that cannot be held (list full,
 // path too long, no memory) is published at once without the navigation that only the update
 // could point at the other fragments (DSNavUnwritten::kLeaveOut with no fragment known), so no
@@ -85,19 +91,21 @@ inline constexpr const char* kTextHeldStoppedUpdate =
 // Followed by how many fragments and the first one's final path.
 inline constexpr const char* kTextHeldStoppedAgain =
     "Stopped during the navigation update: fragments written without the jumps of their "
-    "bookmarks and links into the split document, and without their named destinations:";
+    "bookmarks and links into the split document:";
 // Followed by the fragment's final path.
 inline constexpr const char* kTextHeldUpdateFailed =
     "The navigation of this fragment could not be updated: it was written without the jumps of "
-    "its bookmarks and links into the split document, and without its named destinations:";
+    "its bookmarks and links into the split document:";
 
 // Reopens every held fragment, points its navigation through map at the fragments holding the
 // target pages, writes it to its final path and deletes its temporary file. A run stopped
 // before this (the cancel flag set when it starts) is updated all the same, among the fragments
 // it wrote: what leads to pages not written is left out (DSNavUnwritten::kLeaveOut). A stop
-// that comes during the processing (the cancel flag changes), or a fragment whose update
-// fails, is published without the navigation the update did not point at the fragments (left
-// out as above, with no fragment known); one that even this cannot reopen or write is kept in
+// that comes during the processing (the cancel flag changes; a flag above 1 at the start: the
+// run was stopped twice already), or a fragment whose update fails, is published without the
+// jumps the update did not point at the fragments (left out as above, with no fragment known)
+// but with its named destinations pointed through map, as the fragments updated before it
+// expect when they jump into it by name; one that even this cannot reopen or write is kept in
 // the job folder and reported. Each of these is said on standard error and in the status log.
 // The pause flag is polled before each fragment while the cancel flag is clear ("Paused"
 // shown, one second of sleep per poll). The window (may be null) shows the final path in

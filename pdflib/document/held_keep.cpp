@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <string>
 
+#include "pdflib/document/held.h"
 #include "pdflib/document/held_internal.h"
 #include "pdflib/file/pf.h"
 
@@ -21,3 +22,5 @@ std::string HeldKeepTemp(const void* tempPath, uint32_t wide) {
   }
   return held;
 }
+
+std::string DobDocHeldKeep(const char* tempPath) { return HeldKeepTemp(tempPath, 0); }

@@ -62,17 +62,19 @@ ErrorNumber OpenHeld(const void* tempPath, uint32_t wide, const Progress& progre
 
 // Outlines, links and named destinations, in that order; the first failure ends the update.
 ErrorNumber UpdateNavigation(DobDoc document, const void* finalPath, uint32_t wide,
-                             const DAPageLinkMap* map, DSNavUnwritten unwritten) {
+                             const DAPageLinkMap* map, const DAPageLinkMap* namesMap,
+                             DSNavUnwritten unwritten) {
   ErrorNumber err = DSUpdateOutlines(document, finalPath, wide, map, unwritten);
   if (err == 0) err = DSUpdateLinks(document, finalPath, wide, map, unwritten);
-  if (err == 0) err = DSUpdateNamedDests(document, map, unwritten);
+  if (err == 0) err = DSUpdateNamedDests(document, namesMap, unwritten);
   return err;
 }
 
-// How one fragment is written: its navigation pointed through the run's map, or (no map) every
-// jump into the source left out.
+// How one fragment is written: its jumps pointed through the run's map, or (no map) every jump
+// into the source left out; its named destinations through namesMap, or (none) left out.
 struct Update {
   const DAPageLinkMap* map;
+  const DAPageLinkMap* namesMap;
   DSNavUnwritten unwritten;
   const std::atomic<int32_t>* cancelFlag;  // polled while the fragment is read; may be null
 };
@@ -92,7 +94,8 @@ ErrorNumber UpdateOne(const DDHeldFragment& entry, const Update& update, const P
   DAPageLinkMap none;
   DAPageLinkMapInit(&none);
   err = UpdateNavigation(document, entry.finalPath, entry.wide,
-                         update.map != nullptr ? update.map : &none, update.unwritten);
+                         update.map != nullptr ? update.map : &none,
+                         update.namesMap != nullptr ? update.namesMap : &none, update.unwritten);
   if (err == 0) {
     ShowStatus(progress, "Saving holded fragment");
     err = DobDocSaveAs(document, entry.finalPath, static_cast<int>(entry.wide));
@@ -109,12 +112,20 @@ std::string FinalPathText(const DDHeldFragment& entry) {
   return PFSystemPath(entry.finalPath, static_cast<int>(entry.wide));
 }
 
-// Publishes the fragment without the navigation the update could not point at the fragments.
-// When even that fails, its temporary file is the only copy: it is kept, under a name that no
-// later run's clean-up takes, and the report says where.
-ErrorNumber PublishWithoutUpdate(DDHeldFragment* entry, const Progress& progress, bool* savedOut) {
-  const Update strip{nullptr, DSNavUnwritten::kLeaveOut, nullptr};
-  const ErrorNumber err = UpdateOne(*entry, strip, progress, savedOut);
+// Publishes the fragment without the jumps the update could not point at the fragments. Its
+// named destinations are pointed through map (may be null: none known, they go): fragments
+// updated before it may jump into it by name. When even that fails, its temporary file is the
+// only copy: it is kept, under a name that no later run's clean-up takes, and the report says
+// where.
+ErrorNumber PublishWithoutUpdate(DDHeldFragment* entry, const DAPageLinkMap* map,
+                                 const Progress& progress, bool* savedOut) {
+  const Update strip{nullptr, map, DSNavUnwritten::kLeaveOut, nullptr};
+  ErrorNumber err = UpdateOne(*entry, strip, progress, savedOut);
+  if (!*savedOut && map != nullptr) {
+    // The names may be what failed: without them the fragment is still published.
+    err = UpdateOne(*entry, Update{nullptr, nullptr, DSNavUnwritten::kLeaveOut, nullptr},
+                    progress, savedOut);
+  }
   if (*savedOut) return 0;
   entry->keepTemp = 1;
   const std::string kept = HeldKeepTemp(entry->tempPath, entry->wide);
@@ -140,7 +151,8 @@ ErrorNumber DobDocHoldFragment(DDHeldFragmentList* list, const void* finalPath,
   }
   DDHeldFragment entry{const_cast<void*>(finalPath), const_cast<void*>(tempPath), wide, 0, 0};
   bool saved = false;
-  const ErrorNumber err = PublishWithoutUpdate(&entry, Progress{nullptr, 0, 0, 0}, &saved);
+  const ErrorNumber err =
+      PublishWithoutUpdate(&entry, nullptr, Progress{nullptr, 0, 0, 0}, &saved);
   if (saved) ::unlink(PFSystemPath(tempPath, static_cast<int>(wide)).c_str());
   return err;
 }
@@ -158,11 +170,13 @@ ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLin
   // Stop changes the flag, so one that comes now is told from the one that ended the run.
   const int32_t stopAtStart = cancelFlag != nullptr ? cancelFlag->load() : 0;
   const bool runStopped = stopAtStart != 0;
-  const Update update{map,
+  // Stop pressed twice before the processing began: nothing is updated.
+  const bool stoppedTwice = stopAtStart > 1;
+  const Update update{map, map,
                       runStopped ? DSNavUnwritten::kLeaveOut : DSNavUnwritten::kEmptyFile,
                       runStopped ? nullptr : cancelFlag};
   const auto stoppedAgain = [&] {
-    return cancelFlag != nullptr && cancelFlag->load() != stopAtStart;
+    return stoppedTwice || (cancelFlag != nullptr && cancelFlag->load() != stopAtStart);
   };
   ErrorNumber first = 0;
   bool anyUpdated = false;
@@ -186,7 +200,7 @@ ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLin
     }
     if (!saved) {
       const bool stoppedNow = stopped || stoppedAgain();
-      const ErrorNumber publishErr = PublishWithoutUpdate(&entry, progress, &saved);
+      const ErrorNumber publishErr = PublishWithoutUpdate(&entry, map, progress, &saved);
       if (publishErr != 0 && first == 0) first = publishErr;
       if (saved && !stoppedNow) NoteFragment(kTextHeldUpdateFailed, entry);
       if (saved && stoppedNow && publishedAfterStop++ == 0) firstAfterStop = FinalPathText(entry);

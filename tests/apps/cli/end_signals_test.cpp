@@ -79,6 +79,25 @@ TEST(EndSignalWatch, ASecondSignalEndsTheProcessWithItsStatus) {
             104);
 }
 
+// With a second callback, the second signal runs it (a second Stop) and only the third ends
+// the process; exitStatus runs on the way out, after the second callback.
+TEST(EndSignalWatch, WithASecondCallbackOnlyTheThirdSignalEndsTheProcess) {
+  EXPECT_EQ(InChild([] {
+              BlockEndSignals();
+              std::atomic<int> first{0};
+              std::atomic<int> second{0};
+              EndSignalWatch watch([&] { ++first; }, [&] { ++second; },
+                                   [&] { return first.load() == 1 && second.load() == 1 ? 42 : 7; });
+              kill(getpid(), SIGINT);
+              if (!WaitFor(first, 1)) return 1;
+              kill(getpid(), SIGTERM);
+              if (!WaitFor(second, 1)) return 2;
+              kill(getpid(), SIGINT);
+              for (;;) pause();
+            }),
+            42);
+}
+
 // Once the watch is gone its thread is too, so nothing it calls can run while the program's
 // globals are destroyed; a signal that comes then stays blocked and does nothing.
 TEST(EndSignalWatch, EndsItsThreadAndActsOnNoSignalAfterwards) {

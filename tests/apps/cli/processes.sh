@@ -92,7 +92,7 @@ root="$TMPDIR/VORN PDF Quorvex-$(id -u)"
 [ -d "$root" ] || fail "no temporary root at $root"
 [ -z "$(ls -A "$root" 2>/dev/null)" ] || fail "job folders left: $(ls "$root" | head)"
 
-# A run that ended without cleaning up (a second Ctrl+C, a kill) leaves its job folder, empty or
+# A run that ended without cleaning up (a kill) leaves its job folder, empty or
 # holding update-mode fragments; the next run removes it with them, but keeps a folder that holds
 # anything else (a fragment a report named) and the folder of a live process.
 mkdir -p "$work/w/in"
