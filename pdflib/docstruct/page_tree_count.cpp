@@ -379,6 +379,14 @@ ErrorNumber DSHeldUnder(DobDoc document, const DobObject* element, const DSTreeA
 ErrorNumber DSCheckPassedNode(DobDoc document, const DobObject* node, int64_t claim,
                               const DSTreeAtoms& atoms, MMHeap heap, bool* rightOut) {
   *rightOut = true;
+  // A page is one page whatever it claims; most kids passed over are pages.
+  DobObject* value = nullptr;
+  DobObject* type = nullptr;
+  if (DobResolve(node, &value, heap, document) == 0 && DobGetRawType(value) == DobDict &&
+      DobDictGet(value, atoms.type, &type, heap, document) == 0 &&
+      DSIsName(type, atoms.page, heap, document)) {
+    return 0;
+  }
   DSPageCache& cache = document->pageCache;
   if (cache.counts == nullptr) {
     cache.counts = new (std::nothrow) DSTreeCounts;
