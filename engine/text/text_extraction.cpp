@@ -61,6 +61,11 @@ ErrorNumber RangeListings(SplitJob* job, DobDoc document, SBStream output) {
   int32_t pageCount = 0;
   ErrorNumber err = DSGetPageCount(document, &pageCount);
   if (err != 0) return err;
+  // A range past /Count is looked for in what the tree holds, which may be more.
+  if (job->firstPage >= pageCount) {
+    err = DSCountPageTree(document, &pageCount);
+    if (err != 0) return err;
+  }
   const int64_t end = static_cast<int64_t>(job->firstPage) + job->pageCount;
   for (int64_t p = job->firstPage < 0 ? 0 : job->firstPage;
        p < end && DSPageWalkGoesOn(document, static_cast<int32_t>(p), &pageCount); ++p) {

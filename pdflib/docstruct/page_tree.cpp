@@ -336,22 +336,37 @@ class PageLookup {
       ErrorNumber err = DobArrayGetDirect(state->kids, state->position, &kid);
       if (err != 0) return err;
       int64_t kidCount = 0;
+      bool node = false;
       err = mode_ == CountMode::kHeld ? HeldCount(kid, &kidCount)
-                                      : ClaimedCount(state, kid, &kidCount);
+                                      : ClaimedCount(state, kid, &kidCount, &node);
       if (err != 0 || inDoubt_) return err;
       if (state->running + kidCount > index_) {
         *kidOut = kid;
         state->claim = kidCount;
         return 0;
       }
+      // The pages a passed node holds decide which page the index finds, so its /Count must
+      // be what it holds; a node entered instead is checked by its own passed kids, or runs out.
+      if (node && mode_ == CountMode::kWatch) {
+        bool right = true;
+        err = DSCheckPassedNode(document_, kid, kidCount, atoms_, heap_, &right);
+        if (err != 0) return err;
+        if (!right) {
+          inDoubt_ = true;
+          return 0;
+        }
+      }
       state->running += kidCount;
     }
     return 0;
   }
 
-  // What a kid counts for by its /Count.
-  ErrorNumber ClaimedCount(const WalkState* state, DobObject* kid, int64_t* countOut) {
+  // What a kid counts for by its /Count (one page without one); *nodeOut: it is no page, so
+  // what it holds may differ from that.
+  ErrorNumber ClaimedCount(const WalkState* state, DobObject* kid, int64_t* countOut,
+                           bool* nodeOut) {
     *countOut = 0;
+    *nodeOut = false;
     // A kid that cannot be read ends the lookup with its own (reported) number: skipping it
     // would hand out the next page under this one's index.
     DobObject* kidValue = nullptr;
@@ -364,8 +379,15 @@ class PageLookup {
     *countOut = 1;
     DobObject* countValue = nullptr;
     err = DobDictGet(kid, atoms_.count, &countValue, heap_, document_);
-    if (err != 0 || countValue == nullptr || DobGetType(countValue, heap_, document_) != DobInt) {
-      return err;
+    if (err != 0) return err;
+    if (countValue == nullptr || DobGetType(countValue, heap_, document_) != DobInt) {
+      if (mode_ != CountMode::kWatch) return 0;
+      // A node without a number still holds what it holds.
+      DobObject* type = nullptr;
+      err = DobDictGet(kid, atoms_.type, &type, heap_, document_);
+      if (err != 0) return err;
+      *nodeOut = !DSIsName(type, atoms_.page, heap_, document_);
+      return 0;
     }
     int32_t value = 0;
     err = DobGetInt(countValue, &value, heap_, document_);
@@ -377,6 +399,7 @@ class PageLookup {
     if (err != 0) return err;
     if (DSIsName(type, atoms_.page, heap_, document_)) return 0;
     *countOut = value;
+    *nodeOut = true;
     // Such a node may hold pages no scan would look into, or lack pages scans count on.
     if (mode_ == CountMode::kWatch && DSNodeCountInDoubt(kid, value, atoms_, heap_, document_)) {
       inDoubt_ = true;

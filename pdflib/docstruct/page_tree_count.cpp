@@ -48,6 +48,8 @@ class DSTreeCounts {
   // The first kid the count could not read (0: none), and whether a lookup reported it since.
   uint32_t unreadableNumber = 0;
   bool unreadableReported = false;
+  // How many times the count met an object it could not read (numbered or not).
+  uint64_t unreadableMet = 0;
 };
 
 namespace {
@@ -145,6 +147,7 @@ class Counter {
     if (DobResolve(element, &value, heap_, document_) != 0) {
       // Read no more by the count; a lookup that meets it reports it.
       out->unreadable = true;
+      ++counts_->unreadableMet;
       if (out->number != 0) {
         Remember(out->number, NodeTotal{0, 0, false, true});
         if (counts_->unreadableNumber == 0) counts_->unreadableNumber = out->number;
@@ -371,6 +374,35 @@ ErrorNumber DSHeldUnder(DobDoc document, const DobObject* element, const DSTreeA
   } catch (const std::bad_alloc&) {
     return REPORT_ERROR(kErrNoMem), kErrNoMem;
   }
+}
+
+ErrorNumber DSCheckPassedNode(DobDoc document, const DobObject* node, int64_t claim,
+                              const DSTreeAtoms& atoms, MMHeap heap, bool* rightOut) {
+  *rightOut = true;
+  // A page is one page whatever it claims; most kids passed over are pages.
+  DobObject* value = nullptr;
+  DobObject* type = nullptr;
+  if (DobResolve(node, &value, heap, document) == 0 && DobGetRawType(value) == DobDict &&
+      DobDictGet(value, atoms.type, &type, heap, document) == 0 &&
+      DSIsName(type, atoms.page, heap, document)) {
+    return 0;
+  }
+  DSPageCache& cache = document->pageCache;
+  if (cache.counts == nullptr) {
+    cache.counts = new (std::nothrow) DSTreeCounts;
+    if (cache.counts == nullptr) return REPORT_ERROR(kErrNoMem), kErrNoMem;
+  }
+  const uint64_t unreadableBefore = cache.counts->unreadableMet;
+  int64_t held = 0;
+  ErrorNumber err = DSHeldUnder(document, node, atoms, heap, &held);
+  if (err != 0) return err;
+  if (held == Capped(claim)) return 0;
+  // Known totals of nodes above an unreadable object are no proof of a wrong count.
+  if (cache.counts->unreadableMet != unreadableBefore || DSCountMetUnreadableKid(document)) {
+    return 0;
+  }
+  *rightOut = false;
+  return 0;
 }
 
 bool DSNodeCountInDoubt(const DobObject* node, int64_t claim, const DSTreeAtoms& atoms,

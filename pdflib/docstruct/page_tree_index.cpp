@@ -40,9 +40,18 @@ ErrorNumber CountKidsBefore(DobObject* kids, const DobObject* current, const DST
     // A kid that is not a dictionary holds no page, as in the lookup.
     if (err == kErrDictExpected) continue;
     if (err != 0) return err;
-    if (state == DSTreeState::kTrusted && DSNodeCountInDoubt(kid, count, atoms, heap, document)) {
-      *inDoubt = true;
-      return 0;
+    if (state == DSTreeState::kTrusted) {
+      // The pages of every kid before the page make its index: a /Count off anywhere below
+      // them would move it.
+      bool right = !DSNodeCountInDoubt(kid, count, atoms, heap, document);
+      if (right) {
+        err = DSCheckPassedNode(document, kid, count, atoms, heap, &right);
+        if (err != 0) return err;
+      }
+      if (!right) {
+        *inDoubt = true;
+        return 0;
+      }
     }
     *sumInOut += count;
   }

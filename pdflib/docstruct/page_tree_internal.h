@@ -76,6 +76,12 @@ ErrorNumber DSCountTreeOnce(DobDoc document);
 ErrorNumber DSHeldUnder(DobDoc document, const DobObject* element, const DSTreeAtoms& atoms,
                         MMHeap heap, int64_t* heldOut);
 void DSFreeTreeCounts(DSTreeCounts* counts);
+// Whether a node that a lookup passes over holds the claim pages it was taken for, by counting
+// what lies under it (once per node: the totals are kept with the document's counts). A node
+// under which the count meets an object it cannot read is taken at its word, as it was before
+// (what cannot be read is reported by the lookup that meets it).
+ErrorNumber DSCheckPassedNode(DobDoc document, const DobObject* node, int64_t claim,
+                              const DSTreeAtoms& atoms, MMHeap heap, bool* rightOut);
 // Whether the count met a kid it could not read, and whether element is one.
 bool DSCountMetUnreadableKid(DobDoc document);
 bool DSIsUnreadableKid(DobDoc document, const DobObject* element);

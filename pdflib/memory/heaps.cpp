@@ -15,6 +15,9 @@ struct MMHeapBlock {
   // Head block only: where the first-fit search starts. The blocks before it have less than
   // kUsefulRoom left, so a long chain is not walked again for every small object.
   MMHeapBlock* searchFrom;
+  // Head block only: the last block of the chain (null: the head itself), where a request that
+  // fits none of the few blocks searched goes.
+  MMHeapBlock* tail;
   // Bytes of the data known to be zero or handed out. A block is zeroed as it is used, not
   // when it is made: a fragment's document makes several large heaps and uses little of most.
   uint32_t zeroed;
@@ -27,6 +30,9 @@ constexpr size_t kHeaderBytes = (sizeof(MMHeapBlock) + 15) & ~size_t{15};
 constexpr size_t kSpareBytes = 16;
 // Room below which a block is no longer searched (a few bytes per block go unused).
 constexpr uint32_t kUsefulRoom = 64;
+// Blocks with room, but too little for a request, looked at before it goes to the last block:
+// a long chain of blocks each left with a little room is not walked for every object.
+constexpr int kSearchedBlocks = 8;
 // Zeroing runs this far ahead of the allocations, so that a slight overread still meets zeros.
 constexpr uint32_t kZeroAhead = 4096;
 constexpr int kRegistryEntries = 200;
@@ -92,6 +98,7 @@ ErrorNumber MMCreateHeap(MMHeap* heapOut, uint32_t capacity, int32_t line, const
   block->used = 0;
   block->next = nullptr;
   block->searchFrom = nullptr;
+  block->tail = nullptr;
   if (heapOut != nullptr) *heapOut = block;
   if (registerHeap) {
     block->registered = 1;
@@ -110,6 +117,7 @@ ErrorNumber MMAllocateBlockInHeap(MMHeap heap, int32_t size, void** pointerOut) 
   const uint32_t need = Aligned(size);
   MMHeap block = heap->searchFrom != nullptr ? heap->searchFrom : heap;
   bool leading = true;  // every block searched so far has less than kUsefulRoom left
+  int searched = 0;     // blocks with room that were too small
   for (;;) {
     const bool sound = block->used <= block->capacity;
     if (block->capacity - block->used >= need && sound) {
@@ -133,15 +141,22 @@ ErrorNumber MMAllocateBlockInHeap(MMHeap heap, int32_t size, void** pointerOut) 
       if (block->next != nullptr) heap->searchFrom = block->next;
     } else {
       leading = false;
+      ++searched;
     }
+    MMHeap last = heap->tail != nullptr ? heap->tail : heap;
     if (block->next == nullptr) {
       MMHeap added = nullptr;
       uint32_t capacity = block->capacity > need ? block->capacity : need;
       ErrorNumber err = MMCreateHeap(&added, capacity, 0, "MMAllocateBlockInHeap", 0);
       if (err != 0) return err;
       block->next = added;
+      heap->tail = added;
+      block = added;
+    } else if (searched >= kSearchedBlocks && block != last) {
+      block = last;
+    } else {
+      block = block->next;
     }
-    block = block->next;
   }
 }
 

@@ -161,6 +161,31 @@ TEST_F(TextExtractionTest, TreesWithWrongCountsListEachPageOnce) {
   }
 }
 
+// An inner /Count that is wrong but looks right: the listing of one page by its number lists
+// that page under its number, or nothing; past /Count it looks in what the tree holds.
+TEST_F(TextExtractionTest, APageListedByNumberIsThatPage) {
+  const std::string out = Out() + "/t.txt";
+  // Past the pages: 11001 where the root claims that page, else the range lists nothing.
+  const struct {
+    const char* file;
+    int held;
+    ErrorNumber past;
+  } cases[] = {{"count-plausible-over.pdf", 4, kErrPagesTree},
+               {"count-plausible-under.pdf", 5, 0},
+               {"count-plausible-large-size.pdf", 4, kErrPagesTree},
+               {"count-plausible-padding-object.pdf", 4, kErrPagesTree}};
+  for (const auto& c : cases) {
+    for (int k = 1; k <= c.held + 1; ++k) {
+      SCOPED_TRACE(std::string(c.file) + ", page " + std::to_string(k));
+      const ErrorNumber result = Range(splittest::Fixture(c.file), out, k - 1, k - 1);
+      EXPECT_EQ(testsupport::ReadFile(out), k <= c.held ? Utf16(PageListing(k)) : "");
+      if (k > c.held) {
+        EXPECT_EQ(result, c.past);
+      }
+    }
+  }
+}
+
 // The text file's missing folders are made, as a split makes its output folder.
 TEST_F(TextExtractionTest, MissingFoldersOfTheTextFileAreMade) {
   const std::string source = Source(4);

@@ -102,15 +102,15 @@ std::vector<TreeCase> Cases() {
                    {0, 0, kTree}, {10, 11}, 2, 2, kEnds2});
   {
     // A node short of its count with pages after it: they follow its pages, and the tree ends
-    // where they do. The last page it claims is found by the counts, which a lookup that only
-    // passes the node trusts: the search for the end has nothing to search.
+    // where they do. A lookup that passes the node checks what it holds, so the count of the
+    // pages there are finds the five.
     PdfText text = Tree("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 8 >>", 0);
     text.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [10 0 R 11 0 R] /Count 5 >>");
     text.Object(4, "<< /Type /Pages /Parent 2 0 R /Kids [20 0 R 21 0 R 22 0 R] /Count 3 >>");
     for (int number : {10, 11}) text.Object(number, Page(3));
     for (int number : {20, 21, 22}) text.Object(number, Page(4));
     cases.push_back({"a node claims more with pages after it", text, 6,
-                     {0, 0, 0, 0, 0, kTree, kTree}, {10, 11, 20, 21, 22}, 5, 8,
+                     {0, 0, 0, 0, 0, kTree, kTree}, {10, 11, 20, 21, 22}, 5, 5,
                      "The page tree ends before page 6: its /Count claims more pages than it "
                      "holds."});
   }
