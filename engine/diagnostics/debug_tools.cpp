@@ -105,7 +105,7 @@ ErrorNumber WriteLogData(dsPage page, DobDoc document, SBStream output) {
 void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
   SBStream output = nullptr;
   // The output's folder is made when missing, as the text extraction makes its file's.
-  ErrorNumber err = FragmentMakeFolderOf(job->outputPath);
+  ErrorNumber err = TextOutputMakeFolder(job->outputPath);
   if (err == 0) err = TextOutputOpen(job->outputPath, job->inputPath, &output);
   Keep(job, err);
   if (err == 0) {

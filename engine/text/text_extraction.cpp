@@ -92,7 +92,7 @@ void RunExtraction(SplitJob* job, PagesStep pages) {
   };
   SBStream output = nullptr;
   // The text file's folder is made when missing, as a split makes its output folder.
-  ErrorNumber err = FragmentMakeFolderOf(job->outputPath);
+  ErrorNumber err = TextOutputMakeFolder(job->outputPath);
   if (err == 0) err = TextOutputOpen(job->outputPath, job->inputPath, &output);
   keep(err);
   if (err == 0) {

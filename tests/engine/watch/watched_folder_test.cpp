@@ -349,13 +349,15 @@ TEST_F(WatchedFolderTest, RefusesEmptyFoldersAndKeepsPlacementPerFolder) {
 
   // A coordinate-file folder without subfolders changes its own placement only.
   gWatchedFolderSettings.placement = 0;
-  ASSERT_EQ(WatchedFolderStart(nullptr, nullptr, "rules.crd", Folder("busy").c_str(),
+  const std::string rules = Folder("rules.crd");
+  WriteFile(rules, "extracttext 10 10 5 0\n");  // refused by the reader: inputs go to error
+  ASSERT_EQ(WatchedFolderStart(nullptr, nullptr, rules.c_str(), Folder("busy").c_str(),
                                Folder("in").c_str(), Folder("out").c_str(),
                                Folder("done").c_str(), Folder("error").c_str(),
                                WatchModeCoordinateFile, 1, 1, NamingAddSuffix, 0),
             0u);
   Drop("scan.pdf", ReadFile(CorpusPath("outlines-4-pages.pdf")));
-  ASSERT_TRUE(WaitFor(Folder("error") + "/scan.pdf"));  // the mode is not built yet: 103
+  ASSERT_TRUE(WaitFor(Folder("error") + "/scan.pdf"));
   StopAndWait();  // the folder's own fields are read once its thread has ended
   EXPECT_EQ(SplitJobTableGet(0)->settings.placement, 1);
   EXPECT_EQ(gWatchedFolderSettings.placement, 0);
