@@ -131,8 +131,9 @@ void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
       }
     }
     Keep(job, err);
+    const bool unread = source.document == nullptr;
     CloseSource(job, &source, 0);
-    Keep(job, TextOutputClose(output));
+    Keep(job, unread ? TextOutputDiscard(output, job->outputPath) : TextOutputClose(output));
   }
   EndJob(job);
 }

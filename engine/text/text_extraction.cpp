@@ -111,9 +111,10 @@ void RunExtraction(SplitJob* job, PagesStep pages) {
       }
     }
     keep(err);
+    const bool unread = source.document == nullptr;
     const ErrorNumber closed = TextSourceClose(&source, 0);
     if (closed != 0) ReportWarning(closed, SRC_LINE_FILE);
-    keep(TextOutputClose(output));
+    keep(unread ? TextOutputDiscard(output, job->outputPath) : TextOutputClose(output));
   }
   if (UIWindow dialog = job->dialog.load()) {
     UISendMessage(dialog, kUIMsgUser, 0, 0);

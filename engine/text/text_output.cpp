@@ -119,6 +119,12 @@ ErrorNumber TextOutputClose(SBStream stream) {
   return err;
 }
 
+ErrorNumber TextOutputDiscard(SBStream stream, const char* outputPath) {
+  const ErrorNumber err = TextOutputClose(stream);
+  if (stream != nullptr && outputPath != nullptr) PFDeleteFile(outputPath);
+  return err;
+}
+
 ErrorNumber TextOutputWriteWide(SBStream stream, const char* text) {
   return SBWriteWidened(stream, text, std::strlen(text));
 }

@@ -26,6 +26,10 @@ ErrorNumber TextOutputOpen(const char* outputPath, const char* sourcePath, SBStr
 // close is reported and returned. Null is ignored.
 ErrorNumber TextOutputClose(SBStream stream);
 
+// Closes the stream and deletes the file it was opened on: a source that could not be read
+// leaves no empty text file behind. Returns the close's result (reported).
+ErrorNumber TextOutputDiscard(SBStream stream, const char* outputPath);
+
 // Writes narrow ASCII text as UTF-16LE units.
 ErrorNumber TextOutputWriteWide(SBStream stream, const char* text);
 
