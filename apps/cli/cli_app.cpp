@@ -195,6 +195,27 @@ void CliRegisterTemplates() {
 
 int CliExitStatus(ErrorNumber number) { return ExitStatusOf(number); }
 
+std::string CliLastLine(ErrorNumber number, const std::string& input) {
+  std::string text = GetFirstErrorRefusal();
+  if (text.empty()) {
+    char numberText[100];
+    GetErrorText(number, numberText);
+    text = numberText;
+  } else if (text.back() == '.') {
+    text.pop_back();  // a parenthesis follows
+  }
+  const std::string failed = GetFirstErrorFile();
+  std::string line = "quorvexcl: error " + std::to_string(number) + ": " + text;
+  if (!failed.empty()) {
+    line += " (" + failed + ")";
+    const std::string reason = GetFirstErrorReason();
+    if (!reason.empty()) line += ": " + reason;
+  } else if (!input.empty()) {
+    line += " (input: " + input + ")";
+  }
+  return line;
+}
+
 ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& options,
                    std::string* inputOut) {
   gMainThread.store(PlatformThreadCurrentId());

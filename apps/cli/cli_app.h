@@ -37,6 +37,12 @@ ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& opt
 // The exit status of a number: its low 8 bits; 255 for a non-zero number whose low byte is 0.
 int CliExitStatus(ErrorNumber number);
 
+// The program's last line on standard error for a run that ended with number: the whole number,
+// what failed and why. The file the first report named (a control or coordinate file, the
+// output) with the system's reason, else the input; what that report refused in place of the
+// number's text when it said ("Cross-reference streams are not supported").
+std::string CliLastLine(ErrorNumber number, const std::string& input);
+
 // The message loop's wait for the next message: UIWaitMessage, unless a test puts its own in
 // place to learn when the loop would sleep. Returns the wait set before.
 using CliLoopWait = int (*)(uint32_t timeoutMs);

@@ -496,6 +496,8 @@ class Dispatcher {
     }
     if (v_.chunk < 1) {
       if (v_.firstPage >= 1) {
+        // No output name is a command line that cannot work, not a file that failed.
+        if (ErrorNumber bad = Need("o"); bad != 0) return bad;
         if (PageRangeOutputIsFolder(out)) return Bad(kTextRangeNeedsFileName, out);
         Reads(in);
         starts_.extractPageRange(in, v_.share, out, v_.firstPage - 1,

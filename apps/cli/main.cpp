@@ -61,15 +61,9 @@ int main(int argc, char** argv) {
   if (result != 0) {
     // The exit status keeps only 8 bits; the whole number goes where a script can read it, with
     // the file that failed (the input the run was reading, unless the failure named another
-    // one, such as a control file that cannot be opened), so that a script's log tells which.
-    char text[100];
-    GetErrorText(result, text);
-    const std::string failed = GetFirstErrorFile();
-    const std::string what = !failed.empty()  ? " (" + failed + ")"
-                             : input.empty() ? ""
-                                             : " (input: " + input + ")";
-    std::fprintf(stderr, "quorvexcl: error %lu: %s%s\n", static_cast<unsigned long>(result), text,
-                 what.c_str());
+    // one, such as a control file that cannot be opened, with the system's reason), so that a
+    // script's log tells which and why.
+    std::fprintf(stderr, "%s\n", CliLastLine(result, input).c_str());
     if (result == kErrBadCommandLine || result == kErrTooManyTokens) {
       std::fputs("quorvexcl: 'quorvexcl --help' lists the switches\n", stderr);
     }

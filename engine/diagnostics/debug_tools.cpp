@@ -105,7 +105,7 @@ ErrorNumber WriteLogData(dsPage page, DobDoc document, SBStream output) {
 void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
   SBStream output = nullptr;
   // The output's folder is made when missing, as the text extraction makes its file's.
-  ErrorNumber err = FragmentMakeFolderOf(job->outputPath);
+  ErrorNumber err = TextOutputMakeFolder(job->outputPath);
   if (err == 0) err = TextOutputOpen(job->outputPath, job->inputPath, &output);
   Keep(job, err);
   if (err == 0) {
@@ -131,8 +131,9 @@ void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
       }
     }
     Keep(job, err);
+    const bool unread = source.document == nullptr;
     CloseSource(job, &source, 0);
-    Keep(job, TextOutputClose(output));
+    Keep(job, unread ? TextOutputDiscard(output, job->outputPath) : TextOutputClose(output));
   }
   EndJob(job);
 }

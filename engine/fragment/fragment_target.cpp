@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pdflib/errors/report.h"
+#include "pdflib/file/pf.h"
 #include "pdflib/file/pf_confine.h"
 #include "platform/text/utf8.h"
 
@@ -35,6 +36,14 @@ std::string SystemForm(std::string text) {
 void ReportPath(ErrorNumber code, const char* text, const std::string& path) {
   ReportErrorDetailedAnsi(code, nullptr, SRC_LINE_FILE, text, path.c_str(), nullptr, nullptr,
                           nullptr, nullptr);
+}
+
+// A folder of the output that the system would not make: named, with the system's reason.
+ErrorNumber ReportFolderNotMade(const char* text, const std::string& folder, int error) {
+  const std::string reason = PFSystemMessage(error, 200);
+  ReportFileError(kErrDirNotCreated, SRC_LINE_FILE, kTextOutputLabel, folder.c_str(),
+                  (std::string(text) + " " + reason).c_str(), reason.c_str());
+  return kErrDirNotCreated;
 }
 
 // Writes text (UTF-8) into out in the caller's width; false when it does not fit.
@@ -89,8 +98,7 @@ ErrorNumber CheckFolders(const std::string& prefix, const std::string& name,
       // either, and that creation reports the failure.
       if (errno != ENOENT || !makeFolders) return 0;
       if (::mkdir(system.c_str(), 0777) != 0 && errno != EEXIST) {
-        ReportPath(kErrDirNotCreated, kTextFolderNotCreated, walked);
-        return kErrDirNotCreated;
+        return ReportFolderNotMade(kTextFolderNotCreated, walked, errno);
       }
     }
     // A folder that is a symbolic link (made by anyone) must still lead inside.
@@ -183,9 +191,9 @@ int FragmentMakeFoldersQuietly(const std::string& folder, std::string* failedOut
 
 ErrorNumber FragmentMakeFolders(const char* folder, const char* failureText) {
   std::string failed;
-  if (FragmentMakeFoldersQuietly(folder != nullptr ? folder : "", &failed) == 0) return 0;
-  ReportPath(kErrDirNotCreated, failureText, failed);
-  return kErrDirNotCreated;
+  const int error = FragmentMakeFoldersQuietly(folder != nullptr ? folder : "", &failed);
+  if (error == 0) return 0;
+  return ReportFolderNotMade(failureText, failed, error);
 }
 
 ErrorNumber FragmentMakeFolderOf(const char* path) {

@@ -11,6 +11,7 @@
 #include "pdflib/errors/report.h"
 #include "pdflib/file/pf.h"
 #include "pdflib/stream/sb.h"
+#include "pdflib/xref/trailer.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_queue.h"
 
@@ -50,7 +51,10 @@ ErrorNumber RunOnSource(DobDoc source, SplitJob* job) {
   }
   JobProgressShowStatus(job, kTextOpeningCoordinateFile);
   OpenedStream coordinates;
+  // A coordinate file that cannot be opened is the file that failed, not the source.
+  ReportSetThreadFile(kTextCoordinateFileLabel, job->secondPath);
   const ErrorNumber err = coordinates.Open(job->secondPath, kPFReadShared);
+  ReportSetThreadFile(nullptr, nullptr);
   if (err != 0) return err;
   return SplitByCoordinateFileLoop(source, coordinates.stream, job->outputPath, job);
 }
@@ -62,6 +66,7 @@ ErrorNumber OpenAndRun(SplitJob* job) {
   ErrorNumber err = source.Open(job->inputPath, job->shareSource != 0 ? kPFReadShared : kPFRead);
   if (err != 0) return err;
   DobDoc document = nullptr;
+  const OPSourceNameScope named(job->inputPath);
   err = DobDocOpen(source.stream, &document, job->dialog.load(), job->pageItem, &job->cancel);
   if (err != 0) return err;
   JobProgressShowText(job, kJobItemPageProgress, " ");

@@ -39,7 +39,14 @@ ErrorNumber CheckRange(const SplitJob* job, DobDoc source, int32_t pageCount) {
     DSCountPageTree(source, &pageCount);
   }
   if (job->firstPage < 0 || job->pageCount < 1 || end > pageCount) {
-    return REPORT_ERROR(kErrPageOutOfRange), kErrPageOutOfRange;
+    // The pages as the command line counts them, and how many there are, as a control file's
+    // line outside the document is told.
+    const std::string detail =
+        std::to_string(static_cast<int64_t>(job->firstPage) + 1) + "-" + std::to_string(end) +
+        " (the document has " + std::to_string(pageCount) +
+        (pageCount == 1 ? " page)" : " pages)");
+    ReportPath(kErrPageOutOfRange, kTextPagesOutside, detail.c_str());
+    return kErrPageOutOfRange;
   }
   return 0;
 }
@@ -52,13 +59,11 @@ ErrorNumber ChooseTarget(FragmentTarget* target, const FragmentRun* run, const S
                               &info) == 0;
   if (!exists) return 0;
   const char* path = reinterpret_cast<const char*>(target->path);
-  if (job->updateMode != 1) {
-    ReportPath(kErrFileExists, kTextFileExists, path);
-    return kErrFileExists;
-  }
   // Only a plain file is replaced (opening a pipe to check it would block).
-  if (!S_ISREG(info.st_mode)) {
-    ReportPath(kErrFileExists, kTextFileExists, path);
+  if (job->updateMode != 1 || !S_ISREG(info.st_mode)) {
+    const std::string reason = PFSystemMessage(S_ISDIR(info.st_mode) ? EISDIR : EEXIST, 200);
+    ReportFileError(kErrFileExists, SRC_LINE_FILE, kTextOutputLabel, path, kTextFileExists,
+                    reason.c_str());
     return kErrFileExists;
   }
   if (FragmentRunIsProtected(run, path, 0)) {

@@ -11,6 +11,8 @@
 // What an output path that names a folder is told: the extraction writes one file.
 inline constexpr const char* kTextRangeNeedsFileName =
     "A page range is written to one file: give a file name, not a folder";
+// What a page range that reaches past the document is told, with the range and the page count.
+inline constexpr const char* kTextPagesOutside = "Pages outside the document";
 
 // 1 when outputPath names a folder, which a page range cannot be written to: it ends in '/' or
 // '\', its last component is "." or "..", or it is an existing folder (or a link to one).

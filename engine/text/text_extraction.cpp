@@ -97,7 +97,7 @@ void RunExtraction(SplitJob* job, PagesStep pages) {
   };
   SBStream output = nullptr;
   // The text file's folder is made when missing, as a split makes its output folder.
-  ErrorNumber err = FragmentMakeFolderOf(job->outputPath);
+  ErrorNumber err = TextOutputMakeFolder(job->outputPath);
   if (err == 0) err = TextOutputOpen(job->outputPath, job->inputPath, &output);
   keep(err);
   if (err == 0) {
@@ -116,9 +116,10 @@ void RunExtraction(SplitJob* job, PagesStep pages) {
       }
     }
     keep(err);
+    const bool unread = source.document == nullptr;
     const ErrorNumber closed = TextSourceClose(&source, 0);
     if (closed != 0) ReportWarning(closed, SRC_LINE_FILE);
-    keep(TextOutputClose(output));
+    keep(unread ? TextOutputDiscard(output, job->outputPath) : TextOutputClose(output));
   }
   if (UIWindow dialog = job->dialog.load()) {
     UISendMessage(dialog, kUIMsgUser, 0, 0);

@@ -2,11 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
+#include "engine/fragment/fragment_target.h"
 #include "pdflib/document/doc_open.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/stream/sb.h"
+#include "pdflib/xref/trailer.h"
 
 namespace {
 
@@ -25,7 +29,58 @@ bool SameFile(const char* a, const char* b) {
          first.st_ino == second.st_ino;
 }
 
+// The number an output that names a folder is refused with (0 when it names none): what the
+// creation of the file would have ended with.
+ErrorNumber FolderRefusal(const char* outputPath) {
+  const std::string path = PFSystemPath(outputPath, 0);
+  const std::string last = path.substr(path.find_last_of('/') + 1);
+  if (last.empty() || last == "." || last == "..") return kErrIO;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kErrFileExists;
+  return 0;
+}
+
+// A failure to create or open the output names it, with the system's reason, as the file that
+// failed (the file layer's report says the reason).
+class OutputInWork {
+ public:
+  explicit OutputInWork(const char* path) { ReportSetThreadFile(kTextOutputLabel, path); }
+  ~OutputInWork() { ReportSetThreadFile(nullptr, nullptr); }
+  OutputInWork(const OutputInWork&) = delete;
+  OutputInWork& operator=(const OutputInWork&) = delete;
+};
+
+// Creates the file anew and opens it for writing; every failure is reported.
+ErrorNumber CreateAnew(const char* outputPath, PFFile* fileOut) {
+  const OutputInWork named(outputPath);
+  ErrorNumber err = PFCreateFileFromPath(outputPath, 1, 0);
+  if (err == kErrFileExists) {
+    PFDeleteFile(outputPath);
+    err = PFCreateFileFromPath(outputPath, 0, 0);  // reports its own failure, 419 included
+    if (err != 0) return err;
+  } else if (err != 0) {
+    return err;  // reported by the creation
+  }
+  err = PFOpenFile(outputPath, fileOut, kPFWrite, 0);
+  if (err != 0) {
+    *fileOut = nullptr;
+    if (err != kErrIO) REPORT_ERROR(err);  // the system's failures are reported by the open
+  }
+  return err;
+}
+
 }  // namespace
+
+ErrorNumber TextOutputMakeFolder(const char* outputPath) {
+  if (outputPath == nullptr || outputPath[0] == '\0') return 0;  // refused by the open
+  if (const ErrorNumber refused = FolderRefusal(outputPath); refused != 0) {
+    const std::string reason = PFSystemMessage(EISDIR, 200);
+    ReportFileError(refused, SRC_LINE_FILE, kTextOutputLabel, outputPath, reason.c_str(),
+                    reason.c_str());
+    return refused;
+  }
+  return FragmentMakeFolderOf(outputPath);
+}
 
 ErrorNumber TextOutputOpen(const char* outputPath, const char* sourcePath, SBStream* streamOut) {
   if (streamOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
@@ -38,20 +93,9 @@ ErrorNumber TextOutputOpen(const char* outputPath, const char* sourcePath, SBStr
     ReportPath(kErrAccessDenied, kTextOutputIsSource, outputPath);
     return kErrAccessDenied;
   }
-  ErrorNumber err = PFCreateFileFromPath(outputPath, 1, 0);
-  if (err == kErrFileExists) {
-    PFDeleteFile(outputPath);
-    err = PFCreateFileFromPath(outputPath, 0, 0);  // reports its own failure, 419 included
-    if (err != 0) return err;
-  } else if (err != 0) {
-    return err;  // reported by the creation
-  }
   PFFile file = nullptr;
-  err = PFOpenFile(outputPath, &file, kPFWrite, 0);
-  if (err != 0) {
-    if (err != kErrIO) REPORT_ERROR(err);  // the system's failures are reported by the open
-    return err;
-  }
+  ErrorNumber err = CreateAnew(outputPath, &file);
+  if (err != 0) return err;
   SBStream stream = nullptr;
   err = SBCreateOutputStream(&stream);
   if (err == 0) err = SBAttachFile(file, stream);
@@ -75,6 +119,12 @@ ErrorNumber TextOutputClose(SBStream stream) {
   return err;
 }
 
+ErrorNumber TextOutputDiscard(SBStream stream, const char* outputPath) {
+  const ErrorNumber err = TextOutputClose(stream);
+  if (stream != nullptr && outputPath != nullptr) PFDeleteFile(outputPath);
+  return err;
+}
+
 ErrorNumber TextOutputWriteWide(SBStream stream, const char* text) {
   return SBWriteWidened(stream, text, std::strlen(text));
 }
@@ -94,6 +144,7 @@ ErrorNumber TextSourceOpen(TextSource* source, const char* inputPath, UIWindow d
     source->stream = nullptr;
     return err;
   }
+  const OPSourceNameScope named(inputPath);
   err = DobDocOpen(source->stream, &source->document, dialog, pageItem, cancel);
   if (err != 0) source->document = nullptr;
   return err;

@@ -11,6 +11,12 @@
 inline constexpr const char* kTextOutputIsSource =
     "The text file may not replace the PDF file it is taken from";
 
+// Makes the folders that lead to outputPath when missing, as a split makes its output folder.
+// An output that names a folder is refused first, so that nothing is made: one that ends in a
+// separator (or in "." or "..") with 403, an existing folder with 419, each reported with the
+// path as the output and the system's reason.
+ErrorNumber TextOutputMakeFolder(const char* outputPath);
+
 // Creates outputPath anew and opens a buffered output stream on it. An output that is the
 // source PDF (same file, by any path) is refused with 411 and left whole. Every failure is
 // reported (once) and returned; streamOut is then null.
@@ -19,6 +25,10 @@ ErrorNumber TextOutputOpen(const char* outputPath, const char* sourcePath, SBStr
 // Closes the stream, which writes what is buffered; a failure of that last write or of the
 // close is reported and returned. Null is ignored.
 ErrorNumber TextOutputClose(SBStream stream);
+
+// Closes the stream and deletes the file it was opened on: a source that could not be read
+// leaves no empty text file behind. Returns the close's result (reported).
+ErrorNumber TextOutputDiscard(SBStream stream, const char* outputPath);
 
 // Writes narrow ASCII text as UTF-16LE units.
 ErrorNumber TextOutputWriteWide(SBStream stream, const char* text);

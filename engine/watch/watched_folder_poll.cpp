@@ -20,6 +20,7 @@
 #include "pdflib/errors/report.h"
 #include "pdflib/file/pf.h"
 #include "pdflib/stream/sb.h"
+#include "pdflib/xref/trailer.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/ui_queue.h"
 
@@ -239,6 +240,7 @@ struct OpenSource {
       return err;
     }
     if (!withDocument) return 0;
+    const OPSourceNameScope named(text);
     err = DobDocOpen(stream, &document, job->dialog.load(), job->pageItem, &job->cancel);
     if (err != 0) document = nullptr;
     return err;

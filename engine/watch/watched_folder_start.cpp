@@ -6,11 +6,13 @@
 #include <string>
 
 #include "engine/job/split_job_table.h"
+#include "engine/split/coordinate_file.h"
 #include "engine/split/split_text.h"
 #include "engine/watch/watched_folder.h"
 #include "engine/worker/job_progress.h"
 #include "engine/worker/job_worker.h"
 #include "pdflib/errors/report.h"
+#include "pdflib/file/pf.h"
 #include "platform/ui/ui_checks.h"
 #include "platform/ui/ui_folder.h"
 #include "platform/ui/ui_positions.h"
@@ -60,6 +62,17 @@ ErrorNumber CheckFolders(const WatchedFolderSettings& settings, UIWindow owner) 
     ++index;
   }
   return 0;
+}
+
+// A coordinate file that cannot be read would send every input to the error folder: it is
+// refused before the watch starts, named as the file that failed, with the system's reason.
+ErrorNumber CheckCoordinateFile(const char* path) {
+  ReportSetThreadFile(kTextCoordinateFileLabel, path);
+  PFFile file = nullptr;
+  const ErrorNumber err = PFOpenFile(path != nullptr ? path : "", &file, kPFReadShared, 0);
+  ReportSetThreadFile(nullptr, nullptr);
+  if (err == 0) PFCloseFile(file);
+  return err;
 }
 
 }  // namespace
@@ -262,6 +275,9 @@ ErrorNumber WatchedFolderStart(UIModule instance, UIWindow parent, const char* c
                          outputFolder,   doneFolder, errorFolder};
   for (const char* path : paths) {
     if (!SplitTextFitsJob(path)) return kErrBadFilename;
+  }
+  if (watchMode == WatchModeCoordinateFile) {
+    if (const ErrorNumber bad = CheckCoordinateFile(coordinateFile); bad != 0) return bad;
   }
   WatchedFolderSettings settings{};
   CopyField(settings.busyFolder, busyFolder);

@@ -8,6 +8,7 @@
 #include "pdflib/errors/report.h"
 #include "pdflib/file/pf.h"
 #include "pdflib/stream/sb.h"
+#include "pdflib/xref/trailer.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/ui_queue.h"
 
@@ -60,6 +61,7 @@ ErrorNumber OpenAndRun(SplitJob* job, const SplitWorkerMode& mode, WorkerSource*
   }
   // A Stop pressed before the document is opened is forgotten.
   job->cancel.store(0);
+  const OPSourceNameScope named(job->inputPath);
   error = DobDocOpen(source->stream, &source->document, job->dialog.load(), job->pageItem,
                      &job->cancel);
   if (error != 0) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pdflib/errors/error_dialog.h"
@@ -145,13 +146,40 @@ thread_local std::string tSubjectPath;
 // The file this thread works on besides the job's input (ReportSetThreadFile), and the one
 // kept by the report that set the first error code.
 thread_local std::string tFileInWork;
+// The system's reason that the next report gives for the file in work (ReportFileError); when
+// it is empty the report's own text is the reason (the file layer reports the system's words).
+thread_local std::string tReasonInWork;
+// What the next report says was refused (ReportRefusal).
+thread_local std::string tRefusalInWork;
 std::mutex gFirstErrorFileLock;
 std::string gFirstErrorFile;
+std::string gFirstErrorReason;
+std::string gFirstErrorRefusal;
 
-void KeepFirstErrorFile() {
+void KeepFirstErrorFile(const char* text) {
   std::lock_guard<std::mutex> lock(gFirstErrorFileLock);
   gFirstErrorFile = tFileInWork;
+  gFirstErrorReason = tFileInWork.empty()      ? std::string()
+                      : !tReasonInWork.empty() ? tReasonInWork
+                      : text != nullptr        ? std::string(text)
+                                               : std::string();
+  gFirstErrorRefusal = tRefusalInWork;
 }
+
+// Sets a thread-local value for one report and puts the old one back after it.
+class InWork {
+ public:
+  InWork(std::string* slot, std::string value) : slot_(slot), saved_(std::move(*slot)) {
+    *slot_ = std::move(value);
+  }
+  ~InWork() { *slot_ = std::move(saved_); }
+  InWork(const InWork&) = delete;
+  InWork& operator=(const InWork&) = delete;
+
+ private:
+  std::string* slot_;
+  std::string saved_;
+};
 
 // The detail with the thread's subject after it, when the report does not name it already.
 std::string WithSubject(const char* text, const std::string& detail) {
@@ -173,6 +201,32 @@ void ReportSetThreadFile(const char* label, const char* path) {
 std::string GetFirstErrorFile() {
   std::lock_guard<std::mutex> lock(gFirstErrorFileLock);
   return gFirstErrorFile;
+}
+
+std::string GetFirstErrorReason() {
+  std::lock_guard<std::mutex> lock(gFirstErrorFileLock);
+  return gFirstErrorReason;
+}
+
+std::string GetFirstErrorRefusal() {
+  std::lock_guard<std::mutex> lock(gFirstErrorFileLock);
+  return gFirstErrorRefusal;
+}
+
+int ReportFileError(ErrorNumber code, int32_t line, const char* sourcePath, const char* label,
+                    const char* path, const char* text, const char* reason) {
+  const char* shownPath = path != nullptr ? path : "";
+  const InWork file(&tFileInWork, std::string(label != nullptr ? label : "") + ": " + shownPath);
+  const InWork why(&tReasonInWork, reason != nullptr ? reason : "");
+  return ReportErrorDetailedAnsi(code, nullptr, line, sourcePath, text, shownPath, nullptr,
+                                 nullptr, nullptr, nullptr);
+}
+
+int ReportRefusal(ErrorNumber code, int32_t line, const char* sourcePath, const char* refused,
+                  const char* text, const char* detail) {
+  const InWork what(&tRefusalInWork, refused != nullptr ? refused : "");
+  return ReportErrorDetailedAnsi(code, nullptr, line, sourcePath, text, detail, nullptr, nullptr,
+                                 nullptr, nullptr);
 }
 
 void ReportSetThreadSubject(const char* label, const char* path) {
@@ -237,7 +291,7 @@ int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const ch
   const std::string narrowDetail = NarrowDetail(detail, wideDetail);
   if (code != 0) {
     uint32_t expected = 0;
-    if (gFirstErrorCode.compare_exchange_strong(expected, code)) KeepFirstErrorFile();
+    if (gFirstErrorCode.compare_exchange_strong(expected, code)) KeepFirstErrorFile(text);
     if (!ReportedOnThisThread(code) && tReportedNumbers.size() < kReportedNumbersKept) {
       tReportedNumbers.push_back(code);
       tReportedTexts.push_back(JoinedText(text, narrowDetail));

@@ -44,6 +44,21 @@ void ReportSetThreadSubject(const char* label, const char* path);
 void ReportSetThreadFile(const char* label, const char* path);
 // What the report that set the first error code kept (above); "" when its thread named none.
 std::string GetFirstErrorFile();
+// The system's reason that report gave for that file (the file layer's report text, or the
+// reason of ReportFileError); "" when it named no file.
+std::string GetFirstErrorReason();
+// What that report said was refused (ReportRefusal); "" for any other report.
+std::string GetFirstErrorRefusal();
+
+// A report about one file, with the path as its detail: when it sets the first error code, the
+// program's last line names "<label>: <path>" and the system's reason (strerror's words).
+int ReportFileError(ErrorNumber code, int32_t line, const char* sourcePath, const char* label,
+                    const char* path, const char* text, const char* reason);
+// A report of something the library does not do: when it sets the first error code, the
+// program's last line says what was refused in place of the number's text ("Not implemented
+// yet." says nothing of what).
+int ReportRefusal(ErrorNumber code, int32_t line, const char* sourcePath, const char* refused,
+                  const char* text, const char* detail);
 
 // 1: while silent, reports and text warnings also go to standard error (a program run from a
 // shell sets it). Returns the previous setting.

@@ -101,3 +101,5 @@ std::string PFSystemPath(const void* path, int wide);
 // Renames a file without ever replacing one (system paths): 0, or the errno of the failure
 // (EEXIST: the name is taken; EXDEV: another file system).
 int PFRenameNoReplace(const std::string& from, const std::string& to);
+// The system's message for an errno value, at most maxChars bytes.
+std::string PFSystemMessage(int error, size_t maxChars);

@@ -20,6 +20,3 @@ ErrorNumber PFWriteUnreported(PFFile file, int32_t count, const void* buffer);
 // From now on every write goes at the file's end as it is at that moment (O_APPEND), so that
 // writers in other processes never write over each other. No report: 100, 413, or 403.
 ErrorNumber PFSetAppendOnly(PFFile file);
-
-// The system's message for an errno value, at most maxChars bytes.
-std::string PFSystemMessage(int error, size_t maxChars);

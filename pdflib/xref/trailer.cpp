@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdflib/errors/report.h"
@@ -11,6 +12,22 @@
 #include "pdflib/xref/xref_read.h"
 
 namespace {
+
+// The file being opened, as its opener named it; empty when none did.
+thread_local std::string tSourceName;
+
+// The name as one shell word: kept when it is plain, else in single quotes; a relative name that
+// begins with '-' gets "./" so that qpdf does not take it for an option.
+std::string ShellWord(const std::string& name) {
+  std::string word = !name.empty() && name[0] == '-' ? "./" + name : name;
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789_./+,:@%=-") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char ch : word) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return quoted + "'";
+}
 
 const char* XRefStreamRefusal(const std::string& dict) {
   return dict.find("/Encrypt") != dict.npos ? kTextEncryptedXRefStream : kTextXRefStream;
@@ -45,9 +62,8 @@ bool IsHybrid(SBStream stream, const DobObject* trailer, MMHeap heap) {
 // garbage.
 ErrorNumber RefuseEncrypted(SBStream stream, const DobObject* trailer, MMHeap heap) {
   if (!HasKey(stream, trailer, "Encrypt", heap)) return 0;
-  ReportErrorDetailedAnsi(kErrNotImplemented, nullptr, SRC_LINE_FILE,
-                          kTextEncrypted, kTextDecryptAdvice, nullptr, nullptr, nullptr,
-                          nullptr);
+  ReportRefusal(kErrNotImplemented, SRC_LINE_FILE, kTextEncrypted, kTextEncrypted,
+                OPAdviceForSource(kTextDecryptAdvice).c_str());
   return kErrNotImplemented;
 }
 
@@ -70,9 +86,8 @@ ErrorNumber RefuseXRefStream(SBStream stream, int64_t offset) {
   const size_t dataStart = head.find("stream");
   const std::string dictionary = head.substr(0, dataStart);
   if (dictionary.find("/XRef") == std::string::npos) return SBSeek(stream, offset, 1);
-  ReportErrorDetailedAnsi(kErrNotImplemented, nullptr, SRC_LINE_FILE, "",
-                          XRefStreamRefusal(dictionary), nullptr, nullptr, nullptr,
-                          nullptr);
+  ReportRefusal(kErrNotImplemented, SRC_LINE_FILE, kTextXRefStreamRefused, "",
+                OPAdviceForSource(XRefStreamRefusal(dictionary)).c_str());
   return kErrNotImplemented;
 }
 
@@ -135,6 +150,20 @@ ErrorNumber ReadOlderSections(SBStream stream, int64_t newestOffset, MMHeap trai
 }
 
 }  // namespace
+
+OPSourceNameScope::OPSourceNameScope(const char* path) : saved_(tSourceName) {
+  tSourceName = path != nullptr ? path : "";
+}
+
+OPSourceNameScope::~OPSourceNameScope() { tSourceName = saved_; }
+
+std::string OPAdviceForSource(const char* text) {
+  std::string advice = text != nullptr ? text : "";
+  constexpr std::string_view kPlaceholder = " in.pdf ";
+  const size_t at = advice.find(kPlaceholder);
+  if (tSourceName.empty() || at == std::string::npos) return advice;
+  return advice.replace(at, kPlaceholder.size(), " " + ShellWord(tSourceName) + " ");
+}
 
 ErrorNumber OPReadTrailerChain(SBStream stream, MMHeap trailerHeap, MMHeap objectHeap,
                                XRTable* tableOut, DobObject* trailerOut, UIWindow progressWindow,

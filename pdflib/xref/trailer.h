@@ -2,11 +2,15 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "pdflib/xref/xref.h"
 
 // What the 103 of a file the library does not read says: what it found, and how to get a copy
-// that it reads (a cross-reference stream that names /Encrypt needs the decrypting copy).
+// that it reads (a cross-reference stream that names /Encrypt needs the decrypting copy). The
+// qpdf command names the file being opened in place of "in.pdf" when the opener named it
+// (OPSourceNameScope).
+inline constexpr const char* kTextXRefStreamRefused = "Cross-reference streams are not supported.";
 inline constexpr const char* kTextXRefStream =
     "Cross-reference streams are not supported. qpdf writes a copy this program reads: "
     "qpdf --object-streams=disable in.pdf out.pdf";
@@ -18,6 +22,22 @@ inline constexpr const char* kTextEncryptedXRefStream =
     "Cross-reference streams are not supported. The file is also encrypted; qpdf writes a copy "
     "this program reads: qpdf --decrypt --object-streams=disable in.pdf out.pdf (add "
     "--password=SECRET when the file has a password)";
+
+// While one lives on a thread, the advice of a refused file names path (the file the caller is
+// opening) in its qpdf command, quoted for a shell when it needs it.
+class OPSourceNameScope {
+ public:
+  explicit OPSourceNameScope(const char* path);
+  ~OPSourceNameScope();
+  OPSourceNameScope(const OPSourceNameScope&) = delete;
+  OPSourceNameScope& operator=(const OPSourceNameScope&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+// text with "in.pdf" replaced by the name of the file being opened (as above), if any.
+std::string OPAdviceForSource(const char* text);
 
 // The one warning of a hybrid file.
 inline constexpr const char* kTextHybridNotRead =

@@ -136,7 +136,7 @@ run text-new-folder 0 - -i "$geo" -o new/t.txt -ex
 run range-new-folder 0 - -i "$geo" -o new/deeper/t.txt -pr 2-3
 [ -s "$run/new/deeper/t.txt" ] || fail "range-new-folder: no text file"
 run encrypted 103 "Not implemented" -i "$encrypted" -o out/ -k 1
-grep -qxF "Encrypted PDF files are not supported.  qpdf writes a copy this program reads: qpdf --decrypt --object-streams=disable in.pdf out.pdf (add --password=SECRET when the file has a password)" "$run/stderr" ||
+grep -qxF "Encrypted PDF files are not supported.  qpdf writes a copy this program reads: qpdf --decrypt --object-streams=disable $encrypted out.pdf (add --password=SECRET when the file has a password)" "$run/stderr" ||
   fail "encrypted: the report does not say how to decrypt"
 # A control file that cannot be opened is named as the file that failed; a malformed line's 108
 # is the run's one report.

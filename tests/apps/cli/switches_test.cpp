@@ -128,7 +128,8 @@ TEST_F(SwitchesTest, PrecedenceChoosesOneActionWithPagesFromZero) {
       {{"-w", "-k", "1", "-i", "in", "-o", "out", "-b", "b", "-d", "d", "-e", "e", "-ow", "-ns"},
        "watch (null) busy=b in=in out=out done=d error=e mode=301 nosub=1 1 naming=2 update=0"},
       // -r without -i starts with an empty input; -m 0-0 starts no bookmark split.
-      {{"-r", "2-5", "-m", "0-0"}, "range [] share=0  first=1 count=4 update=0"},
+      {{"-r", "2-5", "-m", "0-0", "-o", "p.pdf"},
+       "range [] share=0 p.pdf first=1 count=4 update=0"},
       {{"-r", "2-5", "-k", "1", "-i", "a.pdf", "-o", "out/"},
        "pages out/a_ a.pdf share=0 digits=0 first=1 append=1 over=0 update=0"},
       {{"-pa", "7", "-i", "a.pdf", "-o", "p.txt"}, "parse a.pdf share=0 p.txt page=6"},
@@ -323,6 +324,9 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
       {{"-h", longValue, "-i", "a.pdf"}, "command line value is too long (at most 559 bytes)  -h"},
       {{"-m", "1-2"}, "Must specify -i flag"},
       {{"-m", "1-2", "-i", "a"}, "Must specify -o flag"},
+      // A page range needs a file to write, named or given empty.
+      {{"-r", "2-5", "-i", "a.pdf"}, "Must specify -o flag"},
+      {{"-r", "2-5", "-i", "a.pdf", "-o", ""}, "Must specify -o flag"},
       {{"-w", "-k", "1", "-i", "a", "-o", "b"}, "Must specify -b flag"},
       {{"-w", "-k", "1", "-i", "a", "-o", "b", "-b", "c"}, "Must specify -d flag"},
       {{"-w", "-k", "1", "-i", "a", "-o", "b", "-b", "c", "-d", "d"}, "Must specify -e flag"},

@@ -279,7 +279,12 @@ TEST_F(RealWorldSplit, UnreadableFilesAreRefusedWithOneReport) {
     EXPECT_NE(log.find("(" + std::to_string(c.number) + ")  from source code"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find(c.text), std::string::npos) << log;
+    // The advice's qpdf command names the file that was opened.
+    std::string text = c.text;
+    if (const size_t at = text.find(" in.pdf "); at != std::string::npos) {
+      text.replace(at, 8, " " + Fixture(c.file) + " ");
+    }
+    EXPECT_NE(log.find(text), std::string::npos) << log;
     EXPECT_EQ(GetFirstErrorCode(), c.number);
     EXPECT_TRUE(FilesIn(Out()).empty());
   }

@@ -346,16 +346,31 @@ TEST_F(WatchedFolderTest, RefusesEmptyFoldersAndKeepsPlacementPerFolder) {
                                NamingAddSuffix, 0),
             kErrBadParameter);
   EXPECT_EQ(SplitJobTableCount(), 0);
+  // A coordinate file that cannot be opened is refused before the watch starts, named with the
+  // system's reason.
+  const uint32_t first = gFirstErrorCode.exchange(0);
+  const std::string missing = Folder("missing.crd");
+  EXPECT_EQ(WatchedFolderStart(nullptr, nullptr, missing.c_str(), Folder("busy").c_str(),
+                               Folder("in").c_str(), Folder("out").c_str(),
+                               Folder("done").c_str(), Folder("error").c_str(),
+                               WatchModeCoordinateFile, 1, 1, NamingAddSuffix, 0),
+            kErrIO);
+  EXPECT_EQ(SplitJobTableCount(), 0);
+  EXPECT_EQ(GetFirstErrorFile(), "coordinate file: " + missing);
+  EXPECT_EQ(GetFirstErrorReason(), "No such file or directory");
+  gFirstErrorCode.store(first);
 
   // A coordinate-file folder without subfolders changes its own placement only.
   gWatchedFolderSettings.placement = 0;
-  ASSERT_EQ(WatchedFolderStart(nullptr, nullptr, "rules.crd", Folder("busy").c_str(),
+  const std::string rules = Folder("rules.crd");
+  WriteFile(rules, "extracttext 10 10 5 0\n");  // refused by the reader: inputs go to error
+  ASSERT_EQ(WatchedFolderStart(nullptr, nullptr, rules.c_str(), Folder("busy").c_str(),
                                Folder("in").c_str(), Folder("out").c_str(),
                                Folder("done").c_str(), Folder("error").c_str(),
                                WatchModeCoordinateFile, 1, 1, NamingAddSuffix, 0),
             0u);
   Drop("scan.pdf", ReadFile(CorpusPath("outlines-4-pages.pdf")));
-  ASSERT_TRUE(WaitFor(Folder("error") + "/scan.pdf"));  // the mode is not built yet: 103
+  ASSERT_TRUE(WaitFor(Folder("error") + "/scan.pdf"));
   StopAndWait();  // the folder's own fields are read once its thread has ended
   EXPECT_EQ(SplitJobTableGet(0)->settings.placement, 1);
   EXPECT_EQ(gWatchedFolderSettings.placement, 0);

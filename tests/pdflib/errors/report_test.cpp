@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -152,6 +153,53 @@ TEST(ReportTest, TheFirstErrorKeepsTheFileItsThreadNamed) {
   gFirstErrorCode.store(0);
   ReportError(700, 3, "x.cpp");
   EXPECT_EQ(GetFirstErrorFile(), "");
+  gFirstErrorCode.store(first);
+}
+
+// What the first report kept for a program's last line: the file and the system's reason (the
+// file layer's text, or the one given), or what was refused. Each is taken by its one report.
+TEST(ReportTest, TheFirstErrorKeepsTheReasonOrWhatWasRefused) {
+  SilentModeScope silent(1);
+  StatusLogCapture log;
+  const uint32_t first = gFirstErrorCode.exchange(0);
+  struct Case {
+    std::function<void()> report;
+    std::string file, reason, refusal;
+  };
+  const Case cases[] = {
+      {[] {
+         ReportSetThreadFile("coordinate file", "rules.crd");
+         ReportErrorDetailedAnsi(403, nullptr, 1, "pf.cpp", "No such file or directory",
+                                 "rules.crd", nullptr, nullptr, nullptr, nullptr);
+         ReportSetThreadFile(nullptr, nullptr);
+       },
+       "coordinate file: rules.crd", "No such file or directory", ""},
+      {[] {
+         ReportFileError(410, 2, "t.cpp", "output", "a/b", "Folder could not be created. Not a "
+                         "directory", "Not a directory");
+       },
+       "output: a/b", "Not a directory", ""},
+      {[] { ReportRefusal(103, 3, "x.cpp", "Streams are refused.", "", "use qpdf"); }, "", "",
+       "Streams are refused."},
+      // A plain report names nothing, also right after the others on the same thread.
+      {[] {
+         ReportFileError(419, 4, "t.cpp", "output", "a", "exists", "File exists");
+         ReportRefusal(103, 5, "x.cpp", "refused", "", "");
+         gFirstErrorCode.store(0);
+         ReportError(700, 6, "x.cpp");
+       },
+       "", "", ""},
+  };
+  for (const Case& c : cases) {
+    gFirstErrorCode.store(0);
+    std::thread(c.report).join();
+    EXPECT_EQ(GetFirstErrorFile(), c.file);
+    EXPECT_EQ(GetFirstErrorReason(), c.reason);
+    EXPECT_EQ(GetFirstErrorRefusal(), c.refusal);
+  }
+  // The report itself says what it was given: the path as the detail.
+  EXPECT_NE(log.Content().find("Folder could not be created. Not a directory  a/b"),
+            std::string::npos);
   gFirstErrorCode.store(first);
 }
 
