@@ -80,3 +80,26 @@ ended_within() {
     sleep 0.05
   done
 }
+
+# The window $1 drawn and still: its picture, kept in $2, has more than two colours (more than an
+# empty background) and is the picture of the previous call. For `wait_for`.
+drawn_and_still() {
+  local last="$2.last"
+  import -window "$1" "$2" 2>/dev/null || return 1
+  if [ "$(convert "$2" -format %k info: 2>/dev/null || echo 0)" -le 2 ]; then
+    rm -f "$last"
+    return 1
+  fi
+  if [ -f "$last" ] && [ "$(compare -metric AE "$last" "$2" null: 2>&1)" = 0 ]; then
+    rm -f "$last"
+    return 0
+  fi
+  cp "$2" "$last"
+  return 1
+}
+
+# The window $1 not as the picture $2 shows it: its picture now is kept in $3. For `wait_for`.
+looks_other_than() {
+  import -window "$1" "$3" 2>/dev/null || return 1
+  [ "$(compare -metric AE "$2" "$3" null: 2>&1)" != 0 ]
+}
