@@ -44,6 +44,10 @@ wait_new_window() { wait_for window_besides "$1"; }
 windows_are() { [ "$(windows)" = "$1" ]; }
 wait_windows() { wait_for windows_are "$1"; }
 
+# Until the window $1 is no longer shown (a menu closed by a click on one of its rows).
+window_hidden() { ! grep -qx "$1" <<<"$(windows)"; }
+wait_hidden() { wait_for window_hidden "$1"; }
+
 # Presses the keys $@ and answers the window they open (a menu, or the next menu after Right).
 key_opening() {
   local before
@@ -98,7 +102,12 @@ drawn_and_still() {
   return 1
 }
 
-# The window $1 not as the picture $2 shows it: its picture now is kept in $3. For `wait_for`.
+# The window $1 as the picture $2 shows it, or not (looks_other_than): its picture now is kept in
+# $3. For `wait_for`.
+looks_as() {
+  import -window "$1" "$3" 2>/dev/null || return 1
+  [ "$(compare -metric AE "$2" "$3" null: 2>&1)" = 0 ]
+}
 looks_other_than() {
   import -window "$1" "$3" 2>/dev/null || return 1
   [ "$(compare -metric AE "$2" "$3" null: 2>&1)" != 0 ]
