@@ -86,15 +86,17 @@ ended_within() {
 }
 
 # The window $1 drawn and still: its picture, kept in $2, has more than two colours (more than an
-# empty background) and is the picture of the previous call. For `wait_for`.
+# empty background) and is the picture of the previous call but for a text caret's blink (a few
+# dozen pixels). For `wait_for`.
 drawn_and_still() {
-  local last="$2.last"
+  local last="$2.last" changed
   import -window "$1" "$2" 2>/dev/null || return 1
   if [ "$(convert "$2" -format %k info: 2>/dev/null || echo 0)" -le 2 ]; then
     rm -f "$last"
     return 1
   fi
-  if [ -f "$last" ] && [ "$(compare -metric AE "$last" "$2" null: 2>&1)" = 0 ]; then
+  changed=$(compare -metric AE "$last" "$2" null: 2>&1 || true)
+  if [ -f "$last" ] && [[ "$changed" =~ ^[0-9]+$ ]] && [ "$changed" -le 64 ]; then
     rm -f "$last"
     return 0
   fi
