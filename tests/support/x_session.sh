@@ -5,13 +5,13 @@
 # checked every 50 ms; a wait fails only after X_WAIT_SECONDS, long enough for any machine.
 : "${X_WAIT_SECONDS:=60}"
 
-# Runs "$@" every 50 ms until it succeeds, for up to X_WAIT_SECONDS; 0 when it did. What the
+# Runs "$@" every 50 ms until it succeeds, for up to X_WAIT_SECONDS of the clock (a check may
+# itself take a while on a loaded machine); 0 when it did. What the
 # successful run prints is the answer.
 wait_for() {
-  local tries=$((X_WAIT_SECONDS * 20))
+  local end=$((SECONDS + X_WAIT_SECONDS))
   until "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
+    [ "$SECONDS" -lt "$end" ] || return 1
     sleep 0.05
   done
 }
