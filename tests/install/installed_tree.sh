@@ -247,7 +247,7 @@ if [ "${GUI_HELP:-0}" = 1 ] && [ "$guides" = 1 ]; then
     pass "the installed quorvexgui opens its main dialog"
     focus "$window" || fail "the installed quorvexgui's dialog takes no focus"
     xdotool key alt+h
-    for _ in $(seq 100); do [ -s "$work/opened" ] && break; sleep 0.1; done
+    wait_file "$work/opened" || true
     opened=$(cat "$work/opened" 2>/dev/null || true)
     if [ "$opened" = "$bin/../$guidedir/Quorvex_User_Guide.pdf" ]; then
       pass "Help hands the installed guide to xdg-open"
@@ -256,7 +256,7 @@ if [ "${GUI_HELP:-0}" = 1 ] && [ "$guides" = 1 ]; then
     fi
     xdotool key alt+x
   fi
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  wait_for process_ended "$pid" || true
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 fi

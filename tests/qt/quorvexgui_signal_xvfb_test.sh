@@ -21,14 +21,9 @@ printf '[UserSettings]\r\nSourcePDF=%s\r\nSplitMethod=Split PDF into Single Page
 fail() { echo "$1" >&2; cat "$work/stderr" >&2; kill -9 "$pid" 2>/dev/null || true; exit 1; }
 window=$(wait_window '^VORN PDF Quorvex ') || fail "no main dialog"
 focus "$window" || fail "the main dialog takes no focus"
-sleep 1
 xdotool key alt+s
 # Some fragments written, far from all of them.
-for _ in $(seq 600); do
-  [ "$(find "$work/out" -name '*.pdf' | wc -l)" -ge 20 ] && break
-  sleep 0.1
-done
-[ "$(find "$work/out" -name '*.pdf' | wc -l)" -ge 20 ] || fail "the split did not start"
+wait_pdfs "$work/out" 20 || fail "the split did not start"
 import -window root "$shot"
 kill -TERM "$pid"
 ended_within "$pid" 300 || fail "still running 30 s after SIGTERM"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The windowed program's Output Base Filename from a typed source, on an X display (run under
-# xvfb-run): the source's path typed key by key with xdotool, then Tab (a screenshot shows the
-# base name then), Alt+S: the single pages are named after the whole file name, not after the
-# first keys of the path. Again with Enter after the typing: the stored base name is the file's.
+# xvfb-run): the source's path typed key by key with xdotool, then Tab, Alt+S (a screenshot
+# shows the base name after the split): the single pages are named after the whole file name, not
+# after the first keys of the path. Again with Enter after the typing: the stored base name is the
+# file's.
 # Usage: quorvexgui_typed_source_xvfb_test.sh QUORVEXGUI FOUR-PAGES.pdf SCREENSHOT.png
 set -euo pipefail
 source "$(dirname "$0")/../support/x_session.sh"
@@ -26,16 +27,14 @@ fail() {
 # Starts the program with an empty source and base name, and types the source's path into its
 # edit (the first Tab stop after the method list).
 start_and_type() {
-  printf '[UserSettings]\r\nSplitMethod=Split PDF into Single Pages\r\nDestination=1\r\nDestinationFolder=%s\r\nLogging=0\r\n' \
+  printf '[UserSettings]\r\nSplitMethod=Split PDF into Single Pages\r\nDestination=1\r\nDestinationFolder=%s\r\nLogging=1\r\n' \
     "$work/out" >"$profile"
   "$exe" & pid=$!
+  # The title is the last thing the dialog's set-up gives it: from then on the dialog is whole.
   window=$(wait_window '^VORN PDF Quorvex ') || fail "no main window"
   focus "$window" || fail "the main window takes no focus"
-  sleep 1
   xdotool key Tab
-  sleep 0.3
   xdotool type --delay 30 "$source"
-  sleep 0.3
 }
 ended() {
   ended_within "$pid" 100 || fail "$1 did not end the program"
@@ -46,15 +45,11 @@ ended() {
 }
 
 start_and_type
-xdotool key Tab
-sleep 0.5
+xdotool key Tab alt+s
+# The split's end is the done line of the status log.
+wait_for grep -a -q '^done ' "$QUORVEX_HOME/state/quorvexgui.txt" 2>/dev/null ||
+  fail "the split did not end"
 import -window root "$shot"
-xdotool key alt+s
-for _ in $(seq 300); do
-  [ "$(find "$work/out" -name '*.pdf' | wc -l)" -ge 4 ] && break
-  sleep 0.1
-done
-sleep 0.5
 names=$(cd "$work/out" && ls | tr '\n' ' ')
 [ "$names" = "${base}1.pdf ${base}2.pdf ${base}3.pdf ${base}4.pdf " ] ||
   fail "typed source, Tab, Split: fragments $names"

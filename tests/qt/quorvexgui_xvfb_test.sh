@@ -11,32 +11,27 @@ trap 'rm -rf "$work"' EXIT
 export QUORVEX_HOME="$work/home" TMPDIR="$work"
 unset QT_QPA_PLATFORM
 mkdir -p "$QUORVEX_HOME/config" "$work/out"
-printf '[UserSettings]\r\nSourcePDF=%s\r\nSplitMethod=Split PDF into Single Pages\r\nDestination=1\r\nDestinationFolder=%s\r\nLogging=0\r\n' \
+printf '[UserSettings]\r\nSourcePDF=%s\r\nSplitMethod=Split PDF into Single Pages\r\nDestination=1\r\nDestinationFolder=%s\r\nLogging=1\r\n' \
   "$source" "$work/out" > "$QUORVEX_HOME/config/quorvexgui.INI"
 
 "$exe" & pid=$!
 fail() { echo "$1" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
+# The title is the last thing the dialog's set-up gives it: from then on the dialog is whole.
 window=$(wait_window '^VORN PDF Quorvex ') || fail "no main window"
 focus "$window" || fail "the main window takes no focus"
-sleep 1
 # From the method list (the first tab stop) to the base name: source, its "...", both
 # destination radios, the destination and its "...".
 xdotool key --delay 100 Tab Tab Tab Tab Tab Tab Tab
-sleep 0.3
 xdotool type --delay 50 'geo_'
-sleep 0.3
 xdotool key alt+s
-for _ in $(seq 1200); do
-  count=$(find "$work/out" -name 'geo_*.pdf' | wc -l)
-  [ "$count" -ge 117 ] && break
-  sleep 0.1
-done
-sleep 1
+# The split's end is the done line of the status log.
+log="$QUORVEX_HOME/state/quorvexgui.txt"
+wait_for grep -a -q '^done ' "$log" 2>/dev/null || fail "the split did not end"
 import -window root "$shot"
 count=$(find "$work/out" -name '*.pdf' | wc -l)
 [ "$count" -eq 117 ] || fail "fragments: $count, not 117"
+[ "$(find "$work/out" -name 'geo_*.pdf' | wc -l)" -eq 117 ] || fail "fragments not named geo_"
 focus "$window" || fail "the main window takes no focus again"
-sleep 0.5
 xdotool key alt+x
 status=0
 wait "$pid" || status=$?

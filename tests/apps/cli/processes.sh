@@ -99,9 +99,9 @@ mkdir -p "$work/w/in"
 "$exe" -w -k 1 -i "$work/w/in" -o "$work/w/out" -b "$work/w/busy" -d "$work/w/done" \
   -e "$work/w/error" 2>/dev/null &
 watcher=$!
-tries=100
+tries=1200
 while [ "$tries" -gt 0 ] && ! compgen -G "$root/$watcher-*" >/dev/null; do
-  sleep 0.1
+  sleep 0.05
   tries=$((tries - 1))
 done
 kill -KILL "$watcher"

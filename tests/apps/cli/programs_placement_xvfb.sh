@@ -19,7 +19,6 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 source "$(dirname "$0")/../../support/x_session.sh"
 # Every visible named window inside the screen; the whole screen kept as NAME.png.
 check_screen() {
-  sleep 0.5
   import -window root "$shots/$1.png"
   local w name x y width height
   for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
@@ -41,7 +40,7 @@ position_of() {
 }
 end_program() {
   kill "$pid" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  wait_for process_ended "$pid" || true
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   pid=
@@ -57,13 +56,9 @@ for n in 1 2; do
 done
 "$cl" "${args[@]}" 2>"$work/stderr" & pid=$!
 wait_window '^VORN Quorvex$' >/dev/null || fail "quorvexcl: no window"
-for _ in $(seq 100); do
-  [ "$(position_of '^Watched Folder$' | wc -l)" -ge 2 ] && break
-  sleep 0.1
-done
-sleep 0.5
-places=$(position_of '^Watched Folder$' | tr '\n' ' ')
-[ "$places" = "55,70 85,110 " ] || fail "quorvexcl: watcher windows at $places"
+watchers_at() { [ "$(position_of '^Watched Folder$' | tr '\n' ' ')" = "$1" ]; }
+wait_for watchers_at "55,70 85,110 " ||
+  fail "quorvexcl: watcher windows at $(position_of '^Watched Folder$' | tr '\n' ' ')"
 check_screen quorvexcl-watchers
 window=$(xdotool search --onlyvisible --name '^VORN Quorvex$' | head -1)
 focus "$window" || fail "quorvexcl: its window takes no focus"
@@ -82,7 +77,7 @@ xdotool key alt+a
 wait_window '^About VORN' >/dev/null || fail "quorvexgui: no about box"
 check_screen quorvexgui-about
 xdotool key Escape
-sleep 0.5
+wait_gone '^About VORN' || fail "quorvexgui: Escape left the about box open"
 focus "$main" || fail "quorvexgui: the main dialog takes no focus again"
 xdotool key alt+o
 wait_window '^Options' >/dev/null || fail "quorvexgui: no options"

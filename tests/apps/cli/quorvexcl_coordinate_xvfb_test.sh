@@ -30,37 +30,23 @@ answer() {
   local chooser
   chooser=$(wait_window "^$1\$") || fail "no chooser \"$1\""
   focus "$chooser" || fail "the chooser \"$1\" takes no focus"
-  sleep 0.5
   [ -n "${3:-}" ] && import -window root "$3"
   xdotool type --delay 20 "$2"
-  sleep 0.5
   xdotool key Return
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "the chooser \"$1\" stays after $2"
+  wait_gone "^$1\$" || fail "the chooser \"$1\" stays after $2"
 }
 
 window=$(wait_window '^VORN Quorvex$') || fail "no main window"
 focus "$window" || fail "the main window takes no focus"
-sleep 0.5
 # Manual is the second menu; its fourth entry is the coordinate-file split.
-xdotool key alt+f
-sleep 0.5
-xdotool key Right
-sleep 0.3
-xdotool key Down Down Down
-sleep 0.3
-xdotool key Return
+key_opening alt+f >/dev/null || fail "Alt+F opened no menu"
+key_opening Right >/dev/null || fail "Right opened no Manual menu"
+xdotool key Down Down Down Return
 answer 'Choose a PDF file' "$source"
 answer 'Choose a coordinate file' "$work/rules/pages.crd"
 answer 'Select a folder' "$work/out" "$shot"
 
-for _ in $(seq 300); do
-  [ "$(find "$work/out" -name '*.pdf' | wc -l)" -ge 4 ] && break
-  sleep 0.1
-done
+wait_pdfs "$work/out" 4 || fail "no four fragments"
 names=$(cd "$work/out" && ls | tr '\n' ' ')
 [ "$names" = "1.pdf 2.pdf 3.pdf 4.pdf " ] || fail "fragments: $names"
 for page in 1 2 3 4; do
@@ -72,10 +58,9 @@ for page in 1 2 3 4; do
 done
 
 focus "$window" || fail "the main window takes no focus after the split"
-xdotool key alt+f
-sleep 0.5
+key_opening alt+f >/dev/null || fail "Alt+F opened no menu after the split"
 xdotool key x
-ended_within "$pid" 100 || fail "File, Exit did not end the program"
+wait_for process_ended "$pid" || fail "File, Exit did not end the program"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"

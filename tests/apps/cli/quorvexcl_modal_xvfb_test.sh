@@ -26,38 +26,42 @@ start() {
   "$exe" 2>"$work/stderr" & pid=$!
   window=$(wait_window '^VORN Quorvex$') || fail "no main window"
   focus "$window" || fail "the main window takes no focus"
-  sleep 0.5
 }
 open_about() {
   focus "$window" || fail "the main window takes no focus"
   xdotool key alt+question
   about=$(wait_window '^About VORN') || fail "Alt+? opened no about box"
 }
+close_about() {
+  focus "$about" || fail "the about box takes no focus"
+  xdotool key Escape
+  wait_gone '^About VORN' || fail "Escape left the about box open"
+}
 
 # File, Exit while the about box is up.
 start
 open_about
+shown=$(windows | wc -l)
 xdotool windowfocus "$window" 2>/dev/null || true
-sleep 0.3
-xdotool key alt+f
-sleep 0.5
-xdotool key x
-sleep 1
+xdotool key alt+f x
+# The about box's Escape comes after those keys, and so does its end on the program's queue: an
+# Exit taken would be on its way by then. Showing the about box again goes through that queue
+# once more, which a program on its way out no longer does.
+close_about
+open_about
 import -window root "$shot"
+[ "$(windows | wc -l)" -eq "$shown" ] || fail "File, Exit opened a menu under the about box"
 kill -0 "$pid" 2>/dev/null || fail "File, Exit reached the window under the about box"
 xdotool search --onlyvisible --name '^VORN Quorvex$' >/dev/null 2>&1 ||
   fail "the window went under the about box"
-focus "$about" || fail "the about box takes no focus"
-xdotool key Escape
-sleep 1
+close_about
 kill -0 "$pid" 2>/dev/null || fail "the program ended with the about box"
 xdotool search --onlyvisible --name '^VORN Quorvex$' >/dev/null 2>&1 ||
   fail "no window after the about box"
 focus "$window" || fail "the main window takes no focus after the about box"
-xdotool key alt+f
-sleep 0.5
+key_opening alt+f >/dev/null || fail "Alt+F opened no menu"
 xdotool key x
-ended_within "$pid" 100 || fail "File, Exit did not end the program"
+wait_for process_ended "$pid" || fail "File, Exit did not end the program"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "File, Exit: exit status $status"
@@ -78,10 +82,10 @@ terminate "the about box"
 # SIGTERM while Debug, Open a file shows the first of its two error reports. Debug is the fourth
 # menu; its last entry is Open a file.
 start
-xdotool key alt+f
-sleep 0.5
-xdotool key Right Right Right
-sleep 0.5
+key_opening alt+f >/dev/null || fail "Alt+F opened no menu"
+for _ in 1 2 3; do
+  key_opening Right >/dev/null || fail "Right opened no next menu"
+done
 xdotool key Up Return
 report=$(wait_window '^Error$') || fail "Open a file showed no error report"
 terminate "an error report"

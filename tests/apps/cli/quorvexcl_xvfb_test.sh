@@ -23,34 +23,24 @@ timeout 30 "$exe" --help >"$work/help" 2>"$work/stderr" || status=$?
 fail() { echo "$1" >&2; cat "$work/stderr" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
 window=$(wait_window '^VORN Quorvex$') || fail "no main window"
 focus "$window" || fail "the main window takes no focus"
-sleep 1
-xdotool key alt+f
-sleep 1
+alone=$(windows)
+key_opening alt+f >/dev/null || fail "Alt+F opened no menu"
 import -window root "$shot"
 xdotool key Escape
-sleep 0.5
+wait_windows "$alone" || fail "Escape left the menu open"
 
 focus "$window" || fail "the main window takes no focus again"
 xdotool key alt+question
 about=$(wait_window '^About VORN') || fail "Alt+? opened no about box"
 focus "$about" || fail "the about box takes no focus"
 xdotool key Escape
-for _ in $(seq 100); do
-  xdotool search --onlyvisible --name '^About VORN' >/dev/null 2>&1 || break
-  sleep 0.1
-done
-xdotool search --onlyvisible --name '^About VORN' >/dev/null 2>&1 && fail "the about box stays"
+wait_gone '^About VORN' || fail "the about box stays"
 
 focus "$window" || fail "the main window takes no focus after the about box"
-xdotool key alt+f
-sleep 0.5
+key_opening alt+f >/dev/null || fail "Alt+F opened no menu after the about box"
 xdotool key x
+wait_for process_ended "$pid" || fail "File, Exit did not end the program"
 status=0
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "File, Exit did not end the program"
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
 

@@ -111,7 +111,7 @@ cp -p "$big" "$work/stage/big.keep"
 start "$work/b"
 mv "$big" "$w/in/big.pdf"
 # Wait until fragments are being written, then stop the program.
-tries=600
+tries=1200
 while [ "$tries" -gt 0 ] && [ "$(ls "$w/out/big" 2>/dev/null | wc -l)" -lt 20 ]; do
   sleep 0.05
   tries=$((tries - 1))
@@ -152,9 +152,9 @@ drop bad.pdf "$work/truncated.pdf"
 drop good.pdf "$geo"
 wait_for "$w/done/good.pdf" 60 || fail "good.pdf did not reach the done folder made for it"
 reported="source: $w/busy/bad.pdf (it stays in the busy folder)  dest: $w/error/bad.pdf"
-tries=100
+tries=1200
 while [ "$tries" -gt 0 ] && ! grep -qF "$reported" "$w/stderr"; do
-  sleep 0.1
+  sleep 0.05
   tries=$((tries - 1))
 done
 touch "$w/in/stop.die"

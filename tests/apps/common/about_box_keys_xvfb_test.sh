@@ -23,25 +23,15 @@ fail() {
   exit 1
 }
 window=$(wait_window '^VORN PDF Quorvex ') || fail "no main window"
-gone() {
-  for _ in $(seq 30); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
 # Opens the about box and moves the focus $1 Tab stops on: 2 is the web-site link, 5 the
-# "View license" button.
+# "View license" button. The about box's title is the last thing its set-up gives it.
 open_about() {
   focus "$window" || fail "the main window takes no focus"
-  sleep 0.3
   xdotool key alt+a
   about=$(wait_window '^About VORN') || fail "Alt+A opened no about box"
   focus "$about" || fail "the about box takes no focus"
-  sleep 0.3
   for _ in $(seq "$1"); do
     xdotool key Tab
-    sleep 0.1
   done
 }
 
@@ -49,26 +39,26 @@ for keys in "Escape Escape" "Return Return"; do
   set -- $keys
   open_about 5
   xdotool key space
-  wait_window 'License Agreement' >/dev/null || fail "no licence from the View license button"
-  sleep 0.5
+  licence=$(wait_window 'License Agreement') || fail "no licence from the View license button"
+  # The licence takes the keyboard as it shows.
+  wait_for has_focus "$licence" || fail "the licence takes no focus"
   xdotool key "$1"
-  gone 'License Agreement' || fail "$1 left the licence open"
-  sleep 0.5
+  wait_gone 'License Agreement' || fail "$1 left the licence open"
+  wait_for has_focus "$about" || fail "after the licence ($1) the about box has no focus"
   [ "$1 $2" = "Escape Escape" ] && import -window root "$shot"
-  [ "$(xdotool getwindowfocus)" = "$about" ] || fail "after the licence ($1) the about box has no focus"
   xdotool key "$2"
-  gone '^About VORN' || fail "$2 after the licence ($1) left the about box open"
+  wait_gone '^About VORN' || fail "$2 after the licence ($1) left the about box open"
 done
 
 # The focus on a link of the page: Escape still reaches the about box.
 open_about 2
 xdotool key Escape
-gone '^About VORN' || fail "Escape with the focus on a link left the about box open"
+wait_gone '^About VORN' || fail "Escape with the focus on a link left the about box open"
 
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
 focus "$window" || fail "the main window takes no focus at the end"
 xdotool key alt+x
-ended_within "$pid" 100 || fail "Alt+X did not end the program"
+wait_for process_ended "$pid" || fail "Alt+X did not end the program"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"

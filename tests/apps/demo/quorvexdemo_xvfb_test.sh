@@ -16,19 +16,16 @@ mkdir -p "$(dirname "$before")" "$(dirname "$after")"
 "$register" "$server" >/dev/null
 
 "$exe" & pid=$!
-window=""
-for _ in $(seq 200); do
-  window=$(xdotool search --name '^Automation Controller Demo$' 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no demo window" >&2; kill "$pid"; exit 1; }
-sleep 0.5
-xdotool windowfocus "$window"
-sleep 0.3
+stop() { echo "$1" >&2; kill "$pid"; exit 1; }
+window=$(wait_window '^Automation Controller Demo$') || stop "no demo window"
+focus "$window" || stop "the form takes no focus"
+wait_for drawn_and_still "$window" "$work/form.png" || stop "the form is not drawn"
 import -window root "$before"
 xdotool key Return
-sleep 1
+# The form changes (the version text), and is then still.
+wait_for looks_other_than "$window" "$work/form.png" "$work/form-after.png" ||
+  stop "nothing changed after Run..."
+wait_for drawn_and_still "$window" "$work/form-after.png" || stop "the form is not drawn again"
 import -window root "$after"
 xdotool key Escape
 status=0
@@ -42,12 +39,9 @@ if cmp -s "$before" "$after"; then echo "nothing changed after Run..." >&2; exit
 "$exe" & pid=$!
 window=$(wait_window '^Automation Controller Demo$') || { echo "no demo window" >&2; kill "$pid"; exit 1; }
 focus "$window" || { echo "the form takes no focus" >&2; kill "$pid"; exit 1; }
+alone=$(windows)
 xdotool key Return
-for _ in $(seq 100); do
-  [ "$(windows | wc -l)" -gt 1 ] && break
-  sleep 0.1
-done
-[ "$(windows | wc -l)" -gt 1 ] || { echo "no message box after Run..." >&2; kill "$pid"; exit 1; }
+wait_new_window "$alone" >/dev/null || { echo "no message box after Run..." >&2; kill "$pid"; exit 1; }
 kill -TERM "$pid"
 ended_within "$pid" 50 || { echo "still running 5 s after SIGTERM" >&2; kill -9 "$pid"; exit 1; }
 status=0

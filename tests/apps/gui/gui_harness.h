@@ -1,6 +1,7 @@
 // Runs the windowed program in-process against the headless back end: each modal dialog is
 // played by the handler registered for its template; message boxes and choosers are recorded
-// and answered from queues. The profile, the status log and silent mode are reset per test.
+// and answered from queues. The profile, the status log, silent mode and the first error reported
+// are reset per test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,6 +39,9 @@ class GuiHarness : public ::testing::Test {
     std::remove(GuiProfilePath().c_str());
     std::remove(GuiStatusLogPath("quorvexgui").c_str());
     gSilentMode = 0;
+    // The exit status of a signalled run comes from the first error reported: each run starts
+    // with none, as the program does.
+    gFirstErrorCode = 0;
   }
   void TearDown() override {
     CloseStatusLog();

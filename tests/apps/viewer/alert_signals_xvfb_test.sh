@@ -33,14 +33,8 @@ start() {
 
 # The alert over the window; the window has one tab, the good file's.
 start "$good" "$refused"
-alert=""
-for _ in $(seq 100); do
-  alert=$(comm -13 <(echo "$main") <(windows) | head -1)
-  [ -n "$alert" ] && break
-  sleep 0.1
-done
-[ -n "$alert" ] || fail "no alert for $refused"
-sleep 0.5
+alert=$(wait_new_window "$main") || fail "no alert for $refused"
+wait_for drawn_and_still "$alert" "$work/alert.png" || fail "the alert is not drawn"
 import -window root "$shot"
 # The viewer's one line, nothing of the library's report beside it (the toolkit may add notes of
 # its own).
@@ -57,37 +51,26 @@ end_with TERM "the alert up"
 
 # File > Open (the File menu's first row) with the same file.
 start "$good"
-sleep 1
+wait_for drawn_and_still "$main" "$work/main.png" || fail "the viewer window is not drawn"
 before=$(windows)
 xdotool mousemove 20 8 click 1
-menu=""
-for _ in $(seq 30); do
-  menu=$(comm -13 <(echo "$before") <(windows) | head -1)
-  [ -n "$menu" ] && break
-  sleep 0.1
-done
-[ -n "$menu" ] || fail "the File menu did not open"
+menu=$(wait_new_window "$before") || fail "the File menu did not open"
 eval "$(xdotool getwindowgeometry --shell "$menu")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 6)) click 1
 chooser=$(wait_window '^Open$') || fail "File > Open showed no chooser"
 focus "$chooser" || fail "the chooser takes no focus"
 xdotool type --delay 20 "$refused"
 xdotool key Return
-alert=""
-for _ in $(seq 100); do
-  alert=$(comm -13 <(echo "$main") <(windows) | head -1)
-  [ -n "$alert" ] && [ "$alert" != "$chooser" ] && break
-  alert=""
-  sleep 0.1
-done
-[ -n "$alert" ] || fail "no alert for $refused through File > Open"
+# The alert: a window beside the viewer's, once the chooser has gone.
+alert_only() { window_besides "$main" >/dev/null && no_window_named '^Open$'; }
+wait_for alert_only || fail "no alert for $refused through File > Open"
 one_line "File > Open"
 end_with TERM "the alert of File > Open up"
 [ "$status" -eq 0 ] || fail "SIGTERM after File > Open: status $status, not 0"
 
 # A rectangle not saved, its properties dialog up: the signal asks nothing.
 start --run ZNKT:KQVA:New "$good"
-sleep 1
+wait_for drawn_and_still "$main" "$work/main.png" || fail "the viewer window is not drawn"
 xdotool mousemove 200 300 mousedown 1 sleep 0.3 mousemove 275 375 sleep 0.2 mousemove 350 450 \
   sleep 0.3 mouseup 1
 wait_window 'Rectangle Tool Properties$' >/dev/null || fail "no properties dialog after a drag"

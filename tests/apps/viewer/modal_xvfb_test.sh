@@ -26,15 +26,10 @@ drag() {
 }
 # Opens the fly-out and answers its window id; its items are three rows of equal height.
 open_flyout() {
-  local before after
+  local before
   before=$(windows)
   xdotool mousemove $arrow click 1
-  for _ in $(seq 30); do
-    after=$(comm -13 <(echo "$before") <(windows))
-    [ -n "$after" ] && { echo "$after" | head -1; return 0; }
-    sleep 0.1
-  done
-  return 1
+  wait_new_window "$before"
 }
 click_flyout_row() {
   local x y w h
@@ -44,37 +39,30 @@ click_flyout_row() {
 }
 
 window=$(wait_window '^quorvexviewer$') || fail "no viewer window"
-sleep 1
+wait_for drawn_and_still "$window" "$work/window.png" || fail "the viewer window is not drawn"
+alone=$(windows)
 # The fly-out opens while nothing else is up.
 flyout=$(open_flyout) || fail "the toolbar's fly-out did not open"
 xdotool key Escape
-sleep 0.5
-alone=$(windows)
+wait_windows "$alone" || fail "Escape left the fly-out open"
 
 drag 200 300 350 450
 dialog=$(wait_window 'Rectangle Tool Properties$') || fail "no properties dialog after a drag"
-sleep 0.5
-before=$(windows)
-if flyout=$(open_flyout); then
-  click_flyout_row "$flyout" 3
-  fail "the fly-out opened under the properties dialog"
-fi
+wait_for drawn_and_still "$dialog" "$work/dialog.png" || fail "the properties dialog is not drawn"
+# Tried under the dialog: the fly-out's arrow, its third row ("Close the active CRD file") had it
+# opened, Show Text, another drag.
 xdotool mousemove $arrow click 1
-sleep 0.3
 xdotool mousemove 113 109 click 1
 xdotool mousemove $showText click 1
 drag 100 600 250 700
-sleep 1
 import -window root "$shot"
-[ "$(windows)" = "$before" ] || fail "a window opened under the properties dialog"
 focus "$dialog" || fail "the properties dialog takes no focus"
 xdotool key Return
-for _ in $(seq 50); do
-  xdotool search --onlyvisible --name 'Rectangle Tool Properties$' >/dev/null 2>&1 || break
-  sleep 0.1
-done
-sleep 1
-[ "$(windows)" = "$alone" ] || fail "an alert after OK (the rectangle was lost)"
+wait_gone 'Rectangle Tool Properties$' || fail "OK left the properties dialog open"
+# Return came after every click above: a window they opened would be up by now, and so would an
+# alert of OK; a lost rectangle also leaves Save below disabled.
+[ "$(windows)" = "$alone" ] ||
+  fail "a window opened under the properties dialog, or an alert after OK (the rectangle was lost)"
 
 # Save through the fly-out: the file holds the one rectangle.
 flyout=$(open_flyout) || fail "the fly-out did not open after the dialog"
@@ -83,11 +71,8 @@ chooser=$(wait_window '^Save co-ordinate file as$') || fail "Save is disabled: n
 focus "$chooser" || fail "the chooser takes no focus"
 xdotool type --delay 20 "$work/kept.crd"
 xdotool key Return
-for _ in $(seq 50); do
-  [ -s "$work/kept.crd" ] && break
-  sleep 0.1
-done
-[ -s "$work/kept.crd" ] || fail "nothing saved"
+wait_file "$work/kept.crd" || fail "nothing saved"
+wait_gone '^Save co-ordinate file as$' || fail "the chooser stays after the file is saved"
 lines=$(grep -c . "$work/kept.crd")
 [ "$lines" -eq 1 ] || { cat "$work/kept.crd" >&2; fail "$lines rectangles saved, not 1"; }
 grep -q '^noop ' "$work/kept.crd" || { cat "$work/kept.crd" >&2; fail "not the dragged rectangle"; }

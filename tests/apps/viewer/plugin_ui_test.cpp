@@ -188,10 +188,11 @@ TEST_F(ViewerTest, HandshakeCases) {
 }
 
 TEST_F(ViewerTest, MissingNeededTableLeavesTheViewerRunningWithoutThePlugIn) {
-  const std::string folder = std::string(std::getenv("TMPDIR")) + "/refused";
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(QUORVEX_VIEWER_PLUGIN_FILE, folder + "/KQVAssist.api",
-                             std::filesystem::copy_options::overwrite_existing);
+  // A folder of its own each time: a copy written over a module still loaded would change its
+  // code under it, and one at the same path would be that module again.
+  testsupport::TempDir dir;
+  const std::string folder = dir.path();
+  std::filesystem::copy_file(QUORVEX_VIEWER_PLUGIN_FILE, folder + "/KQVAssist.api");
   VHOfferTable("PDModel", {});
   const auto results = VHLoadPlugIns(folder);
   VHResetOffers();

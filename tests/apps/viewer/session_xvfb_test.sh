@@ -29,39 +29,31 @@ fail() { echo "$1" >&2; cat "$work/stderr" >&2; kill "$pid" 2>/dev/null || true;
 # below it, the page below the tab bar.
 newButton="20 38" arrow="50 38" viewCommands="172 38"
 fileMenu="20 8" viewMenu="58 8"
-# A menu's items are rows of the menu's window (the newest window shown).
+# A menu's items are rows of the menu's window (the newest window shown); the click on a row
+# closes the menu.
 menu_row() {
-  local before after x y
+  local before menu x y
   before=$(windows)
   xdotool mousemove $1 click 1
-  for _ in $(seq 30); do
-    after=$(comm -13 <(echo "$before") <(windows) | head -1)
-    [ -n "$after" ] && break
-    sleep 0.1
-  done
-  [ -n "$after" ] || return 1
-  eval "$(xdotool getwindowgeometry --shell "$after")"
+  menu=$(wait_new_window "$before") || return 1
+  eval "$(xdotool getwindowgeometry --shell "$menu")"
   x=$((X + WIDTH / 2)) y=$((Y + HEIGHT * (2 * $2 - 1) / (2 * $3)))
   xdotool mousemove "$x" "$y" click 1
-  sleep 0.5
+  wait_hidden "$menu"
 }
 drag() {
   xdotool mousemove "$1" "$2" mousedown 1 sleep 0.3 mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) \
     sleep 0.2 mousemove "$3" "$4" sleep 0.3 mouseup 1
 }
-# OK on the dialog whose name matches $1, and waits for it to go.
+# OK on the dialog whose name matches $1 (kept in $2 when given), and waits for it to go.
 press_ok() {
   local dialog
   dialog=$(wait_window "$1") || return 1
-  sleep 0.5
+  wait_for drawn_and_still "$dialog" "$work/dialog.png" || return 1
   [ -z "${2:-}" ] || import -window root "$2"
   focus "$dialog" || return 1
   xdotool key Return
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || { sleep 0.5; return 0; }
-    sleep 0.1
-  done
-  return 1
+  wait_gone "$1"
 }
 # Save through the fly-out (its second row) into $1.
 save_as() {
@@ -71,29 +63,21 @@ save_as() {
   focus "$chooser" || return 1
   xdotool type --delay 20 "$1"
   xdotool key Return
-  for _ in $(seq 50); do
-    [ -s "$1" ] && break
-    sleep 0.1
-  done
-  [ -s "$1" ] || return 1
+  wait_file "$1" || return 1
   # The chooser's modal run ends after the file is written: clicks before that are refused.
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^Save co-ordinate file as$' >/dev/null 2>&1 ||
-      { sleep 0.5; return 0; }
-    sleep 0.1
-  done
-  return 1
+  wait_gone '^Save co-ordinate file as$'
 }
 
 window=$(wait_window '^quorvexviewer$') || fail "no viewer window"
-sleep 1.5
-import -window "$window" "$shots/session-first-paint.png"
-# Clicked, then away from the button (its tool tip would cover the page view).
+first="$shots/session-first-paint.png" after="$shots/session-after-new.png"
+wait_for drawn_and_still "$window" "$first" || fail "the viewer window is not drawn"
+# Clicked, then away from the button (its tool tip would cover the page view). New enables
+# buttons of the toolbar: the window changes, then is still.
 xdotool mousemove $newButton click 1 mousemove 1100 700
-sleep 1
-import -window "$window" "$shots/session-after-new.png"
+wait_for looks_other_than "$window" "$first" "$after" || fail "New changed nothing"
+wait_for drawn_and_still "$window" "$after" || fail "the viewer window is not drawn after New"
 # Right of the page, the view's grey.
-/usr/bin/python3 "$check" same-below "$shots/session-first-paint.png" "$shots/session-after-new.png" \
+/usr/bin/python3 "$check" same-below "$first" "$after" \
     60 750,500 880,500 || fail "the first paint is not the paint after New"
 
 drag 200 300 350 450
@@ -113,8 +97,8 @@ cmp "$work/before.crd" "$work/after.crd" ||
 end_with_view_commands() {
   local status=0
   xdotool mousemove $viewCommands click 1
-  wait_window '^View Commands$' >/dev/null || fail "View Commands did not open"
-  sleep 0.5
+  commands=$(wait_window '^View Commands$') || fail "View Commands did not open"
+  wait_for drawn_and_still "$commands" "$work/commands.png" || fail "View Commands is not drawn"
   import -window root "$shots/session-view-commands-before-${1// /-}.png"
   if [ "$1" = quit ]; then
     menu_row "$fileMenu" 3 3 || fail "the File menu did not open"
@@ -130,6 +114,6 @@ end_with_view_commands quit
 
 "$viewer" --run ZNKT:KQVA:New "$source" 2>"$work/stderr" & pid=$!
 window=$(wait_window '^quorvexviewer$') || fail "no viewer window the second time"
-sleep 1
+wait_for drawn_and_still "$window" "$work/second.png" || fail "the viewer window is not drawn again"
 end_with_view_commands "close box"
 echo "first paint whole; the rectangle unchanged by zooming and its properties; Quit and the close box ended the viewer"

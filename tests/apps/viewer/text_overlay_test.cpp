@@ -1,5 +1,7 @@
 // The overlays: the page parsed through the viewer's object layer gives the library's own items.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "pdflib/content/cp_context.h"
 #include "pdflib/content/cp_source.h"
@@ -276,20 +278,35 @@ TEST_F(OverlayTest, ARaisingReadIsReportedOnceAndDontWarnSilencesIt) {
       {{4, Stream("/Filter /FlateDecode", "this is not deflated data at all")},
        {5, Stream("", "BT /F1 12 Tf 72 700 Td (After) Tj ET")}},
       "");
-  std::vector<std::string> alerts;
-  // The read that raised ends its stream; the next stream still gives its text.
-  EXPECT_EQ(ShownTexts(pdf, &alerts, [](const VHAlert&) { return 1; }),
-            std::vector<std::u16string>{u"After"});
-  ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0].rfind("Error: ", 0), 0u);
-  EXPECT_NE(alerts[0].find(", line 539\r"), std::string::npos) << alerts[0];
-  // "don't warn" silences that line and code from then on.
-  alerts.clear();
-  ShownTexts(pdf, &alerts, [](const VHAlert&) { return 2; });
-  EXPECT_EQ(alerts.size(), 1u);
-  alerts.clear();
-  ShownTexts(pdf, &alerts, [](const VHAlert&) { return 1; });
-  EXPECT_TRUE(alerts.empty());
+  // "don't warn" lasts as long as the plug-in is loaded: the reports are made in a child
+  // process, which leaves this process's plug-in (and the test run again) with nothing silenced.
+  // The child says what went wrong and ends with 1.
+  auto reports = [&pdf] {
+    std::string faults;
+    std::vector<std::string> alerts;
+    // The read that raised ends its stream; the next stream still gives its text.
+    if (ShownTexts(pdf, &alerts, [](const VHAlert&) { return 1; }) !=
+        std::vector<std::u16string>{u"After"}) {
+      faults += "the stream after the one that raised gave no text; ";
+    }
+    if (alerts.size() != 1) {
+      faults += std::to_string(alerts.size()) + " alerts, not 1; ";
+    } else if (alerts[0].rfind("Error: ", 0) != 0 ||
+               alerts[0].find(", line 539\r") == std::string::npos) {
+      faults += "the alert is \"" + alerts[0] + "\"; ";
+    }
+    // "don't warn" silences that line and code from then on.
+    alerts.clear();
+    ShownTexts(pdf, &alerts, [](const VHAlert&) { return 2; });
+    if (alerts.size() != 1) faults += "the read raised again without an alert; ";
+    alerts.clear();
+    ShownTexts(pdf, &alerts, [](const VHAlert&) { return 1; });
+    if (!alerts.empty()) faults += "an alert after \"don't warn\"; ";
+    std::fputs(faults.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(faults.empty() ? 0 : 1);
+  };
+  EXPECT_EXIT(reports(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace text_overlay_test

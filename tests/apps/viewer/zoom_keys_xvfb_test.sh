@@ -48,36 +48,36 @@ fail() { echo "$1" >&2; cat "$work/stderr" >&2; kill "$pid" 2>/dev/null || true;
 window=$(wait_window '^quorvexviewer$') || fail "no viewer window"
 focus "$window" || fail "the viewer window does not take the focus"
 
-# Until the window looks as expected (the key's effect is drawn), for up to 10 seconds; the last
-# look is kept.
-looks_as() {
-  for _ in $(seq 50); do
-    import -window "$window" "$2"
-    [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ] && return 0
-    sleep 0.2
-  done
-  return 1
+# Until the window looks as expected (the key's effect is drawn); the last look is kept.
+looks_as_expected() {
+  wait_for looks_as "$window" "$1" "$2"
+}
+# The status bar (the window's last rows) as the picture $1 shows it; the screen is kept in $2.
+status_bar_as() {
+  local rows
+  rows="x24+0+$(($(identify -format %h "$1") - 24))"
+  import -window root "$2" 2>/dev/null || return 1
+  import -window "$window" -crop "$rows" "$work/bar.png" 2>/dev/null || return 1
+  convert "$1" -crop "$rows" "$work/expected-bar.png"
+  [ "$(compare -metric AE "$work/expected-bar.png" "$work/bar.png" null: 2>&1)" = 0 ]
 }
 
 for i in "${!steps[@]}"; do
   read -r typed _ status <<<"${steps[$i]}"
   if [ "$typed" = menu ]; then
-    # Zoom In's key with the View menu open: the view zooms in; Escape then closes the menu.
+    # Zoom In's key with the View menu open: the view zooms in (the status bar says so while the
+    # menu is up); Escape then closes the menu.
     before=$(windows)
     xdotool mousemove $viewMenu click 1
-    for _ in $(seq 30); do
-      [ -n "$(comm -13 <(echo "$before") <(windows))" ] && break
-      sleep 0.1
-    done
-    sleep 0.5
+    wait_new_window "$before" >/dev/null || fail "the View menu did not open"
     xdotool key ctrl+plus
-    sleep 0.5
-    import -window root "$shots/zoom-keys-view-menu.png"
+    wait_for status_bar_as "$work/expected-$i.png" "$shots/zoom-keys-view-menu.png" ||
+      fail "Zoom In's key with the View menu open: the status bar does not say $status"
     xdotool key Escape mousemove 1200 1000
   else
     xdotool key "$typed"
   fi
-  looks_as "$work/expected-$i.png" "$shots/zoom-keys-$i-${status%\%}.png" ||
+  looks_as_expected "$work/expected-$i.png" "$shots/zoom-keys-$i-${status%\%}.png" ||
     fail "after $typed (step $i) the window does not show $status as the scripted run does (see $shots/zoom-keys-$i-${status%\%}.png)"
 done
 

@@ -32,6 +32,7 @@ std::string ReadAll(const std::string& path) {
 
 TEST(UIShellOpen, TheTargetReachesTheOpenerAsOneArgument) {
   const std::string log = Folder() + "/args.txt";
+  unlink(log.c_str());  // the opener appends: a repeated run starts from no record
   MakeOpener("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log + "'; done; exit 0");
   testsupport::EnvScope path("PATH", Folder() + ":/usr/bin:/bin");
   const std::string url = "https://x.example/a b;c $(touch /tmp/no) \"q\" 'r' `s`&t=1";
