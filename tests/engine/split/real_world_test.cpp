@@ -86,6 +86,7 @@ TEST_F(RealWorldSplit, ValidFilesSplitIntoCheckedPages) {
       {"name-high-bytes.pdf", 1, nullptr},
       {"sparse-object-number.pdf", 1, nullptr},
       {"sparse-object-number-honest-size.pdf", 1, nullptr},
+      {"one-entry-per-block.pdf", 1, nullptr},
       {"type3-fine-font-matrix.pdf", 1, nullptr},
   };
   for (const ValidCase& c : cases) {
