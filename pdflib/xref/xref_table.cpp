@@ -198,6 +198,7 @@ int32_t XRGetCount(XRTable table) { return table == nullptr ? 0 : table->count; 
 
 XREntry* XRGetEntryAddress(XRTable table, uint32_t number) {
   if (table == nullptr || number >= static_cast<uint32_t>(table->count)) return nullptr;
+  if (XREntry* stored = StoredEntry(table, number)) return stored;
   XREntry* leaf = MakeLeaf(table, number);
   if (leaf == nullptr) return NoMemory(), nullptr;
   return leaf + number % kXRLeafEntries;
