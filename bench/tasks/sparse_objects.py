@@ -2,9 +2,11 @@
 lists only the six objects there are (the committed fixtures, with a trailer /Size of 5 and with
 the honest 8388607). Splitting it should cost what those entries cost, not what the largest
 number would: the figure to watch is the peak memory. Beside them, the same job on a one-page file
-whose numbers are dense (its font is object 4), the floor of any such run here. Short runs, so
-more rounds."""
+whose numbers are dense (its font is object 4), the floor of any such run here. And a file of 1 MB whose table lists one entry in each of the 32,767
+blocks of 256 numbers (one-entry subsections, /Size 8388607), made here by the fixture script's
+generator: its table should cost what those 32,767 entries cost. Short runs, so more rounds."""
 
+import importlib.util
 import os
 
 from benchlib import Task, Tool
@@ -15,12 +17,33 @@ FILES = [("sparse object number, /Size 5", "sparse-object-number.pdf"),
          ("sparse object number, /Size 8388607", "sparse-object-number-honest-size.pdf"),
          ("sparse object number: a dense 1-page file beside", "xref-size-too-small.pdf")]
 ROUNDS = 20
+BLOCKS = 32767
+BLOCKS_NAME = "one entry in each of 32,767 blocks, /Size 8388607"
+BLOCKS_FILE = "one-entry-per-block-%d.pdf" % BLOCKS
+
+
+def one_entry_per_block(ctx):
+    """The generated file's path, made (once) beside the large inputs."""
+    path = os.path.join(ctx.build_dir, "inputs", BLOCKS_FILE)
+    if ctx.plan_only or os.path.isfile(path):
+        return path
+    spec = importlib.util.spec_from_file_location(
+        "make_fixtures", os.path.join(FIXTURES, "make_fixtures.py"))
+    fixtures = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(fixtures)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path + ".part", "wb") as f:
+        f.write(fixtures.one_entry_per_block_pdf(BLOCKS, fixtures.FAR_NUMBER + 1))
+    os.replace(path + ".part", path)
+    return path
 
 
 def tasks(ctx):
     out = []
-    for name, file_name in FILES:
-        path = os.path.join(FIXTURES, file_name)
+    files = [(name, os.path.join(FIXTURES, file_name)) for name, file_name in FILES]
+    files.insert(2, (BLOCKS_NAME, one_entry_per_block(ctx)))
+    for name, path in files:
+        file_name = os.path.basename(path)
         if not os.path.isfile(path):
             ctx.say("%s: %s is missing; skipped" % (name, path))
             continue
@@ -29,7 +52,7 @@ def tasks(ctx):
             return ctx.check_pdfs(outdir, count=1)
 
         out.append(Task(name, 1, input=path, rounds=ROUNDS,
-                        note="%d timed rounds; the 1-page fixture %s (%d bytes) into single "
+                        note="%d timed rounds; the 1-page file %s (%d bytes) into single "
                              "pages" % (ROUNDS, file_name, os.path.getsize(path)),
                         tools=[
                             Tool("ours", [ctx.exe("bench_drive_single_pages"), "{in}", "{out}"],

@@ -12,20 +12,16 @@ namespace {
 constexpr uint64_t kOne = 65536;
 
 // The 16.16 value that the library's own reading of a real gives for the text of magnitude
-// units / scale (scale even): value * 65536 + 0.5 truncated toward zero, saturated. Integer
-// arithmetic gives the same as the reading through a double for four or five decimals: no such
-// text lies within 1/6250 of a unit of a rounding boundary.
+// units / scale (scale even): value * 65536 + 0.5 truncated toward zero. Integer arithmetic
+// gives the same as the reading through a double for four or five decimals: no such text lies
+// within 1/6250 of a unit of a rounding boundary. Not saturated as the reading is: a text that
+// reads back as the largest value only by that saturation (32768.0000) lies outside 16.16 for
+// every other reader, so it must not count as reading back.
 int64_t ReadBack(bool negative, uint64_t units, uint64_t scale) {
   const uint64_t scaled = units * kOne;
-  int64_t value = 0;
-  if (!negative) {
-    value = static_cast<int64_t>((scaled + scale / 2) / scale);
-  } else if (scaled > scale / 2) {
-    value = -static_cast<int64_t>((scaled - scale / 2) / scale);
-  }
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return value;
+  if (!negative) return static_cast<int64_t>((scaled + scale / 2) / scale);
+  if (scaled <= scale / 2) return 0;
+  return -static_cast<int64_t>((scaled - scale / 2) / scale);
 }
 
 // The magnitude in units of 1/scale, rounded to nearest, ties to the even last digit.

@@ -13,14 +13,15 @@ constexpr int32_t kXRMaxObjects = 8388607;
 struct XREntry {
   // -1: no section named the object; 0: free (or beyond the table); else the header's offset.
   int32_t fileOffset;
+  uint32_t loading;   // 1 while the object is being parsed: a reference back to it is an error
   DobObject* loaded;  // null until loaded; then points at this entry's own value
   MMHeap heap;        // heap of the loaded value
   DobObject value;
-  uint32_t loading;   // 1 while the object is being parsed: a reference back to it is an error
 };
 
-// One entry per object number, in blocks made only where entries are written or their
-// addresses taken: memory and time follow the entries a file lists, not its largest number.
+// One entry per object number, in small blocks made only where entries are written or their
+// addresses taken: memory and time follow the entries a file lists, not its largest number,
+// nor how widely its listed numbers are spread.
 struct XRTableRecord;
 using XRTable = XRTableRecord*;
 

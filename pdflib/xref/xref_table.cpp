@@ -1,8 +1,11 @@
-// The cross-reference table: one entry per object number, kept in blocks of kXRBlockEntries
-// that are made only where an entry is written or its address is taken. A file whose few
-// objects carry far numbers costs what its listed entries cost, not what its largest number
-// would. Entries never move once their block exists, so a loaded object's pointer into its
-// entry stays valid.
+// The cross-reference table: one entry per object number, kept in leaves of kXRLeafEntries
+// entries that are made only where an entry is written or its address is taken. The leaves of
+// every kXRGroupEntries numbers hang from a group, and the groups from one directory, so a file
+// whose few entries carry far numbers, or that lists one entry in every few hundred numbers,
+// costs what its listed entries cost, not what its largest number would. Leaves and groups are
+// cut from chunks that live as long as the table: entries never move once made, so a loaded
+// object's pointer into its entry stays valid, and a dense table takes one allocation for many
+// leaves.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,8 +16,22 @@
 
 namespace {
 
-constexpr int32_t kXRBlockEntries = 256;
-constexpr int32_t kXRMaxBlocks = kXRMaxObjects / kXRBlockEntries + 1;
+constexpr int32_t kXRLeafEntries = 8;
+constexpr int32_t kXRGroupLeaves = 16;
+constexpr int32_t kXRGroupEntries = kXRLeafEntries * kXRGroupLeaves;
+constexpr int32_t kXRMaxGroups = kXRMaxObjects / kXRGroupEntries + 1;
+// Chunks start small (a new document holds a few objects) and double up to this size.
+constexpr size_t kXRFirstChunkBytes = 4096;
+constexpr size_t kXRLargestChunkBytes = 65536;
+
+struct XRGroup {
+  XREntry* leaves[kXRGroupLeaves];  // leaf l holds the group's numbers from l * kXRLeafEntries
+};
+
+// A piece of memory that leaves and groups are cut from; freed with the table.
+struct alignas(16) XRChunk {
+  XRChunk* next;
+};
 
 // From start on (up to the next run), entries that no one has written hold this offset: -1
 // where the table was created or grown, 0 where a write beyond the count made room.
@@ -27,23 +44,38 @@ struct XRDefaultRun {
 
 struct XRTableRecord {
   int32_t count;
-  int32_t blockRoom;   // slots of blocks
-  XREntry** blocks;    // block b holds numbers b * kXRBlockEntries on; null until made
+  int32_t groupRoom;   // slots of groups
+  XRGroup** groups;    // group g holds numbers g * kXRGroupEntries on; null until made
   int32_t runCount;
   int32_t runRoom;
   XRDefaultRun* runs;  // ascending starts; the first starts at 0
+  XRChunk* chunks;     // newest first
+  char* free;          // the unused end of the newest chunk
+  size_t freeBytes;
+  size_t nextChunkBytes;
 };
 
 namespace {
 
 ErrorNumber NoMemory() { return REPORT_WARNING(kErrNoMem), kErrNoMem; }
 
-// Makes room for block slot `block`; the new slots hold no block yet.
-bool GrowBlockSlots(XRTable table, int32_t block) {
-  const int32_t oldRoom = table->blockRoom;
-  if (!MMGrowTable(&table->blocks, &table->blockRoom, block, kXRMaxBlocks)) return false;
-  std::fill(table->blocks + oldRoom, table->blocks + table->blockRoom, nullptr);
-  return true;
+// Zeroed memory for a leaf or a group (sizes are multiples of 16), null when memory runs out.
+void* Cut(XRTable table, size_t bytes) {
+  if (table->freeBytes < bytes) {
+    const size_t room = std::max(table->nextChunkBytes, bytes);
+    auto* chunk = static_cast<XRChunk*>(
+        MMTrackedCalloc(1, sizeof(XRChunk) + room, SRC_LINE_FILE));
+    if (chunk == nullptr) return nullptr;
+    chunk->next = table->chunks;
+    table->chunks = chunk;
+    table->free = reinterpret_cast<char*>(chunk + 1);
+    table->freeBytes = room;
+    table->nextChunkBytes = std::min(table->nextChunkBytes * 2, kXRLargestChunkBytes);
+  }
+  void* cut = table->free;
+  table->free += bytes;
+  table->freeBytes -= bytes;
+  return cut;
 }
 
 // Index of the run that holds number.
@@ -64,29 +96,45 @@ XREntry DefaultEntry(int32_t fileOffset) {
   return entry;
 }
 
-XREntry* StoredEntry(XRTable table, uint32_t number) {
-  if (number >= static_cast<uint32_t>(table->count)) return nullptr;
-  const auto block = static_cast<int32_t>(number / kXRBlockEntries);
-  if (block >= table->blockRoom || table->blocks[block] == nullptr) return nullptr;
-  return table->blocks[block] + number % kXRBlockEntries;
+// The leaf that holds number, null when it is not made.
+XREntry* LeafOf(XRTable table, uint32_t number) {
+  const auto group = static_cast<int32_t>(number / kXRGroupEntries);
+  if (group >= table->groupRoom || table->groups[group] == nullptr) return nullptr;
+  return table->groups[group]->leaves[number % kXRGroupEntries / kXRLeafEntries];
 }
 
-// Makes the block of number (below the count): its entries up to the count hold their
-// defaults, those beyond it are filled when the table grows over them.
-XREntry* MakeBlock(XRTable table, int32_t block) {
-  if (!GrowBlockSlots(table, block)) return nullptr;
-  if (table->blocks[block] != nullptr) return table->blocks[block];
-  auto* entries = static_cast<XREntry*>(
-      MMTrackedCalloc(kXRBlockEntries, sizeof(XREntry), SRC_LINE_FILE));
+XREntry* StoredEntry(XRTable table, uint32_t number) {
+  if (number >= static_cast<uint32_t>(table->count)) return nullptr;
+  XREntry* leaf = LeafOf(table, number);
+  return leaf == nullptr ? nullptr : leaf + number % kXRLeafEntries;
+}
+
+XRGroup* MakeGroup(XRTable table, int32_t group) {
+  const int32_t oldRoom = table->groupRoom;
+  if (!MMGrowTable(&table->groups, &table->groupRoom, group, kXRMaxGroups)) return nullptr;
+  std::fill(table->groups + oldRoom, table->groups + table->groupRoom, nullptr);
+  if (table->groups[group] == nullptr)
+    table->groups[group] = static_cast<XRGroup*>(Cut(table, sizeof(XRGroup)));
+  return table->groups[group];
+}
+
+// Makes the leaf of number (below the count): its entries up to the count hold their defaults,
+// those beyond it are filled when the table grows over them.
+XREntry* MakeLeaf(XRTable table, uint32_t number) {
+  XRGroup* group = MakeGroup(table, static_cast<int32_t>(number / kXRGroupEntries));
+  if (group == nullptr) return nullptr;
+  XREntry*& leaf = group->leaves[number % kXRGroupEntries / kXRLeafEntries];
+  if (leaf != nullptr) return leaf;
+  auto* entries = static_cast<XREntry*>(Cut(table, kXRLeafEntries * sizeof(XREntry)));
   if (entries == nullptr) return nullptr;
-  const int32_t first = block * kXRBlockEntries;
-  const int32_t end = std::min(first + kXRBlockEntries, table->count);
+  const auto first = static_cast<int32_t>(number - number % kXRLeafEntries);
+  const int32_t end = std::min(first + kXRLeafEntries, table->count);
   int32_t run = RunOf(table, first);
   for (int32_t n = first; n < end; ++n) {
     while (run + 1 < table->runCount && table->runs[run + 1].start <= n) ++run;
     entries[n - first].fileOffset = table->runs[run].fileOffset;
   }
-  table->blocks[block] = entries;
+  leaf = entries;
   return entries;
 }
 
@@ -102,12 +150,10 @@ ErrorNumber Grow(XRTable table, int32_t newCount, int32_t fileOffset) {
       return NoMemory();
     table->runs[table->runCount++] = XRDefaultRun{oldCount, fileOffset};
   }
-  // Only the block that holds the old count can exist beyond it; the rest are made later.
-  const int32_t block = oldCount / kXRBlockEntries;
-  if (block < table->blockRoom && table->blocks[block] != nullptr) {
-    const int32_t end = std::min((block + 1) * kXRBlockEntries, newCount);
-    for (int32_t n = oldCount; n < end; ++n)
-      table->blocks[block][n % kXRBlockEntries] = DefaultEntry(fileOffset);
+  // Only the leaf that holds the old count can exist beyond it; the rest are made later.
+  if (XREntry* leaf = LeafOf(table, static_cast<uint32_t>(oldCount))) {
+    const int32_t end = std::min(oldCount - oldCount % kXRLeafEntries + kXRLeafEntries, newCount);
+    for (int32_t n = oldCount; n < end; ++n) leaf[n % kXRLeafEntries] = DefaultEntry(fileOffset);
   }
   table->count = newCount;
   return 0;
@@ -129,6 +175,7 @@ ErrorNumber XRCreateTable(XRTable* tableOut, int32_t count) {
   table->runs[0] = XRDefaultRun{0, -1};
   table->runCount = 1;
   table->count = count;
+  table->nextChunkBytes = kXRFirstChunkBytes;
   *tableOut = table;
   return 0;
 }
@@ -138,10 +185,11 @@ void XRDestroyTable(XRTable table) {
     REPORT_WARNING(kErrNullParameter);
     return;
   }
-  for (int32_t b = 0; b < table->blockRoom; ++b) {
-    if (table->blocks[b] != nullptr) MMTrackedFree(table->blocks[b]);
+  while (XRChunk* chunk = table->chunks) {
+    table->chunks = chunk->next;
+    MMTrackedFree(chunk);
   }
-  MMFreeTable(&table->blocks, &table->blockRoom);
+  MMFreeTable(&table->groups, &table->groupRoom);
   MMFreeTable(&table->runs, &table->runRoom);
   MMTrackedFree(table);
 }
@@ -150,10 +198,10 @@ int32_t XRGetCount(XRTable table) { return table == nullptr ? 0 : table->count; 
 
 XREntry* XRGetEntryAddress(XRTable table, uint32_t number) {
   if (table == nullptr || number >= static_cast<uint32_t>(table->count)) return nullptr;
-  const auto block = static_cast<int32_t>(number / kXRBlockEntries);
-  XREntry* entries = MakeBlock(table, block);
-  if (entries == nullptr) return NoMemory(), nullptr;
-  return entries + number % kXRBlockEntries;
+  if (XREntry* stored = StoredEntry(table, number)) return stored;
+  XREntry* leaf = MakeLeaf(table, number);
+  if (leaf == nullptr) return NoMemory(), nullptr;
+  return leaf + number % kXRLeafEntries;
 }
 
 XREntry* XRPeekEntryAddress(XRTable table, uint32_t number) {
@@ -164,10 +212,15 @@ int32_t XRNextStoredNumber(XRTable table, int32_t number) {
   if (table == nullptr) return 0;
   if (number < 0) number = 0;
   while (number < table->count) {
-    const int32_t block = number / kXRBlockEntries;
-    if (block >= table->blockRoom) break;
-    if (table->blocks[block] != nullptr) return number;
-    number = (block + 1) * kXRBlockEntries;
+    const int32_t group = number / kXRGroupEntries;
+    if (group >= table->groupRoom) break;
+    if (table->groups[group] == nullptr) {
+      number = (group + 1) * kXRGroupEntries;
+    } else if (LeafOf(table, static_cast<uint32_t>(number)) == nullptr) {
+      number += kXRLeafEntries - number % kXRLeafEntries;
+    } else {
+      return number;
+    }
   }
   return table->count;
 }

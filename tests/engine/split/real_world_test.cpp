@@ -86,6 +86,8 @@ TEST_F(RealWorldSplit, ValidFilesSplitIntoCheckedPages) {
       {"name-high-bytes.pdf", 1, nullptr},
       {"sparse-object-number.pdf", 1, nullptr},
       {"sparse-object-number-honest-size.pdf", 1, nullptr},
+      {"one-entry-per-block.pdf", 1, nullptr},
+      {"range-end-reals.pdf", 1, nullptr},
       {"type3-fine-font-matrix.pdf", 1, nullptr},
   };
   for (const ValidCase& c : cases) {
@@ -149,6 +151,24 @@ TEST_F(RealWorldSplit, AFineFontMatrixKeepsItsValue) {
               0)
         << output;
     EXPECT_EQ(output.substr(0, 5), "True ") << output;
+  }
+  EXPECT_EQ(Log().find("Error: "), std::string::npos) << Log();
+}
+
+// A media box at both ends of the 16.16 range and beyond them: the values beyond are held at
+// the ends, and the largest is written 32767.99998, inside the range for every reader
+// (32768.0000 read back as it only through this library's saturation), also when update mode
+// reads the fragment and saves it again.
+TEST_F(RealWorldSplit, RealsAtTheEndsOfTheRangeStayInside) {
+  for (uint32_t update : {0u, 1u}) {
+    SCOPED_TRACE(update);
+    NextCase();
+    ASSERT_EQ(Split(Fixture("range-end-reals.pdf"), update), 0u);
+    const std::string fragment = testsupport::ReadFile(Out() + "/p001.pdf");
+    EXPECT_NE(fragment.find("/MediaBox [ -32768 -32767.99998 32767.99998 32767.99998 ]"),
+              std::string::npos)
+        << fragment;
+    EXPECT_EQ(fragment.find("32768.0"), std::string::npos) << fragment;
   }
   EXPECT_EQ(Log().find("Error: "), std::string::npos) << Log();
 }

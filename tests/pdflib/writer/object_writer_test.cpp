@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "pdflib/parser/scan_number.h"
 #include "tests/pdflib/writer/writer_fixture.h"
 
 namespace object_writer_test {
@@ -42,6 +43,50 @@ TEST_F(WriterTest, ScalarsAreWrittenInTheFileFormat) {
   EXPECT_EQ(Written(yes), "true");
   DobSetRawValue(&yes, 0);
   EXPECT_EQ(Written(yes), "false");
+}
+
+// Reals near the ends of the range, read through the library's reading and written alone and
+// in an array: the largest value is 32767.99998 (32768.0000 lies outside 16.16 for every other
+// reader), and texts beyond the range are saturated by the reading to the end they reach.
+TEST_F(WriterTest, RealsAtTheEndsOfTheRangeReadBackAsWritten) {
+  const struct {
+    const char* source;
+    const char* written;
+  } cases[] = {
+      {"32767.99998", "32767.99998"},  // the largest value
+      {"32767.99999", "32767.99998"},  // read as the largest value too
+      {"32767.999999", "32767.99998"},
+      {"32767.99997", "32767.99997"},
+      {"32767.9999", "32767.9999"},
+      {"32768.0", "32767.99998"},  // beyond the range
+      {"40000.5", "32767.99998"},
+      {"-32767.99998", "-32767.99998"},
+      {"-32767.9999", "-32767.9999"},
+      {"-32768", "-32768.0000"},  // read one unit above -32768 (the reading's 0.5)
+      {"-32768.5", "-32768"},     // beyond the range: the least value, a whole
+      {"-40000.25", "-32768"},
+  };
+  const auto read = [](const std::string& text) {
+    return OPScanFixed(text.data(), text.data() + text.size());
+  };
+  DobObject array = Array();
+  std::string all = "[";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const Fixed value = read(c.source);
+    const std::string text = Written(Real(value));
+    EXPECT_EQ(text, c.written);
+    if ((static_cast<uint32_t>(value) & 0xFFFFu) == 0) {
+      EXPECT_EQ(std::stod(text) * 65536.0, value);  // a whole is read back as an integer
+    } else {
+      EXPECT_EQ(read(text), value);
+    }
+    EXPECT_LT(std::stod(text), 32768.0);
+    EXPECT_GE(std::stod(text), -32768.0);
+    Append(&array, Real(value));
+    all += " "s + c.written;
+  }
+  EXPECT_EQ(Written(array), all + " ]");
 }
 
 TEST_F(WriterTest, RealsIgnoreTheProcessLocale) {

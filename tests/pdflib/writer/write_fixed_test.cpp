@@ -1,6 +1,7 @@
 // Reals are printed with integer arithmetic: four decimals as printing the exact double does
 // (ties to even) wherever the library reads that text back as the same 16.16 value, else the
-// five decimals nearest to the value among those it reads back as the value.
+// five decimals nearest to the value among those it reads back as the value. A text outside
+// 16.16 never counts as reading back, though the library's reading saturates it to the value.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -27,6 +28,13 @@ std::string Formatted(Fixed value) {
 // The library's own reading of a real.
 Fixed ReadBack(const std::string& text) { return OPScanFixed(text.data(), text.data() + text.size()); }
 
+// The text lies inside 16.16 (from -32768 up to, not including, 32768) and the library reads it
+// back as value: every reader then sees the value the library holds.
+bool ReadsBackAs(const std::string& text, Fixed value) {
+  const double real = std::stod(text);
+  return real >= -32768.0 && real < 32768.0 && ReadBack(text) == value;
+}
+
 // The signed text of units / scale.
 std::string Decimal(int64_t units, int64_t scale, int decimals) {
   const int64_t magnitude = units < 0 ? -units : units;
@@ -47,9 +55,15 @@ TEST(FormatFixedTest, EveryRealReadsBackAsItsValueInTheFewestDecimals) {
     for (uint32_t fraction = 0; fraction < 0x10000u; ++fraction) {
       const Fixed value = static_cast<Fixed>(static_cast<uint32_t>(whole) << 16 | fraction);
       const std::string text = Formatted(value);
-      ASSERT_EQ(ReadBack(text), value) << text;
+      if (value == INT32_MIN) {
+        // Written as the whole -32768 (no text inside 16.16 reads back as it through the
+        // reading's 0.5); here only its reading back is asked.
+        ASSERT_EQ(ReadBack(text), value) << text;
+        continue;
+      }
+      ASSERT_TRUE(ReadsBackAs(text, value)) << text;
       const std::string reference = Reference(value);
-      if (ReadBack(reference) == value) {
+      if (ReadsBackAs(reference, value)) {
         ASSERT_EQ(text, reference);
         continue;
       }
@@ -57,8 +71,8 @@ TEST(FormatFixedTest, EveryRealReadsBackAsItsValueInTheFewestDecimals) {
       ++fiveDecimals;
       // Both four-decimal texts around the value read back as another value.
       const int64_t below4 = FloorDiv(static_cast<int64_t>(value) * 10000, 65536);
-      ASSERT_NE(ReadBack(Decimal(below4, 10000, 4)), value);
-      ASSERT_NE(ReadBack(Decimal(below4 + 1, 10000, 4)), value);
+      ASSERT_FALSE(ReadsBackAs(Decimal(below4, 10000, 4), value));
+      ASSERT_FALSE(ReadsBackAs(Decimal(below4 + 1, 10000, 4), value));
       const size_t point = text.find('.');
       ASSERT_EQ(text.size() - point - 1, 5u);
       // Its five-decimal neighbours read back otherwise or lie farther from the value (in
@@ -73,7 +87,7 @@ TEST(FormatFixedTest, EveryRealReadsBackAsItsValueInTheFewestDecimals) {
         return d < 0 ? -d : d;
       };
       for (const int64_t neighbour : {units - 1, units + 1}) {
-        if (ReadBack(Decimal(neighbour, 100000, 5)) != value) continue;
+        if (!ReadsBackAs(Decimal(neighbour, 100000, 5), value)) continue;
         ASSERT_TRUE(distance(neighbour) > distance(units) ||
                     (distance(neighbour) == distance(units) && units % 2 == 0))
             << Decimal(neighbour, 100000, 5);
@@ -101,8 +115,7 @@ TEST(FormatFixedTest, RealsThatFourDecimalsWouldChange) {
       {-32767, "-0.5000"},   // -0.5 as read
       {-65535, "-1.0000"},   // -1.0 as read
       {6554, "0.1000"},
-      {INT32_MAX, "32768.0000"},  // the reading saturates there
-      {INT32_MIN + 1, "-32768.0000"},
+      {INT32_MIN + 1, "-32768.0000"},  // -32768 lies inside 16.16
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Formatted(c.value), c.text) << c.value;

@@ -148,6 +148,33 @@ TEST_F(XRefTable, FarEntriesStoreOnlyWhatIsWritten) {
   EXPECT_EQ(XRNextStoredNumber(nullptr, 0), 0);
 }
 
+// One entry written in each block of 256 numbers over the whole range, as a table of one-entry
+// subsections lists them: the table stores a few entries around each one written, not a block
+// of 256 (that took 400 MB for such a file), and each reads back beside unwritten neighbours.
+TEST_F(XRefTable, OneEntryInEachBlockOf256StoresFewEntriesAroundEach) {
+  ASSERT_EQ(XRCreateTable(&table_, kXRMaxObjects), 0u);
+  std::vector<uint32_t> written;
+  for (uint32_t n = 200; n < static_cast<uint32_t>(kXRMaxObjects); n += 256) {
+    XREntry entry{};
+    entry.fileOffset = static_cast<int32_t>(n);
+    ASSERT_EQ(XRSetEntry(table_, n, &entry), 0u) << n;
+    written.push_back(n);
+  }
+  ASSERT_EQ(written.size(), 32768u);
+  EXPECT_LE(StoredNumbers(table_).size(), written.size() * 16);
+  for (const uint32_t n : written) {
+    XREntry read{};
+    ASSERT_EQ(XRGetEntry(table_, n, &read), 0u);
+    ASSERT_EQ(read.fileOffset, static_cast<int32_t>(n));
+    for (const uint32_t other : {n - 1, n + 1, n - 100, n + 50}) {
+      if (other >= static_cast<uint32_t>(kXRMaxObjects)) continue;
+      ASSERT_EQ(XRGetEntry(table_, other, &read), 0u);
+      ASSERT_EQ(read.fileOffset, -1) << other;
+    }
+  }
+  EXPECT_EQ(XRGetCount(table_), kXRMaxObjects);
+}
+
 // Entries no one wrote hold what the table was made or grown with (-1), or 0 where a write
 // beyond the count made room, whether their block is made before or after the growth.
 TEST_F(XRefTable, UnwrittenEntriesKeepTheirOffsetWhenTheirBlockIsMade) {
