@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,17 @@ class ControlFileTest : public splittest::SplitTest {
     const ErrorNumber result = SplitByControlFileRun(source, stream, folder.c_str(), job_);
     SBCloseStream(stream);
     return result;
+  }
+
+  // The fixture opened anew, a new job, an empty output folder and a new status log.
+  void FreshRun(const std::string& fixtureFile) {
+    reports_.reset();  // its end closes the status log
+    reports_ = std::make_unique<sbtest::ReportCapture>();
+    std::filesystem::remove_all(Out());
+    std::filesystem::create_directories(Out());
+    OpenPath(splittest::Fixture(fixtureFile));
+    job_ = NewJob();
+    ASSERT_NE(job_, nullptr);
   }
 
   // "Page a\nPage b..." as the fragments of these source pages show it.

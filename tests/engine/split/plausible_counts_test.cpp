@@ -42,15 +42,7 @@ std::string PageText(int k) { return "Page " + std::to_string(k); }
 
 class PlausibleCountsTest : public controltest::ControlFileTest {
  protected:
-  void Fresh(const FixtureCase& fixture) {
-    reports_.reset();
-    reports_ = std::make_unique<sbtest::ReportCapture>();
-    std::filesystem::remove_all(Out());
-    std::filesystem::create_directories(Out());
-    OpenPath(splittest::Fixture(fixture.file));
-    job_ = NewJob();
-    ASSERT_NE(job_, nullptr);
-  }
+  void Fresh(const FixtureCase& fixture) { FreshRun(fixture.file); }
   // Every page of the tree, one file each, named by prefix and number (or suffix for bookmarks).
   static Files Each(const FixtureCase& fixture, const std::string& prefix,
                     const std::string& suffix) {

@@ -53,15 +53,7 @@ const FixtureCase kFixtures[] = {
 class WrongCountsTest : public controltest::ControlFileTest {
  protected:
   // The source opened anew, a new job, an empty output folder and a new status log.
-  void Fresh(const FixtureCase& fixture) {
-    reports_.reset();  // its end closes the status log
-    reports_ = std::make_unique<sbtest::ReportCapture>();
-    std::filesystem::remove_all(Out());
-    std::filesystem::create_directories(Out());
-    OpenPath(splittest::Fixture(fixture.file));
-    job_ = NewJob();
-    ASSERT_NE(job_, nullptr);
-  }
+  void Fresh(const FixtureCase& fixture) { FreshRun(fixture.file); }
   // The one report of the run.
   void ExpectOneReport(const FixtureCase& fixture) {
     const std::string log = reports_->Text();
