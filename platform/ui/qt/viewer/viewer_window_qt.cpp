@@ -372,8 +372,16 @@ class Window : public QMainWindow {
       view_->Fit();
       return false;
     }
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    if (!watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
+    // The buttons' states follow a timer, and a modal run (a dialog, an alert) disables them: a
+    // click that comes just after the run ended must find them as they are now, or it is lost.
+    if (event->type() == QEvent::MouseButtonPress && qobject_cast<QToolButton*>(widget) != nullptr &&
+        widget->window() == this) {
+      ButtonStates();
+      return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
     // Keys of this window's own children only: an open menu or a dialog keeps its keys.
     if (widget->window() != this) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -465,11 +473,14 @@ class Window : public QMainWindow {
     }
     std::fflush(stdout);
   }
-  void Poll() {
+  void ButtonStates() {
     for (auto& [name, action] : buttons_) {
       action->setEnabled(model_.buttonEnabled(name));
       action->setChecked(model_.buttonMarked(name));
     }
+  }
+  void Poll() {
+    ButtonStates();
     if (model_.invalid()) view_->Refresh();
     if (static_cast<int>(model_.documents().size()) != tabs_->count()) Tabs();
     ShowStatus();
