@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <set>
 
 #include "apps/common/about_box.h"
@@ -405,9 +406,13 @@ TEST_F(MainDialogTest, SinglePagesWithASourceWithoutFolderGoIntoTheCurrentFolder
 }
 
 TEST_F(MainDialogTest, EachMethodReachesItsEngineStart) {
+  // Each job's worker reports on its own thread, and the three may report at once.
+  std::mutex detailsLock;
   std::vector<std::string> details;
   On(137, [&](UIWindow w) {
-    details.push_back(UIItemText(w, 1034) + "|" + UIItemText(w, 1019));
+    const std::string detail = UIItemText(w, 1034) + "|" + UIItemText(w, 1019);
+    std::lock_guard<std::mutex> hold(detailsLock);
+    details.push_back(detail);
     UIPressButton(w, kUIIdOk);
   });
   RunProgram([](UIWindow w) {
