@@ -15,9 +15,6 @@ inline constexpr int32_t kFragmentPathBytes = kDDHeldPathBytes;
 // Texts of the reports.
 inline constexpr const char* kTextNameLeavesFolder = "Fragment name leaves the output folder";
 inline constexpr const char* kTextFolderNotCreated = "Folder could not be created.";
-// How an output (folder, file or prefix) that cannot be made is named where a program names the
-// file that failed.
-inline constexpr const char* kTextOutputLabel = "output";
 
 // pathOut (pathBytes bytes) := folder, a '/' unless the folder is empty or already ends in a
 // separator, then name (narrow, or UTF-16 when wide is 1; the folder is narrow and is widened).

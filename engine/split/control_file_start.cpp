@@ -22,16 +22,18 @@ ErrorNumber RunWithControlFile(DobDoc source, SplitJob* job) {
   JobProgressShowText(job, kJobItemSource, job->secondPath);
   PFPath path = PFCreatePath(job->secondPath, 0, SRC_LINE_FILE);
   if (path == nullptr) return kErrNoMemSmall;
-  // A control file that cannot be opened is the file that failed, not the source.
-  ReportSetThreadFile(kTextControlFileLabel, job->secondPath);
-  PFFile file = nullptr;
-  ErrorNumber err = PFOpenFile(path, &file, job->shareSource > 0 ? kPFReadShared : kPFRead, 0);
   SBStream stream = nullptr;
-  if (err == 0) {
-    err = SBOpenStream(file, &stream);
-    if (err != 0) PFCloseFile(file);  // the stream owns the file only once it exists
+  ErrorNumber err = 0;
+  {
+    // A control file that cannot be opened is the file that failed, not the source.
+    const ReportThreadFileScope named(kTextControlFileLabel, job->secondPath);
+    PFFile file = nullptr;
+    err = PFOpenFile(path, &file, job->shareSource > 0 ? kPFReadShared : kPFRead, 0);
+    if (err == 0) {
+      err = SBOpenStream(file, &stream);
+      if (err != 0) PFCloseFile(file);  // the stream owns the file only once it exists
+    }
   }
-  ReportSetThreadFile(nullptr, nullptr);
   if (err == 0) {
     err = SplitByControlFileRun(source, stream, job->outputPath, job);
     SBCloseStream(stream);

@@ -51,10 +51,12 @@ ErrorNumber RunOnSource(DobDoc source, SplitJob* job) {
   }
   JobProgressShowStatus(job, kTextOpeningCoordinateFile);
   OpenedStream coordinates;
-  // A coordinate file that cannot be opened is the file that failed, not the source.
-  ReportSetThreadFile(kTextCoordinateFileLabel, job->secondPath);
-  const ErrorNumber err = coordinates.Open(job->secondPath, kPFReadShared);
-  ReportSetThreadFile(nullptr, nullptr);
+  ErrorNumber err = 0;
+  {
+    // A coordinate file that cannot be opened is the file that failed, not the source.
+    const ReportThreadFileScope named(kTextCoordinateFileLabel, job->secondPath);
+    err = coordinates.Open(job->secondPath, kPFReadShared);
+  }
   if (err != 0) return err;
   return SplitByCoordinateFileLoop(source, coordinates.stream, job->outputPath, job);
 }

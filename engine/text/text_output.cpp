@@ -40,19 +40,11 @@ ErrorNumber FolderRefusal(const char* outputPath) {
   return 0;
 }
 
-// A failure to create or open the output names it, with the system's reason, as the file that
-// failed (the file layer's report says the reason).
-class OutputInWork {
- public:
-  explicit OutputInWork(const char* path) { ReportSetThreadFile(kTextOutputLabel, path); }
-  ~OutputInWork() { ReportSetThreadFile(nullptr, nullptr); }
-  OutputInWork(const OutputInWork&) = delete;
-  OutputInWork& operator=(const OutputInWork&) = delete;
-};
-
-// Creates the file anew and opens it for writing; every failure is reported.
+// Creates the file anew and opens it for writing; every failure is reported. A failure names
+// the output, with the system's reason, as the file that failed (the file layer's report says
+// the reason).
 ErrorNumber CreateAnew(const char* outputPath, PFFile* fileOut) {
-  const OutputInWork named(outputPath);
+  const ReportThreadFileScope named(kTextOutputLabel, outputPath);
   ErrorNumber err = PFCreateFileFromPath(outputPath, 1, 0);
   if (err == kErrFileExists) {
     PFDeleteFile(outputPath);

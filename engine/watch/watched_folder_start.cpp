@@ -67,10 +67,9 @@ ErrorNumber CheckFolders(const WatchedFolderSettings& settings, UIWindow owner) 
 // A coordinate file that cannot be read would send every input to the error folder: it is
 // refused before the watch starts, named as the file that failed, with the system's reason.
 ErrorNumber CheckCoordinateFile(const char* path) {
-  ReportSetThreadFile(kTextCoordinateFileLabel, path);
+  const ReportThreadFileScope named(kTextCoordinateFileLabel, path);
   PFFile file = nullptr;
   const ErrorNumber err = PFOpenFile(path != nullptr ? path : "", &file, kPFReadShared, 0);
-  ReportSetThreadFile(nullptr, nullptr);
   if (err == 0) PFCloseFile(file);
   return err;
 }

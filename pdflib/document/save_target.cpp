@@ -95,25 +95,13 @@ ErrorNumber CreateTempFile(SaveTarget* target, bool keepOpen) {
   return kErrFileExists;
 }
 
-// The file a failure to create names where a program names the file that failed: the target,
-// under its final name, not the temporary one the system was asked for.
-class TargetInWork {
- public:
-  TargetInWork(const void* path, int wide) {
-    ReportSetThreadFile("output", PFPathText(path, wide).c_str());
-  }
-  ~TargetInWork() { ReportSetThreadFile(nullptr, nullptr); }
-  TargetInWork(const TargetInWork&) = delete;
-  TargetInWork& operator=(const TargetInWork&) = delete;
-};
-
 }  // namespace
 
 ErrorNumber SaveTargetPrepare(SaveTarget* target, const void* path, int wide) {
   target->path = path;
   target->wide = wide;
   target->finalSystemPath = PFSystemPath(path, wide);
-  const TargetInWork named(path, wide);
+  const ReportThreadFileScope named(kTextOutputLabel, PFPathText(path, wide).c_str());
   ErrorNumber err = CheckExistingTarget(target);
   if (err == 0) err = CreateTempFile(target, false);
   return err;
@@ -123,7 +111,7 @@ ErrorNumber SaveTargetPrepareOpen(SaveTarget* target, const void* path, int wide
   target->path = path;
   target->wide = wide;
   target->finalSystemPath = PFSystemPath(path, wide);
-  const TargetInWork named(path, wide);
+  const ReportThreadFileScope named(kTextOutputLabel, PFPathText(path, wide).c_str());
   ErrorNumber err = CheckExistingTarget(target);
   if (err == 0) err = CreateTempFile(target, true);
   return err;

@@ -42,6 +42,16 @@ void ReportSetThreadSubject(const char* label, const char* path);
 // "<label>: <path>", so that a program's last line names the file that failed. A null or empty
 // path names nothing again.
 void ReportSetThreadFile(const char* label, const char* path);
+// Names the file as above while it lives; its end names nothing again.
+class ReportThreadFileScope {
+ public:
+  ReportThreadFileScope(const char* label, const char* path) { ReportSetThreadFile(label, path); }
+  ~ReportThreadFileScope() { ReportSetThreadFile(nullptr, nullptr); }
+  ReportThreadFileScope(const ReportThreadFileScope&) = delete;
+  ReportThreadFileScope& operator=(const ReportThreadFileScope&) = delete;
+};
+// How an output (folder, file or prefix) that cannot be made is named as the file that failed.
+inline constexpr const char* kTextOutputLabel = "output";
 // What the report that set the first error code kept (above); "" when its thread named none.
 std::string GetFirstErrorFile();
 // The system's reason that report gave for that file (the file layer's report text, or the
