@@ -159,21 +159,16 @@ class ViewerSource final : public CPContentSource {
       if (encoding.type != kVwCosDict) return;
       VwCos differences = gCos->DictGet(encoding, Atom("Differences"));
       if (differences.type != kVwCosArray) return;
-      // A number sets the code of the name after it; each name takes the next code.
-      int64_t code = -1;
+      CPDifferencesWalk walk(take, data);
       const int32_t length = gCos->ArrayLength(differences);
       for (int32_t i = 0; i < length; ++i) {
         VwCos element = gCos->ArrayGet(differences, i);
         if (element.type == kVwCosName) {
-          if (code >= 0 && code <= 255) {
-            take(data, static_cast<int32_t>(code),
-                 gCoreTable->StringFromAtom(gCos->NameValue(element)));
-          }
-          if (code >= 0) ++code;
+          walk.Name(gCoreTable->StringFromAtom(gCos->NameValue(element)));
         } else if (element.type == kVwCosInteger) {
-          code = gCos->FixedValue(element) / 65536;
+          walk.Number(gCos->FixedValue(element) / 65536);
         } else {
-          code = -1;
+          walk.Other();
         }
       }
     });

@@ -264,25 +264,19 @@ ErrorNumber CPDocSource::ReadFontDifferences(int32_t index, GlyphNameTaker take,
   int32_t length = 0;
   err = DobArrayGetLengthDirect(differences, &length);
   if (err != 0) return err;
-  // A number sets the code of the name after it; each name takes the next code.
-  int64_t code = -1;
+  CPDifferencesWalk walk(take, data);
   for (int32_t i = 0; i < length; ++i) {
     DobObject* element = nullptr;
+    int32_t value = 0;
+    SBAtom atom = 0;
     if (DobArrayGet(differences, i, &element, heap, document_) != 0 || element == nullptr) {
-      code = -1;
-      continue;
-    }
-    const uint32_t type = DobGetRawType(element);
-    if (type == DobName) {
-      SBAtom atom = 0;
-      if (code >= 0 && code <= 255 && DobGetNameDirect(element, &atom) == 0) {
-        const char* name = SBAtomText(stream, atom);
-        if (name != nullptr) take(data, static_cast<int32_t>(code), name);
-      }
-      if (code >= 0) ++code;
+      walk.Other();
+    } else if (DobGetRawType(element) == DobName) {
+      walk.Name(DobGetNameDirect(element, &atom) == 0 ? SBAtomText(stream, atom) : nullptr);
+    } else if (DobGetIntDirect(element, &value) == 0) {
+      walk.Number(value);
     } else {
-      int32_t value = 0;
-      code = DobGetIntDirect(element, &value) == 0 ? value : -1;
+      walk.Other();
     }
   }
   return 0;

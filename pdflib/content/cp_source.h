@@ -87,6 +87,28 @@ class CPContentSource {
                                   CPContentSource** formSourceOut, FixedMatrix* formMatrixOut) = 0;
 };
 
+// Reads a /Differences array for ReadFontDifferences, element by element in its order: a number
+// sets the code of the name after it, each name takes the next code, anything else leaves the
+// names after it without a code. Names of codes 0..255 go to take.
+class CPDifferencesWalk {
+ public:
+  CPDifferencesWalk(CPContentSource::GlyphNameTaker take, void* data) : take_(take), data_(data) {}
+  void Number(int64_t code) { code_ = code; }
+  // A name that cannot be read (null) still takes its code.
+  void Name(const char* glyphName) {
+    if (code_ >= 0 && code_ <= 255 && glyphName != nullptr) {
+      take_(data_, static_cast<int32_t>(code_), glyphName);
+    }
+    if (code_ >= 0) ++code_;
+  }
+  void Other() { code_ = -1; }
+
+ private:
+  CPContentSource::GlyphNameTaker take_;
+  void* data_;
+  int64_t code_ = -1;
+};
+
 // A source over a page of one of the library's documents. Null when memory is exhausted.
 CPContentSource* CPNewDocPageSource(DobDoc document, dsPage page);
 // A source over a form XObject (a stream object of document) drawn on page; the fonts and
