@@ -45,13 +45,6 @@ std::atomic<bool> gEndAsked{false};
 // A second signal asked for a second Stop of the jobs.
 std::atomic<bool> gStopAgainAsked{false};
 
-// The third signal ends the program at once; what it leaves is said first.
-int StatusOnLastSignal() {
-  SayWhatTheEndLeaves();
-  const ErrorNumber first = GetFirstErrorCode();
-  return CliExitStatus(first != 0 ? first : kErrUserCancel);
-}
-
 // The window's handle is forgotten once the window is gone (File, Exit destroys it inside its
 // own procedure), so a later window that happens to get the same address is never touched.
 void ForgetIfGone(UIWindow* window) {
@@ -225,7 +218,8 @@ ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& opt
   // now; it ends (its thread joined) when this returns, before anything it calls into goes.
   std::optional<EndSignalWatch> endSignals;
   if (options.handleSignals) {
-    endSignals.emplace(CliAskForTheEnd, CliAskToStopAgain, StatusOnLastSignal);
+    // The third signal ends the program at once; what it leaves is said first.
+    endSignals.emplace(CliAskForTheEnd, CliAskToStopAgain, EndAtOnceStatus);
   }
   MMLeakInit();
   ModuleVersionSetFromBuild();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "apps/common/end_signals.h"
 #include "engine/job/held_leftovers.h"
 #include "engine/job/split_job_table.h"
 #include "pdflib/errors/report.h"
@@ -30,4 +31,10 @@ void SayWhatTheEndLeaves() {
   const std::string kept = SplitJobKeptFragmentsText(SplitJobKeepHeldFragments());
   SetReportsToStandardError(1);
   NoteWarning(kept.empty() ? kTextEndedAtOnceNothingHeld : kept.c_str());
+}
+
+int EndAtOnceStatus() {
+  SayWhatTheEndLeaves();
+  const ErrorNumber first = GetFirstErrorCode();
+  return ExitStatusOf(first != 0 ? first : kErrUserCancel);
 }

@@ -16,6 +16,10 @@ void StopRunningJobsAgain();
 // run removes, and the text says how many and where.
 void SayWhatTheEndLeaves();
 
+// The exit status of a program ended at once by a signal, after SayWhatTheEndLeaves: that of
+// the first error reported, else of a cancelled run.
+int EndAtOnceStatus();
+
 // What SayWhatTheEndLeaves says when no held fragment was left.
 inline constexpr const char* kTextEndedAtOnceNothingHeld =
     "Ended at once: no finished fragment was left unpublished";

@@ -168,10 +168,5 @@ std::unique_ptr<EndSignalWatch> GuiWatchEndSignals() {
   // The second signal is a second Stop, taken up where the jobs are waited for; the third ends
   // the program at once, after saying what it leaves.
   return std::make_unique<EndSignalWatch>(
-      GuiAskForTheEnd, [] { gStopAgainAsked.store(true); },
-      [] {
-        SayWhatTheEndLeaves();
-        const ErrorNumber first = GetFirstErrorCode();
-        return ExitStatusOf(first != 0 ? first : kErrUserCancel);
-      });
+      GuiAskForTheEnd, [] { gStopAgainAsked.store(true); }, EndAtOnceStatus);
 }
