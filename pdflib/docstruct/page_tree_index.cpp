@@ -149,7 +149,10 @@ ErrorNumber DSPageIndexOf(const DobObject* pageObject, MMHeap heap, DobDoc docum
   bool inDoubt = false;
   ErrorNumber err = Climb(pageObject, heap, document, &index, &inDoubt);
   if (err == 0 && inDoubt) {
+    // The whole climb again, now by what the kids hold: the first one stopped where the doubt
+    // arose, with only the levels below it added up.
     err = DSCountTreeOnce(document);
+    inDoubt = false;
     if (err == 0) err = Climb(pageObject, heap, document, &index, &inDoubt);
   }
   if (err != 0) return err;
