@@ -376,6 +376,11 @@ class PageLookup {
       return err;
     }
     if (DobGetRawType(kidValue) != DobDict) return 0;
+    // Neither a page nor a node: counted for a page, it took the index of the page after it.
+    if (DSHoldsNoPage(kid, atoms_, heap_, document_)) {
+      if (!quiet_) DSNoteKidWithoutPage(document_);
+      return 0;
+    }
     *countOut = 1;
     DobObject* countValue = nullptr;
     err = DobDictGet(kid, atoms_.count, &countValue, heap_, document_);
@@ -419,6 +424,12 @@ class PageLookup {
     // A kid that cannot be read holds no page here; the first lookup to pass one says so.
     if (DSIsUnreadableKid(document_, kid)) {
       if (!quiet_) DSReportUnreadableKid(document_, kid, heap_);
+      return 0;
+    }
+    DobObject* kidValue = nullptr;
+    if (DobResolve(kid, &kidValue, heap_, document_) == 0 && DobGetRawType(kidValue) == DobDict &&
+        DSHoldsNoPage(kid, atoms_, heap_, document_)) {
+      if (!quiet_) DSNoteKidWithoutPage(document_);
       return 0;
     }
     return DSHeldUnder(document_, kid, atoms_, heap_, countOut);

@@ -64,6 +64,7 @@ struct DSPageCache {
   uint32_t claimIsInt;
   uint32_t countReportDue;  // a wrong count to report at the next lookup that reports
   uint32_t countReported;   // the one report of a wrong count (or of no page) was made
+  uint32_t strayKidNoted;   // the one warning of a kid that is neither page nor node was made
   DSTreeCounts* counts;     // owned; null until the tree is counted
 };
 

@@ -184,9 +184,8 @@ class Counter {
       if (out->number != 0) Remember(out->number, NodeTotal{0, out->claim, true, false});
       return 0;
     }
-    // Neither a page nor a node: a lookup takes it for one broken page when it counts for one,
-    // and it holds no page when it claims more.
-    out->held = out->claim == 1 ? 1 : 0;
+    // Neither a page nor a node: it holds no page, and lookups pass over it whatever it claims.
+    out->held = out->claim = 0;
     return 0;
   }
 

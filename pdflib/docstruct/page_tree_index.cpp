@@ -27,6 +27,13 @@ ErrorNumber CountKidsBefore(DobObject* kids, const DobObject* current, const DST
     err = DobArrayGetDirect(kids, i, &kid);
     if (err != 0) return err;
     if (DobEqual(kid, current)) break;
+    // Neither a page nor a node holds no page, as the lookup takes it.
+    DobObject* kidValue = nullptr;
+    if (DobResolve(kid, &kidValue, heap, document) == 0 && DobGetRawType(kidValue) == DobDict &&
+        DSHoldsNoPage(kid, atoms, heap, document)) {
+      DSNoteKidWithoutPage(document);
+      continue;
+    }
     if (state == DSTreeState::kCounted) {
       // Some /Count is wrong: what the kid holds, as the lookup counts it.
       int64_t held = 0;

@@ -89,6 +89,13 @@ bool DSIsUnreadableKid(DobDoc document, const DobObject* element);
 // reports it, the first time a lookup meets one; its number (or 702 after that).
 ErrorNumber DSReportUnreadableKid(DobDoc document, const DobObject* element, MMHeap heap);
 
+// Whether a kid of the tree (resolved to a dictionary) is neither a page (/Type /Page) nor a
+// node (a /Kids array): it holds no page, whatever it claims, and the pages after it are
+// taken as if it were not there.
+bool DSHoldsNoPage(const DobObject* kid, const DSTreeAtoms& atoms, MMHeap heap, DobDoc document);
+// The one warning of a document whose tree lists such a kid; later calls say nothing.
+void DSNoteKidWithoutPage(DobDoc document);
+
 // Whether a node's /Count cannot be right, seen without counting below it: below no page,
 // beyond the pages the file has objects for, or below the number of its kids (each holds a
 // page unless it is empty).

@@ -3,6 +3,7 @@
 
 #include "pdflib/docstruct/page_tree_internal.h"
 #include "pdflib/document/doc_record.h"
+#include "pdflib/errors/report.h"
 #include "pdflib/object/dob.h"
 #include "pdflib/stream/sb.h"
 #include "pdflib/xref/xref.h"
@@ -53,6 +54,31 @@ int DSIsName(const DobObject* value, SBAtom atom, MMHeap heap, DobDoc document) 
   SBAtom found = 0;
   if (DobGetName(value, &found, heap, document) != 0) return 0;
   return found == atom ? 1 : 0;
+}
+
+bool DSHoldsNoPage(const DobObject* kid, const DSTreeAtoms& atoms, MMHeap heap,
+                   DobDoc document) {
+  DobObject* type = nullptr;
+  if (DobDictGet(kid, atoms.type, &type, heap, document) == 0 &&
+      DSIsName(type, atoms.page, heap, document)) {
+    return false;
+  }
+  DobObject* kidsValue = nullptr;
+  DobObject* kids = nullptr;
+  // A /Kids value that cannot be read is the node's failure, for the lookup to report.
+  if (DobDictGet(kid, atoms.kids, &kidsValue, heap, document) != 0 || kidsValue == nullptr) {
+    return true;
+  }
+  return DobResolve(kidsValue, &kids, heap, document) == 0 && DobGetRawType(kids) != DobArray;
+}
+
+void DSNoteKidWithoutPage(DobDoc document) {
+  DSPageCache& cache = document->pageCache;
+  if (cache.strayKidNoted != 0) return;
+  cache.strayKidNoted = 1;
+  NoteWarning(
+      "The page tree lists a kid that is neither a page nor a node: it holds no page and is "
+      "passed over.");
 }
 
 bool DSNodeSet::Insert(const void* node) {
