@@ -135,9 +135,9 @@ std::vector<TreeCase> Cases() {
   }
   {
     PdfText text = Tree("<< /Type /Pages /Kids [10 0 R 11 0 R 5 0 R] /Count 3 >>", 2);
-    text.Object(5, "<< /Type /Pages /Parent 2 0 R >>");  // one page, broken
-    cases.push_back({"a broken last page counted once", text, 2, {0, 0, kTree}, {10, 11}, -1, 3,
-                     ""});
+    // Neither a page nor a node: it holds no page, so the tree ends before it.
+    text.Object(5, "<< /Type /Pages /Parent 2 0 R >>");
+    cases.push_back({"a last kid without pages", text, 2, {0, 0, kTree}, {10, 11}, 2, 2, kEnds2});
   }
   {
     PdfText text = Tree("<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 9999999999 >>", 1);

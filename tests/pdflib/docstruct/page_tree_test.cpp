@@ -277,9 +277,9 @@ TEST(PageLookup, KidsThatAreNotDictionariesHoldNoPage) {
   EXPECT_EQ(Facts(file.doc(), 1).pageNumber, 11u);
 }
 
-TEST(PageLookup, KidWithoutCountCountsOne) {
-  // Page 11 has no /Type: the lookup takes it as one page (and as the page, it has no /Kids:
-  // malformed); the index climb counts it as none.
+TEST(PageLookup, KidWithoutTypeOrKidsHoldsNoPage) {
+  // Object 11 has no /Type and no /Kids: neither a page nor a node, it holds no page in the
+  // lookup as in the index climb, and the root claims a page more than the tree holds.
   PdfText text;
   text.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   text.Object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 3 >>");
@@ -288,7 +288,10 @@ TEST(PageLookup, KidWithoutCountCountsOne) {
   text.Object(12, "<< /Type /Page /Parent 2 0 R >>");
   OpenedDoc file(text);
   ASSERT_EQ(file.openResult(), 0u);
-  EXPECT_EQ(Facts(file.doc(), 2).pageNumber, 12u);
+  EXPECT_EQ(Facts(file.doc(), 1).pageNumber, 12u);
+  dsPage past = nullptr;
+  EXPECT_EQ(DSAcquirePage(file.doc(), 2, &past), kErrPagesTree);
+  if (past != nullptr) DSReleasePage(past);
   DobObject page12 = dstest::Ref(12);
   int32_t index = -1;
   EXPECT_EQ(DSPageIndexOf(&page12, file.pagesHeap(), file.doc(), &index), 0u);

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs the built quorvexcl in every mode over the ten-page fixtures "PAGE01" .. "PAGE10" whose
+# page trees hold wrong inner /Count entries (a node claiming a page more at depth 1, 2 or 3, two
+# siblings whose errors cancel) or a kid that is neither a page nor a node (in a node, at the
+# root), and checks with pdftotext that every page lands where the mode puts it: each bookmark
+# ("B01", "B03" ...) starts its fragment at its own page, every page is split once, and a kid
+# without pages is warned of once while the run exits 0.
+# Usage: page_tree_kids.sh QUORVEXCL FIXTURES_DIR
+set -u
+exe=$1
+fixtures=$2
+command -v pdftotext >/dev/null || exit 77
+. "$(dirname "$0")/script_setup.sh"
+crd="$work/rules.crd"
+# Text no page holds: the coordinate file splits nothing, every page goes into one fragment.
+printf 'splitiftextcontainedinbox 200 800 420 770 "NOWHERE"\n' >"$crd"
+kid_warning="The page tree lists a kid that is neither a page nor a node: it holds no page and is passed over."
+
+# The pages of a fragment as "01 02 ...".
+pages() { pdftotext "$1" - 2>/dev/null | tr -d '\f' | sed -n 's/^PAGE//p' | tr '\n' ' '; }
+# The fragments of a folder as "name=pages;" in name order.
+listing() {
+  local f
+  for f in $(cd "$1" && ls | LC_ALL=C sort); do printf '%s=%s;' "$f" "$(pages "$1/$f")"; done
+}
+span() { local k out=""; for k in $(seq -w "$1" "$2" | sed 's/^\(.\)$/0\1/'); do out+="$k "; done; printf '%s' "$out"; }
+
+bookmarks_all="B01.PDF=$(span 1 2);B03.PDF=$(span 3 3);B04.PDF=$(span 4 5);B06.PDF=$(span 6 7);B08.PDF=$(span 8 9);B10.PDF=$(span 10 10);"
+
+# check NAME FILE STATUSES EXPECTED ARGS...: the run (output folder out/, or out.pdf / out.txt
+# where ARGS name one) exits with one of STATUSES ("0" or "0 249") and leaves EXPECTED.
+check() {
+  local name=$1 file=$2 statuses=$3 expected=$4
+  shift 4
+  local run="$work/$name"
+  mkdir -p "$run/out"
+  (cd "$run" && "$exe" -h "" -i "$fixtures/$file.pdf" "$@" >stdout 2>stderr)
+  local status=$? ok=no s
+  for s in $statuses; do [ "$status" -eq "$s" ] && ok=yes; done
+  [ $ok = yes ] || fail "$name: status $status, expected $statuses ($(head -c 300 "$run/stderr"))"
+  local got
+  if [ -f "$run/out.txt" ]; then
+    got=$(iconv -f UTF-16LE -t UTF-8 "$run/out.txt" | grep -o 'PAGE[0-9]*' | sed 's/PAGE//' | tr '\n' ' ')
+  elif [ -f "$run/out.pdf" ]; then
+    got=$(pages "$run/out.pdf")
+  else
+    got=$(listing "$run/out")
+  fi
+  [ "$got" = "$expected" ] || fail "$name: got '$got', expected '$expected'"
+}
+
+singles() {
+  local k out=""
+  for k in $(seq 1 10); do out+="$1_$k.pdf=$(span "$k" "$k");"; done
+  # Sorted by name, as listing gives them.
+  printf '%s' "$out" | tr ';' '\n' | grep . | LC_ALL=C sort | sed 's/$/;/' | tr -d '\n'
+}
+
+# Every mode over every fixture. A wrong /Count is reported (11001) by the run; a kid without
+# pages only warned of.
+for file in count-lie-depth-1 count-lie-depth-2 count-lie-depth-3 count-lies-cancel-depth-1 \
+    count-lies-cancel-depth-2 non-page-kid-in-node non-page-kid-at-root; do
+  case $file in non-page-*) statuses=0 ;; *) statuses="0 249" ;; esac
+  check "$file-m" $file "$statuses" "$bookmarks_all" -o out/ -m 1-9
+  check "$file-m-ne" $file "$statuses" "$bookmarks_all" -o out/ -m 1-9 -ne
+  check "$file-k" $file "$statuses" "$(singles "$file")" -o out/ -k 1
+  check "$file-x" $file "$statuses" "$file.pdf=$(span 1 10);" -o out/ -x "$crd"
+  check "$file-r" $file "$statuses" "$(span 4 10)" -o out.pdf -r 4-10
+  check "$file-pr" $file "$statuses" "$(span 3 7)" -o out.txt -pr 3-7
+  printf '1-2\ta.pdf\n3-10\tb.pdf\n' >"$work/$file.txt"
+  check "$file-c" $file "$statuses" "a.pdf=$(span 1 2);b.pdf=$(span 3 10);" -o out/ -c "$work/$file.txt"
+done
+for file in non-page-kid-in-node non-page-kid-at-root; do
+  [ "$(grep -cF -- "$kid_warning" "$work/$file-k/stderr")" -eq 1 ] ||
+    fail "$file: the warning is not given once: $(head -c 300 "$work/$file-k/stderr")"
+done
+# A single bookmark on page 6: the pages before it go to untitled.pdf, not the whole file.
+check one-bookmark count-lie-depth-2-one-bookmark "0 249" \
+  "B06.PDF=$(span 6 10);untitled.pdf=$(span 1 5);" -o out/ -m 1-9
+
+[ "$failures" -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
+echo "all page-tree runs passed"
