@@ -28,13 +28,19 @@ span() { local k out=""; for k in $(seq -w "$1" "$2" | sed 's/^\(.\)$/0\1/'); do
 bookmarks_all="B01.PDF=$(span 1 2);B03.PDF=$(span 3 3);B04.PDF=$(span 4 5);B06.PDF=$(span 6 7);B08.PDF=$(span 8 9);B10.PDF=$(span 10 10);"
 
 # check NAME FILE STATUSES EXPECTED ARGS...: the run (output folder out/, or out.pdf / out.txt
-# where ARGS name one) exits with one of STATUSES ("0" or "0 249") and leaves EXPECTED.
+# where ARGS name one; ARGS -xx: the paper-size split into out/) exits with one of STATUSES ("0"
+# or "0 249") and leaves EXPECTED.
 check() {
   local name=$1 file=$2 statuses=$3 expected=$4
   shift 4
   local run="$work/$name"
   mkdir -p "$run/out"
-  (cd "$run" && "$exe" -h "" -i "$fixtures/$file.pdf" "$@" >stdout 2>stderr)
+  # The paper-size split takes the whole command line.
+  if [ "$1" = -xx ]; then
+    (cd "$run" && "$exe" -h "" -xx "$fixtures/$file.pdf" out/ >stdout 2>stderr)
+  else
+    (cd "$run" && "$exe" -h "" -i "$fixtures/$file.pdf" "$@" >stdout 2>stderr)
+  fi
   local status=$? ok=no s
   for s in $statuses; do [ "$status" -eq "$s" ] && ok=yes; done
   [ $ok = yes ] || fail "$name: status $status, expected $statuses ($(head -c 300 "$run/stderr"))"
@@ -65,6 +71,7 @@ for file in count-lie-depth-1 count-lie-depth-2 count-lie-depth-3 count-lies-can
   check "$file-m-ne" $file "$statuses" "$bookmarks_all" -o out/ -m 1-9 -ne
   check "$file-k" $file "$statuses" "$(singles "$file")" -o out/ -k 1
   check "$file-x" $file "$statuses" "$file.pdf=$(span 1 10);" -o out/ -x "$crd"
+  check "$file-xx" $file "$statuses" "1_${file}_UnknownP_1.pdf=$(span 1 10);" -xx
   check "$file-r" $file "$statuses" "$(span 4 10)" -o out.pdf -r 4-10
   check "$file-pr" $file "$statuses" "$(span 3 7)" -o out.txt -pr 3-7
   printf '1-2\ta.pdf\n3-10\tb.pdf\n' >"$work/$file.txt"
