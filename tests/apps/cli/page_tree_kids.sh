@@ -77,6 +77,30 @@ for file in count-lie-depth-1 count-lie-depth-2 count-lie-depth-3 count-lies-can
   printf '1-2\ta.pdf\n3-10\tb.pdf\n' >"$work/$file.txt"
   check "$file-c" $file "$statuses" "a.pdf=$(span 1 2);b.pdf=$(span 3 10);" -o out/ -c "$work/$file.txt"
 done
+# In update mode each bookmark leads to the first page of its own fragment, in every fragment.
+targets() {
+  python3 - "$1" <<'PY'
+import re, sys
+data = open(sys.argv[1], "rb").read()
+objects = dict(re.findall(rb"(\d+) 0 obj(.*?)endobj", data, re.S))
+out = []
+for title, action in re.findall(rb"/Title \((B\d\d)\).*?/A (\d+) 0 R", data):
+    go = objects[action]
+    spec = re.search(rb"/F (\d+) 0 R", go).group(1)
+    name = re.search(rb"/F \((.*?)\)", objects[spec]).group(1)
+    page = re.search(rb"/D \[ (\d+)", go).group(1)
+    out.append(b"%s>%s@%s" % (title, name, page))
+print(b" ".join(out).decode())
+PY
+}
+want_targets="B01>B01.PDF@0 B03>B03.PDF@0 B04>B04.PDF@0 B06>B06.PDF@0 B08>B08.PDF@0 B10>B10.PDF@0"
+for file in count-lie-depth-3 count-lies-cancel-depth-1 count-lies-cancel-depth-2 \
+    non-page-kid-in-node; do
+  for fragment in B01.PDF B06.PDF; do
+    got=$(targets "$work/$file-m-ne/out/$fragment" 2>&1)
+    [ "$got" = "$want_targets" ] || fail "$file-m-ne: bookmarks of $fragment lead to '$got'"
+  done
+done
 for file in non-page-kid-in-node non-page-kid-at-root; do
   [ "$(grep -cF -- "$kid_warning" "$work/$file-k/stderr")" -eq 1 ] ||
     fail "$file: the warning is not given once: $(head -c 300 "$work/$file-k/stderr")"
