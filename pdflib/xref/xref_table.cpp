@@ -113,6 +113,7 @@ int32_t RunOf(XRTable table, int32_t number) {
 }
 
 int32_t DefaultOffset(XRTable table, int32_t number) {
+  if (table->runCount == 1) return table->runs[0].fileOffset;  // most tables never grow
   return table->runs[RunOf(table, number)].fileOffset;
 }
 
@@ -122,18 +123,33 @@ XREntry DefaultEntry(int32_t fileOffset) {
   return entry;
 }
 
-int32_t StoredInGroup(const XRGroup* group) {
-  int32_t stored = 0;
-  for (const uint64_t word : group->stored) stored += std::popcount(word);
-  return stored;
+// The marks in bits; words that dense tables mark whole, or not at all, need no count. Counted
+// in place: without the processor's own count assumed, std::popcount is a library call.
+int32_t CountMarks(uint64_t bits) {
+  if (bits == 0) return 0;
+  if (bits == ~uint64_t{0}) return 64;
+  bits -= (bits >> 1) & 0x5555555555555555u;
+  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int32_t>((bits * 0x0101010101010101u) >> 56);
 }
 
 // The place of bit in its group's list: how many numbers before it have entries.
 int32_t RankInGroup(const XRGroup* group, int32_t bit) {
   const int32_t word = bit / 64;
-  int32_t rank = std::popcount(group->stored[word] & ((uint64_t{1} << (bit % 64)) - 1));
-  for (int32_t w = 0; w < word; ++w) rank += std::popcount(group->stored[w]);
+  const uint64_t below = (uint64_t{1} << (bit % 64)) - 1;
+  const uint64_t marked = group->stored[word] & below;
+  int32_t rank = marked == below ? bit % 64 : CountMarks(marked);
+  for (int32_t w = 0; w < word; ++w) rank += CountMarks(group->stored[w]);
   return rank;
+}
+
+// How many numbers after bit have entries (none while a section is read in number order).
+int32_t MarkedAfter(const XRGroup* group, int32_t bit) {
+  const int32_t word = bit / 64;
+  int32_t after = CountMarks(group->stored[word] & (~uint64_t{1} << (bit % 64)));
+  for (int32_t w = word + 1; w < kXRGroupWords; ++w) after += CountMarks(group->stored[w]);
+  return after;
 }
 
 bool IsMarked(const XRGroup* group, int32_t bit) {
@@ -164,13 +180,16 @@ XRGroup* MakeGroup(XRTable table, int32_t group) {
 
 // Makes the entry of number (below the count, not stored yet), holding its default offset.
 XREntry* MakeEntry(XRTable table, uint32_t number) {
-  XRGroup* group = MakeGroup(table, static_cast<int32_t>(number / kXRGroupEntries));
-  if (group == nullptr) return nullptr;
+  XRGroup* group = GroupOf(table, number);
+  if (group == nullptr && (group = MakeGroup(table, static_cast<int32_t>(
+                               number / kXRGroupEntries))) == nullptr) {
+    return nullptr;
+  }
   auto* entry = static_cast<XREntry*>(Cut(table, sizeof(XREntry)));
   if (entry == nullptr) return nullptr;
-  const int32_t stored = StoredInGroup(group);
   const auto bit = static_cast<int32_t>(number % kXRGroupEntries);
   const int32_t rank = RankInGroup(group, bit);
+  const int32_t stored = rank + MarkedAfter(group, bit);
   if (stored == 0 || std::has_single_bit(static_cast<uint32_t>(stored))) {
     // The list is full (its room is a power of two): move it to one of twice the room.
     const int32_t size = stored == 0 ? 0 : std::countr_zero(static_cast<uint32_t>(stored)) + 1;
