@@ -4,7 +4,10 @@ the honest 8388607). Splitting it should cost what those entries cost, not what 
 number would: the figure to watch is the peak memory. Beside them, the same job on a one-page file
 whose numbers are dense (its font is object 4), the floor of any such run here. And a file of 1 MB whose table lists one entry in each of the 32,767
 blocks of 256 numbers (one-entry subsections, /Size 8388607), made here by the fixture script's
-generator: its table should cost what those 32,767 entries cost. Short runs, so more rounds."""
+generator: its table should cost what those 32,767 entries cost. And a file of 31 MB in the same
+shape with one entry in every 8 numbers over the whole range (1,048,575 one-entry subsections):
+its table should cost about 50 bytes for each entry listed, not a block of entries for each.
+Short runs, so more rounds (fewer for the 31 MB file)."""
 
 import importlib.util
 import os
@@ -20,11 +23,16 @@ ROUNDS = 20
 BLOCKS = 32767
 BLOCKS_NAME = "one entry in each of 32,767 blocks, /Size 8388607"
 BLOCKS_FILE = "one-entry-per-block-%d.pdf" % BLOCKS
+EIGHTS_NAME = "one entry in every 8 numbers (1,048,575 entries, 31 MB), /Size 8388607"
+EIGHTS_FILE = "one-entry-per-8-numbers.pdf"
+EIGHTS_ROUNDS = 5
 
 
-def one_entry_per_block(ctx):
-    """The generated file's path, made (once) beside the large inputs."""
-    path = os.path.join(ctx.build_dir, "inputs", BLOCKS_FILE)
+def one_entry_per_block(ctx, file_name=BLOCKS_FILE, block=None):
+    """The generated file's path, made (once) beside the large inputs: one entry in each of the
+    32,767 blocks of 256 numbers, or with block given one in each block of that many numbers
+    over the whole range."""
+    path = os.path.join(ctx.build_dir, "inputs", file_name)
     if ctx.plan_only or os.path.isfile(path):
         return path
     spec = importlib.util.spec_from_file_location(
@@ -33,7 +41,11 @@ def one_entry_per_block(ctx):
     spec.loader.exec_module(fixtures)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path + ".part", "wb") as f:
-        f.write(fixtures.one_entry_per_block_pdf(BLOCKS, fixtures.FAR_NUMBER + 1))
+        if block is None:
+            f.write(fixtures.one_entry_per_block_pdf(BLOCKS, fixtures.FAR_NUMBER + 1))
+        else:
+            f.write(fixtures.one_entry_per_block_pdf((fixtures.FAR_NUMBER + 1) // block,
+                                                     fixtures.FAR_NUMBER + 1, block=block))
     os.replace(path + ".part", path)
     return path
 
@@ -42,7 +54,9 @@ def tasks(ctx):
     out = []
     files = [(name, os.path.join(FIXTURES, file_name)) for name, file_name in FILES]
     files.insert(2, (BLOCKS_NAME, one_entry_per_block(ctx)))
+    files.insert(3, (EIGHTS_NAME, one_entry_per_block(ctx, EIGHTS_FILE, block=8)))
     for name, path in files:
+        rounds = EIGHTS_ROUNDS if path.endswith(EIGHTS_FILE) else ROUNDS
         file_name = os.path.basename(path)
         if not os.path.isfile(path):
             ctx.say("%s: %s is missing; skipped" % (name, path))
@@ -51,9 +65,9 @@ def tasks(ctx):
         def check(outdir):
             return ctx.check_pdfs(outdir, count=1)
 
-        out.append(Task(name, 1, input=path, rounds=ROUNDS,
+        out.append(Task(name, 1, input=path, rounds=rounds,
                         note="%d timed rounds; the 1-page file %s (%d bytes) into single "
-                             "pages" % (ROUNDS, file_name, os.path.getsize(path)),
+                             "pages" % (rounds, file_name, os.path.getsize(path)),
                         tools=[
                             Tool("ours", [ctx.exe("bench_drive_single_pages"), "{in}", "{out}"],
                                  check=check),

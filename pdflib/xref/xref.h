@@ -19,9 +19,9 @@ struct XREntry {
   DobObject value;
 };
 
-// One entry per object number, in small blocks made only where entries are written or their
-// addresses taken: memory and time follow the entries a file lists, not its largest number,
-// nor how widely its listed numbers are spread.
+// One entry per object number, each made only where it is written or its address is taken:
+// memory and time follow the entries a file lists (about 50 bytes each), not its largest
+// number, nor how widely its listed numbers are spread.
 struct XRTableRecord;
 using XRTable = XRTableRecord*;
 
@@ -45,6 +45,9 @@ XREntry* XRPeekEntryAddress(XRTable table, uint32_t number);
 // that look for loaded objects or file offsets visit stored entries only.
 int32_t XRNextStoredNumber(XRTable table, int32_t number);
 int32_t XRGetCount(XRTable table);
+// The bytes the table holds from the heap (its record, directory, default runs and every chunk
+// its entries are cut from): what a file's table costs, for the checks that keep it small.
+size_t XRGetTableBytes(XRTable table);
 void XRDumpTable(XRTable table);
 
 ErrorNumber OPFindStartXRef(SBStream stream, int64_t* offsetOut);

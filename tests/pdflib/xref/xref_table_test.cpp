@@ -208,6 +208,81 @@ TEST_F(XRefTable, UnwrittenEntriesKeepTheirOffsetWhenTheirBlockIsMade) {
   EXPECT_EQ(XRGetCount(table_), 1000);
 }
 
+// The table's own bytes per entry a file lists, over the shapes that sparse and dense tables
+// take: a whole block of entries made for each listed one cost 320-460 bytes where the entry
+// itself is 40.
+TEST_F(XRefTable, EachListedEntryCostsAtMost100BytesWhateverTheShape) {
+  const struct {
+    const char* shape;
+    int32_t count;   // the trailer's /Size
+    uint32_t first;  // the first number listed
+    uint32_t every;  // a run starts every so many numbers
+    uint32_t run;    // consecutive numbers listed in each run
+  } shapes[] = {
+      {"one in each block of 256", kXRMaxObjects, 128, 256, 1},
+      {"one in every 8", kXRMaxObjects, 3, 8, 1},
+      {"one in every 2", 1000000, 1, 2, 1},
+      {"runs of 6 in every 64", kXRMaxObjects, 10, 64, 6},
+      {"runs of 300 in every 1000", kXRMaxObjects, 0, 1000, 300},
+      {"dense", 300000, 0, 1, 1},
+  };
+  for (const auto& s : shapes) {
+    SCOPED_TRACE(s.shape);
+    XRTable table = nullptr;
+    ASSERT_EQ(XRCreateTable(&table, s.count), 0u);
+    size_t listed = 0;
+    for (uint32_t start = s.first; start < static_cast<uint32_t>(s.count); start += s.every) {
+      for (uint32_t n = start; n < start + s.run && n < static_cast<uint32_t>(s.count); ++n) {
+        XREntry entry{};
+        entry.fileOffset = static_cast<int32_t>(n % 7 == 0 ? 0 : n + 1);  // some free
+        ASSERT_EQ(XRSetEntry(table, n, &entry), 0u) << n;
+        ++listed;
+      }
+    }
+    const double perEntry = static_cast<double>(XRGetTableBytes(table)) / listed;
+    EXPECT_LE(perEntry, 100.0) << listed << " entries, " << XRGetTableBytes(table) << " bytes";
+    // Listed entries read back, their unlisted neighbours stay unnamed.
+    for (uint32_t start = s.first; start < static_cast<uint32_t>(s.count); start += s.every * 997) {
+      XREntry read{};
+      ASSERT_EQ(XRGetEntry(table, start, &read), 0u);
+      EXPECT_EQ(read.fileOffset, static_cast<int32_t>(start % 7 == 0 ? 0 : start + 1)) << start;
+      const uint32_t after = start + s.run;
+      if (s.every > s.run && after < static_cast<uint32_t>(s.count)) {
+        ASSERT_EQ(XRGetEntry(table, after, &read), 0u);
+        EXPECT_EQ(read.fileOffset, -1) << after;
+      }
+    }
+    XRDestroyTable(table);
+  }
+}
+
+// Older sections fill the numbers a newer one left out, so entries arrive in any order: each
+// reads back its own offset, none moves once made, and loops visit them in number order.
+TEST_F(XRefTable, EntriesWrittenInAnyOrderStayWhereTheyWereMade) {
+  ASSERT_EQ(XRCreateTable(&table_, 1000), 0u);
+  std::vector<uint32_t> order;
+  for (uint32_t n = 0; n < 1000; n += 3) order.push_back(n);
+  // Descending, then a stride that jumps back and forth across blocks.
+  std::reverse(order.begin(), order.end());
+  for (uint32_t k = 0; k < 1000; ++k) order.push_back((k * 389 + 1) % 1000);
+  std::vector<XREntry*> addresses(1000, nullptr);
+  for (const uint32_t n : order) {
+    if (addresses[n] != nullptr) continue;
+    XREntry entry{};
+    entry.fileOffset = static_cast<int32_t>(n) + 10;
+    ASSERT_EQ(XRSetEntry(table_, n, &entry), 0u);
+    addresses[n] = XRPeekEntryAddress(table_, n);
+    ASSERT_NE(addresses[n], nullptr) << n;
+  }
+  std::vector<int32_t> expected(1000);
+  for (uint32_t n = 0; n < 1000; ++n) {
+    expected[n] = static_cast<int32_t>(n);
+    EXPECT_EQ(XRPeekEntryAddress(table_, n), addresses[n]) << n;
+    EXPECT_EQ(addresses[n]->fileOffset, static_cast<int32_t>(n) + 10) << n;
+  }
+  EXPECT_EQ(StoredNumbers(table_), expected);
+}
+
 TEST_F(XRefTable, NullArgumentsAreWarnedOnly) {
   ReportCapture reports;
   XREntry entry{};
