@@ -1,6 +1,5 @@
 #include "engine/text/text_extraction.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "engine/fragment/fragment_target.h"
@@ -114,8 +113,9 @@ void RunExtraction(SplitJob* job, PagesStep pages) {
   if (err == 0) {
     JobProgressShowNumber(job, kJobItemPageCount, pageCount);
     // The first-page form asks for one page.
-    const int64_t last = static_cast<int64_t>(job->firstPage) + std::max(job->pageCount, 1);
-    err = TextCheckFirstPage(source.document, job->firstPage, last, pageCount);
+    const int32_t asked = pages == &FirstPageLines ? 1 : job->pageCount;
+    err = TextCheckFirstPage(source.document, job->firstPage,
+                             static_cast<int64_t>(job->firstPage) + asked, pageCount);
   }
   SBStream output = nullptr;
   // The text file's folder is made when missing, as a split makes its output folder.

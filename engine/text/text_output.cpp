@@ -167,7 +167,14 @@ ErrorNumber TextCheckFirstPage(DobDoc document, int32_t firstPage, int64_t lastP
                                int32_t pageCount) {
   // Past /Count the tree is counted: it may hold more pages than its /Count claims.
   if (firstPage >= pageCount && DSCountPageTree(document, &pageCount) != 0) return 0;
-  if (firstPage >= 0 && firstPage < pageCount) return 0;
+  if (firstPage >= 0 && firstPage < pageCount && lastPage > firstPage) {
+    // A tree whose /Count claims more pages than it holds may end before the first page: the
+    // lookup says so (or what hides the rest), and nothing is written.
+    dsPage page = nullptr;
+    const ErrorNumber found = DSAcquirePage(document, firstPage, &page);
+    if (page != nullptr) DSReleasePage(page);
+    return found;
+  }
   std::string detail = std::to_string(static_cast<int64_t>(firstPage) + 1);
   if (lastPage != static_cast<int64_t>(firstPage) + 1) detail += "-" + std::to_string(lastPage);
   detail += " (the document has " + std::to_string(pageCount) +
