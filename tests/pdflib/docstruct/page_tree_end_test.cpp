@@ -181,7 +181,10 @@ TEST(PageTreeEnd, LookupsFollowThePagesTheTreeHolds) {
         EXPECT_EQ(walk.ends[static_cast<size_t>(i)], c.end >= 0 && i >= c.end) << i;
       }
       const std::string log = reports.Text();
-      EXPECT_EQ(Count(log, "(11001)  from source code"), 1u) << log;
+      // Where the tree ends early a page asked for is missing: an error. Else every page is
+      // taken as the tree holds it, and the wrong count is a warning.
+      EXPECT_EQ(Count(log, "(11001)"), 1u) << log;
+      EXPECT_EQ(Count(log, "(11001)  from source code"), c.end >= 0 ? 1u : 0u) << log;
       if (c.report[0] != '\0') {
         EXPECT_EQ(Count(log, c.report), 1u) << log;
       }
