@@ -302,7 +302,9 @@ TEST_F(DebugToolsTest, ParseAllParsesThePagesATreeWithWrongCountsHolds) {
     ASSERT_EQ(DebugParseAllPagesInteractive(nullptr, nullptr), 0u);
     EXPECT_EQ(WaitForLastJob(), c.result);
     const std::string log = reports_->Text().substr(logBefore);
-    EXPECT_EQ(splittest::Count(log, "Error: "), 1u) << log;
+    // Only a tree that ends before the pages its root claims fails the job; the other wrong
+    // counts are warnings.
+    EXPECT_EQ(splittest::Count(log, "Error: "), c.result != 0 ? 1u : 0u) << log;
     EXPECT_EQ(splittest::Count(log, "(11001)"), 1u) << log;
   }
 }

@@ -108,11 +108,11 @@ TEST_F(TextExtractionTest, ARangeOutsideTheDocumentIsRefusedAndWritesNothing) {
 // reported with the number every split refuses it with, and no text file is made.
 TEST_F(TextExtractionTest, ASourceCutShortIsReportedAndWritesNothing) {
   const std::string out = Out() + "/t.txt";
-  EXPECT_EQ(Range(splittest::Fixture("ends-after-startxref.pdf"), out, 0, 2), kErrEOF);
+  EXPECT_EQ(Range(splittest::Fixture("ends-after-startxref.pdf"), out, 0, 2), kErrEndOfFile);
   EXPECT_FALSE(std::filesystem::exists(out));
-  EXPECT_EQ(FirstPage(splittest::Fixture("ends-after-startxref.pdf"), out), kErrEOF);
+  EXPECT_EQ(FirstPage(splittest::Fixture("ends-after-startxref.pdf"), out), kErrEndOfFile);
   EXPECT_FALSE(std::filesystem::exists(out));
-  EXPECT_TRUE(reports_->Reported(kErrEOF));
+  EXPECT_TRUE(reports_->Reported(kErrEndOfFile));
 }
 
 TEST_F(TextExtractionTest, APageWithoutTextGivesItsHeaderAndAnEmptyLine) {
