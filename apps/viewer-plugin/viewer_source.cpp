@@ -154,24 +154,33 @@ class ViewerSource final : public CPContentSource {
     if (index < 0 || index >= static_cast<int32_t>(fonts_.size())) return kErrBadParameter;
     const VwCos font = fonts_[static_cast<size_t>(index)].second;
     if (font.type != kVwCosDict) return kErrBadParameter;
-    return Frame([&] {
+    VwCos differences = NullCos();
+    int32_t length = 0;
+    const int32_t code = Frame([&] {
       VwCos encoding = gCos->DictGet(font, Atom("Encoding"));
       if (encoding.type != kVwCosDict) return;
-      VwCos differences = gCos->DictGet(encoding, Atom("Differences"));
-      if (differences.type != kVwCosArray) return;
-      CPDifferencesWalk walk(take, data);
-      const int32_t length = gCos->ArrayLength(differences);
-      for (int32_t i = 0; i < length; ++i) {
+      differences = gCos->DictGet(encoding, Atom("Differences"));
+      if (differences.type == kVwCosArray) length = gCos->ArrayLength(differences);
+    });
+    if (code != 0) return code;
+    CPDifferencesWalk walk(take, data);
+    for (int32_t i = 0; i < length; ++i) {
+      // An entry the viewer cannot read is passed over, as one of another kind is; the
+      // viewer resolves references.
+      const int32_t failed = Frame([&] {
         VwCos element = gCos->ArrayGet(differences, i);
         if (element.type == kVwCosName) {
           walk.Name(gCoreTable->StringFromAtom(gCos->NameValue(element)));
-        } else if (element.type == kVwCosInteger) {
-          walk.Number(gCos->FixedValue(element) / 65536);
+        } else if (element.type == kVwCosInteger || element.type == kVwCosFixed) {
+          // Rounded half up, as the library reads a real where it wants an integer.
+          walk.Number((static_cast<int64_t>(gCos->FixedValue(element)) + 32768) >> 16);
         } else {
           walk.Other();
         }
-      }
-    });
+      });
+      if (failed != 0) walk.Other();
+    }
+    return ErrorNumber{0};
   }
 
   ErrorNumber GetFontIsComposite(int32_t index, int* compositeOut) override {

@@ -102,39 +102,45 @@ ErrorNumber WriteLogData(dsPage page, DobDoc document, SBStream output) {
   return DebugLogPageObject(page, output, document);
 }
 
+// The output is made only once the page asked for is known to be there, so that a refused
+// run writes nothing.
 void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
+  ReportedNumbersReset();
+  TextSource source;
+  int32_t pageCount = 0;
+  ErrorNumber err = OpenSource(job, &source, &pageCount);
+  if (err == 0) {
+    err = TextCheckFirstPage(source.document, job->firstPage,
+                             static_cast<int64_t>(job->firstPage) + 1, pageCount);
+  }
   SBStream output = nullptr;
   // The output's folder is made when missing, as the text extraction makes its file's.
-  ErrorNumber err = TextOutputMakeFolder(job->outputPath);
+  if (err == 0) err = TextOutputMakeFolder(job->outputPath);
   if (err == 0) err = TextOutputOpen(job->outputPath, job->inputPath, &output);
-  Keep(job, err);
   if (err == 0) {
-    TextSource source;
-    int32_t pageCount = 0;
-    err = OpenSource(job, &source, &pageCount);
-    if (err == 0) {
-      JobProgressShowStatus(job, status);
-      dsPage page = nullptr;
-      err = DSAcquirePage(source.document, job->firstPage, &page);
-      if (err == 0) err = writer(page, source.document, output);
-      // A lookup that fails half-way still hands back its record.
-      if (page != nullptr) {
-        const ErrorNumber released = DSReleasePage(page);
-        if (err == 0) err = released;
-      }
-      if (err != 0) {
-        // Past the end of a tree that claims more pages than it holds the lookup said so.
-        if (!DSPageTreeEndsAt(source.document, job->firstPage)) REPORT_ERROR(err);
-      } else {
-        JobProgressShowNumber(job, kJobItemPagesDone, job->firstPage + 1);
-        SplitJobCheckPauseStop(job);
-      }
+    JobProgressShowStatus(job, status);
+    dsPage page = nullptr;
+    err = DSAcquirePage(source.document, job->firstPage, &page);
+    if (err == 0) err = writer(page, source.document, output);
+    // A lookup that fails half-way still hands back its record.
+    if (page != nullptr) {
+      const ErrorNumber released = DSReleasePage(page);
+      if (err == 0) err = released;
     }
-    Keep(job, err);
-    const bool unread = source.document == nullptr;
-    CloseSource(job, &source, 0);
-    Keep(job, unread ? TextOutputDiscard(output, job->outputPath) : TextOutputClose(output));
+    if (err != 0) {
+      // Past the end of a tree that claims more pages than it holds the lookup said so.
+      if (!DSPageTreeEndsAt(source.document, job->firstPage)) REPORT_ERROR(err);
+    } else {
+      JobProgressShowNumber(job, kJobItemPagesDone, job->firstPage + 1);
+      SplitJobCheckPauseStop(job);
+    }
   }
+  Keep(job, err);
+  CloseSource(job, &source, 0);
+  Keep(job, TextOutputClose(output));
+  // A failure that travelled up without a report (the source's end of file) still reaches
+  // the status log and the first error code.
+  REPORT_IF_UNREPORTED(job->resultCode.load());
   EndJob(job);
 }
 

@@ -89,38 +89,46 @@ ErrorNumber RangeListings(SplitJob* job, DobDoc document, SBStream output) {
   return 0;
 }
 
-// Steps common to both forms: the output, the source, the page count, the pages, the ending.
+// Steps common to both forms: the source, the page count, the pages asked for, the output,
+// the pages, the ending. The output is made only once the pages asked for are known to be
+// there, so that a refused run writes nothing (and leaves a text file there before alone).
 void RunExtraction(SplitJob* job, PagesStep pages) {
   auto keep = [job](ErrorNumber error) {
     ErrorNumber none = 0;
     if (error != 0) job->resultCode.compare_exchange_strong(none, error);
   };
+  ReportedNumbersReset();
+  JobProgressShowStatus(job, "Opening source file");
+  JobProgressShowText(job, kJobItemSource, job->inputPath);
+  // Failures of the source are reported where they occur (the library's own reports), or at
+  // the end when nothing did.
+  TextSource source;
+  ErrorNumber err =
+      TextSourceOpen(&source, job->inputPath, job->dialog.load(), job->pageItem, &job->cancel);
+  int32_t pageCount = 0;
+  if (err == 0) {
+    JobProgressShowText(job, kJobItemPageProgress, " ");
+    err = DSGetPageCount(source.document, &pageCount);
+  }
+  if (err == 0) {
+    JobProgressShowNumber(job, kJobItemPageCount, pageCount);
+    // The first-page form asks for one page.
+    const int32_t asked = pages == &FirstPageLines ? 1 : job->pageCount;
+    err = TextCheckFirstPage(source.document, job->firstPage,
+                             static_cast<int64_t>(job->firstPage) + asked, pageCount);
+  }
   SBStream output = nullptr;
   // The text file's folder is made when missing, as a split makes its output folder.
-  ErrorNumber err = TextOutputMakeFolder(job->outputPath);
+  if (err == 0) err = TextOutputMakeFolder(job->outputPath);
   if (err == 0) err = TextOutputOpen(job->outputPath, job->inputPath, &output);
+  if (err == 0) err = pages(job, source.document, output);
   keep(err);
-  if (err == 0) {
-    JobProgressShowStatus(job, "Opening source file");
-    JobProgressShowText(job, kJobItemSource, job->inputPath);
-    // Failures of the source are reported where they occur (the library's own reports).
-    TextSource source;
-    err = TextSourceOpen(&source, job->inputPath, job->dialog.load(), job->pageItem, &job->cancel);
-    if (err == 0) {
-      JobProgressShowText(job, kJobItemPageProgress, " ");
-      int32_t pageCount = 0;
-      err = DSGetPageCount(source.document, &pageCount);
-      if (err == 0) {
-        JobProgressShowNumber(job, kJobItemPageCount, pageCount);
-        err = pages(job, source.document, output);
-      }
-    }
-    keep(err);
-    const bool unread = source.document == nullptr;
-    const ErrorNumber closed = TextSourceClose(&source, 0);
-    if (closed != 0) ReportWarning(closed, SRC_LINE_FILE);
-    keep(unread ? TextOutputDiscard(output, job->outputPath) : TextOutputClose(output));
-  }
+  const ErrorNumber closed = TextSourceClose(&source, 0);
+  if (closed != 0) ReportWarning(closed, SRC_LINE_FILE);
+  keep(TextOutputClose(output));
+  // A failure that travelled up without a report (the source's end of file) still reaches
+  // the status log and the first error code.
+  REPORT_IF_UNREPORTED(job->resultCode.load());
   if (UIWindow dialog = job->dialog.load()) {
     UISendMessage(dialog, kUIMsgUser, 0, 0);
     job->dialog.store(nullptr);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "engine/fragment/fragment_target.h"
+#include "engine/split/page_range.h"
+#include "pdflib/docstruct/page_tree.h"
 #include "pdflib/document/doc_open.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/stream/sb.h"
@@ -159,4 +161,24 @@ ErrorNumber TextSourceClose(TextSource* source, int closeStreamWithDocument) {
   if (source->path != nullptr) PFDestroyPath(source->path);
   source->path = nullptr;
   return result;
+}
+
+ErrorNumber TextCheckFirstPage(DobDoc document, int32_t firstPage, int64_t lastPage,
+                               int32_t pageCount) {
+  // Past /Count the tree is counted: it may hold more pages than its /Count claims.
+  if (firstPage >= pageCount && DSCountPageTree(document, &pageCount) != 0) return 0;
+  if (firstPage >= 0 && firstPage < pageCount && lastPage > firstPage) {
+    // A tree whose /Count claims more pages than it holds may end before the first page: the
+    // lookup says so (or what hides the rest), and nothing is written.
+    dsPage page = nullptr;
+    const ErrorNumber found = DSAcquirePage(document, firstPage, &page);
+    if (page != nullptr) DSReleasePage(page);
+    return found;
+  }
+  std::string detail = std::to_string(static_cast<int64_t>(firstPage) + 1);
+  if (lastPage != static_cast<int64_t>(firstPage) + 1) detail += "-" + std::to_string(lastPage);
+  detail += " (the document has " + std::to_string(pageCount) +
+            (pageCount == 1 ? " page)" : " pages)");
+  ReportPath(kErrPageOutOfRange, kTextPagesOutside, detail.c_str());
+  return kErrPageOutOfRange;
 }

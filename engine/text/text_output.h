@@ -48,3 +48,12 @@ ErrorNumber TextSourceOpen(TextSource* source, const char* inputPath, UIWindow d
 // Closes the document (with or without its stream), the stream and the path. A failure to
 // close the document is returned (the caller warns).
 ErrorNumber TextSourceClose(TextSource* source, int closeStreamWithDocument);
+
+// A text tool's pages must begin inside the document: a first page (0-based) past the last
+// one the tree holds, or a last page before the first, is refused, as a page range outside the
+// document is, with 11006 naming the pages asked for (firstPage + 1 to lastPage, 1-based; one
+// number when they are one) and the page count, reported; nothing need be written then.
+// pageCount is DSGetPageCount's. A first page the tree does not hold after all (its /Count
+// claims more) fails as its lookup does.
+ErrorNumber TextCheckFirstPage(DobDoc document, int32_t firstPage, int64_t lastPage,
+                               int32_t pageCount);

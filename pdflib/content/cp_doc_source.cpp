@@ -265,15 +265,23 @@ ErrorNumber CPDocSource::ReadFontDifferences(int32_t index, GlyphNameTaker take,
   err = DobArrayGetLengthDirect(differences, &length);
   if (err != 0) return err;
   CPDifferencesWalk walk(take, data);
+  // A font never fails its page: what an entry's reference leads to is read quietly, and an
+  // entry that is neither a number nor a name is passed over.
+  const ReportMuteScope quiet;
   for (int32_t i = 0; i < length; ++i) {
+    DobObject* entry = nullptr;
     DobObject* element = nullptr;
+    if (DobArrayGet(differences, i, &entry, heap, document_) != 0 || entry == nullptr ||
+        DobResolve(entry, &element, heap, document_) != 0 || element == nullptr) {
+      walk.Other();
+      continue;
+    }
+    const uint32_t type = DobGetRawType(element);
     int32_t value = 0;
     SBAtom atom = 0;
-    if (DobArrayGet(differences, i, &element, heap, document_) != 0 || element == nullptr) {
-      walk.Other();
-    } else if (DobGetRawType(element) == DobName) {
+    if (type == DobName) {
       walk.Name(DobGetNameDirect(element, &atom) == 0 ? SBAtomText(stream, atom) : nullptr);
-    } else if (DobGetIntDirect(element, &value) == 0) {
+    } else if ((type == DobInt || type == DobFixed) && DobGetIntDirect(element, &value) == 0) {
       walk.Number(value);
     } else {
       walk.Other();

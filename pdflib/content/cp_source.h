@@ -87,9 +87,9 @@ class CPContentSource {
                                   CPContentSource** formSourceOut, FixedMatrix* formMatrixOut) = 0;
 };
 
-// Reads a /Differences array for ReadFontDifferences, element by element in its order: a number
-// sets the code of the name after it, each name takes the next code, anything else leaves the
-// names after it without a code. Names of codes 0..255 go to take.
+// Reads a /Differences array for ReadFontDifferences, element by element in its order (a
+// reference read as what it leads to): a number sets the code of the name after it, each name
+// takes the next code, anything else is passed over. Names of codes 0..255 go to take.
 class CPDifferencesWalk {
  public:
   CPDifferencesWalk(CPContentSource::GlyphNameTaker take, void* data) : take_(take), data_(data) {}
@@ -101,7 +101,8 @@ class CPDifferencesWalk {
     }
     if (code_ >= 0) ++code_;
   }
-  void Other() { code_ = -1; }
+  // Neither a number nor a name: the names after it go on counting.
+  void Other() {}
 
  private:
   CPContentSource::GlyphNameTaker take_;

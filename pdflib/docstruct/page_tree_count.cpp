@@ -472,8 +472,15 @@ void DSReportTreeEnd(DobDoc document, int32_t end) {
 void DSReportDueCount(DobDoc document) {
   DSPageCache& cache = document->pageCache;
   if (cache.countReportDue == 0 || cache.countReported != 0 || cache.counts == nullptr) return;
-  cache.countReported = 1;
-  ReportCountText(WrongCountText(cache).c_str());
+  // Every page is then taken as the tree holds it, so nothing asked for is lost: a warning,
+  // which leaves the exit status alone. A page the tree does not hold is still an error where
+  // it is asked for, so the error's one report stays free.
+  cache.countReportDue = 0;
+  char number[100];
+  GetErrorText(kErrPagesTree, number);
+  const std::string text = std::string(number) + " (" + std::to_string(kErrPagesTree) +
+                           "): " + WrongCountText(cache);
+  NoteWarning(text.c_str());
 }
 
 void DSReportNoPage(DobDoc document) {

@@ -73,10 +73,11 @@ ErrorNumber OPFindStartXRef(SBStream stream, int64_t* offsetOut) {
   if ((error = SBSeek(stream, size, 1)) != 0) return error;
   if (OPFindKeywordBackward(stream, "startxref") != 0)
     return REPORT_ERROR(kErrNoStartXRef), kErrNoStartXRef;
-  // The rest of the keyword's line, then the offset on the next line that is not empty.
-  if ((error = SBReadLine(stream, nullptr, 0)) != 0) return error;
+  // The rest of the keyword's line, then the offset on the next line that is not empty. A
+  // file that ends before them is reported here: no caller would name the end of file.
+  if ((error = SBReadLine(stream, nullptr, 0)) != 0) return REPORT_ERROR(error), error;
   char line[kOffsetLineSize] = {};
-  if ((error = SBReadLine(stream, line, kOffsetLineSize)) != 0) return error;
+  if ((error = SBReadLine(stream, line, kOffsetLineSize)) != 0) return REPORT_ERROR(error), error;
   int64_t offset = 0;
   // An offset outside the file cannot name a section; refuse it here rather than seek there.
   if (!OPScanLong(line, line + std::strlen(line), &offset, nullptr) || offset < 1 ||

@@ -97,7 +97,9 @@ TEST_F(OverlayTest, ItemsThroughTheViewerEqualTheLibrarysOwn) {
         testsupport::CorpusPath("pdflatex-multicolumn-classic.pdf"),
         testsupport::CorpusPath("tounicode-cmap.pdf"), testsupport::CorpusPath("libreoffice-writer.pdf"),
         testsupport::CorpusPath("geotopo-117-pages-outlines.pdf"),
-        testsupport::CorpusPath("rotated-4-pages.pdf"), glyphNames}) {
+        testsupport::CorpusPath("rotated-4-pages.pdf"), glyphNames,
+        std::string(QUORVEX_SOURCE_DIR) +
+            "/tests/fixtures/real-world/differences-indirect-codes.pdf"}) {
     SCOPED_TRACE(path);
     VwDocView view = StartOn(path);
     ASSERT_NE(view->doc->document, nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -265,6 +266,22 @@ TEST_F(DebugToolsTest, ParseAllStopsWhereThePageTreeEnds) {
   const std::string log = reports_->Text().substr(logBefore);
   EXPECT_EQ(splittest::Count(log, "Error: "), 1u) << log;
   EXPECT_EQ(splittest::Count(log, "The page tree ends before page"), 1u) << log;
+  // The page is looked for before the output is made: nothing is written.
+  EXPECT_FALSE(std::filesystem::exists(Out() + "/p.txt"));
+}
+
+// A page past the last is refused with the page count, as a page range outside the document
+// is, and its output is never made.
+TEST_F(DebugToolsTest, ParsePagePastTheLastIsRefusedAndWritesNothing) {
+  const std::string source = Source4();
+  ASSERT_EQ(DebugParsePageStart(nullptr, nullptr, source.c_str(), 0, (Out() + "/p.txt").c_str(),
+                                4),
+            0u);
+  EXPECT_EQ(WaitForLastJob(), kErrPageOutOfRange);
+  EXPECT_NE(reports_->Text().find("Pages outside the document  5 (the document has 4 pages)"),
+            std::string::npos)
+      << reports_->Text();
+  EXPECT_FALSE(std::filesystem::exists(Out() + "/p.txt"));
 }
 
 // Page trees whose /Count entries are wrong below the root or at it: each page the tree
@@ -285,7 +302,9 @@ TEST_F(DebugToolsTest, ParseAllParsesThePagesATreeWithWrongCountsHolds) {
     ASSERT_EQ(DebugParseAllPagesInteractive(nullptr, nullptr), 0u);
     EXPECT_EQ(WaitForLastJob(), c.result);
     const std::string log = reports_->Text().substr(logBefore);
-    EXPECT_EQ(splittest::Count(log, "Error: "), 1u) << log;
+    // Only a tree that ends before the pages its root claims fails the job; the other wrong
+    // counts are warnings.
+    EXPECT_EQ(splittest::Count(log, "Error: "), c.result != 0 ? 1u : 0u) << log;
     EXPECT_EQ(splittest::Count(log, "(11001)"), 1u) << log;
   }
 }

@@ -57,7 +57,9 @@ class WrongCountsTest : public controltest::ControlFileTest {
   // The one report of the run.
   void ExpectOneReport(const FixtureCase& fixture) {
     const std::string log = reports_->Text();
-    EXPECT_EQ(Count(log, "Error: "), 1u) << log;
+    // A tree that ends early misses pages its root claims: an error. One that holds more than
+    // it claims is taken whole: a warning, and no error.
+    EXPECT_EQ(Count(log, "Error: "), fixture.overClaimed ? 1u : 0u) << log;
     EXPECT_EQ(Count(log, fixture.report), 1u) << log;
   }
   std::string Base(const FixtureCase& fixture) const {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <climits>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,14 +70,49 @@ TEST_F(TextExtractionTest, RangeFormWritesHeadersAndItemsOfThePagesThatExist) {
       {0, 3, PageListing(1) + PageListing(2) + PageListing(3) + PageListing(4)},
       {2, 4, PageListing(3) + PageListing(4)},  // pages 3 to 5 of 4
       {1, 1, PageListing(2)},
-      {4, 9, ""},  // starts past the end: an empty file
-      {3, 2, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.last));
     EXPECT_EQ(Range(source, out, c.first, c.last), 0u);
     EXPECT_EQ(testsupport::ReadFile(out), Utf16(c.text));
   }
+}
+
+// A range that starts past the last page, or ends before it starts, holds nothing that could
+// be written: it is refused as a page range outside the document is, with the page count, and
+// the text file that was there is left alone. So is the first-page form of a document whose
+// page tree holds no page.
+TEST_F(TextExtractionTest, ARangeOutsideTheDocumentIsRefusedAndWritesNothing) {
+  const std::string source = Source(4);
+  const std::string out = Out() + "/t.txt";
+  const struct {
+    int32_t first, last;
+    const char* detail;
+  } cases[] = {{4, 9, "5-10 (the document has 4 pages)"},
+               {4, 4, "5 (the document has 4 pages)"},
+               {3, 2, "4-3 (the document has 4 pages)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.detail);
+    testsupport::WriteFile(out, "before");
+    const size_t logBefore = reports_->Text().size();
+    EXPECT_EQ(Range(source, out, c.first, c.last), kErrPageOutOfRange);
+    EXPECT_EQ(testsupport::ReadFile(out), "before");
+    const std::string log = reports_->Text().substr(logBefore);
+    EXPECT_NE(log.find(std::string("Pages outside the document  ") + c.detail),
+              std::string::npos) << log;
+  }
+  EXPECT_TRUE(reports_->Reported(kErrPageOutOfRange));
+}
+
+// A source that ends before its last lines give the cross-reference section's offset is
+// reported with the number every split refuses it with, and no text file is made.
+TEST_F(TextExtractionTest, ASourceCutShortIsReportedAndWritesNothing) {
+  const std::string out = Out() + "/t.txt";
+  EXPECT_EQ(Range(splittest::Fixture("ends-after-startxref.pdf"), out, 0, 2), kErrEndOfFile);
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_EQ(FirstPage(splittest::Fixture("ends-after-startxref.pdf"), out), kErrEndOfFile);
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_TRUE(reports_->Reported(kErrEndOfFile));
 }
 
 TEST_F(TextExtractionTest, APageWithoutTextGivesItsHeaderAndAnEmptyLine) {
@@ -149,7 +185,9 @@ TEST_F(TextExtractionTest, TreesWithWrongCountsListEachPageOnce) {
                                                 listing(2, "Second page") +
                                                 listing(3, "Third page")));
     std::string log = reports_->Text().substr(logBefore);
-    EXPECT_EQ(splittest::Count(log, "Error: "), 1u) << log;
+    // A tree that holds fewer pages than claimed ends early: an error; one that holds more is
+    // taken whole, with a warning.
+    EXPECT_EQ(splittest::Count(log, "Error: "), c.overClaimed ? 1u : 0u) << log;
     EXPECT_EQ(splittest::Count(log, "(11001)"), 1u) << log;
 
     logBefore = reports_->Text().size();
@@ -165,22 +203,25 @@ TEST_F(TextExtractionTest, TreesWithWrongCountsListEachPageOnce) {
 // that page under its number, or nothing; past /Count it looks in what the tree holds.
 TEST_F(TextExtractionTest, APageListedByNumberIsThatPage) {
   const std::string out = Out() + "/t.txt";
-  // Past the pages: 11001 where the root claims that page, else the range lists nothing.
+  // Past the pages: 11001 where the root claims that page, else the range is refused as lying
+  // outside the document; either way nothing is written.
   const struct {
     const char* file;
     int held;
     ErrorNumber past;
   } cases[] = {{"count-plausible-over.pdf", 4, kErrPagesTree},
-               {"count-plausible-under.pdf", 5, 0},
+               {"count-plausible-under.pdf", 5, kErrPageOutOfRange},
                {"count-plausible-large-size.pdf", 4, kErrPagesTree},
                {"count-plausible-padding-object.pdf", 4, kErrPagesTree}};
   for (const auto& c : cases) {
     for (int k = 1; k <= c.held + 1; ++k) {
       SCOPED_TRACE(std::string(c.file) + ", page " + std::to_string(k));
+      std::filesystem::remove(out);
       const ErrorNumber result = Range(splittest::Fixture(c.file), out, k - 1, k - 1);
       EXPECT_EQ(testsupport::ReadFile(out), k <= c.held ? Utf16(PageListing(k)) : "");
       if (k > c.held) {
         EXPECT_EQ(result, c.past);
+        EXPECT_FALSE(std::filesystem::exists(out));
       }
     }
   }
@@ -220,10 +261,10 @@ TEST_F(TextExtractionTest, FailuresEndTheJobAndAreKept) {
   EXPECT_EQ(Range(source, Out() + "/plain/sub/t.txt", 0, 3), kErrDirNotCreated);
   EXPECT_TRUE(reports_->Reported(kErrDirNotCreated));
   EXPECT_EQ(testsupport::ReadFile(Out() + "/plain"), "a file");
-  // A source that is no PDF leaves an empty output.
+  // A source that is no PDF leaves no output.
   testsupport::WriteFile(Work() + "/not.pdf", "not a pdf at all");
   EXPECT_NE(Range(Work() + "/not.pdf", Out() + "/e.txt", 0, 3), 0u);
-  EXPECT_EQ(testsupport::ReadFile(Out() + "/e.txt"), "");
+  EXPECT_FALSE(std::filesystem::exists(Out() + "/e.txt"));
   // A page that cannot be parsed is reported; the pages before it stay.
   dstest::PdfText pdf;
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");

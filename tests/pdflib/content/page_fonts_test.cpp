@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pdflib/content/cp_source.h"
 #include "pdflib/content/page_fonts.h"
 #include "tests/pdflib/content/text_source_fixture.h"
 
@@ -224,3 +225,29 @@ TEST(PageFonts, HostileCMapsFailNoPage) {
 }
 
 }  // namespace page_fonts_test
+
+// The walk of a /Differences array: a number sets the next name's code, each name takes the
+// next code, an entry of another kind (a string, an unreadable reference) is passed over; only
+// codes 0..255 are named, and a name before any number has no code.
+TEST(PageFonts, DifferencesWalkPassesOverEntriesOfAnotherKind) {
+  std::vector<std::pair<int32_t, std::string>> taken;
+  CPDifferencesWalk walk(
+      [](void* data, int32_t code, const char* name) {
+        static_cast<std::vector<std::pair<int32_t, std::string>>*>(data)->push_back({code, name});
+      },
+      &taken);
+  walk.Name("early");
+  walk.Number(65);
+  walk.Name("A");
+  walk.Other();
+  walk.Name("B");
+  walk.Name(nullptr);  // unreadable, yet it takes its code
+  walk.Name("D");
+  walk.Number(300);
+  walk.Name("high");
+  walk.Number(255);
+  walk.Name("last");
+  walk.Name("beyond");
+  EXPECT_EQ(taken, (std::vector<std::pair<int32_t, std::string>>{
+                       {65, "A"}, {66, "B"}, {68, "D"}, {255, "last"}}));
+}

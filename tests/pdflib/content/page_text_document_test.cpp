@@ -13,6 +13,7 @@
 #include "core/error_numbers.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "tests/pdflib/docstruct/doc_fixture.h"
+#include "tests/pdflib/stream/stream_helpers.h"
 #include "tests/support/fixtures.h"
 
 namespace page_text_document_test {
@@ -210,6 +211,23 @@ TEST(PageTextDocument, CommentsCompatibilitySectionsAndDelimitersOfTheFixtures) 
       EXPECT_EQ(items[0].y, 700 * kOne);
     }
   }
+}
+
+// A /Differences array whose codes 128 and 157 are references to integers (objects placed
+// first in the file) among 261 entries: the references are read as the numbers they lead to,
+// so the Euro and z caron show, and the font loads without a report: a font never fails its
+// page.
+TEST(PageTextDocument, DifferencesCodesGivenByReferenceAreTheirNumbers) {
+  sbtest::ReportCapture reports;
+  dstest::OpenedDoc doc(std::string(QUORVEX_SOURCE_DIR) +
+                        "/tests/fixtures/real-world/differences-indirect-codes.pdf");
+  ASSERT_EQ(doc.openResult(), 0u);
+  ErrorNumber error = 0;
+  const std::vector<PageItem> items = PageItems(doc.doc(), 0, &error);
+  EXPECT_EQ(error, 0u);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].text, u"Price \u20AC 10 \u017E");
+  EXPECT_EQ(reports.Text().find("Error"), std::string::npos) << reports.Text();
 }
 
 }  // namespace page_text_document_test

@@ -2,6 +2,7 @@
 // say that no later page exists, the one report they make, and the reachable page count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -181,7 +182,12 @@ TEST(PageTreeEnd, LookupsFollowThePagesTheTreeHolds) {
         EXPECT_EQ(walk.ends[static_cast<size_t>(i)], c.end >= 0 && i >= c.end) << i;
       }
       const std::string log = reports.Text();
-      EXPECT_EQ(Count(log, "(11001)  from source code"), 1u) << log;
+      // Where a lookup fails a page asked for is missing: an error. Else every page is taken
+      // as the tree holds it, and the wrong count is a warning.
+      const bool missing = std::any_of(c.results.begin(), c.results.end(),
+                                       [](ErrorNumber result) { return result != 0; });
+      EXPECT_EQ(Count(log, "(11001)"), 1u) << log;
+      EXPECT_EQ(Count(log, "(11001)  from source code"), missing ? 1u : 0u) << log;
       if (c.report[0] != '\0') {
         EXPECT_EQ(Count(log, c.report), 1u) << log;
       }

@@ -158,7 +158,9 @@ TEST(PageLookup, RootCountThatCannotBeRead) {
     if (c.report[0] != '\0') {
       EXPECT_NE(log.find(c.report), std::string::npos) << log;
     }
-    EXPECT_EQ(reports.Reported(kErrPagesTree), c.report[0] != '\0') << log;
+    // Every page is taken as the tree holds it: a warning, never the run's error.
+    EXPECT_FALSE(reports.Reported(kErrPagesTree)) << log;
+    EXPECT_EQ(log.find("(11001)") != std::string::npos, c.report[0] != '\0') << log;
   }
   // In a document made in memory the count is read as it stands.
   DobDoc made = nullptr;
