@@ -103,6 +103,9 @@ ErrorNumber FindTarget(DobObject* destination, const Context& context, DSNavTarg
     return DSNavRetargetArray(array, context.map, out);
   }
   if (type != DobString && type != DobName) return 0;
+  // With no fragment known (a fragment published without the update) no name can lead
+  // anywhere: reading the name tree, once per jump, would cost what the tree holds.
+  if (context.map->count <= 0) return 0;
   std::string name;
   if (!DestinationName(destination, type, &name, context)) return 0;
   uint32_t pageNumber = 0;
