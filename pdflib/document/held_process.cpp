@@ -8,6 +8,7 @@
 #include "pdflib/document/doc.h"
 #include "pdflib/document/held.h"
 #include "pdflib/document/held_internal.h"
+#include "pdflib/document/save_target.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/stream/sb.h"
 #include "platform/sys/clock.h"
@@ -98,6 +99,8 @@ ErrorNumber UpdateOne(const DDHeldFragment& entry, const Update& update, const P
                          update.namesMap != nullptr ? update.namesMap : &none, update.unwritten);
   if (err == 0) {
     ShowStatus(progress, "Saving holded fragment");
+    // Published and no longer held in one step: an end at once never finds both.
+    const DobDocSaveAlsoRemoves held(PFSystemPath(entry.tempPath, static_cast<int>(entry.wide)));
     err = DobDocSaveAs(document, entry.finalPath, static_cast<int>(entry.wide));
     *savedOut = err == 0;
   }
@@ -128,6 +131,9 @@ ErrorNumber PublishWithoutUpdate(DDHeldFragment* entry, const DAPageLinkMap* map
   }
   if (*savedOut) return 0;
   entry->keepTemp = 1;
+  // Kept and said in one step: an end at once, which keeps what is held, waits for it or comes
+  // first (this then waits for good), so the report names the file as it is.
+  const std::lock_guard<std::recursive_mutex> lock(SaveTargetPublishLock());
   const std::string kept = HeldKeepTemp(entry->tempPath, entry->wide);
   ReportErrorDetailedAnsi(err != 0 ? err : kErrIO, nullptr, SRC_LINE_FILE, kTextHeldFragmentKept,
                           kept.c_str(), nullptr, nullptr, nullptr, nullptr);
