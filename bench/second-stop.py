@@ -48,15 +48,27 @@ while process.poll() is None:
 process.send_signal(signal.SIGINT)
 time.sleep(delay)
 held_at_second = len(held_files())
+
+
+def cpu_seconds(pid):
+    fields = open('/proc/%d/stat' % pid).read().rsplit(')', 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
+
+
+cpu_before = cpu_seconds(process.pid)
 second = time.monotonic()
 process.send_signal(signal.SIGINT)
-_, errors = process.communicate()
+errors = process.stderr.read()
+_, status, usage = os.wait4(process.pid, 0)
 took = time.monotonic() - second
+process.returncode = os.waitstatus_to_exitcode(status)
+cpu_after = usage.ru_utime + usage.ru_stime
 published = [p for p in os.listdir(out) if p.endswith('.pdf')]
 partial = [p for p in os.listdir(out) if not p.endswith('.pdf')]
 kept = glob.glob(os.path.join(tmp, '**', 'kept-*'), recursive=True)
 print('held at the first signal %d, at the second %d' % (held, held_at_second))
-print('second signal to the end: %.2f s, exit status %d' % (took, process.returncode))
+print('second signal to the end: %.2f s (%.2f s of processor time), exit status %d' %
+      (took, cpu_after - cpu_before, process.returncode))
 print('published %d, kept %d, other files in the output folder %d' %
       (len(published), len(kept), len(partial)))
 print('last line of standard error: %s' % (errors.strip().splitlines() or [''])[-1])
