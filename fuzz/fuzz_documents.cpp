@@ -14,6 +14,7 @@
 #include "engine/split/bookmarks.h"
 #include "fuzz/fuzz_support.h"
 #include "pdflib/actions/destinations.h"
+#include "pdflib/docstruct/named_dest_copy.h"
 #include "pdflib/docstruct/page_moving.h"
 #include "pdflib/document/doc.h"
 #include "pdflib/document/funnel.h"
@@ -116,6 +117,8 @@ void RunOnce(DobDoc source) {
   DAPageLinkMapInit(map);
   const ErrorNumber appended = DSAppendPages(fragment, kDSAppendAtEnd, source, 0, pages, nullptr,
                                              0, 0, 0, kDSLinksAndMap, map);
+  // The fragment's own named destinations, through the walk of the source's tree.
+  DSCopyNamedDests(source, fragment, map);
   DAPageLinkMapCloseFragment(map, Paths().output.c_str(), 0, fragment);
   DobDocDisconnectFunnel(source, fragment);
   for (int32_t i = 0; i < pages; ++i) ResolveLinks(source, i);

@@ -3,7 +3,9 @@
 #include "apps/cli/cli_engine_calls.h"
 
 #include <cstdio>
+#include <mutex>
 #include <optional>
+#include <string>
 
 #include "apps/cli/cli_switches.h"
 #include "apps/cli/cli_window.h"
@@ -44,6 +46,9 @@ std::atomic<uint32_t> gMainThread{0};
 std::atomic<bool> gEndAsked{false};
 // A second signal asked for a second Stop of the jobs.
 std::atomic<bool> gStopAgainAsked{false};
+// The input of the run, for the last line of an end at once.
+std::mutex gRunInputLock;
+std::string gRunInput;
 
 // The window's handle is forgotten once the window is gone (File, Exit destroys it inside its
 // own procedure), so a later window that happens to get the same address is never touched.
@@ -171,6 +176,19 @@ void CliAskToStopAgain() {
   UIPostThreadMessage(gMainThread.load(), kCliEndMessage, 0, 0);
 }
 
+int CliEndAtOnceStatus() {
+  const ErrorNumber number = EndAtOnce();
+  std::string input;
+  {
+    const std::lock_guard<std::mutex> lock(gRunInputLock);
+    input = gRunInput;
+  }
+  // Reports now wait for good on every other thread: this line stays the last.
+  std::fprintf(stderr, "%s\n", CliLastLine(number, input).c_str());
+  std::fflush(stderr);
+  return CliExitStatus(number);
+}
+
 CliLoopWait CliSetLoopWait(CliLoopWait wait) { return gLoopWait.exchange(wait); }
 
 UIModule CliModule() { return &kModuleTag; }
@@ -219,7 +237,7 @@ ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& opt
   std::optional<EndSignalWatch> endSignals;
   if (options.handleSignals) {
     // The third signal ends the program at once; what it leaves is said first.
-    endSignals.emplace(CliAskForTheEnd, CliAskToStopAgain, EndAtOnceStatus);
+    endSignals.emplace(CliAskForTheEnd, CliAskToStopAgain, CliEndAtOnceStatus);
   }
   MMLeakInit();
   ModuleVersionSetFromBuild();
@@ -255,7 +273,13 @@ ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& opt
       result = kErrBadCommandLine;
     } else {
       SplitJobSetWakeThread(PlatformThreadCurrentId());
-      result = ParseCommandLineSwitches(list.data(), count, CliModule(), window, inputOut);
+      std::string input;
+      result = ParseCommandLineSwitches(list.data(), count, CliModule(), window, &input);
+      {
+        const std::lock_guard<std::mutex> lock(gRunInputLock);
+        gRunInput = input;
+      }
+      if (inputOut != nullptr) *inputOut = input;
       if (result == 0) {
         SplitJobTableReap();
         const Ending ending = RunLoop(&window);

@@ -27,6 +27,11 @@ void CliAskForTheEnd();
 // ends the program at once, after saying what it leaves (SayWhatTheEndLeaves).
 void CliAskToStopAgain();
 
+// What the third does, on the signal thread: as EndAtOnce, then the program's last line on
+// standard error (CliLastLine, for the input of the run). Returns the exit status; the caller
+// ends the process with it at once.
+int CliEndAtOnceStatus();
+
 // Runs the program on the calling thread with the tokens after the program's name. Returns the
 // full number that ends it: the first error number reported in the process (0 when none), or the
 // number that ended the start early. inputOut, when given, gets the PDF that the action started

@@ -5,6 +5,7 @@
 #include "apps/common/end_signals.h"
 #include "engine/job/held_leftovers.h"
 #include "engine/job/split_job_table.h"
+#include "pdflib/document/doc_save.h"
 #include "pdflib/errors/report.h"
 
 void StopRunningJobs() {
@@ -33,8 +34,14 @@ void SayWhatTheEndLeaves() {
   NoteWarning(kept.empty() ? kTextEndedAtOnceNothingHeld : kept.c_str());
 }
 
-int EndAtOnceStatus() {
+ErrorNumber EndAtOnce() {
+  // Saves first: once they stand still, what is held and what is published stay as they are
+  // while the end looks at them. Then no other thread says anything more.
+  DobDocEndSavesAtOnce();
+  ReportsHoldForTheEnd();
   SayWhatTheEndLeaves();
   const ErrorNumber first = GetFirstErrorCode();
-  return ExitStatusOf(first != 0 ? first : kErrUserCancel);
+  return first != 0 ? first : kErrUserCancel;
 }
+
+int EndAtOnceStatus() { return ExitStatusOf(EndAtOnce()); }

@@ -1,6 +1,8 @@
 // The end of a front end's jobs when its program is closed or signalled.
 #pragma once
 
+#include "core/types.h"
+
 // Stops every job of the table that has not finished, as its Stop button does; each split so
 // stopped is reported as stopped before its end (error 104 with its source's path), so that the
 // program's exit status and its status log say that it did not finish.
@@ -16,8 +18,13 @@ void StopRunningJobsAgain();
 // run removes, and the text says how many and where.
 void SayWhatTheEndLeaves();
 
-// The exit status of a program ended at once by a signal, after SayWhatTheEndLeaves: that of
-// the first error reported, else of a cancelled run.
+// Ends every save where it is (DobDocEndSavesAtOnce: no partial file is left, none appears
+// any more), lets no other thread say anything more (ReportsHoldForTheEnd), then says what the
+// end leaves (SayWhatTheEndLeaves). Returns the number the program ends with: the first error
+// reported, else that of a cancelled run. Only for the very end: saves and reports wait for
+// ever afterwards.
+ErrorNumber EndAtOnce();
+// The exit status of EndAtOnce's number.
 int EndAtOnceStatus();
 
 // What SayWhatTheEndLeaves says when no held fragment was left.

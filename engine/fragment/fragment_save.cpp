@@ -67,9 +67,10 @@ ErrorNumber WriteThrough(DobDoc fragment, const void* filePath, PFFile opened,
 
 }  // namespace
 
-ErrorNumber FragmentCopyNavigation(DobDoc source, DobDoc fragment, SplitJob* job) {
+ErrorNumber FragmentCopyNavigation(DobDoc source, DobDoc fragment, SplitJob* job,
+                                   DAPageLinkMap* map) {
   if (job->updateMode == 1) {
-    if (ErrorNumber err = DSCopyNamedDests(source, fragment)) return err;
+    if (ErrorNumber err = DSCopyNamedDests(source, fragment, map)) return err;
     JobProgressShowStatus(job, kTextCopyingBookmarks);
     if (ErrorNumber err = DSCopyOutlines(source, fragment)) return err;
   }
@@ -105,7 +106,7 @@ ErrorNumber FragmentFillPages(DobDoc fragment, DobDoc source, int32_t firstPage,
   err = FragmentPagesCopied(fragment, source, firstPage, appended, treeEndOut, &copied);
   if (err != 0) return err;
   SplitJobCountPages(job, copied, sinceFlush);
-  return FragmentCopyNavigation(source, fragment, job);
+  return FragmentCopyNavigation(source, fragment, job, run->map);
 }
 
 void FragmentDiscard(DobDoc source, DobDoc fragment) {

@@ -34,9 +34,11 @@ inline constexpr const char* kTextCopyingPage = "Copying page";
 inline constexpr const char* kTextCopyingPages = "Copying pages";
 inline constexpr const char* kTextCopyingBookmarks = "Copying bookmarks";
 
-// Copies what follows the pages: in update mode the named destinations and, after "Copying
-// bookmarks", the outlines; always the viewer settings.
-ErrorNumber FragmentCopyNavigation(DobDoc source, DobDoc fragment, SplitJob* job);
+// Copies what follows the pages: in update mode the named destinations of the fragment's pages
+// (those recorded in map since its last fragment) and, after "Copying bookmarks", the outlines;
+// always the viewer settings.
+ErrorNumber FragmentCopyNavigation(DobDoc source, DobDoc fragment, SplitJob* job,
+                                   DAPageLinkMap* map);
 
 // The pages a fragment holds after appending from firstPage returned appended, in *copiedOut.
 // When the caller keeps what the source's page tree holds (treeEndOut given), a run of pages

@@ -119,7 +119,7 @@ ErrorNumber FillFragment(DobDoc fragment, DobDoc source, int32_t firstPage, int3
                             usePageList ? nullptr : treeEndOut, &copied);
   if (err != 0) return err;
   SplitJobCountPages(job, copied, &job->pagesSinceFlush);
-  return FragmentCopyNavigation(source, fragment, job);
+  return FragmentCopyNavigation(source, fragment, job, run->map);
 }
 
 // Start of the last component of text (after its last separator).

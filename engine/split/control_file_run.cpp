@@ -168,7 +168,7 @@ ErrorNumber WriteFragment(DobDoc source, DobDoc fragment, SplitJob* job, Fragmen
   ErrorNumber err = MakeTarget(outputFolder, name, confine, path);
   const bool again = err == 0 && WrittenByThisRun(run, job, path);
   if (err == 0 && !again) err = CheckReplaceable(run, job, path);
-  if (err == 0) err = FragmentCopyNavigation(source, fragment, job);
+  if (err == 0) err = FragmentCopyNavigation(source, fragment, job, run->map);
   FragmentTarget target{};
   if (err == 0) err = FragmentTargetInit(&target, path, 0, NamingOverwrite);
   // As overwrite mode does elsewhere: a file from before the run may be replaced, none of this

@@ -31,8 +31,11 @@ ErrorNumber FillAndMeasure(DobDoc document, DobDoc candidate, int32_t firstPage,
   ErrorNumber err = DSAppendPages(candidate, kDSAppendAtEnd, document, firstPage,
                                   lastPage - firstPage + 1, nullptr, kJobItemPageProgress,
                                   kJobItemDetail, 0, updateMode == 1 ? 1 : 0, map.get());
+  // The candidate holds the names of its own pages, as the fragment will.
+  if (err == 0 && updateMode != 0) {
+    err = DSCopyNamedDests(document, candidate, updateMode == 1 ? map.get() : nullptr);
+  }
   DAPageLinkMapFree(map.get());
-  if (err == 0 && updateMode != 0) err = DSCopyNamedDests(document, candidate);
   if (err == 0 && updateMode == 1) {
     SplitByFileSizeSetItemText(dialog, kJobItemStatus, kTextCopyingBookmarks);
     err = DSCopyOutlines(document, candidate);

@@ -3,6 +3,7 @@
 #include "pdflib/actions/page_link_map.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,17 @@
 #include "pdflib/memory/mm.h"
 #include "pdflib/memory/mm_grow.h"
 #include "pdflib/object/dob.h"
+
+struct DAPageLinkIndex {
+  // Source page -> its first entry with a file name, among the entries below indexedTo.
+  std::unordered_map<uint32_t, int32_t> firstClosed;
+  int32_t indexedTo = 0;
+  struct NamedPage {
+    uint32_t order;  // the name's place in the source's tree
+    uint32_t page;
+  };
+  std::unordered_map<std::string, NamedPage> names;
+};
 
 namespace {
 
@@ -95,6 +107,37 @@ void ForEachPage(DobDoc fragment, Visit visit) {
   }
 }
 
+// The first entry in insertion order that names the source page and has a file name; -1 when
+// there is none. Entries below the cursor are looked up through the index (brought up to the
+// cursor first: they never change once their fragment is closed), the others one by one.
+int32_t FirstClosedEntry(const DAPageLinkMap* map, uint32_t sourcePage) {
+  int32_t from = 0;
+  DAPageLinkIndex* index = map->index;
+  if (index != nullptr) {
+    try {
+      if (index->indexedTo > map->cursor) {
+        index->firstClosed.clear();
+        index->indexedTo = 0;
+      }
+      for (; index->indexedTo < map->cursor; ++index->indexedTo) {
+        const DAPageLinkEntry& entry = map->entries[index->indexedTo];
+        if (entry.fileName == nullptr) continue;
+        index->firstClosed.emplace(entry.sourcePage, index->indexedTo);
+      }
+      const auto found = index->firstClosed.find(sourcePage);
+      if (found != index->firstClosed.end()) return found->second;
+      from = map->cursor;
+    } catch (const std::bad_alloc&) {
+      from = 0;  // no room for the index: every entry is looked at
+    }
+  }
+  for (int32_t i = from; i < map->count; ++i) {
+    const DAPageLinkEntry& entry = map->entries[i];
+    if (entry.sourcePage == sourcePage && entry.fileName != nullptr) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 ErrorNumber DAPageLinkMapInit(DAPageLinkMap* map) {
@@ -104,6 +147,7 @@ ErrorNumber DAPageLinkMapInit(DAPageLinkMap* map) {
   map->count = 0;
   map->cursor = 0;
   map->warnOnce = 1;
+  map->index = nullptr;
   return 0;
 }
 
@@ -111,6 +155,8 @@ ErrorNumber DAPageLinkMapFree(DAPageLinkMap* map) {
   if (map == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   for (int32_t i = 0; i < map->count; ++i) MMTrackedFree(map->entries[i].fileName);
   MMFreeTable(&map->entries, &map->capacity);
+  delete map->index;
+  map->index = nullptr;
   map->count = 0;
   map->cursor = 0;
   return 0;
@@ -128,6 +174,8 @@ ErrorNumber DAPageLinkMapAdd(DAPageLinkMap* map, uint32_t sourcePage, uint32_t d
   if (!MMGrowTable(&map->entries, &map->capacity, map->count, kDAPageLinkMapEntries)) {
     return REPORT_ERROR(kErrNoMem), kErrNoMem;
   }
+  // Without room for the index the lookups still work, one entry at a time.
+  if (map->index == nullptr) map->index = new (std::nothrow) DAPageLinkIndex;
   DAPageLinkEntry& entry = map->entries[map->count];
   entry = DAPageLinkEntry{};
   entry.sourcePage = sourcePage;
@@ -140,20 +188,55 @@ int DAPageLinkMapFind(const DAPageLinkMap* map, uint32_t sourcePage,
                       uint32_t* destinationPageOut, int32_t* pageIndexOut, void* fileNameOut,
                       int32_t fileNameBytes, uint32_t* wideOut) {
   if (map == nullptr) return 0;
-  for (int32_t i = 0; i < map->count; ++i) {
-    const DAPageLinkEntry& entry = map->entries[i];
-    if (entry.sourcePage != sourcePage || entry.fileName == nullptr) continue;
-    const size_t bytes = NameBytes(entry.fileName, entry.wide);
-    // A cut path would name another file: better no target than a wrong one.
-    const bool fits = fileNameBytes >= 0 && bytes <= static_cast<size_t>(fileNameBytes);
-    if (fileNameOut != nullptr && !fits) return 0;
-    if (fileNameOut != nullptr) std::memcpy(fileNameOut, entry.fileName, bytes);
-    if (destinationPageOut != nullptr) *destinationPageOut = entry.destinationPage;
-    if (pageIndexOut != nullptr) *pageIndexOut = entry.pageIndex;
-    if (wideOut != nullptr) *wideOut = entry.wide;
-    return 1;
+  const int32_t found = FirstClosedEntry(map, sourcePage);
+  if (found < 0) return 0;
+  const DAPageLinkEntry& entry = map->entries[found];
+  const size_t bytes = NameBytes(entry.fileName, entry.wide);
+  // A cut path would name another file: better no target than a wrong one.
+  const bool fits = fileNameBytes >= 0 && bytes <= static_cast<size_t>(fileNameBytes);
+  if (fileNameOut != nullptr && !fits) return 0;
+  if (fileNameOut != nullptr) std::memcpy(fileNameOut, entry.fileName, bytes);
+  if (destinationPageOut != nullptr) *destinationPageOut = entry.destinationPage;
+  if (pageIndexOut != nullptr) *pageIndexOut = entry.pageIndex;
+  if (wideOut != nullptr) *wideOut = entry.wide;
+  return 1;
+}
+
+int DAPageLinkMapFindName(const DAPageLinkMap* map, const void* name, int32_t length,
+                          uint32_t* sourcePageOut) {
+  if (map == nullptr || map->index == nullptr || length < 0 || (name == nullptr && length > 0)) {
+    return 0;
   }
-  return 0;
+  try {
+    const std::string key(static_cast<const char*>(name), static_cast<size_t>(length));
+    const auto found = map->index->names.find(key);
+    if (found == map->index->names.end()) return 0;
+    if (sourcePageOut != nullptr) *sourcePageOut = found->second.page;
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int DAPageLinkMapHasNames(const DAPageLinkMap* map) {
+  return map != nullptr && map->index != nullptr && !map->index->names.empty() ? 1 : 0;
+}
+
+ErrorNumber DAPageLinkMapAddName(DAPageLinkMap* map, const void* name, int32_t length,
+                                 uint32_t order, uint32_t sourcePage) {
+  if (map == nullptr || length < 0 || (name == nullptr && length > 0)) {
+    return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  }
+  try {
+    if (map->index == nullptr) map->index = new DAPageLinkIndex;
+    const std::string key(static_cast<const char*>(name), static_cast<size_t>(length));
+    const DAPageLinkIndex::NamedPage named{order, sourcePage};
+    const auto placed = map->index->names.emplace(key, named);
+    if (!placed.second && order < placed.first->second.order) placed.first->second = named;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return REPORT_ERROR(kErrNoMem), kErrNoMem;
+  }
 }
 
 int32_t DAPageLinkMapFindPageIndex(DobDoc fragment, uint32_t destinationPage) {

@@ -15,6 +15,10 @@ struct DAPageLinkEntry {
   uint32_t wide;             // 1: fileName is UTF-16
 };
 
+// Lookup tables kept beside the entries: source page -> its first entry, and the named
+// destinations the fragments define (name -> source page). Made by the first page recorded.
+struct DAPageLinkIndex;
+
 // Holds up to kDAPageLinkMapEntries entries; its room grows with the pages recorded, so a run
 // that records a few pages (or none, outside update mode) never allocates the whole table.
 struct DAPageLinkMap {
@@ -23,6 +27,7 @@ struct DAPageLinkMap {
   int32_t count;             // entries in use
   int32_t cursor;            // first entry not yet given its fragment
   uint32_t warnOnce;         // 1 until the overflow has been reported
+  DAPageLinkIndex* index;    // null until a page is recorded; entries below cursor never change
 };
 
 // Makes the map empty (no room taken yet), on a record whose fields hold anything.
@@ -38,6 +43,18 @@ ErrorNumber DAPageLinkMapAdd(DAPageLinkMap* map, uint32_t sourcePage, uint32_t d
 int DAPageLinkMapFind(const DAPageLinkMap* map, uint32_t sourcePage,
                       uint32_t* destinationPageOut, int32_t* pageIndexOut, void* fileNameOut,
                       int32_t fileNameBytes, uint32_t* wideOut);
+// 1 when the map knows the named destination name (its bytes), with the source page it points
+// at: the page of the name's first place in the source's tree, recorded by the fragment that
+// defines it (DAPageLinkMapAddName). 0 otherwise.
+int DAPageLinkMapFindName(const DAPageLinkMap* map, const void* name, int32_t length,
+                          uint32_t* sourcePageOut);
+// 1 when some fragment recorded named destinations in the map.
+int DAPageLinkMapHasNames(const DAPageLinkMap* map);
+// Records that the fragment being written defines the named destination name (its bytes) for
+// the source page; order is the name's place in the source's tree, and the smallest order
+// recorded for a name is the one found. 503 (reported) when there is no room.
+ErrorNumber DAPageLinkMapAddName(DAPageLinkMap* map, const void* name, int32_t length,
+                                 uint32_t order, uint32_t sourcePage);
 // Gives every entry added since the last call the fragment's name (narrow, or UTF-16 when wide
 // is 1) and the index of its page in the fragment. 1 done, 0 when a name could not be copied;
 // the entries are the fragment's either way.

@@ -2,10 +2,13 @@
 // source page it points at for the navigation update.
 #include "pdflib/docstruct/named_dest_copy.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "pdflib/actions/da_support.h"
 #include "pdflib/docstruct/name_tree.h"
+#include "pdflib/docstruct/named_dest_index.h"
 #include "pdflib/docstruct/nav_value_copy.h"
 #include "pdflib/document/copy.h"
 #include "pdflib/document/doc_open.h"
@@ -285,7 +288,104 @@ ErrorNumber CopyArrayAlone(EntryCopy copyArray, const DobObject* sourceArray,
   }
 }
 
+// The entries of the names whose page the fragment holds and no earlier fragment received, in
+// the order of the source's tree.
+std::vector<int32_t> PickNames(const DSNamedDestIndex& index, const DAPageLinkMap* map) {
+  std::vector<int32_t> picked;
+  for (int32_t i = map->cursor; i < map->count; ++i) {
+    const uint32_t page = map->entries[i].sourcePage;
+    const auto found = index.byPage.find(page);
+    if (found == index.byPage.end()) continue;
+    if (DAPageLinkMapFind(map, page, nullptr, nullptr, nullptr, 0, nullptr) == 1) continue;
+    picked.insert(picked.end(), found->second.begin(), found->second.end());
+  }
+  std::sort(picked.begin(), picked.end());
+  picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+  return picked;
+}
+
+ErrorNumber RecordName(DAPageLinkMap* map, const DSNamedDestEntry& entry, int32_t order) {
+  if (!entry.firstOfKey) return 0;
+  return DAPageLinkMapAddName(map, entry.bytes.data(), static_cast<int32_t>(entry.bytes.size()),
+                              static_cast<uint32_t>(order), entry.page);
+}
+
+// The picked pairs as the /Names array of a tree of one level.
+ErrorNumber CopyPickedTree(TreeCopy& copy, const CatalogCopy& start,
+                           const DSNamedDestIndex& index, const std::vector<int32_t>& picked,
+                           DAPageLinkMap* map) {
+  DobObject names = DobNullValue();
+  ErrorNumber err = DobNewDict(&names, 1, 1, start.destinationHeap, copy.destination);
+  if (err == 0) err = Put(copy, start.catalog, copy.to.names, names);
+  if (err != 0 || !index.hasTree) return err;
+  DobObject root = DobNullValue();
+  err = DobNewDict(&root, 1, 1, start.destinationHeap, copy.destination);
+  if (err == 0) err = Put(copy, &names, start.destinationDests, root);
+  DobObject pairs = DobNullValue();
+  const auto length = static_cast<int32_t>(2 * picked.size());
+  if (err == 0) err = DobNewArray(&pairs, length, 0, 1, start.destinationHeap, copy.destination);
+  for (size_t k = 0; err == 0 && k < picked.size(); ++k) {
+    const DSNamedDestEntry& entry = index.entries[static_cast<size_t>(picked[k])];
+    DobObject key = DobNullValue();
+    err = CopyNamesElement(copy, 0, entry.key, &key);
+    DobObject value = DobNullValue();
+    if (err == 0) err = CopyNamedValue(copy, entry.value, &value);
+    const auto at = static_cast<int32_t>(2 * k);
+    if (err == 0) err = DobArrayPut(&pairs, &key, at, start.destinationHeap, copy.destination);
+    if (err == 0) {
+      err = DobArrayPut(&pairs, &value, at + 1, start.destinationHeap, copy.destination);
+    }
+    if (err == 0) err = RecordName(map, entry, picked[k]);
+  }
+  return err != 0 ? err : Put(copy, &root, copy.to.names, pairs);
+}
+
+// The picked names of the older catalog /Dests dictionary.
+ErrorNumber CopyPickedOldDests(TreeCopy& copy, const CatalogCopy& start,
+                               const DSNamedDestIndex& index, const std::vector<int32_t>& picked,
+                               DAPageLinkMap* map) {
+  DobObject copied = DobNullValue();
+  ErrorNumber err = DobNewDict(&copied, static_cast<int32_t>(picked.size()), 1,
+                               start.destinationHeap, copy.destination);
+  for (size_t k = 0; err == 0 && k < picked.size(); ++k) {
+    const DSNamedDestEntry& entry = index.entries[static_cast<size_t>(picked[k])];
+    DobObject member = DobNullValue();
+    err = CopyNamedValue(copy, entry.value, &member);
+    if (err != 0) break;
+    if (DobGetRawType(&member) == DobNull) continue;  // names no destination
+    SBAtom key = 0;
+    err = DAMakeAtom(copy.destination, entry.bytes.c_str(), &key);
+    if (err == 0) err = Put(copy, &copied, key, member);
+    if (err == 0) err = RecordName(map, entry, picked[k]);
+  }
+  return err != 0 ? err : Put(copy, start.catalog, start.destinationDests, copied);
+}
+
+ErrorNumber CopyPickedNames(DobDoc source, DobDoc destination, DAPageLinkMap* map) {
+  const DSNamedDestIndex* index = nullptr;
+  ErrorNumber err = DSGetNamedDestIndex(source, &index);
+  if (err != 0) return err;
+  if (index->status != 0) return index->status;
+  TreeCopy copy;
+  CatalogCopy start;
+  err = StartCatalogCopy(source, destination, copy, &start);
+  if (err != 0) return err;
+  const std::vector<int32_t> picked = PickNames(*index, map);
+  if (index->hasNames) err = CopyPickedTree(copy, start, *index, picked, map);
+  if (err == 0 && index->oldForm) err = CopyPickedOldDests(copy, start, *index, picked, map);
+  return err;
+}
+
 }  // namespace
+
+ErrorNumber DSCopyNamedDests(DobDoc source, DobDoc destination, DAPageLinkMap* map) {
+  if (map == nullptr) return DSCopyNamedDests(source, destination);
+  try {
+    return CopyPickedNames(source, destination, map);
+  } catch (const std::bad_alloc&) {
+    return REPORT_ERROR(kErrNoMem), kErrNoMem;
+  }
+}
 
 ErrorNumber DSCopyNamedDests(DobDoc source, DobDoc destination) {
   try {

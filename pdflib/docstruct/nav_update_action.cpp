@@ -103,13 +103,19 @@ ErrorNumber FindTarget(DobObject* destination, const Context& context, DSNavTarg
     return DSNavRetargetArray(array, context.map, out);
   }
   if (type != DobString && type != DobName) return 0;
+  // With no fragment known (a fragment published without the update) no name can lead
+  // anywhere: reading the name tree, once per jump, would cost what the tree holds.
+  if (context.map->count <= 0) return 0;
   std::string name;
   if (!DestinationName(destination, type, &name, context)) return 0;
   uint32_t pageNumber = 0;
-  if (DSFindNamedDest(context.document, name.data(), static_cast<int32_t>(name.size()),
-                      &pageNumber) == 1) {
-    *out = DSNavFindPageNumber(context.map, pageNumber);
-  }
+  const auto length = static_cast<int32_t>(name.size());
+  // Each fragment holds only the names of its own pages: the run's map knows them all. A map
+  // that knows none (a fragment published on its own) leaves the fragment's own tree.
+  const int found = DAPageLinkMapHasNames(context.map) == 1
+                        ? DAPageLinkMapFindName(context.map, name.data(), length, &pageNumber)
+                        : DSFindNamedDest(context.document, name.data(), length, &pageNumber);
+  if (found == 1) *out = DSNavFindPageNumber(context.map, pageNumber);
   return 0;
 }
 

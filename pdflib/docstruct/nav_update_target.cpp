@@ -7,7 +7,7 @@ DSNavTarget DSNavFindPageNumber(const DAPageLinkMap* map, uint32_t pageNumber) {
   DSNavTarget target;
   if (map == nullptr) return target;
   // Room for the longest path the file layer takes, in either width.
-  char16_t name[kPFPathBytes / 2 + 1] = {};
+  char16_t name[kPFPathBytes / 2 + 1];  // filled with its terminator when found
   uint32_t destinationPage = 0;
   int32_t pageIndex = 0;
   uint32_t wide = 0;

@@ -8,6 +8,7 @@
 
 struct DDFunnelRec;
 using DDFunnel = DDFunnelRec*;
+struct DSNamedDestIndex;
 
 struct DobDocRec {
   SBStream stream;  // input stream of an opened document, output stream of a new one
@@ -27,6 +28,9 @@ struct DobDocRec {
   DDFunnel funnel;
   DobDoc funnelTarget;
   DSPageCache pageCache;
+  // The named destinations walked once for a split (a source's); it points into the loaded
+  // objects, so a purge and the close drop it.
+  DSNamedDestIndex* namedDestIndex;
 };
 
 DobDoc DobDocAlloc();

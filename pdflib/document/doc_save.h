@@ -1,6 +1,8 @@
 // New documents and their full save as PDF 1.3.
 #pragma once
 
+#include <string>
+
 #include "pdflib/document/doc_record.h"
 
 // The empty document every fragment starts from: catalog 1, page tree root 2, outline root 3,
@@ -18,6 +20,27 @@ ErrorNumber DobDocSave(DobDoc document);
 // wide is 1). The file appears under that name only once it is complete; a failed save leaves
 // an existing file there untouched.
 ErrorNumber DobDocSaveAs(DobDoc document, const void* path, int wide);
+
+// For a program about to end at once: every save of the process stops for good where it is.
+// The files that saves are still writing (the hidden temporary files beside their targets) are
+// deleted, and a save that comes to publish or begin a file from now on waits for ever, so no
+// partial file is left and no file appears after this. Never undone.
+void DobDocEndSavesAtOnce();
+
+// While it lives, the next save of its thread that publishes its file (DobDocSaveAs) deletes
+// path in the same step, so that DobDocEndSavesAtOnce never finds both: a held fragment's
+// temporary file and its final file.
+class DobDocSaveAlsoRemoves {
+ public:
+  explicit DobDocSaveAlsoRemoves(std::string path);
+  ~DobDocSaveAlsoRemoves();
+  DobDocSaveAlsoRemoves(const DobDocSaveAlsoRemoves&) = delete;
+  DobDocSaveAlsoRemoves& operator=(const DobDocSaveAlsoRemoves&) = delete;
+
+ private:
+  std::string path_;
+  const std::string* before_;
+};
 
 // Puts an indirect dictionary into the trailer as "Info" (905 when direct, 10005 when not a
 // dictionary).

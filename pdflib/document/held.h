@@ -97,22 +97,34 @@ inline constexpr const char* kTextHeldUpdateFailed =
     "The navigation of this fragment could not be updated: it was written without the jumps of "
     "its bookmarks and links into the split document:";
 
+// Said when a first Stop came during a whole run's navigation update and the update was
+// finished all the same.
+inline constexpr const char* kTextHeldFinishedAfterStop =
+    "Stopped during the navigation update: it was finished first, as it was about to end";
+
 // Reopens every held fragment, points its navigation through map at the fragments holding the
 // target pages, writes it to its final path and deletes its temporary file. A run stopped
 // before this (the cancel flag set when it starts) is updated all the same, among the fragments
-// it wrote: what leads to pages not written is left out (DSNavUnwritten::kLeaveOut). A stop
-// that comes during the processing (the cancel flag changes; a flag above 1 at the start: the
-// run was stopped twice already), or a fragment whose update fails, is published without the
-// jumps the update did not point at the fragments (left out as above, with no fragment known)
-// but with its named destinations pointed through map, as the fragments updated before it
-// expect when they jump into it by name; one that even this cannot reopen or write is kept in
-// the job folder and reported. Each of these is said on standard error and in the status log.
-// The pause flag is polled before each fragment while the cancel flag is clear ("Paused"
-// shown, one second of sleep per poll). The window (may be null) shows the final path in
-// nameItem and the steps in statusItem; the reading of each fragment goes to progressItem.
-// Returns the first error, or 0.
+// it wrote: what leads to pages not written is left out (DSNavUnwritten::kLeaveOut). A first
+// Stop during a whole run's update lets it finish when, at the pace of the fragments updated so
+// far, it ends within the budget below (said on standard error and in the status log). Any
+// other Stop during the processing (the cancel flag changes again; a flag above 1 at the start:
+// the run was stopped twice already), one beyond the budget, or a fragment whose update fails,
+// publishes the fragments not updated without the jumps the update did not point at the
+// fragments (left out as above, with no fragment known) but with their named destinations
+// pointed through map, as the fragments updated before expect when they jump in by name; one
+// that even this cannot reopen or write is kept in the job folder and reported. Each of these
+// is said on standard error and in the status log. The pause flag is polled before each
+// fragment while the cancel flag is clear ("Paused" shown, one second of sleep per poll). The
+// window (may be null) shows the final path in nameItem and the steps in statusItem; the
+// reading of each fragment goes to progressItem. Returns the first error, or 0.
 ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLinkMap* map,
                                        UIWindow progressWindow, int32_t nameItem,
                                        int32_t statusItem, int32_t progressItem,
                                        const std::atomic<int32_t>* pauseFlag,
                                        const std::atomic<int32_t>* cancelFlag);
+
+// How long, in milliseconds, a whole run's navigation update may go on after a first Stop
+// (1000 unless set; 0: never, the fragments not updated are published at once). Returns the
+// budget set before. Process-wide; for the tests.
+uint32_t DobDocSetHeldFinishBudgetMs(uint32_t budgetMs);

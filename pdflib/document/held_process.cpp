@@ -8,6 +8,7 @@
 #include "pdflib/document/doc.h"
 #include "pdflib/document/held.h"
 #include "pdflib/document/held_internal.h"
+#include "pdflib/document/save_target.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/stream/sb.h"
 #include "platform/sys/clock.h"
@@ -98,6 +99,8 @@ ErrorNumber UpdateOne(const DDHeldFragment& entry, const Update& update, const P
                          update.namesMap != nullptr ? update.namesMap : &none, update.unwritten);
   if (err == 0) {
     ShowStatus(progress, "Saving holded fragment");
+    // Published and no longer held in one step: an end at once never finds both.
+    const DobDocSaveAlsoRemoves held(PFSystemPath(entry.tempPath, static_cast<int>(entry.wide)));
     err = DobDocSaveAs(document, entry.finalPath, static_cast<int>(entry.wide));
     *savedOut = err == 0;
   }
@@ -128,6 +131,9 @@ ErrorNumber PublishWithoutUpdate(DDHeldFragment* entry, const DAPageLinkMap* map
   }
   if (*savedOut) return 0;
   entry->keepTemp = 1;
+  // Kept and said in one step: an end at once, which keeps what is held, waits for it or comes
+  // first (this then waits for good), so the report names the file as it is.
+  const std::lock_guard<std::recursive_mutex> lock(SaveTargetPublishLock());
   const std::string kept = HeldKeepTemp(entry->tempPath, entry->wide);
   ReportErrorDetailedAnsi(err != 0 ? err : kErrIO, nullptr, SRC_LINE_FILE, kTextHeldFragmentKept,
                           kept.c_str(), nullptr, nullptr, nullptr, nullptr);
@@ -137,6 +143,59 @@ ErrorNumber PublishWithoutUpdate(DDHeldFragment* entry, const DAPageLinkMap* map
 void NoteFragment(const char* text, const DDHeldFragment& entry) {
   NoteWarning((std::string(text) + " " + FinalPathText(entry)).c_str());
 }
+
+// How long a pass that a first Stop met may go on to its end.
+std::atomic<uint32_t> gFinishBudgetMs{1000};
+
+// The Stops the processing meets. One that ended the run before the processing began is no
+// reason to cut it (it updates among the fragments written); a second is. A first Stop during
+// a whole run's pass lets the pass finish when, at the pace of the fragments updated so far,
+// it ends within the budget; else, and at any further Stop, the fragments not yet updated are
+// published without their jumps.
+class PassStops {
+ public:
+  PassStops(const std::atomic<int32_t>* flag, int32_t atStart, int32_t total)
+      : flag_(flag), atStart_(atStart), total_(total), start_(PlatformTickCount()) {}
+
+  // Whether the fragment at index is published without its update; once cut, the pass stays
+  // cut.
+  bool CutHere(int32_t index) {
+    if (cut_) return true;
+    const int32_t now = flag_ != nullptr ? flag_->load() : atStart_;
+    if (atStart_ > 1 || (atStart_ != 0 && now != atStart_)) return cut_ = true;
+    if (now == atStart_) return false;
+    // A first Stop during a whole run. Any value but 0 means stopped and the count wraps past
+    // 0, so a value other than 1 is a further Stop.
+    if (now != 1) return cut_ = true;
+    const uint32_t tick = PlatformTickCount();
+    if (!seen_) {
+      seen_ = true;
+      stopTick_ = tick;
+    }
+    const uint32_t budget = gFinishBudgetMs.load();
+    if (budget == 0) return cut_ = true;
+    if (done_ == 0) return false;  // no pace known yet: the first fragment gives it
+    const double pace = static_cast<double>(tick - start_) / done_;
+    const double left = static_cast<double>(tick - stopTick_) + pace * (total_ - index);
+    if (left > budget) return cut_ = true;
+    return false;
+  }
+  void Done() { ++done_; }
+  // A first Stop came during a whole run's pass and the pass was finished all the same.
+  bool Finished() const {
+    return !cut_ && atStart_ == 0 && flag_ != nullptr && flag_->load() != 0;
+  }
+
+ private:
+  const std::atomic<int32_t>* flag_;
+  int32_t atStart_;
+  int32_t total_;
+  uint32_t start_;
+  uint32_t stopTick_ = 0;  // when the first Stop was seen
+  int32_t done_ = 0;
+  bool seen_ = false;
+  bool cut_ = false;
+};
 
 }  // namespace
 
@@ -157,6 +216,10 @@ ErrorNumber DobDocHoldFragment(DDHeldFragmentList* list, const void* finalPath,
   return err;
 }
 
+uint32_t DobDocSetHeldFinishBudgetMs(uint32_t budgetMs) {
+  return gFinishBudgetMs.exchange(budgetMs);
+}
+
 ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLinkMap* map,
                                        UIWindow progressWindow, int32_t nameItem,
                                        int32_t statusItem, int32_t progressItem,
@@ -170,14 +233,11 @@ ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLin
   // Stop changes the flag, so one that comes now is told from the one that ended the run.
   const int32_t stopAtStart = cancelFlag != nullptr ? cancelFlag->load() : 0;
   const bool runStopped = stopAtStart != 0;
-  // Stop pressed twice before the processing began: nothing is updated.
-  const bool stoppedTwice = stopAtStart > 1;
+  // The reading of a fragment is not cut by a Stop: the stop is weighed between fragments.
   const Update update{map, map,
                       runStopped ? DSNavUnwritten::kLeaveOut : DSNavUnwritten::kEmptyFile,
-                      runStopped ? nullptr : cancelFlag};
-  const auto stoppedAgain = [&] {
-    return stoppedTwice || (cancelFlag != nullptr && cancelFlag->load() != stopAtStart);
-  };
+                      nullptr};
+  PassStops stops(cancelFlag, stopAtStart, HeldInUse(list));
   ErrorNumber first = 0;
   bool anyUpdated = false;
   int32_t publishedAfterStop = 0;  // said once: a long run would list thousands
@@ -191,23 +251,24 @@ ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLin
     }
     ErrorNumber err = kErrUserCancel;
     bool saved = false;
-    const bool stopped = stoppedAgain();
+    const bool stopped = stops.CutHere(index);
     if (!stopped) {
       ShowName(progress, entry);
       err = UpdateOne(entry, update, progress, &saved);
       if (err != 0 && first == 0 && err != kErrUserCancel) first = err;
       anyUpdated = anyUpdated || saved;
+      stops.Done();
     }
     if (!saved) {
-      const bool stoppedNow = stopped || stoppedAgain();
       const ErrorNumber publishErr = PublishWithoutUpdate(&entry, map, progress, &saved);
       if (publishErr != 0 && first == 0) first = publishErr;
-      if (saved && !stoppedNow) NoteFragment(kTextHeldUpdateFailed, entry);
-      if (saved && stoppedNow && publishedAfterStop++ == 0) firstAfterStop = FinalPathText(entry);
+      if (saved && !stopped) NoteFragment(kTextHeldUpdateFailed, entry);
+      if (saved && stopped && publishedAfterStop++ == 0) firstAfterStop = FinalPathText(entry);
     }
     if (saved) ::unlink(PFSystemPath(entry.tempPath, static_cast<int>(entry.wide)).c_str());
   }
   if (runStopped && anyUpdated) NoteWarning(kTextHeldStoppedUpdate);
+  if (stops.Finished()) NoteWarning(kTextHeldFinishedAfterStop);
   if (publishedAfterStop > 0) {
     NoteWarning((std::string(kTextHeldStoppedAgain) + " " + std::to_string(publishedAfterStop) +
                  ", the first " + firstAfterStop)

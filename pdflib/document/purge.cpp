@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "pdflib/docstruct/named_dest_index.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/document/doc_record.h"
 #include "pdflib/errors/report.h"
@@ -78,6 +79,8 @@ ErrorNumber DobDocPurgeHeaps(DobDoc document, UIWindow progressWindow, int32_t p
                              int32_t statusItem) {
   // The handle is checked before the page cache inside the record is touched.
   if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
+  // The index of named destinations points into the loaded objects.
+  DSForgetNamedDestIndex(document);
   DSResetPageCache(document);
   const Progress progress{progressWindow, percentItem, statusItem};
   DestroyedHeaps destroyed;
@@ -93,6 +96,8 @@ ErrorNumber DobDocPurgeHeaps(DobDoc document, UIWindow progressWindow, int32_t p
 
 ErrorNumber DobDocPurgePagesHeap(DobDoc document) {
   if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
+  // The index of named destinations points into the loaded objects.
+  DSForgetNamedDestIndex(document);
   DSResetPageCache(document);
   DestroyedHeaps destroyed;
   const ErrorNumber err = RenewHeap(&document->pagesHeap, &destroyed, nullptr);
@@ -103,6 +108,8 @@ ErrorNumber DobDocPurgePagesHeap(DobDoc document) {
 
 ErrorNumber DobDocPurgeObjectHeap(DobDoc document) {
   if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
+  // The index of named destinations points into the loaded objects.
+  DSForgetNamedDestIndex(document);
   DestroyedHeaps destroyed;
   const ErrorNumber err = RenewHeap(&document->objectHeap, &destroyed, nullptr);
   if (err != 0) return err;

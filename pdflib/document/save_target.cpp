@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
+#include "pdflib/document/doc_save.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/util/util.h"
 #include "platform/text/utf8.h"
@@ -22,6 +25,26 @@ constexpr int kTempNameTries = 100;
 std::atomic<uint32_t> gTempCounter{0};
 constexpr std::string_view kTempPrefix = ".quorvex-";
 constexpr std::string_view kTempSuffix = ".tmp";
+
+// The temporary files being written, under SaveTargetPublishLock.
+std::vector<std::string>& LiveTemps() {
+  static std::vector<std::string> temps;
+  return temps;
+}
+
+void ForgetLiveTemp(const std::string& path) {
+  std::vector<std::string>& temps = LiveTemps();
+  for (size_t i = 0; i < temps.size(); ++i) {
+    if (temps[i] == path) {
+      temps[i] = temps.back();
+      temps.pop_back();
+      return;
+    }
+  }
+}
+
+// What the next commit of this thread deletes with its rename (DobDocSaveAlsoRemoves).
+thread_local const std::string* tAlsoRemove = nullptr;
 
 // A decimal number as std::to_string writes it (no sign, no leading zero), at most maxDigits
 // digits; false for any other text.
@@ -79,11 +102,14 @@ ErrorNumber CreateTempFile(SaveTarget* target, bool keepOpen) {
             : PFCreatePath(TempName(static_cast<const char*>(target->path), serial).c_str(), 0,
                            SRC_LINE_FILE);
     if (path == nullptr) return kErrBadFilename;
+    // Made and recorded in one step: an end at once finds every file begun.
+    const std::lock_guard<std::recursive_mutex> lock(SaveTargetPublishLock());
     const ErrorNumber err = keepOpen ? PFCreateFileForWriting(path, target->wide, &target->file)
                                      : PFCreateFileFromPath(path, 1, target->wide);
     if (err == 0) {
       target->tempPath = path;
       target->tempSystemPath = PFSystemPath(path, target->wide);
+      LiveTemps().push_back(target->tempSystemPath);
       return 0;
     }
     PFDestroyPath(path);
@@ -119,8 +145,19 @@ ErrorNumber SaveTargetPrepareOpen(SaveTarget* target, const void* path, int wide
 
 ErrorNumber SaveTargetCommit(SaveTarget* target) {
   if (target->keepMode) ::chmod(target->tempSystemPath.c_str(), target->mode);
-  if (::rename(target->tempSystemPath.c_str(), target->finalSystemPath.c_str()) != 0) {
-    ReportSystemFailure(errno, *target);
+  int error = 0;
+  {
+    const std::lock_guard<std::recursive_mutex> lock(SaveTargetPublishLock());
+    if (::rename(target->tempSystemPath.c_str(), target->finalSystemPath.c_str()) != 0) {
+      error = errno;
+    } else {
+      ForgetLiveTemp(target->tempSystemPath);
+      if (tAlsoRemove != nullptr) ::unlink(tAlsoRemove->c_str());
+      tAlsoRemove = nullptr;
+    }
+  }
+  if (error != 0) {
+    ReportSystemFailure(error, *target);
     return kErrIO;
   }
   target->tempSystemPath.clear();
@@ -130,7 +167,11 @@ ErrorNumber SaveTargetCommit(SaveTarget* target) {
 void SaveTargetRelease(SaveTarget* target) {
   if (target->file != nullptr) PFCloseFile(target->file);
   target->file = nullptr;
-  if (!target->tempSystemPath.empty()) ::unlink(target->tempSystemPath.c_str());
+  if (!target->tempSystemPath.empty()) {
+    const std::lock_guard<std::recursive_mutex> lock(SaveTargetPublishLock());
+    ::unlink(target->tempSystemPath.c_str());
+    ForgetLiveTemp(target->tempSystemPath);
+  }
   target->tempSystemPath.clear();
   if (target->tempPath != nullptr) PFDestroyPath(target->tempPath);
   target->tempPath = nullptr;
@@ -155,3 +196,21 @@ pid_t SaveTargetTempOwner(const char* name) {
   if (pid == 0 || pid > INT_MAX || serial > UINT32_MAX) return 0;
   return static_cast<pid_t>(pid);
 }
+
+std::recursive_mutex& SaveTargetPublishLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+void DobDocEndSavesAtOnce() {
+  SaveTargetPublishLock().lock();  // for good
+  for (const std::string& path : LiveTemps()) ::unlink(path.c_str());
+  LiveTemps().clear();
+}
+
+DobDocSaveAlsoRemoves::DobDocSaveAlsoRemoves(std::string path)
+    : path_(std::move(path)), before_(tAlsoRemove) {
+  tAlsoRemove = &path_;
+}
+
+DobDocSaveAlsoRemoves::~DobDocSaveAlsoRemoves() { tAlsoRemove = before_; }

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <mutex>
 #include <string>
 
 #include "pdflib/file/pf.h"
@@ -35,3 +36,7 @@ void SaveTargetRelease(SaveTarget* target);
 // this module names them), or 0 for any other name: a run killed while it wrote leaves one, and
 // a later run may remove it once that process has ended.
 pid_t SaveTargetTempOwner(const char* name);
+
+// Held while a save publishes a file, begins or deletes its temporary file, and while a held
+// fragment is kept: DobDocEndSavesAtOnce takes it for good, so what it finds stays as it is.
+std::recursive_mutex& SaveTargetPublishLock();

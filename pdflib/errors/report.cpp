@@ -57,6 +57,7 @@ void ToStandardError(const std::string& text) {
     *tStandardErrorCollector += text;
     return;
   }
+  const std::lock_guard<std::recursive_mutex> gate(ReportGate());
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
 }

@@ -80,6 +80,11 @@ int SetReportsToStandardError(int on);
 // Returns the collector set before.
 std::string* CollectStandardErrorReports(std::string* into);
 
+// For a program about to end at once: from now on only the calling thread writes to standard
+// error and to the status log; any other thread that comes to write waits for ever, so nothing
+// the end does not know of is said after what it says last. Never undone.
+void ReportsHoldForTheEnd();
+
 // Text warning: status log, then a "Warning" message box unless silent.
 int ShowWarning(const char* text, UIWindow owner);
 int ShowWarningNoOwner(const char* text);

@@ -29,12 +29,20 @@ ErrorNumber WriteRecord(std::string_view piece) {
 
 }  // namespace
 
+std::recursive_mutex& ReportGate() {
+  static std::recursive_mutex gate;
+  return gate;
+}
+
+void ReportsHoldForTheEnd() { ReportGate().lock(); }
+
 ErrorNumber WriteStatusLogPieces(std::initializer_list<std::string_view> pieces) {
   if (tReportingLogFailure) return 0;
   std::string record;
   for (std::string_view piece : pieces) record += piece;
   ErrorNumber result = 0;
   {
+    const std::lock_guard<std::recursive_mutex> gate(ReportGate());
     std::lock_guard<std::mutex> lock(gStatusLogLock);
     if (gStatusLogFile == nullptr) return 0;
     result = WriteRecord(record);

@@ -74,6 +74,12 @@ const char* const kCliExitStatus =
     "0, or the first error number's low 8 bits (403 gives 147); a bad command line is 105. The "
     "whole number is in the status log and in the last line of standard error, which names the "
     "file that failed (the input the run was reading, or a control file that cannot be opened), "
-    "as in `quorvexcl: error 403: IO Error (input: in.pdf)`";
+    "as in `quorvexcl: error 403: IO Error (input: in.pdf)`. A stopped split is 104: Ctrl+C or "
+    "SIGTERM stops it cleanly, its finished fragments kept (with `-ne` a stop during the "
+    "navigation update lets it finish when it ends within about a second); a second publishes "
+    "at once the fragments `-ne` still holds, without the jumps not yet updated; a third ends "
+    "at once, leaves nothing half-written in the output folder, keeps the fragments still held "
+    "as `kept-` files in the run's folder under `$TMPDIR` and says where, its last line still "
+    "the error line";
 
 std::span<const CliSwitchGroup> CliSwitchGroups() { return kGroups; }

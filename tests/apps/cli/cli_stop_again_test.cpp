@@ -19,6 +19,7 @@
 #include "engine/job/split_job_table.h"
 #include "engine/worker/job_progress.h"
 #include "pdflib/document/held.h"
+#include "pdflib/document/save_target.h"
 #include "pdflib/errors/report.h"
 #include "platform/sys/temp_root.h"
 #include "platform/ui/ui_backend.h"
@@ -220,6 +221,39 @@ TEST_F(CliStopAgainTest, WhatTheThirdSignalLeavesIsKeptAndSaid) {
   fs::remove_all(ours);
   fs::remove_all(empty);
   fs::remove_all(other);
+}
+
+// The third signal, from the moment a save is writing a fragment beside its target and another
+// fragment is held: the half-written file goes from the output folder, the held one is kept and
+// counted once, and the last line on standard error is still the error line. Run in a child
+// process, which it ends.
+TEST_F(CliStopAgainTest, TheThirdSignalLeavesNothingHalfWrittenAndEndsWithTheErrorLine) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  std::string root;
+  ASSERT_EQ(PlatformTempRoot(&root, nullptr), 0u);
+  const std::string out = Out();
+  const auto end = [&] {
+    SaveTarget writing;
+    if (SaveTargetPrepareOpen(&writing, (out + "a.pdf").c_str(), 0) != 0) _exit(1);
+    const std::string job = root + PlatformJobFolderName(getpid(), "0badf00d") + "/";
+    fs::create_directories(job);
+    testsupport::WriteFile(job + "0-b.pdf", "held");
+    _exit(CliEndAtOnceStatus());
+  };
+  EXPECT_EXIT(end(), ::testing::ExitedWithCode(104),
+              "under names that begin with \"kept-\": 1 in [^\n]*0badf00d/\n"
+              "quorvexcl: error 104: [^\n]*\n$");
+  EXPECT_TRUE(fs::is_empty(out)) << "a half-written file stayed";
+  int kept = 0;
+  for (const auto& folder : fs::directory_iterator(root)) {
+    const std::string name = folder.path().filename().string();
+    if (name.size() < 9 || name.substr(name.size() - 9) != "-0badf00d") continue;
+    EXPECT_EQ(testsupport::ReadFile(folder.path().string() + "/kept-0-b.pdf"), "held");
+    EXPECT_FALSE(testsupport::FileExists(folder.path().string() + "/0-b.pdf"));
+    ++kept;
+    fs::remove_all(folder.path());
+  }
+  EXPECT_EQ(kept, 1);
 }
 
 }  // namespace cli_stop_again_test

@@ -127,16 +127,15 @@ TEST_F(StoppedUpdateTest, AStoppedRunLinksTheFragmentsItWroteAndLeavesOutTheRest
       "Three.PDF bookmark To the end -> none\n"
       "Three.PDF bookmark Three -> Three.PDF 0\n"
       "Three.PDF bookmark Five -> none\n"
-      "Three.PDF page 1 link -> One.PDF 1\n"
-      "Three.PDF name start -> 0\n";
+      "Three.PDF page 1 link -> One.PDF 1\n";
   EXPECT_EQ(Jumps(), expected);
   EXPECT_TRUE(reports_->Text().find(kTextHeldStoppedUpdate) != std::string::npos)
       << reports_->Text();
 }
 
 // Stopped again while the navigation is updated: the fragment not yet updated is published
-// without any jump into the source (its bookmarks keep their titles, its links go); its named
-// destinations stay, pointed at the fragments written, for the fragments updated before.
+// without any jump into the source (its bookmarks keep their titles, its links go); it defines
+// no name, as none of the source's names is on its pages.
 TEST_F(StoppedUpdateTest, AStopDuringTheUpdatePublishesTheRestWithoutTheirJumps) {
   ASSERT_EQ(Split("2", "One.PDF"), 0u);
   ASSERT_EQ(splittest::FilesIn(Out()), (std::vector<std::string>{"One.PDF", "Three.PDF"}));
@@ -149,8 +148,7 @@ TEST_F(StoppedUpdateTest, AStopDuringTheUpdatePublishesTheRestWithoutTheirJumps)
       "Three.PDF bookmark One -> none\n"
       "Three.PDF bookmark To the end -> none\n"
       "Three.PDF bookmark Three -> none\n"
-      "Three.PDF bookmark Five -> none\n"
-      "Three.PDF name start -> 0\n";
+      "Three.PDF bookmark Five -> none\n";
   EXPECT_EQ(Jumps(), expected);
   EXPECT_TRUE(reports_->Text().find(std::string(kTextHeldStoppedAgain) + " 1, the first " +
                                     Out() + "/Three.PDF") != std::string::npos)
@@ -180,6 +178,7 @@ TEST_F(NamedJumpStopTest, EveryJumpLandsAfterAStopAtAnyMoment) {
     std::vector<std::string> lines;  // among the jumps
     std::vector<std::string> gone;   // not among them
     std::string report;              // in the reports (empty: none asked for)
+    uint32_t budgetMs = 600000;      // how long the pass may go on after a first Stop
   };
   const std::vector<Case> cases = {
       {"whole run", {}, 6,
@@ -192,13 +191,19 @@ TEST_F(NamedJumpStopTest, EveryJumpLandsAfterAStopAtAnyMoment) {
         "p3.pdf name p3 -> 0\n"},
        {"p3.pdf page 0 link", "name p4"},
        kTextHeldStoppedUpdate},
-      // The third fragment's reading is cut short: it and those after it are published
-      // without their jumps, but with the names the second one jumps to.
-      {"in the pass", {{kJobItemStatus, "Opening holded fragment", 3}}, 6,
-       {"p2.pdf page 0 link -> p3.pdf 0\n", "p3.pdf name p3 -> 0\n",
-        "p6.pdf bookmark Page 1 -> none\n", "p6.pdf name p1 -> 0\n"},
-       {"p3.pdf page 0 link", "p6.pdf page 0 link"},
-       again + "4, the first " + Out() + "/p3.pdf"},
+      // A first Stop as the third fragment is read: with the end in reach the pass goes on
+      // to it, else the fragment in hand is finished and those after it are published without
+      // their jumps, but with the names the third one jumps to.
+      {"in the pass, the end in reach", {{kJobItemStatus, "Opening holded fragment", 3}}, 6,
+       {"p2.pdf page 0 link -> p3.pdf 0\n", "p3.pdf page 0 link -> p4.pdf 0\n",
+        "p6.pdf page 0 link -> p1.pdf 0\n", "p6.pdf bookmark Page 1 -> p1.pdf 0\n"},
+       {"-> none"},
+       kTextHeldFinishedAfterStop},
+      {"in the pass, the end out of reach", {{kJobItemStatus, "Opening holded fragment", 3}}, 6,
+       {"p3.pdf page 0 link -> p4.pdf 0\n", "p4.pdf name p4 -> 0\n",
+        "p6.pdf bookmark Page 1 -> none\n", "p6.pdf name p6 -> 0\n"},
+       {"p4.pdf page 0 link", "p6.pdf page 0 link", "p6.pdf name p1"},
+       again + "3, the first " + Out() + "/p4.pdf", 0},
       {"between two fragments of the pass",
        {{kJobItemFilesDone, "4"}, {kJobItemStatus, "Closing holded fragment", 2}}, 4,
        {"p2.pdf page 0 link -> p3.pdf 0\n", "p2.pdf bookmark Page 4 -> p4.pdf 0\n",
@@ -206,8 +211,8 @@ TEST_F(NamedJumpStopTest, EveryJumpLandsAfterAStopAtAnyMoment) {
        {"p3.pdf page 0 link", "p4.pdf page 0 link", "name p5"},
        again + "2, the first " + Out() + "/p3.pdf"},
       {"twice while splitting", {{kJobItemFilesDone, "3", 1, 2}}, 3,
-       {"p3.pdf bookmark Page 3 -> none\n", "p2.pdf name p2 -> 0\n", "p1.pdf name p3 -> 0\n"},
-       {"page 0 link", "name p4"},
+       {"p3.pdf bookmark Page 3 -> none\n", "p2.pdf name p2 -> 0\n", "p3.pdf name p3 -> 0\n"},
+       {"page 0 link", "name p4", "p1.pdf name p3"},
        again + "3, the first " + Out() + "/p1.pdf"},
   };
   for (const Case& c : cases) {
@@ -219,7 +224,10 @@ TEST_F(NamedJumpStopTest, EveryJumpLandsAfterAStopAtAnyMoment) {
     job_ = NewJob();
     ASSERT_NE(job_, nullptr);
     job_->updateMode = 1;
-    ASSERT_EQ(SplitPages(c.stops), 0u);
+    const uint32_t budgetBefore = DobDocSetHeldFinishBudgetMs(c.budgetMs);
+    const ErrorNumber result = SplitPages(c.stops);
+    DobDocSetHeldFinishBudgetMs(budgetBefore);
+    ASSERT_EQ(result, 0u);
     std::vector<std::string> expected;
     for (int k = 1; k <= c.written; ++k) expected.push_back("p" + std::to_string(k) + ".pdf");
     std::sort(expected.begin(), expected.end());

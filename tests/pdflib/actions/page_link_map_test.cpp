@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pdflib/docstruct/page_moving.h"
 #include "pdflib/document/funnel.h"
@@ -208,6 +210,68 @@ TEST(PageLinkMap, FreeReleasesEveryName) {
     EXPECT_GE(MMGetBlockCount(), before + 300);
   }
   EXPECT_EQ(MMGetBlockCount(), before);
+}
+
+// Lookups after every close: each finds the first fragment that received the page, also when
+// more fragments were closed since the last lookup, and never a fragment still open.
+TEST(PageLinkMap, LookupsBetweenClosesFindTheFirstFragment) {
+  NewDoc fragment;
+  MapPtr map = NewMap();
+  const auto holder = [&](uint32_t page) {
+    char name[16] = {};
+    return DAPageLinkMapFind(map.get(), page, nullptr, nullptr, name, sizeof name, nullptr) == 1
+               ? std::string(name)
+               : std::string("none");
+  };
+  const struct {
+    const char* fragment;
+    std::vector<uint32_t> pages;
+    std::vector<std::pair<uint32_t, std::string>> beforeClose, afterClose;
+  } steps[] = {
+      {"a.pdf", {3, 4}, {{3, "none"}}, {{3, "a.pdf"}, {4, "a.pdf"}}},
+      {"b.pdf", {4, 5}, {{5, "none"}, {4, "a.pdf"}}, {{5, "b.pdf"}, {4, "a.pdf"}}},
+      {"c.pdf", {6}, {}, {}},
+      {"d.pdf",
+       {6, 5, 3, 7},
+       {{7, "none"}},
+       {{6, "c.pdf"}, {5, "b.pdf"}, {3, "a.pdf"}, {7, "d.pdf"}}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.fragment);
+    for (uint32_t page : step.pages) ASSERT_EQ(DAPageLinkMapAdd(map.get(), page, 1), 0u);
+    for (const auto& [page, want] : step.beforeClose) EXPECT_EQ(holder(page), want) << page;
+    ASSERT_EQ(DAPageLinkMapCloseFragment(map.get(), step.fragment, 0, fragment.doc()), 1);
+    for (const auto& [page, want] : step.afterClose) EXPECT_EQ(holder(page), want) << page;
+  }
+}
+
+// Named destinations recorded by the fragments that define them: a name is found with the page
+// of its first place in the source's tree, whatever order the fragments recorded it in.
+TEST(PageLinkMap, NamesAreFoundByTheirBytes) {
+  MapPtr map = NewMap();
+  uint32_t page = 0;
+  EXPECT_EQ(DAPageLinkMapHasNames(map.get()), 0);
+  EXPECT_EQ(DAPageLinkMapFindName(map.get(), "a", 1, &page), 0);
+  ASSERT_EQ(DAPageLinkMapAddName(map.get(), "dup", 3, 9, 40), 0u);
+  ASSERT_EQ(DAPageLinkMapAddName(map.get(), "dup", 3, 2, 20), 0u);
+  ASSERT_EQ(DAPageLinkMapAddName(map.get(), "dup", 3, 5, 30), 0u);
+  const char wide[] = "\xfe\xff\0a\0";  // bytes with zeros in them
+  ASSERT_EQ(DAPageLinkMapAddName(map.get(), wide, 4, 1, 50), 0u);
+  ASSERT_EQ(DAPageLinkMapAddName(map.get(), "", 0, 0, 60), 0u);
+  EXPECT_EQ(DAPageLinkMapHasNames(map.get()), 1);
+  const struct {
+    const char* bytes;
+    int32_t length;
+    int found;
+    uint32_t page;
+  } cases[] = {
+      {"dup", 3, 1, 20}, {wide, 4, 1, 50}, {wide, 3, 0, 0}, {"", 0, 1, 60}, {"du", 2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    page = 0;
+    EXPECT_EQ(DAPageLinkMapFindName(map.get(), c.bytes, c.length, &page), c.found) << c.length;
+    EXPECT_EQ(page, c.page) << c.length;
+  }
 }
 
 }  // namespace page_link_map_test

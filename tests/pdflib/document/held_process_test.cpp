@@ -263,27 +263,36 @@ class ItemsWindow {
 
 // A whole run points a jump whose page went into no fragment at an empty file name and page 0;
 // a run stopped before the processing still updates its fragments among those written and
-// leaves such jumps out; a Stop during the processing (a first one, or a second one after the
-// stop that ended the run) publishes the fragments not yet updated without their jumps.
+// leaves such jumps out. A first Stop during a whole run's processing lets it finish when it
+// can within the budget; beyond the budget, or at a second Stop (after the one that ended the
+// run), the fragments not yet updated are published without their jumps. The fragment in hand
+// when the Stop comes is updated all the same.
 TEST_F(HeldProcessTest, StopsBeforeAndDuringTheProcessing) {
   struct Case {
     const char* name;
     int32_t stopBefore;   // the cancel flag when the processing starts
     const char* stopAt;   // the final name at which Stop is pressed (empty: never)
+    uint32_t budgetMs;    // how long the processing may go on after a first Stop
     std::string a, b, c;  // the link of each fragment afterwards
     std::string notes;    // the warnings in the status log
   };
   const std::string kNowhere = "<< /S /GoToR /F << /Type /Filespec /F () >> /D [0 /Fit] >>";
   const std::string stoppedAgain = std::string(kTextHeldStoppedAgain) + " ";
+  constexpr uint32_t kAmple = 600000;  // no pass of three fragments takes ten minutes
   const Case cases[] = {
-      {"whole run", 0, "", kUpdated, kUpdated, kNowhere, ""},
-      {"stopped before", 1, "", kUpdated, kUpdated, "no link", kTextHeldStoppedUpdate},
-      {"stopped during", 0, "b.pdf", kUpdated, "no link", "no link",
-       stoppedAgain + "2, the first " + Final("b.pdf")},
-      {"stopped again", 1, "b.pdf", kUpdated, kUpdated, "no link",
+      {"whole run", 0, "", kAmple, kUpdated, kUpdated, kNowhere, ""},
+      {"stopped before", 1, "", kAmple, kUpdated, kUpdated, "no link", kTextHeldStoppedUpdate},
+      {"stopped during, the end in reach", 0, "b.pdf", kAmple, kUpdated, kUpdated, kNowhere,
+       kTextHeldFinishedAfterStop},
+      {"stopped during, the end out of reach", 0, "b.pdf", 0, kUpdated, kUpdated, "no link",
+       stoppedAgain + "1, the first " + Final("c.pdf")},
+      {"stopped during, before the first fragment", 0, "a.pdf", 0, kUpdated, "no link",
+       "no link", stoppedAgain + "2, the first " + Final("b.pdf")},
+      {"stopped again", 1, "b.pdf", kAmple, kUpdated, kUpdated, "no link",
        std::string(kTextHeldStoppedUpdate) + "\n" + stoppedAgain + "1, the first " +
            Final("c.pdf")},
   };
+  const uint32_t budgetBefore = DobDocSetHeldFinishBudgetMs(kAmple);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sbtest::ReportCapture reports;
@@ -294,6 +303,7 @@ TEST_F(HeldProcessTest, StopsBeforeAndDuringTheProcessing) {
     const std::string b = Hold("b.pdf", FragmentBytes());
     const std::string cc = Hold("c.pdf", FragmentBytes("", 106));
     cancel_ = c.stopBefore;
+    DobDocSetHeldFinishBudgetMs(c.budgetMs);
     auto previous = UISetBackend(
         std::make_shared<StopAtName>(&cancel_, c.stopAt[0] != '\0' ? Final(c.stopAt) : ""));
     ErrorNumber result = 0;
@@ -314,6 +324,7 @@ TEST_F(HeldProcessTest, StopsBeforeAndDuringTheProcessing) {
       EXPECT_TRUE(QpdfAccepts(Final(name))) << name;
     }
   }
+  DobDocSetHeldFinishBudgetMs(budgetBefore);
 }
 
 // A fragment the list cannot take is published at once, without its jumps into the source;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "pdflib/document/doc.h"
+#include "pdflib/errors/report.h"
 #include "tests/support/fixtures.h"
 
 namespace save_target_test {
@@ -48,6 +50,44 @@ TEST(SaveTargetTempOwner, ATemporaryFileMadeHereIsThisProcesssOwn) {
   const std::string temp = save.tempSystemPath;
   EXPECT_EQ(SaveTargetTempOwner(temp.substr(temp.rfind('/') + 1).c_str()), getpid()) << temp;
   SaveTargetRelease(&save);
+}
+
+// A held fragment's temporary file goes in the step that publishes its final file, so an end
+// at once never finds both; a save that fails leaves it, the fragment's only copy.
+TEST(SaveTargetAlsoRemoves, TheHeldCopyGoesOnlyWithAPublishedSave) {
+  testsupport::TempDir dir;
+  const std::string held = dir.File("0-a.pdf");
+  struct Case {
+    const char* name;
+    std::string target;
+    bool published;
+  };
+  const Case cases[] = {
+      {"published", dir.File("a.pdf"), true},
+      {"refused", "/proc/quorvex-no-such-folder/a.pdf", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteFile(held, "held");
+    DobDoc document = nullptr;
+    ASSERT_EQ(DobDocNew(&document), 0u);
+    {
+      const ReportMuteScope quiet;  // the refused save's report is no news here
+      const DobDocSaveAlsoRemoves alsoRemoves(held);
+      EXPECT_EQ(DobDocSaveAs(document, c.target.c_str(), 0) == 0, c.published);
+    }
+    DobDocClose(document, 1);
+    EXPECT_EQ(testsupport::FileExists(c.target), c.published);
+    EXPECT_EQ(testsupport::FileExists(held), !c.published);
+    // The scope is over: a later save removes nothing.
+    if (c.published) {
+      testsupport::WriteFile(held, "held");
+      ASSERT_EQ(DobDocNew(&document), 0u);
+      EXPECT_EQ(DobDocSaveAs(document, dir.File("b.pdf").c_str(), 0), 0u);
+      DobDocClose(document, 1);
+      EXPECT_TRUE(testsupport::FileExists(held));
+    }
+  }
 }
 
 }  // namespace save_target_test
