@@ -109,6 +109,8 @@ void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
   if (err == 0) err = TextOutputOpen(job->outputPath, job->inputPath, &output);
   Keep(job, err);
   if (err == 0) {
+    // A write that fails names the text file, and its cut-short text goes.
+    const ReportWritingScope writing(job->outputPath);
     TextSource source;
     int32_t pageCount = 0;
     err = OpenSource(job, &source, &pageCount);
@@ -124,7 +126,10 @@ void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
       }
       if (err != 0) {
         // Past the end of a tree that claims more pages than it holds the lookup said so.
-        if (!DSPageTreeEndsAt(source.document, job->firstPage)) REPORT_ERROR(err);
+        // A write that failed has said why.
+        if (!writing.Failed() && !DSPageTreeEndsAt(source.document, job->firstPage)) {
+          REPORT_ERROR(err);
+        }
       } else {
         JobProgressShowNumber(job, kJobItemPagesDone, job->firstPage + 1);
         SplitJobCheckPauseStop(job);
@@ -133,7 +138,7 @@ void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
     Keep(job, err);
     const bool unread = source.document == nullptr;
     CloseSource(job, &source, 0);
-    Keep(job, unread ? TextOutputDiscard(output, job->outputPath) : TextOutputClose(output));
+    Keep(job, TextOutputFinish(output, job->outputPath, writing, unread));
   }
   EndJob(job);
 }

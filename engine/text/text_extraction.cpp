@@ -45,7 +45,7 @@ ErrorNumber FirstPageLines(SplitJob* job, DobDoc document, SBStream output) {
   ErrorNumber err = AcquireParsed(document, job->firstPage, &page);
   if (err != 0) return err;
   err = CPWritePageTextLines(page, output);
-  if (err != 0) REPORT_ERROR(err);
+  REPORT_IF_UNREPORTED(err);  // a write that failed has said why
   const ErrorNumber released = DSReleasePage(page);
   if (err == 0 && released != 0) {
     REPORT_ERROR(released);
@@ -79,7 +79,7 @@ ErrorNumber RangeListings(SplitJob* job, DobDoc document, SBStream output) {
     err = TextOutputWriteWide(output, header);
     if (err == 0) err = CPWriteMarkingObjects(page, output);
     if (err == 0) err = TextOutputWriteWide(output, "\r\n");
-    if (err != 0) REPORT_ERROR(err);
+    REPORT_IF_UNREPORTED(err);  // a write that failed has said why
     const ErrorNumber released = DSReleasePage(page);
     if (err != 0) return err;
     if (released != 0) return REPORT_ERROR(released), released;
@@ -101,6 +101,8 @@ void RunExtraction(SplitJob* job, PagesStep pages) {
   if (err == 0) err = TextOutputOpen(job->outputPath, job->inputPath, &output);
   keep(err);
   if (err == 0) {
+    // A write that fails names the text file, and its cut-short text goes.
+    const ReportWritingScope writing(job->outputPath);
     JobProgressShowStatus(job, "Opening source file");
     JobProgressShowText(job, kJobItemSource, job->inputPath);
     // Failures of the source are reported where they occur (the library's own reports).
@@ -119,7 +121,7 @@ void RunExtraction(SplitJob* job, PagesStep pages) {
     const bool unread = source.document == nullptr;
     const ErrorNumber closed = TextSourceClose(&source, 0);
     if (closed != 0) ReportWarning(closed, SRC_LINE_FILE);
-    keep(unread ? TextOutputDiscard(output, job->outputPath) : TextOutputClose(output));
+    keep(TextOutputFinish(output, job->outputPath, writing, unread));
   }
   if (UIWindow dialog = job->dialog.load()) {
     UISendMessage(dialog, kUIMsgUser, 0, 0);
