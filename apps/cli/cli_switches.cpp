@@ -329,7 +329,7 @@ class Dispatcher {
     }
     if (ErrorNumber bad = CheckLength({line[1], line[2]}); bad != 0) return bad;
     if (PageRangeOutputIsFolder(line[2])) return Bad(kTextRangeNeedsFileName, line[2]);
-    OpenLogIfAsked();
+    if (ErrorNumber err = OpenLogIfAsked(); err != 0) return err;
     Reads(line[1]);
     starts_.extractPageRange(line[1], v_.share, line[2], first - 1, last - first + 1, module_,
                              window_, v_.update);
@@ -346,7 +346,7 @@ class Dispatcher {
       return bad;
     }
     if (ErrorNumber bad = CheckLength({line[1], line[2], line[3]}); bad != 0) return bad;
-    OpenLogIfAsked();
+    if (ErrorNumber err = OpenLogIfAsked(); err != 0) return err;
     Reads(line[1]);
     starts_.splitByCoordinateFile(module_, window_, line[1], 0, line[2], line[3], 0, 0, 0, 1,
                                   v_.overwrite, v_.update);
@@ -363,7 +363,7 @@ class Dispatcher {
       return bad;
     }
     if (ErrorNumber bad = CheckLength({line[1], line[2]}); bad != 0) return bad;
-    OpenLogIfAsked();
+    if (ErrorNumber err = OpenLogIfAsked(); err != 0) return err;
     Reads(line[1]);
     starts_.splitByCoordinateFile(module_, window_, line[1], 0, "", line[2], 0, 0, 1, 1,
                                   v_.overwrite, v_.update);
@@ -392,6 +392,8 @@ class Dispatcher {
     }
     const char* const* t = tokens_ + *i + 1;
     if (ErrorNumber bad = CheckLength({t[0], t[1], t[2], t[3], t[4], t[5]}); bad != 0) return bad;
+    // A status log given before the group is open before its watched folder starts.
+    if (ErrorNumber err = OpenLogIfAsked(); err != 0) return err;
     const ErrorNumber result =
         starts_.watchedFolder(module_, window_, t[0], t[3], t[1], t[2], t[4], t[5],
                               WatchModeCoordinateFile, v_.noSubfolder, 1, v_.watchNaming,
@@ -437,10 +439,17 @@ class Dispatcher {
     return 0;
   }
 
-  void OpenLogIfAsked() {
-    if (v_.log.empty()) return;
+  // The status log of -h, once: one that cannot be opened ends the run before anything is
+  // made (reported, naming the log with the system's reason), since every report of the run
+  // would be lost.
+  ErrorNumber OpenLogIfAsked() {
+    if (v_.log.empty() || logOpened_) return 0;
     gSilentMode.store(1);
-    OpenStatusLog(v_.log.c_str());
+    {
+      const ReportThreadFileScope named(kTextStatusLogLabel, v_.log.c_str());
+      if (ErrorNumber err = OpenStatusLog(v_.log.c_str()); err != 0) return err;
+    }
+    logOpened_ = true;
     const struct tm now = PlatformLocalTime();
     char head[120];
     std::snprintf(head, sizeof head, "VORN Quorvex status log\r\n%ld/%ld/%ld %.2ld:%.2ld:%.2ld\r\n",
@@ -448,10 +457,11 @@ class Dispatcher {
                   static_cast<long>(now.tm_year + 1900), static_cast<long>(now.tm_hour),
                   static_cast<long>(now.tm_min), static_cast<long>(now.tm_sec));
     WriteStatusLog(head);
+    return 0;
   }
 
   ErrorNumber Act() {
-    OpenLogIfAsked();
+    if (ErrorNumber err = OpenLogIfAsked(); err != 0) return err;
     const char* in = v_.input.c_str();
     const char* out = v_.output.c_str();
     if (v_.highLevel > 0) {
@@ -496,8 +506,8 @@ class Dispatcher {
     }
     if (v_.chunk < 1) {
       if (v_.firstPage >= 1) {
-        // No output name is a command line that cannot work, not a file that failed.
-        if (ErrorNumber bad = Need("o"); bad != 0) return bad;
+        // No input or output name is a command line that cannot work, not a file that failed.
+        if (ErrorNumber bad = Need("io"); bad != 0) return bad;
         if (PageRangeOutputIsFolder(out)) return Bad(kTextRangeNeedsFileName, out);
         Reads(in);
         starts_.extractPageRange(in, v_.share, out, v_.firstPage - 1,
@@ -532,6 +542,7 @@ class Dispatcher {
   CliStartTable starts_;
   Values v_;
   std::vector<const char*> afterWatched_;  // modifiers read after the last -wc group
+  bool logOpened_ = false;
 };
 
 }  // namespace
@@ -557,6 +568,11 @@ int CliIsQuietToken(const char* token) {
 
 void AppendInputNameToOutputFolder(std::string* output, const std::string& input) {
   if (output->empty()) return;
+  // "." and ".." name folders as a trailing separator does: as the start of a name they would
+  // make hidden files (".1.pdf").
+  const size_t lastCut = output->find_last_of("\\/");
+  const std::string lastPart = lastCut == std::string::npos ? *output : output->substr(lastCut + 1);
+  if (lastPart == "." || lastPart == "..") output->push_back('/');
   const char last = output->back();
   if (last != '\\' && last != '/') return;
   const size_t cut = input.find_last_of("\\/");

@@ -127,9 +127,9 @@ TEST_F(SwitchesTest, PrecedenceChoosesOneActionWithPagesFromZero) {
        "control a.pdf share=0 ctl.txt [] del=1 append=1 update=0"},
       {{"-w", "-k", "1", "-i", "in", "-o", "out", "-b", "b", "-d", "d", "-e", "e", "-ow", "-ns"},
        "watch (null) busy=b in=in out=out done=d error=e mode=301 nosub=1 1 naming=2 update=0"},
-      // -r without -i starts with an empty input; -m 0-0 starts no bookmark split.
-      {{"-r", "2-5", "-m", "0-0", "-o", "p.pdf"},
-       "range [] share=0 p.pdf first=1 count=4 update=0"},
+      // -m 0-0 starts no bookmark split.
+      {{"-r", "2-5", "-m", "0-0", "-i", "a.pdf", "-o", "p.pdf"},
+       "range [a.pdf] share=0 p.pdf first=1 count=4 update=0"},
       {{"-r", "2-5", "-k", "1", "-i", "a.pdf", "-o", "out/"},
        "pages out/a_ a.pdf share=0 digits=0 first=1 append=1 over=0 update=0"},
       {{"-pa", "7", "-i", "a.pdf", "-o", "p.txt"}, "parse a.pdf share=0 p.txt page=6"},
@@ -169,6 +169,13 @@ TEST_F(SwitchesTest, OutputFolderGetsTheInputsName) {
       {"out/", "notes.txt", "out/notes.txt"},
       {"out/frag", "a.pdf", "out/frag"},
       {"", "a.pdf", ""},
+      // "." and ".." are folders, never the start of a hidden name.
+      {".", "dir/a.pdf", "./a_"},
+      {"..", "a.pdf", "../a_"},
+      {"out/.", "a.pdf", "out/./a_"},
+      {"out\\..", "a.pdf", "out\\../a_"},
+      {"out/.x", "a.pdf", "out/.x"},
+      {"...", "a.pdf", "..."},
   };
   for (const Case& c : cases) {
     std::string output = c.output;
@@ -324,7 +331,9 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
       {{"-h", longValue, "-i", "a.pdf"}, "command line value is too long (at most 559 bytes)  -h"},
       {{"-m", "1-2"}, "Must specify -i flag"},
       {{"-m", "1-2", "-i", "a"}, "Must specify -o flag"},
-      // A page range needs a file to write, named or given empty.
+      // A page range needs a file to read and a file to write, named or given empty.
+      {{"-r", "2-5", "-o", "p.pdf"}, "Must specify -i flag"},
+      {{"-r", "2-5", "-i", "", "-o", "p.pdf"}, "Must specify -i flag"},
       {{"-r", "2-5", "-i", "a.pdf"}, "Must specify -o flag"},
       {{"-r", "2-5", "-i", "a.pdf", "-o", ""}, "Must specify -o flag"},
       {{"-w", "-k", "1", "-i", "a", "-o", "b"}, "Must specify -b flag"},
@@ -390,7 +399,7 @@ TEST_F(SwitchesTest, TellsTheInputOfTheActionItStarted) {
       {{"-i", "a.pdf", "-o", "t.txt", "-pa", "1"}, "a.pdf"},
       {{"-i", "a.pdf", "-o", "out/", "-x", "r.crd"}, "a.pdf"},
       {{"-r", "1-2", "-i", "a.pdf", "-o", "b.pdf"}, "a.pdf"},
-      {{"-r", "1-2", "-o", "b.pdf"}, ""},
+      {{"-r", "1-2", "-o", "b.pdf"}, "(none)"},  // refused: no -i
       {{"-s", "s.pdf", "b.pdf", "1-2"}, "s.pdf"},
       {{"-t", "t.pdf", "r.crd", "out"}, "t.pdf"},
       {{"-xx", "x.pdf", "out"}, "x.pdf"},
