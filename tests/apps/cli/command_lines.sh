@@ -159,12 +159,12 @@ run levels 105 "bookmark levels are inverted (first number cannot be bigger than
 run bad-range 105 "Bad page range" -r x
 run s-inverted 105 "Bad page range (second number must not be smaller than first number)." -s a b 5-2
 run s-outdated 105 "This outdated -s flag must be followed by input filename" -s a b
-run s-extra 105 "The outdated -s flag takes nothing after its page range (for other switches use -i in.pdf -o out.pdf -r A-B)  more.pdf" -s "$geo" part.pdf 12-20 more.pdf
+run s-extra 105 "The outdated -s flag takes nothing after its page range (for other switches use -i $geo -o part.pdf -r 12-20)  more.pdf" -s "$geo" part.pdf 12-20 more.pdf
 [ ! -e "$run/part.pdf" ] || fail "s-extra: wrote part.pdf"
 # The whole-line forms take no switch but -h: the refusal names the -i/-o form that takes it.
-run s-update 105 "The outdated -s flag is a whole command line and takes no switch but -h: for -ne write -ne -i in.pdf -o out.pdf -r A-B  -ne" -ne -s "$geo" part.pdf 12-20
+run s-update 105 "The outdated -s flag is a whole command line and takes no switch but -h: for -ne write -ne -i $geo -o part.pdf -r 12-20  -ne" -ne -s "$geo" part.pdf 12-20
 [ ! -e "$run/part.pdf" ] || fail "s-update: wrote part.pdf"
-run t-replace 105 "for -de write -de -i in.pdf -o out/ -x rules.crd  -de" -de -t "$geo" rules.crd out/
+run t-replace 105 "for -de write -de -i $geo -o out/ -x rules.crd  -de" -de -t "$geo" rules.crd out/
 run xx-replace 105 "a paper-size split cannot replace files or run in update mode, and has no -i/-o form  -de" -de -xx "$geo" out/
 [ -z "$(ls "$run/out")" ] || fail "xx-replace: wrote into out"
 run t-short 105 "-T flag is missing some parameters.  It expects -t sourcepath coordinatefilepath destpath." -t a b

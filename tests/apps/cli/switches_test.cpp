@@ -268,12 +268,13 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
       {{"-s", "a", "b"}, "This outdated -s flag must be followed by input filename, output "
                          "filename, and page range"},
       // The form and its range are right: what follows them is named.
-      {{"-s", "in.pdf", "out.pdf", "12-20", "more.pdf", "-h", "log"},
+      // The advice names the user's own files and range.
+      {{"-s", "book.pdf", "part.pdf", "12-20", "more.pdf", "-h", "log"},
        "The outdated -s flag takes nothing after its page range (for other switches use -i "
-       "in.pdf -o out.pdf -r A-B)  more.pdf"},
-      {{"-t", "in.pdf", "r.crd", "out/", "/dev/x"},
+       "book.pdf -o part.pdf -r 12-20)  more.pdf"},
+      {{"-t", "book.pdf", "r.crd", "out dir/", "/dev/x"},
        "The -t flag takes nothing after its destination folder (for other switches use -i "
-       "in.pdf -o out/ -x rules.crd)  /dev/x"},
+       "book.pdf -o 'out dir/' -x r.crd)  /dev/x"},
       {{"-t", "a", "b"}, "-T flag is missing some parameters.  It expects -t sourcepath "
                          "coordinatefilepath destpath."},
       {{"-xx", "a"}, "-XX flag is missing some parameters.  It expects -XX sourcepath "
@@ -281,26 +282,27 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
       {{"-xx", "a", "b", "c"}, "The -xx flag takes nothing after its destination folder  c"},
       // The whole-line forms take no switch but -h: one given before them or after their values
       // is named, with the -i/-o form that takes it.
-      {{"-ne", "-s", "in.pdf", "out.pdf", "12-20"},
+      {{"-ne", "-s", "book.pdf", "part.pdf", "12-20"},
        "The outdated -s flag is a whole command line and takes no switch but -h: for -ne write "
-       "-ne -i in.pdf -o out.pdf -r A-B  -ne"},
-      {{"-s", "in.pdf", "out.pdf", "12-20", "-SH"},
-       "for -sh write -sh -i in.pdf -o out.pdf -r A-B  -SH"},
-      {{"-s", "in.pdf", "out.pdf", "x", "-ne"}, "for -ne write -ne -i in.pdf -o out.pdf"},
-      {{"-de", "-s", "in.pdf", "out.pdf", "1-2"},
-       "a page range replaces its file only in update mode: write -ne -i in.pdf -o out.pdf -r "
-       "A-B  -de"},
+       "-ne -i book.pdf -o part.pdf -r 12-20  -ne"},
+      {{"-s", "book.pdf", "it's.pdf", "12-20", "-SH"},
+       "for -sh write -sh -i book.pdf -o 'it'\\''s.pdf' -r 12-20  -SH"},
+      // A range that does not read, and values not given, stay placeholders.
+      {{"-s", "in.pdf", "out.pdf", "x", "-ne"}, "for -ne write -ne -i in.pdf -o out.pdf -r A-B"},
+      {{"-de", "-s", "book.pdf", "part.pdf", "1-2"},
+       "a page range replaces its file only in update mode: write -ne -i book.pdf -o part.pdf -r "
+       "1-2  -de"},
       {{"-s", "in.pdf", "out.pdf", "1-2", "-n", "3"},
-       "(-i in.pdf -o out.pdf -r A-B takes -ne and -sh)  -n"},
-      {{"-de", "-t", "in.pdf", "r.crd", "out/"},
+       "(-i in.pdf -o out.pdf -r 1-2 takes -ne and -sh)  -n"},
+      {{"-de", "-t", "book.pdf", "r.crd", "out/"},
        "The -t flag is a whole command line and takes no switch but -h: for -de write -de -i "
-       "in.pdf -o out/ -x rules.crd  -de"},
+       "book.pdf -o out/ -x r.crd  -de"},
       {{"-t", "in.pdf", "r.crd", "out/", "/de", "-h", "log"},
-       "for -de write -de -i in.pdf -o out/ -x rules.crd  /de"},
-      {{"-h", "log", "-n", "3", "-t", "in.pdf", "r.crd", "out/"},
-       "for -n write -n N -i in.pdf -o out/ -x rules.crd  -n"},
+       "for -de write -de -i in.pdf -o out/ -x r.crd  /de"},
+      {{"-h", "log", "-n", "3", "-t", "in.pdf", "-rules.crd", "out/"},
+       "for -n write -n N -i in.pdf -o out/ -x ./-rules.crd  -n"},
       {{"-ow", "-t", "in.pdf", "r.crd"},
-       "(-i in.pdf -o out/ -x rules.crd takes -de, -ne, -sh, -n and -f)  -ow"},
+       "(-i in.pdf -o out/ -x r.crd takes -de, -ne, -sh, -n and -f)  -ow"},
       {{"-de", "-xx", "in.pdf", "out/"},
        "The -xx flag is a whole command line and takes no switch but -h: a paper-size split "
        "cannot replace files or run in update mode, and has no -i/-o form  -de"},
