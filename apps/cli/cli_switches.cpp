@@ -1,5 +1,6 @@
 #include "apps/cli/cli_switches.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -10,6 +11,7 @@
 #include "apps/cli/cli_starts.h"
 #include "engine/split/page_range.h"
 #include "pdflib/errors/report.h"
+#include "pdflib/util/util.h"
 #include "platform/sys/clock.h"
 
 namespace {
@@ -74,9 +76,36 @@ bool LooksLikeSwitch(const char* token) {
   return LookUp(token) != Sw::kNone;
 }
 
+// The -i/-o form of the whole command line -s or -t, with the user's own names (values: the
+// tokens after the form, as far as they go) where the line gives them.
+std::string IoForm(Sw form, const std::vector<const char*>& values) {
+  auto value = [&values](size_t i, const char* otherwise) {
+    return i < values.size() ? ShellWord(values[i]) : std::string(otherwise);
+  };
+  if (form == Sw::kS) {
+    // A range that does not read is no advice.
+    int32_t first = 0, last = 0;
+    const bool range = values.size() > 2 && CliScanNumbers(values[2], &first, &last) == 2;
+    return "-i " + value(0, "in.pdf") + " -o " + value(1, "out.pdf") + " -r " +
+           (range ? value(2, "") : std::string("A-B"));
+  }
+  return "-i " + value(0, "in.pdf") + " -o " + value(2, "out/") + " -x " + value(1, "rules.crd");
+}
+
+// The values that follow the form at line[at], up to the first token that is a switch.
+std::vector<const char*> FormValues(const std::vector<const char*>& line, size_t at,
+                                    size_t count) {
+  std::vector<const char*> values;
+  for (size_t i = at + 1; i < line.size() && values.size() < count; ++i) {
+    if (LooksLikeSwitch(line[i])) break;
+    values.push_back(line[i]);
+  }
+  return values;
+}
+
 // -s, -t and -xx are whole command lines that take no switch but -h: what to tell the user who
 // gave them another one (given), with the -i/-o form that takes it.
-std::string WholeLineSwitchText(Sw form, Sw given) {
+std::string WholeLineSwitchText(Sw form, Sw given, const std::vector<const char*>& values) {
   if (form == Sw::kXx) {
     return "The -xx flag is a whole command line and takes no switch but -h: a paper-size split "
            "cannot replace files or run in update mode, and has no -i/-o form";
@@ -93,7 +122,7 @@ std::string WholeLineSwitchText(Sw form, Sw given) {
   const bool range = form == Sw::kS;
   const std::string head = std::string(range ? "The outdated -s flag" : "The -t flag") +
                            " is a whole command line and takes no switch but -h";
-  const std::string io = range ? "-i in.pdf -o out.pdf -r A-B" : "-i in.pdf -o out/ -x rules.crd";
+  const std::string io = IoForm(form, values);
   if (range && given == Sw::kDe) {
     return head + "; a page range replaces its file only in update mode: write -ne " + io;
   }
@@ -286,11 +315,19 @@ class Dispatcher {
 
   // The form stands first of the whole line, with its values after it. When the form and all its
   // values are there, what follows them is what is wrong, and is named.
-  ErrorNumber FormLine(int at, size_t size, const char* missing, const char* extra,
+  // extra says so; with ioForm, followed by the -i/-o form that takes other switches.
+  ErrorNumber FormLine(int at, size_t size, const char* missing, const char* extra, bool ioForm,
                        std::vector<const char*>* line) {
     if (ErrorNumber bad = WholeLine(line); bad != 0) return bad;
     if (ErrorNumber bad = SwitchWithWholeLine(at, size, *line); bad != 0) return bad;
-    if (line->size() > size && (*line)[0] == tokens_[at]) return Bad(extra, (*line)[size]);
+    if (line->size() > size && (*line)[0] == tokens_[at]) {
+      std::string text = extra;
+      if (ioForm) {
+        text += " (for other switches use " +
+                IoForm(LookUp(tokens_[at]), FormValues(*line, 0, size - 1)) + ")";
+      }
+      return Bad(text.c_str(), (*line)[size]);
+    }
     if (line->size() != size || (*line)[0] != tokens_[at]) return Bad(missing, "");
     return 0;
   }
@@ -305,7 +342,11 @@ class Dispatcher {
       given = line[size];
     }
     if (given == nullptr) return 0;
-    return Bad(WholeLineSwitchText(LookUp(tokens_[at]), LookUp(given)).c_str(), given);
+    const auto form = std::find(line.begin(), line.end(), tokens_[at]);
+    const std::vector<const char*> values =
+        form == line.end() ? std::vector<const char*>{}
+                           : FormValues(line, static_cast<size_t>(form - line.begin()), size - 1);
+    return Bad(WholeLineSwitchText(LookUp(tokens_[at]), LookUp(given), values).c_str(), given);
   }
 
   ErrorNumber PageRangeAtOnce(int at) {
@@ -315,8 +356,10 @@ class Dispatcher {
     int32_t first = 0, last = 0;
     // The form and its page range are right: what follows the range is what is wrong.
     if (line.size() > 4 && line[0] == tokens_[at] && CliScanNumbers(line[3], &first, &last) == 2) {
-      return Bad("The outdated -s flag takes nothing after its page range (for other switches "
-                 "use -i in.pdf -o out.pdf -r A-B)", line[4]);
+      const std::string text = "The outdated -s flag takes nothing after its page range (for "
+                               "other switches use " + IoForm(Sw::kS, FormValues(line, 0, 3)) +
+                               ")";
+      return Bad(text.c_str(), line[4]);
     }
     if (line.size() != 4 || line[0] != tokens_[at]) {
       return Bad("Bad or missing page range.  This outdated -s flag must be followed by input "
@@ -329,7 +372,7 @@ class Dispatcher {
     }
     if (ErrorNumber bad = CheckLength({line[1], line[2]}); bad != 0) return bad;
     if (PageRangeOutputIsFolder(line[2])) return Bad(kTextRangeNeedsFileName, line[2]);
-    OpenLogIfAsked();
+    if (ErrorNumber err = OpenLogIfAsked(); err != 0) return err;
     Reads(line[1]);
     starts_.extractPageRange(line[1], v_.share, line[2], first - 1, last - first + 1, module_,
                              window_, v_.update);
@@ -340,13 +383,13 @@ class Dispatcher {
     std::vector<const char*> line;
     if (ErrorNumber bad = FormLine(at, 4, "-T flag is missing some parameters.  It expects -t "
                                    "sourcepath coordinatefilepath destpath.",
-                                   "The -t flag takes nothing after its destination folder (for "
-                                   "other switches use -i in.pdf -o out/ -x rules.crd)", &line);
+                                   "The -t flag takes nothing after its destination folder",
+                                   true, &line);
         bad != 0) {
       return bad;
     }
     if (ErrorNumber bad = CheckLength({line[1], line[2], line[3]}); bad != 0) return bad;
-    OpenLogIfAsked();
+    if (ErrorNumber err = OpenLogIfAsked(); err != 0) return err;
     Reads(line[1]);
     starts_.splitByCoordinateFile(module_, window_, line[1], 0, line[2], line[3], 0, 0, 0, 1,
                                   v_.overwrite, v_.update);
@@ -358,12 +401,12 @@ class Dispatcher {
     if (ErrorNumber bad = FormLine(at, 3, "-XX flag is missing some parameters.  It expects -XX "
                                    "sourcepath destfolderpath.",
                                    "The -xx flag takes nothing after its destination folder",
-                                   &line);
+                                   false, &line);
         bad != 0) {
       return bad;
     }
     if (ErrorNumber bad = CheckLength({line[1], line[2]}); bad != 0) return bad;
-    OpenLogIfAsked();
+    if (ErrorNumber err = OpenLogIfAsked(); err != 0) return err;
     Reads(line[1]);
     starts_.splitByCoordinateFile(module_, window_, line[1], 0, "", line[2], 0, 0, 1, 1,
                                   v_.overwrite, v_.update);
@@ -392,6 +435,8 @@ class Dispatcher {
     }
     const char* const* t = tokens_ + *i + 1;
     if (ErrorNumber bad = CheckLength({t[0], t[1], t[2], t[3], t[4], t[5]}); bad != 0) return bad;
+    // A status log given before the group is open before its watched folder starts.
+    if (ErrorNumber err = OpenLogIfAsked(); err != 0) return err;
     const ErrorNumber result =
         starts_.watchedFolder(module_, window_, t[0], t[3], t[1], t[2], t[4], t[5],
                               WatchModeCoordinateFile, v_.noSubfolder, 1, v_.watchNaming,
@@ -437,10 +482,17 @@ class Dispatcher {
     return 0;
   }
 
-  void OpenLogIfAsked() {
-    if (v_.log.empty()) return;
+  // The status log of -h, once: one that cannot be opened ends the run before anything is
+  // made (reported, naming the log with the system's reason), since every report of the run
+  // would be lost.
+  ErrorNumber OpenLogIfAsked() {
+    if (v_.log.empty() || logOpened_) return 0;
     gSilentMode.store(1);
-    OpenStatusLog(v_.log.c_str());
+    {
+      const ReportThreadFileScope named(kTextStatusLogLabel, v_.log.c_str());
+      if (ErrorNumber err = OpenStatusLog(v_.log.c_str()); err != 0) return err;
+    }
+    logOpened_ = true;
     const struct tm now = PlatformLocalTime();
     char head[120];
     std::snprintf(head, sizeof head, "VORN Quorvex status log\r\n%ld/%ld/%ld %.2ld:%.2ld:%.2ld\r\n",
@@ -448,10 +500,11 @@ class Dispatcher {
                   static_cast<long>(now.tm_year + 1900), static_cast<long>(now.tm_hour),
                   static_cast<long>(now.tm_min), static_cast<long>(now.tm_sec));
     WriteStatusLog(head);
+    return 0;
   }
 
   ErrorNumber Act() {
-    OpenLogIfAsked();
+    if (ErrorNumber err = OpenLogIfAsked(); err != 0) return err;
     const char* in = v_.input.c_str();
     const char* out = v_.output.c_str();
     if (v_.highLevel > 0) {
@@ -496,8 +549,8 @@ class Dispatcher {
     }
     if (v_.chunk < 1) {
       if (v_.firstPage >= 1) {
-        // No output name is a command line that cannot work, not a file that failed.
-        if (ErrorNumber bad = Need("o"); bad != 0) return bad;
+        // No input or output name is a command line that cannot work, not a file that failed.
+        if (ErrorNumber bad = Need("io"); bad != 0) return bad;
         if (PageRangeOutputIsFolder(out)) return Bad(kTextRangeNeedsFileName, out);
         Reads(in);
         starts_.extractPageRange(in, v_.share, out, v_.firstPage - 1,
@@ -532,6 +585,7 @@ class Dispatcher {
   CliStartTable starts_;
   Values v_;
   std::vector<const char*> afterWatched_;  // modifiers read after the last -wc group
+  bool logOpened_ = false;
 };
 
 }  // namespace
@@ -557,6 +611,11 @@ int CliIsQuietToken(const char* token) {
 
 void AppendInputNameToOutputFolder(std::string* output, const std::string& input) {
   if (output->empty()) return;
+  // "." and ".." name folders as a trailing separator does: as the start of a name they would
+  // make hidden files (".1.pdf").
+  const size_t lastCut = output->find_last_of("\\/");
+  const std::string lastPart = lastCut == std::string::npos ? *output : output->substr(lastCut + 1);
+  if (lastPart == "." || lastPart == "..") output->push_back('/');
   const char last = output->back();
   if (last != '\\' && last != '/') return;
   const size_t cut = input.find_last_of("\\/");

@@ -21,8 +21,9 @@ inline constexpr int kCliMaxTokens = 499;
 ErrorNumber ParseCommandLineSwitches(const char* const* tokens, int count, UIModule module,
                                      UIWindow window, std::string* inputOut = nullptr);
 
-// For "-k 1": an output ending in '\' or '/' gets the input's file name (after its last '\' or
-// '/'), whose ".pdf" (any case) becomes "_". Other outputs stay as they are.
+// For "-k 1": an output ending in '\' or '/', or in a last component "." or ".." (which gets a
+// '/' first), gets the input's file name (after its last '\' or '/'), whose ".pdf" (any case)
+// becomes "_". Other outputs stay as they are.
 void AppendInputNameToOutputFolder(std::string* output, const std::string& input);
 
 // "%ld" and "%ld-%ld" without the locale: the count of numbers read (as the C scanner counts).

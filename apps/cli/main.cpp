@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   // First of all, so that every thread inherits it and a signal at any moment from here on is
   // taken alike: pending until the program's watch takes it.
   BlockEndSignals();
+  IgnoreFileSizeSignal();
   std::vector<std::string> tokens;
   for (int i = 1; i < argc; ++i) tokens.emplace_back(argv[i]);
   // Asked for help or the version, the program only prints: no window, no dialog, no log.
@@ -63,10 +64,11 @@ int main(int argc, char** argv) {
     // the file that failed (the input the run was reading, unless the failure named another
     // one, such as a control file that cannot be opened, with the system's reason), so that a
     // script's log tells which and why.
-    std::fprintf(stderr, "%s\n", CliLastLine(result, input).c_str());
+    // The pointer at --help comes first: the last line is the one with the number.
     if (result == kErrBadCommandLine || result == kErrTooManyTokens) {
       std::fputs("quorvexcl: 'quorvexcl --help' lists the switches\n", stderr);
     }
+    std::fprintf(stderr, "%s\n", CliLastLine(result, input).c_str());
   }
   return CliExitStatus(result);
 }

@@ -65,3 +65,5 @@ void EndSignalWatch::Watch() {
     }
   }
 }
+
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }

@@ -45,3 +45,8 @@ class EndSignalWatch {
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
+
+// A write past the file-size limit (ulimit -f) fails with EFBIG instead of killing the program
+// with SIGXFSZ: the failure is then reported with the file's name and its cut-short file
+// removed. Every program that writes files calls it first of all.
+void IgnoreFileSizeSignal();

@@ -29,6 +29,7 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   // First of all: a signal at any moment from here on is taken alike.
   BlockEndSignals();
+  IgnoreFileSizeSignal();
   if (AnswerStandardQuestion(argc, argv, "quorvexgui",
                              [] { return std::string(kUsage) + UsageUserGuideLine(); })) {
     return 0;

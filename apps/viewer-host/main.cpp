@@ -74,6 +74,8 @@ void WriteDisplayList(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Coordinate files are written: a file-size limit fails the write, it does not kill.
+  IgnoreFileSizeSignal();
   VHCommandLine line;
   std::string error;
   if (!VHParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &line, &error)) {

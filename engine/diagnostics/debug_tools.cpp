@@ -117,27 +117,34 @@ void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
   // The output's folder is made when missing, as the text extraction makes its file's.
   if (err == 0) err = TextOutputMakeFolder(job->outputPath);
   if (err == 0) err = TextOutputOpen(job->outputPath, job->inputPath, &output);
-  if (err == 0) {
-    JobProgressShowStatus(job, status);
-    dsPage page = nullptr;
-    err = DSAcquirePage(source.document, job->firstPage, &page);
-    if (err == 0) err = writer(page, source.document, output);
-    // A lookup that fails half-way still hands back its record.
-    if (page != nullptr) {
-      const ErrorNumber released = DSReleasePage(page);
-      if (err == 0) err = released;
+  {
+    // A write that fails names the text file, and its cut-short text goes.
+    const ReportWritingScope writing(job->outputPath);
+    if (err == 0) {
+      JobProgressShowStatus(job, status);
+      dsPage page = nullptr;
+      err = DSAcquirePage(source.document, job->firstPage, &page);
+      if (err == 0) err = writer(page, source.document, output);
+      // A lookup that fails half-way still hands back its record.
+      if (page != nullptr) {
+        const ErrorNumber released = DSReleasePage(page);
+        if (err == 0) err = released;
+      }
+      if (err != 0) {
+        // Past the end of a tree that claims more pages than it holds the lookup said so.
+        // A write that failed has said why.
+        if (!writing.Failed() && !DSPageTreeEndsAt(source.document, job->firstPage)) {
+          REPORT_ERROR(err);
+        }
+      } else {
+        JobProgressShowNumber(job, kJobItemPagesDone, job->firstPage + 1);
+        SplitJobCheckPauseStop(job);
+      }
     }
-    if (err != 0) {
-      // Past the end of a tree that claims more pages than it holds the lookup said so.
-      if (!DSPageTreeEndsAt(source.document, job->firstPage)) REPORT_ERROR(err);
-    } else {
-      JobProgressShowNumber(job, kJobItemPagesDone, job->firstPage + 1);
-      SplitJobCheckPauseStop(job);
-    }
+    Keep(job, err);
+    CloseSource(job, &source, 0);
+    Keep(job, TextOutputFinish(output, job->outputPath, writing, false));
   }
-  Keep(job, err);
-  CloseSource(job, &source, 0);
-  Keep(job, TextOutputClose(output));
   // A failure that travelled up without a report (the source's end of file) still reaches
   // the status log and the first error code.
   REPORT_IF_UNREPORTED(job->resultCode.load());

@@ -118,6 +118,8 @@ ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc 
                          FragmentTarget* target, const FragmentSaveTexts& texts) {
   const bool update = job->updateMode == 1;
   const int wide = target->wide;
+  // A write that fails (a full disk) names the fragment, not the temporary file it goes to.
+  const ReportWritingScope writing(PFPathText(target->path, wide).c_str());
   FragmentSweepFolderOnce(target->path, wide);
   ErrorNumber err = 0;
   PFPath heldPath = nullptr;

@@ -179,9 +179,20 @@ int FragmentMakeFoldersQuietly(const std::string& folder, std::string* failedOut
     if (walked.empty() || IsSeparator(walked.back())) continue;
     const std::string system = SystemForm(walked);
     struct stat info {};
-    if (::stat(system.c_str(), &info) == 0) continue;
-    if (errno != ENOENT || (::mkdir(system.c_str(), 0777) != 0 && errno != EEXIST)) {
-      const int error = errno;
+    int error = 0;
+    if (::stat(system.c_str(), &info) != 0) {
+      error = errno;
+      if (error == ENOENT) error = ::mkdir(system.c_str(), 0777) != 0 ? errno : 0;
+      // A dangling link, or a name made meanwhile: what stands there now decides.
+      if (error == EEXIST) error = ::stat(system.c_str(), &info) != 0 ? errno : 0;
+    }
+    // The folder itself must be one (a file there holds no fragments); a file above it makes
+    // the next component's mkdir fail with the system's own reason.
+    const bool isLast = folder.find_first_not_of("/\\", at) == std::string::npos;
+    if (error == 0 && isLast && ::stat(system.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+      error = ENOTDIR;
+    }
+    if (error != 0) {
       if (failedOut != nullptr) *failedOut = walked;
       return error;
     }

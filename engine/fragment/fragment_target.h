@@ -55,8 +55,8 @@ ErrorNumber FragmentMakeOutputFolder(const char* folder);
 // The same with failureText as the report's text.
 ErrorNumber FragmentMakeFolders(const char* folder, const char* failureText);
 // The same without a report: 0, or the errno of the first component that could not be made
-// (failedOut, when given, gets that component's path). A component that exists is taken as it
-// is, a folder or not.
+// (failedOut, when given, gets that component's path). The last component must be a folder
+// (or a link to one): a file there gives ENOTDIR, a dangling link ENOENT.
 int FragmentMakeFoldersQuietly(const std::string& folder, std::string* failedOut);
 // The same for the folder that holds path (its text up to its last separator): for the modes
 // whose output is named by a path or a prefix of fragment paths.

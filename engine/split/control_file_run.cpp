@@ -27,11 +27,23 @@
 
 namespace {
 
-// A line of the control file as read, with its number in the file.
+// A line of the control file as read, with its number in the file and the file's path.
 struct ControlLineText {
   const char* text;
   int64_t number;
+  const char* file;
 };
+
+// Reports a line that cannot be used: what is wrong with it (problem, which names the line) and
+// detail; the program's last line names the control file and the line, with what is wrong.
+void ReportLine(ErrorNumber code, const ControlLineText& line, const char* what,
+                const std::string& problem, const std::string& detail) {
+  const std::string where =
+      std::string(line.file != nullptr ? line.file : "") + ", line " + std::to_string(line.number);
+  const std::string reason = detail.empty() ? std::string(what) : what + (": " + detail);
+  ReportFileErrorDetailed(code, SRC_LINE_FILE, kTextControlFileLabel, where.c_str(),
+                          problem.c_str(), detail.c_str(), reason.c_str());
+}
 
 bool IsSeparator(char ch) { return ch == '/' || ch == '\\'; }
 
@@ -200,8 +212,7 @@ std::string LineProblem(const char* what, const ControlLineText& line) {
 ErrorNumber RefuseLine(ControlLineStatus status, const ControlFileLine& line,
                        const ControlLineText& text, int32_t pageCount) {
   auto report = [&text](ErrorNumber code, const char* what, const std::string& detail) {
-    ReportErrorDetailedAnsi(code, nullptr, SRC_LINE_FILE, LineProblem(what, text).c_str(),
-                            detail.c_str(), nullptr, nullptr, nullptr, nullptr);
+    ReportLine(code, text, what, LineProblem(what, text), detail);
   };
   switch (status) {
     case ControlLineStatus::kMalformed:
@@ -313,11 +324,10 @@ ErrorNumber SplitByControlFileRun(DobDoc source, SBStream controlFile, const cha
       break;
     }
     if (err != 0) break;
-    const ControlLineText text{line, SBLineNumber(controlFile)};
+    const ControlLineText text{line, SBLineNumber(controlFile), job->secondPath};
     if (std::char_traits<char>::length(line) > static_cast<size_t>(kControlFileLineChars)) {
-      const std::string problem = LineProblem("Line of control file is too long", text);
-      ReportErrorDetailedAnsi(kErrControlFileMalformed, nullptr, SRC_LINE_FILE, problem.c_str(),
-                              nullptr, nullptr, nullptr, nullptr, nullptr);
+      constexpr const char* kTooLong = "Line of control file is too long";
+      ReportLine(kErrControlFileMalformed, text, kTooLong, LineProblem(kTooLong, text), "");
       err = kErrUnsuccessful;
       break;
     }

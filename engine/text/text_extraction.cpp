@@ -45,7 +45,7 @@ ErrorNumber FirstPageLines(SplitJob* job, DobDoc document, SBStream output) {
   ErrorNumber err = AcquireParsed(document, job->firstPage, &page);
   if (err != 0) return err;
   err = CPWritePageTextLines(page, output);
-  if (err != 0) REPORT_ERROR(err);
+  REPORT_IF_UNREPORTED(err);  // a write that failed has said why
   const ErrorNumber released = DSReleasePage(page);
   if (err == 0 && released != 0) {
     REPORT_ERROR(released);
@@ -79,7 +79,7 @@ ErrorNumber RangeListings(SplitJob* job, DobDoc document, SBStream output) {
     err = TextOutputWriteWide(output, header);
     if (err == 0) err = CPWriteMarkingObjects(page, output);
     if (err == 0) err = TextOutputWriteWide(output, "\r\n");
-    if (err != 0) REPORT_ERROR(err);
+    REPORT_IF_UNREPORTED(err);  // a write that failed has said why
     const ErrorNumber released = DSReleasePage(page);
     if (err != 0) return err;
     if (released != 0) return REPORT_ERROR(released), released;
@@ -121,11 +121,15 @@ void RunExtraction(SplitJob* job, PagesStep pages) {
   // The text file's folder is made when missing, as a split makes its output folder.
   if (err == 0) err = TextOutputMakeFolder(job->outputPath);
   if (err == 0) err = TextOutputOpen(job->outputPath, job->inputPath, &output);
-  if (err == 0) err = pages(job, source.document, output);
-  keep(err);
-  const ErrorNumber closed = TextSourceClose(&source, 0);
-  if (closed != 0) ReportWarning(closed, SRC_LINE_FILE);
-  keep(TextOutputClose(output));
+  {
+    // A write that fails names the text file, and its cut-short text goes.
+    const ReportWritingScope writing(job->outputPath);
+    if (err == 0) err = pages(job, source.document, output);
+    keep(err);
+    const ErrorNumber closed = TextSourceClose(&source, 0);
+    if (closed != 0) ReportWarning(closed, SRC_LINE_FILE);
+    keep(TextOutputFinish(output, job->outputPath, writing, false));
+  }
   // A failure that travelled up without a report (the source's end of file) still reaches
   // the status log and the first error code.
   REPORT_IF_UNREPORTED(job->resultCode.load());

@@ -109,13 +109,21 @@ ErrorNumber TextOutputOpen(const char* outputPath, const char* sourcePath, SBStr
 ErrorNumber TextOutputClose(SBStream stream) {
   if (stream == nullptr) return 0;
   const ErrorNumber err = SBCloseStream(stream);
-  if (err != 0) REPORT_ERROR(err);
-  return err;
+  return REPORT_IF_UNREPORTED(err);  // a write that failed has said why
 }
 
 ErrorNumber TextOutputDiscard(SBStream stream, const char* outputPath) {
   const ErrorNumber err = TextOutputClose(stream);
   if (stream != nullptr && outputPath != nullptr) PFDeleteFile(outputPath);
+  return err;
+}
+
+ErrorNumber TextOutputFinish(SBStream stream, const char* outputPath,
+                             const ReportWritingScope& writing, bool discard) {
+  const ErrorNumber err = TextOutputClose(stream);
+  if (stream != nullptr && outputPath != nullptr && (discard || writing.Failed())) {
+    PFDeleteFile(outputPath);
+  }
   return err;
 }
 
@@ -128,7 +136,12 @@ ErrorNumber TextSourceOpen(TextSource* source, const char* inputPath, UIWindow d
   source->path = PFCreatePath(inputPath, 0, SRC_LINE_FILE);
   if (source->path == nullptr) return kErrNoMemSmall;
   // Always shared reading, whatever the job's share flag says.
-  ErrorNumber err = PFOpenFile(source->path, &source->file, kPFReadShared, 0);
+  ErrorNumber err = 0;
+  {
+    // A source that cannot be opened is named with the system's reason.
+    const ReportThreadFileScope named(kTextInputLabel, inputPath);
+    err = PFOpenFile(source->path, &source->file, kPFReadShared, 0);
+  }
   if (err != 0) {
     source->file = nullptr;
     return err;

@@ -6,6 +6,7 @@
 
 #include "core/types.h"
 #include "pdflib/object/dob_object.h"
+#include "pdflib/errors/report.h"
 #include "pdflib/file/pf.h"
 
 inline constexpr const char* kTextOutputIsSource =
@@ -29,6 +30,14 @@ ErrorNumber TextOutputClose(SBStream stream);
 // Closes the stream and deletes the file it was opened on: a source that could not be read
 // leaves no empty text file behind. Returns the close's result (reported).
 ErrorNumber TextOutputDiscard(SBStream stream, const char* outputPath);
+
+// The end of a text file written under writing (the scope that names outputPath to the
+// reports of its writes): the stream is closed as by TextOutputClose, and the file is deleted
+// when discard is set (a source that could not be read leaves no empty text file) or when a
+// write or the close failed (a full disk): a text cut short is no text. Returns the close's
+// result.
+ErrorNumber TextOutputFinish(SBStream stream, const char* outputPath,
+                             const ReportWritingScope& writing, bool discard);
 
 // Writes narrow ASCII text as UTF-16LE units.
 ErrorNumber TextOutputWriteWide(SBStream stream, const char* text);

@@ -48,7 +48,12 @@ ErrorNumber OpenAndRun(SplitJob* job, const SplitWorkerMode& mode, WorkerSource*
   source->path = PFCreatePath(job->inputPath, 0, SRC_LINE_FILE);
   if (source->path == nullptr) return kErrNoMemSmall;
   const uint32_t flags = mode.honourShareSource && job->shareSource > 0 ? kPFReadShared : kPFRead;
-  ErrorNumber error = PFOpenFile(source->path, &source->file, flags, 0);
+  ErrorNumber error = 0;
+  {
+    // A source that cannot be opened is named with the system's reason.
+    const ReportThreadFileScope named(kTextInputLabel, job->inputPath);
+    error = PFOpenFile(source->path, &source->file, flags, 0);
+  }
   if (error != 0) {
     source->file = nullptr;
     return error;

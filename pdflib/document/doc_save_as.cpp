@@ -100,6 +100,7 @@ ErrorNumber DobDocSaveAs(DobDoc document, const void* path, int wide) {
   if (path == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   // A missing folder is made; when that fails, creating the file reports why.
   CreateFolderPath(path, wide);
+  const ReportWritingScope writing(PFPathText(path, wide).c_str());
   SaveTarget target;
   ErrorNumber err = SaveTargetPrepare(&target, path, wide);
   if (err == 0) err = WriteToTemp(document, target);

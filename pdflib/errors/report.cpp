@@ -191,12 +191,45 @@ std::string WithSubject(const char* text, const std::string& detail) {
   }
   return detail + (detail.empty() ? "" : "  ") + tSubjectLabel + ": " + tSubjectPath;
 }
+
+std::string LabelledPath(const char* label, const char* path) {
+  return path != nullptr && path[0] != '\0'
+             ? std::string(label != nullptr ? label : "") + ": " + path
+             : std::string();
+}
+
+// The innermost ReportWritingScope of this thread; null when none.
+thread_local ReportWritingScope* tWriting = nullptr;
 }  // namespace
 
 void ReportSetThreadFile(const char* label, const char* path) {
-  tFileInWork = path != nullptr && path[0] != '\0'
-                    ? std::string(label != nullptr ? label : "") + ": " + path
-                    : std::string();
+  tFileInWork = LabelledPath(label, path);
+}
+
+ReportThreadFileScope::ReportThreadFileScope(const char* label, const char* path)
+    : saved_(std::move(tFileInWork)) {
+  tFileInWork = LabelledPath(label, path);
+}
+
+ReportThreadFileScope::~ReportThreadFileScope() { tFileInWork = std::move(saved_); }
+
+ReportWritingScope::ReportWritingScope(const char* path)
+    : path_(path != nullptr ? path : ""), outer_(tWriting) {
+  tWriting = this;
+}
+
+ReportWritingScope::~ReportWritingScope() { tWriting = outer_; }
+
+int ReportWriteFailure(ErrorNumber code, int32_t line, const char* sourcePath,
+                       const char* reason) {
+  ReportWritingScope* writing = tWriting;
+  if (writing != nullptr) writing->failed_ = true;
+  if (writing == nullptr || writing->path_.empty()) {
+    return ReportErrorDetailedAnsi(code, nullptr, line, sourcePath, reason, "", nullptr, nullptr,
+                                   nullptr, nullptr);
+  }
+  return ReportFileError(code, line, sourcePath, kTextOutputLabel, writing->path_.c_str(), reason,
+                         reason);
 }
 
 std::string GetFirstErrorFile() {
@@ -216,11 +249,18 @@ std::string GetFirstErrorRefusal() {
 
 int ReportFileError(ErrorNumber code, int32_t line, const char* sourcePath, const char* label,
                     const char* path, const char* text, const char* reason) {
+  return ReportFileErrorDetailed(code, line, sourcePath, label, path, text, path, reason);
+}
+
+int ReportFileErrorDetailed(ErrorNumber code, int32_t line, const char* sourcePath,
+                            const char* label, const char* path, const char* text,
+                            const char* detail, const char* reason) {
   const char* shownPath = path != nullptr ? path : "";
   const InWork file(&tFileInWork, std::string(label != nullptr ? label : "") + ": " + shownPath);
   const InWork why(&tReasonInWork, reason != nullptr ? reason : "");
-  return ReportErrorDetailedAnsi(code, nullptr, line, sourcePath, text, shownPath, nullptr,
-                                 nullptr, nullptr, nullptr);
+  return ReportErrorDetailedAnsi(code, nullptr, line, sourcePath, text,
+                                 detail != nullptr ? detail : "", nullptr, nullptr, nullptr,
+                                 nullptr);
 }
 
 int ReportRefusal(ErrorNumber code, int32_t line, const char* sourcePath, const char* refused,

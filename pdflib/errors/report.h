@@ -42,16 +42,49 @@ void ReportSetThreadSubject(const char* label, const char* path);
 // "<label>: <path>", so that a program's last line names the file that failed. A null or empty
 // path names nothing again.
 void ReportSetThreadFile(const char* label, const char* path);
-// Names the file as above while it lives; its end names nothing again.
+// Names the file as above while it lives; its end names again what was named before it.
 class ReportThreadFileScope {
  public:
-  ReportThreadFileScope(const char* label, const char* path) { ReportSetThreadFile(label, path); }
-  ~ReportThreadFileScope() { ReportSetThreadFile(nullptr, nullptr); }
+  ReportThreadFileScope(const char* label, const char* path);
+  ~ReportThreadFileScope();
   ReportThreadFileScope(const ReportThreadFileScope&) = delete;
   ReportThreadFileScope& operator=(const ReportThreadFileScope&) = delete;
+
+ private:
+  std::string saved_;
 };
 // How an output (folder, file or prefix) that cannot be made is named as the file that failed.
 inline constexpr const char* kTextOutputLabel = "output";
+// How a source that cannot be opened (missing, a folder, unreadable) is named.
+inline constexpr const char* kTextInputLabel = "input";
+// How the status log (-h) is named when it cannot be opened.
+inline constexpr const char* kTextStatusLogLabel = "status log";
+
+// While a scope of this class lives on a thread, that thread writes the output at path (a
+// fragment under its final name, whatever temporary name its bytes go to first; a text file):
+// a write or close that fails (ReportWriteFailure) names it as the file that failed, with the
+// system's reason. Other reports meanwhile (a source read while the output is written) name
+// nothing of it. Scopes nest; the end of one names again the output named before it.
+class ReportWritingScope {
+ public:
+  explicit ReportWritingScope(const char* path);
+  ~ReportWritingScope();
+  ReportWritingScope(const ReportWritingScope&) = delete;
+  ReportWritingScope& operator=(const ReportWritingScope&) = delete;
+  // True once a write or close failed while this scope was the innermost one: what was written
+  // is cut short.
+  bool Failed() const { return failed_; }
+
+ private:
+  friend int ReportWriteFailure(ErrorNumber, int32_t, const char*, const char*);
+  std::string path_;
+  ReportWritingScope* outer_;
+  bool failed_ = false;
+};
+// A write, flush or close of a file that the system failed: reported with the system's reason
+// (strerror's words) as its text, and the output of this thread's ReportWritingScope as the file
+// that failed.
+int ReportWriteFailure(ErrorNumber code, int32_t line, const char* sourcePath, const char* reason);
 // What the report that set the first error code kept (above); "" when its thread named none.
 std::string GetFirstErrorFile();
 // The system's reason that report gave for that file (the file layer's report text, or the
@@ -64,6 +97,10 @@ std::string GetFirstErrorRefusal();
 // program's last line names "<label>: <path>" and the system's reason (strerror's words).
 int ReportFileError(ErrorNumber code, int32_t line, const char* sourcePath, const char* label,
                     const char* path, const char* text, const char* reason);
+// The same with a detail of its own in place of the path (a line of the file, say).
+int ReportFileErrorDetailed(ErrorNumber code, int32_t line, const char* sourcePath,
+                            const char* label, const char* path, const char* text,
+                            const char* detail, const char* reason);
 // A report of something the library does not do: when it sets the first error code, the
 // program's last line says what was refused in place of the number's text ("Not implemented
 // yet." says nothing of what).

@@ -221,8 +221,12 @@ ErrorNumber PFWriteUnreported(PFFile file, int32_t count, const void* buffer) {
   while (left > 0) {
     const ssize_t written = ::write(file->fd, bytes, left);
     if (written < 0 && errno == EINTR) continue;
-    // A write that fails or makes no progress must never pass for a complete one.
-    if (written <= 0) return kErrIO;
+    // A write that fails or makes no progress must never pass for a complete one. errno keeps
+    // the system's reason for the report.
+    if (written <= 0) {
+      if (written == 0) errno = EIO;
+      return kErrIO;
+    }
     bytes += written;
     left -= static_cast<size_t>(written);
   }
@@ -239,7 +243,13 @@ ErrorNumber PFSetAppendOnly(PFFile file) {
 
 ErrorNumber PFWrite(PFFile file, int32_t count, const void* buffer) {
   const ErrorNumber result = PFWriteUnreported(file, count, buffer);
-  if (result != 0) ReportError(result, __LINE__, __FILE__);
+  if (result == kErrIO) {
+    // A full disk or a file-size limit: the system's words say which.
+    const std::string reason = PFSystemMessage(errno, kCreateMessageChars);
+    ReportWriteFailure(result, __LINE__, __FILE__, reason.c_str());
+  } else if (result != 0) {
+    ReportError(result, __LINE__, __FILE__);
+  }
   return result;
 }
 
@@ -308,10 +318,12 @@ ErrorNumber PFCloseFile(PFFile file) {
   if (ErrorNumber result = CheckFile(file, __LINE__)) return result;
   // On Linux the descriptor is gone after close whatever it returns; EINTR is not a failure.
   const bool failed = !file->counting && ::close(file->fd) != 0 && errno != EINTR;
+  const int error = errno;
   file->open = 0;
   MMFreeSmall(file);
   if (failed) {
-    ReportError(kErrIO, __LINE__, __FILE__);
+    // A file system that writes late (a network one) says only here that the disk is full.
+    ReportWriteFailure(kErrIO, __LINE__, __FILE__, PFSystemMessage(error, kCreateMessageChars).c_str());
     return kErrIO;
   }
   return 0;

@@ -125,3 +125,14 @@ const char16_t* WideFindString(const char16_t* text, const char16_t* pattern) {
     if (*p == 0) return nullptr;
   }
 }
+
+std::string ShellWord(const std::string& path) {
+  std::string word = !path.empty() && path[0] == '-' ? "./" + path : path;
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789_./+,:@%=-") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char ch : word) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return quoted + "'";
+}

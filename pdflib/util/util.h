@@ -38,6 +38,9 @@ int GetParentFolder(const void* path, void* folderOut, int wide);
 int CreateFolderPath(const void* path, int wide);
 void StripTrailingSeparator(char* path);
 void CutToParentFolder(char* path);
+// The path as one word of a shell command in advice: kept when it is plain, else in single
+// quotes; a relative path that begins with '-' gets "./" so that it is not taken for an option.
+std::string ShellWord(const std::string& path);
 
 // Length of a zero-terminated text of either width, in characters.
 template <typename Char>

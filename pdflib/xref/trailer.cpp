@@ -9,25 +9,13 @@
 #include "pdflib/object/dob.h"
 #include "pdflib/parser/parser.h"
 #include "pdflib/stream/sb.h"
+#include "pdflib/util/util.h"
 #include "pdflib/xref/xref_read.h"
 
 namespace {
 
 // The file being opened, as its opener named it; empty when none did.
 thread_local std::string tSourceName;
-
-// The name as one shell word: kept when it is plain, else in single quotes; a relative name that
-// begins with '-' gets "./" so that qpdf does not take it for an option.
-std::string ShellWord(const std::string& name) {
-  std::string word = !name.empty() && name[0] == '-' ? "./" + name : name;
-  const bool plain = !word.empty() && word.find_first_not_of(
-                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                          "0123456789_./+,:@%=-") == std::string::npos;
-  if (plain) return word;
-  std::string quoted = "'";
-  for (char ch : word) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return quoted + "'";
-}
 
 const char* XRefStreamRefusal(const std::string& dict) {
   return dict.find("/Encrypt") != dict.npos ? kTextEncryptedXRefStream : kTextXRefStream;

@@ -265,7 +265,7 @@ EXPECTED = {
         Outcome(0, CRD_WATCHED_IN_OUT, with_outlines("out/book", True), watched=("in", "done")),
     # Whole command lines take no switch but -h: the refusal names the form that takes it.
     "quorvexcl -ne -s in.pdf out.pdf 3-5":
-        Outcome(105, says("write -ne -i in.pdf -o out.pdf -r A-B"), made_nothing),
+        Outcome(105, says("write -ne -i in.pdf -o out.pdf -r 3-5"), made_nothing),
     "quorvexcl -de -t in.pdf rules.crd out/":
         Outcome(105, says("write -de -i in.pdf -o out/ -x rules.crd"), made_nothing),
     "quorvexcl --help": Outcome(0, prints("Actions:"), prints("Modifiers:")),

@@ -73,8 +73,9 @@ const char* const kCliPathLimit = "Paths have at most 259 bytes.";
 const char* const kCliExitStatus =
     "0, or the first error number's low 8 bits (403 gives 147); a bad command line is 105. The "
     "whole number is in the status log and in the last line of standard error, which names the "
-    "file that failed (the input the run was reading, or a control file that cannot be opened), "
-    "as in `quorvexcl: error 403: IO Error (input: in.pdf)`. A stopped split is 104: Ctrl+C or "
+    "file that failed with the system's reason: the input, a control file (with the line), the "
+    "coordinate file, the output or the status log, as in `quorvexcl: error 403: IO Error "
+    "(output: out/in_7.pdf): No space left on device`. A stopped split is 104: Ctrl+C or "
     "SIGTERM stops it cleanly, its finished fragments kept (with `-ne` a stop during the "
     "navigation update lets it finish when it ends within about a second); a second publishes "
     "at once the fragments `-ne` still holds, without the jumps not yet updated; a third ends "

@@ -331,7 +331,8 @@ TEST_F(CliRunTest, AJobThatEndsBeforeTheLoopRunsEndsTheProgramWithoutWaiting) {
     ErrorNumber result = 1;
     // A thread of its own, which has no message queue yet, as the program's quiet run has none.
     std::thread run([&] {
-      result = CliRun({"-h", dir.File("quiet.log"), "-r", "1-2", "-o", dir.File("out.pdf")},
+      result = CliRun({"-h", dir.File("quiet.log"), "-r", "1-2", "-i", dir.File("in.pdf"), "-o",
+                       dir.File("out.pdf")},
                       CliOptions{});
     });
     run.join();

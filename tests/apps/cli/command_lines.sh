@@ -86,9 +86,20 @@ grep -qxE 'quorvexcl \(VORN PDF Quorvex\) [0-9]+\.[0-9]+(\.[0-9]+)?' stdout && [
 [ ! -s stderr ] || fail "--version: standard error: $(head -c 200 stderr)"
 [ "$(ls)" = "$(printf 'stderr\nstdout')" ] || fail "--version: it also made $(ls | tr '\n' ' ')"
 cd "$work"
+# "." and ".." name folders, as a trailing slash does: never hidden files such as ".1.pdf".
+six="$corpus/imagemagick-6-pages.pdf"
+for output in . .. out/. out/..; do
+  run "dot-output $output" 0 - -i "$six" -o "$output" -k 1
+  folder="$run/$output"
+  [ "$(cd "$folder" && ls -A | grep -c '^imagemagick-6-pages_[1-6]\.pdf$')" -eq 6 ] ||
+    fail "dot-output $output: not 6 pages in $output: $(ls -A "$folder" | tr '\n' ' ')"
+  [ -z "$(find "$work/dot-output $output"/.. -maxdepth 3 -name '.*.pdf')" ] ||
+    fail "dot-output $output: hidden files $(find "$work/dot-output $output"/.. -maxdepth 3 -name '.*.pdf')"
+  rm -f "$folder"/imagemagick-6-pages_*.pdf
+done
 # The last line gives the whole number and the input the run was reading.
 run missing-input 147 "missing.pdf" -i missing.pdf -o out/ -k 1
-[ "$(tail -1 "$run/stderr")" = "quorvexcl: error 403: IO Error (input: missing.pdf)" ] ||
+[ "$(tail -1 "$run/stderr")" = "quorvexcl: error 403: IO Error (input: missing.pdf): No such file or directory" ] ||
   fail "missing-input: last line '$(tail -1 "$run/stderr")'"
 grep -qF "error 403" "$run/stderr" || fail "missing-input: full number 403 not on standard error"
 # An output folder that is not there yet is made, in every mode.
@@ -148,12 +159,12 @@ run levels 105 "bookmark levels are inverted (first number cannot be bigger than
 run bad-range 105 "Bad page range" -r x
 run s-inverted 105 "Bad page range (second number must not be smaller than first number)." -s a b 5-2
 run s-outdated 105 "This outdated -s flag must be followed by input filename" -s a b
-run s-extra 105 "The outdated -s flag takes nothing after its page range (for other switches use -i in.pdf -o out.pdf -r A-B)  more.pdf" -s "$geo" part.pdf 12-20 more.pdf
+run s-extra 105 "The outdated -s flag takes nothing after its page range (for other switches use -i $geo -o part.pdf -r 12-20)  more.pdf" -s "$geo" part.pdf 12-20 more.pdf
 [ ! -e "$run/part.pdf" ] || fail "s-extra: wrote part.pdf"
 # The whole-line forms take no switch but -h: the refusal names the -i/-o form that takes it.
-run s-update 105 "The outdated -s flag is a whole command line and takes no switch but -h: for -ne write -ne -i in.pdf -o out.pdf -r A-B  -ne" -ne -s "$geo" part.pdf 12-20
+run s-update 105 "The outdated -s flag is a whole command line and takes no switch but -h: for -ne write -ne -i $geo -o part.pdf -r 12-20  -ne" -ne -s "$geo" part.pdf 12-20
 [ ! -e "$run/part.pdf" ] || fail "s-update: wrote part.pdf"
-run t-replace 105 "for -de write -de -i in.pdf -o out/ -x rules.crd  -de" -de -t "$geo" rules.crd out/
+run t-replace 105 "for -de write -de -i $geo -o out/ -x rules.crd  -de" -de -t "$geo" rules.crd out/
 run xx-replace 105 "a paper-size split cannot replace files or run in update mode, and has no -i/-o form  -de" -de -xx "$geo" out/
 [ -z "$(ls "$run/out")" ] || fail "xx-replace: wrote into out"
 run t-short 105 "-T flag is missing some parameters.  It expects -t sourcepath coordinatefilepath destpath." -t a b
@@ -177,9 +188,11 @@ grep -q '^done splitting with coordinate file:' "$run/run.log" || fail "paper-qu
 run range-quiet 0 - -h run.log -s "$geo" part.pdf 3-5
 [ "$(qpdf --show-npages "$run/part.pdf" 2>/dev/null)" = 3 ] || fail "range-quiet: part.pdf"
 starts_with "$run/run.log" $'VORN Quorvex status log\r\n' || fail "range-quiet: no log"
-# A bad command line names no input.
+# A bad command line names no input; its number is on the last line, after the pointer at --help.
 run s-bad 105 "Bad page range  x" -s "$geo" part.pdf x
-[ "$(tail -2 "$run/stderr" | head -1)" = "quorvexcl: error 105: Bad command line." ] ||
+[ "$(tail -1 "$run/stderr")" = "quorvexcl: error 105: Bad command line." ] ||
+  fail "s-bad: '$(tail -1 "$run/stderr")'"
+[ "$(tail -2 "$run/stderr" | head -1)" = "quorvexcl: 'quorvexcl --help' lists the switches" ] ||
   fail "s-bad: '$(tail -2 "$run/stderr" | head -1)'"
 run log-alone 105 "no action switches were given" -h log
 grep -q "no action switches were given" "$run/log" || fail "log-alone: the report is not in the log"

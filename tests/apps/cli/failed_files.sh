@@ -14,10 +14,19 @@ xref="$fixtures/refused-xref-stream.pdf"
 . "$(dirname "$0")/script_setup.sh"
 
 # Every run starts in a folder holding a folder, a file and a link whose name needs quoting.
+# Also a file where a control file's subfolder would go, a link that leads nowhere, a coordinate
+# file and control files.
 prepare() {
   mkdir -p "$run/existing-folder"
   printf 'keep' >"$run/afile"
+  printf 'keep' >"$run/existing-folder/blocker"
   ln -s "$xref" "$run/it's here.pdf"
+  ln -s nowhere "$run/dangling"
+  printf 'splitontextchange 60 720 400 690\r\n' >"$run/change.crd"
+  printf '1-2\tone.pdf\n' >"$run/lines.txt"
+  printf '1-2\tblocker/one.pdf\n' >"$run/blocked.txt"
+  printf 'x\tbad.pdf\n' >"$run/bad-line.txt"
+  printf '\n200-300\tbeyond.pdf\n' >"$run/beyond.txt"
 }
 
 # run NAME NUMBER LAST-LINE TEXT ARGS...: the status is NUMBER's low byte (255 when that is 0),
@@ -79,6 +88,55 @@ run text-folder-not-made 410 \
   -i "$geo" -o afile/sub/t.txt -ex
 run existing-output 419 "quorvexcl: error 419: File already exists (output: afile): File exists" \
   "Tried to create a file that already exists  afile" -i "$geo" -o afile -r 1-2
+# A status log that cannot be opened ends the run before anything is made.
+run log-missing-folder 403 \
+  "quorvexcl: error 403: IO Error (status log: no/such/run.log): No such file or directory" - \
+  -h no/such/run.log -i "$geo" -o out/ -k 1
+run log-is-folder 403 "quorvexcl: error 403: IO Error (status log: existing-folder): Is a directory" \
+  - -i "$geo" -o out/ -m 1-1 -h existing-folder
+run log-whole-line 403 \
+  "quorvexcl: error 403: IO Error (status log: no/such/run.log): No such file or directory" - \
+  -xx "$geo" out/ -h no/such/run.log
+# An output folder that is a file, or a link that leads nowhere, in every mode that takes one.
+notdir="quorvexcl: error 410: Directory could not be created. (output: afile): Not a directory"
+gone="quorvexcl: error 410: Directory could not be created. (output: dangling): No such file or directory"
+for args in "-m 1-1" "-x change.crd" "-c lines.txt"; do
+  # shellcheck disable=SC2086
+  run "folder-is-file ${args}" 410 "$notdir" - -i "$geo" -o afile $args
+  # shellcheck disable=SC2086
+  run "folder-is-dangling ${args}" 410 "$gone" - -i "$geo" -o dangling $args
+done
+run folder-is-file-xx 410 "$notdir" - -xx "$geo" afile
+run folder-is-file-t 410 "$notdir" - -t "$geo" change.crd afile
+run folder-is-file-k 410 "$notdir" - -i "$geo" -o afile/ -k 1
+run folder-is-dangling-k 410 "$gone" - -i "$geo" -o dangling/ -k 1
+# A control file's subfolder with a file in its place; lines that cannot be used name the
+# control file and the line.
+run control-subfolder-blocked 410 \
+  "quorvexcl: error 410: Directory could not be created. (output: existing-folder/blocker): Not a directory" \
+  - -i "$geo" -c blocked.txt -o existing-folder
+run control-bad-line 108 \
+  "quorvexcl: error 108: Control file is malformed. (control file: bad-line.txt, line 1): Page ranges that do not read before the TAB" \
+  $'line 1 "x\tbad.pdf"' -i "$geo" -c bad-line.txt
+run control-beyond 108 \
+  "quorvexcl: error 108: Control file is malformed. (control file: beyond.txt, line 2): Pages outside the document: 200-300 (the document has 117 pages)" \
+  - -i "$geo" -c beyond.txt
+# A page range without an input is a bad command line.
+run range-no-input 105 "quorvexcl: error 105: Bad command line." "Must specify -i flag" \
+  -o x.pdf -r 1-2
+# An input that cannot be read gives the system's reason.
+run input-is-folder 403 "quorvexcl: error 403: IO Error (input: existing-folder): Is a directory" - \
+  -i existing-folder -o out/ -k 1
+run input-is-folder-ex 403 \
+  "quorvexcl: error 403: IO Error (input: existing-folder): Is a directory" - \
+  -i existing-folder -o t.txt -ex
+if [ "$(id -u)" -ne 0 ]; then
+  # Root reads any file.
+  cp "$geo" "$work/unreadable.pdf" && chmod 000 "$work/unreadable.pdf"
+  run input-unreadable 403 \
+    "quorvexcl: error 403: IO Error (input: $work/unreadable.pdf): Permission denied" - \
+    -i "$work/unreadable.pdf" -o out/ -m 1-1
+fi
 # A page range past the end names the document's page count.
 run range-past-end 11006 \
   "quorvexcl: error 11006: Page is not in range of input pages. (input: $geo)" \

@@ -127,9 +127,9 @@ TEST_F(SwitchesTest, PrecedenceChoosesOneActionWithPagesFromZero) {
        "control a.pdf share=0 ctl.txt [] del=1 append=1 update=0"},
       {{"-w", "-k", "1", "-i", "in", "-o", "out", "-b", "b", "-d", "d", "-e", "e", "-ow", "-ns"},
        "watch (null) busy=b in=in out=out done=d error=e mode=301 nosub=1 1 naming=2 update=0"},
-      // -r without -i starts with an empty input; -m 0-0 starts no bookmark split.
-      {{"-r", "2-5", "-m", "0-0", "-o", "p.pdf"},
-       "range [] share=0 p.pdf first=1 count=4 update=0"},
+      // -m 0-0 starts no bookmark split.
+      {{"-r", "2-5", "-m", "0-0", "-i", "a.pdf", "-o", "p.pdf"},
+       "range [a.pdf] share=0 p.pdf first=1 count=4 update=0"},
       {{"-r", "2-5", "-k", "1", "-i", "a.pdf", "-o", "out/"},
        "pages out/a_ a.pdf share=0 digits=0 first=1 append=1 over=0 update=0"},
       {{"-pa", "7", "-i", "a.pdf", "-o", "p.txt"}, "parse a.pdf share=0 p.txt page=6"},
@@ -169,6 +169,13 @@ TEST_F(SwitchesTest, OutputFolderGetsTheInputsName) {
       {"out/", "notes.txt", "out/notes.txt"},
       {"out/frag", "a.pdf", "out/frag"},
       {"", "a.pdf", ""},
+      // "." and ".." are folders, never the start of a hidden name.
+      {".", "dir/a.pdf", "./a_"},
+      {"..", "a.pdf", "../a_"},
+      {"out/.", "a.pdf", "out/./a_"},
+      {"out\\..", "a.pdf", "out\\../a_"},
+      {"out/.x", "a.pdf", "out/.x"},
+      {"...", "a.pdf", "..."},
   };
   for (const Case& c : cases) {
     std::string output = c.output;
@@ -261,12 +268,13 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
       {{"-s", "a", "b"}, "This outdated -s flag must be followed by input filename, output "
                          "filename, and page range"},
       // The form and its range are right: what follows them is named.
-      {{"-s", "in.pdf", "out.pdf", "12-20", "more.pdf", "-h", "log"},
+      // The advice names the user's own files and range.
+      {{"-s", "book.pdf", "part.pdf", "12-20", "more.pdf", "-h", "log"},
        "The outdated -s flag takes nothing after its page range (for other switches use -i "
-       "in.pdf -o out.pdf -r A-B)  more.pdf"},
-      {{"-t", "in.pdf", "r.crd", "out/", "/dev/x"},
+       "book.pdf -o part.pdf -r 12-20)  more.pdf"},
+      {{"-t", "book.pdf", "r.crd", "out dir/", "/dev/x"},
        "The -t flag takes nothing after its destination folder (for other switches use -i "
-       "in.pdf -o out/ -x rules.crd)  /dev/x"},
+       "book.pdf -o 'out dir/' -x r.crd)  /dev/x"},
       {{"-t", "a", "b"}, "-T flag is missing some parameters.  It expects -t sourcepath "
                          "coordinatefilepath destpath."},
       {{"-xx", "a"}, "-XX flag is missing some parameters.  It expects -XX sourcepath "
@@ -274,26 +282,27 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
       {{"-xx", "a", "b", "c"}, "The -xx flag takes nothing after its destination folder  c"},
       // The whole-line forms take no switch but -h: one given before them or after their values
       // is named, with the -i/-o form that takes it.
-      {{"-ne", "-s", "in.pdf", "out.pdf", "12-20"},
+      {{"-ne", "-s", "book.pdf", "part.pdf", "12-20"},
        "The outdated -s flag is a whole command line and takes no switch but -h: for -ne write "
-       "-ne -i in.pdf -o out.pdf -r A-B  -ne"},
-      {{"-s", "in.pdf", "out.pdf", "12-20", "-SH"},
-       "for -sh write -sh -i in.pdf -o out.pdf -r A-B  -SH"},
-      {{"-s", "in.pdf", "out.pdf", "x", "-ne"}, "for -ne write -ne -i in.pdf -o out.pdf"},
-      {{"-de", "-s", "in.pdf", "out.pdf", "1-2"},
-       "a page range replaces its file only in update mode: write -ne -i in.pdf -o out.pdf -r "
-       "A-B  -de"},
+       "-ne -i book.pdf -o part.pdf -r 12-20  -ne"},
+      {{"-s", "book.pdf", "it's.pdf", "12-20", "-SH"},
+       "for -sh write -sh -i book.pdf -o 'it'\\''s.pdf' -r 12-20  -SH"},
+      // A range that does not read, and values not given, stay placeholders.
+      {{"-s", "in.pdf", "out.pdf", "x", "-ne"}, "for -ne write -ne -i in.pdf -o out.pdf -r A-B"},
+      {{"-de", "-s", "book.pdf", "part.pdf", "1-2"},
+       "a page range replaces its file only in update mode: write -ne -i book.pdf -o part.pdf -r "
+       "1-2  -de"},
       {{"-s", "in.pdf", "out.pdf", "1-2", "-n", "3"},
-       "(-i in.pdf -o out.pdf -r A-B takes -ne and -sh)  -n"},
-      {{"-de", "-t", "in.pdf", "r.crd", "out/"},
+       "(-i in.pdf -o out.pdf -r 1-2 takes -ne and -sh)  -n"},
+      {{"-de", "-t", "book.pdf", "r.crd", "out/"},
        "The -t flag is a whole command line and takes no switch but -h: for -de write -de -i "
-       "in.pdf -o out/ -x rules.crd  -de"},
+       "book.pdf -o out/ -x r.crd  -de"},
       {{"-t", "in.pdf", "r.crd", "out/", "/de", "-h", "log"},
-       "for -de write -de -i in.pdf -o out/ -x rules.crd  /de"},
-      {{"-h", "log", "-n", "3", "-t", "in.pdf", "r.crd", "out/"},
-       "for -n write -n N -i in.pdf -o out/ -x rules.crd  -n"},
+       "for -de write -de -i in.pdf -o out/ -x r.crd  /de"},
+      {{"-h", "log", "-n", "3", "-t", "in.pdf", "-rules.crd", "out/"},
+       "for -n write -n N -i in.pdf -o out/ -x ./-rules.crd  -n"},
       {{"-ow", "-t", "in.pdf", "r.crd"},
-       "(-i in.pdf -o out/ -x rules.crd takes -de, -ne, -sh, -n and -f)  -ow"},
+       "(-i in.pdf -o out/ -x r.crd takes -de, -ne, -sh, -n and -f)  -ow"},
       {{"-de", "-xx", "in.pdf", "out/"},
        "The -xx flag is a whole command line and takes no switch but -h: a paper-size split "
        "cannot replace files or run in update mode, and has no -i/-o form  -de"},
@@ -324,7 +333,9 @@ TEST_F(SwitchesTest, CommandLineErrorsAreReportedAs105AndStartNothing) {
       {{"-h", longValue, "-i", "a.pdf"}, "command line value is too long (at most 559 bytes)  -h"},
       {{"-m", "1-2"}, "Must specify -i flag"},
       {{"-m", "1-2", "-i", "a"}, "Must specify -o flag"},
-      // A page range needs a file to write, named or given empty.
+      // A page range needs a file to read and a file to write, named or given empty.
+      {{"-r", "2-5", "-o", "p.pdf"}, "Must specify -i flag"},
+      {{"-r", "2-5", "-i", "", "-o", "p.pdf"}, "Must specify -i flag"},
       {{"-r", "2-5", "-i", "a.pdf"}, "Must specify -o flag"},
       {{"-r", "2-5", "-i", "a.pdf", "-o", ""}, "Must specify -o flag"},
       {{"-w", "-k", "1", "-i", "a", "-o", "b"}, "Must specify -b flag"},
@@ -390,7 +401,7 @@ TEST_F(SwitchesTest, TellsTheInputOfTheActionItStarted) {
       {{"-i", "a.pdf", "-o", "t.txt", "-pa", "1"}, "a.pdf"},
       {{"-i", "a.pdf", "-o", "out/", "-x", "r.crd"}, "a.pdf"},
       {{"-r", "1-2", "-i", "a.pdf", "-o", "b.pdf"}, "a.pdf"},
-      {{"-r", "1-2", "-o", "b.pdf"}, ""},
+      {{"-r", "1-2", "-o", "b.pdf"}, "(none)"},  // refused: no -i
       {{"-s", "s.pdf", "b.pdf", "1-2"}, "s.pdf"},
       {{"-t", "t.pdf", "r.crd", "out"}, "t.pdf"},
       {{"-xx", "x.pdf", "out"}, "x.pdf"},

@@ -67,12 +67,15 @@ TEST_F(ControlFileTest, AFailureIsReportedOnceAndNamesTheFileThatFailed) {
     std::string failedFile;          // what the first error names besides the input ("" none)
   };
   const Case cases[] = {
-      {"malformed line", sourcePath_, {"1\tok.pdf", "x\tbad.pdf"}, kErrControlFileMalformed, ""},
-      {"pages outside", sourcePath_, {"4\tbeyond.pdf"}, kErrControlFileMalformed, ""},
+      {"malformed line", sourcePath_, {"1\tok.pdf", "x\tbad.pdf"}, kErrControlFileMalformed,
+       "control file: " + Work() + "/control.txt, line 2"},
+      {"pages outside", sourcePath_, {"4\tbeyond.pdf"}, kErrControlFileMalformed,
+       "control file: " + Work() + "/control.txt, line 1"},
       {"line too long", sourcePath_, {std::string(800000, '1') + "\tlong.pdf"},
-       kErrControlFileMalformed, ""},
+       kErrControlFileMalformed, "control file: " + Work() + "/control.txt, line 1"},
       {"missing control file", sourcePath_, {}, kErrIO, "control file: " + missing},
-      {"missing source", Work() + "/missing.pdf", {"1\tok.pdf"}, kErrIO, ""},
+      {"missing source", Work() + "/missing.pdf", {"1\tok.pdf"}, kErrIO,
+       "input: " + Work() + "/missing.pdf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -203,6 +203,76 @@ TEST(ReportTest, TheFirstErrorKeepsTheReasonOrWhatWasRefused) {
   gFirstErrorCode.store(first);
 }
 
+// A write that fails names the output being written, with the system's reason, whatever the
+// thread reads meanwhile; a failure that is not a write names nothing of it. Scopes nest: the
+// end of one names the outer one's output again, and the one that saw the failure knows.
+TEST(ReportTest, AFailedWriteNamesTheOutputBeingWritten) {
+  SilentModeScope silent(1);
+  StatusLogCapture log;
+  const uint32_t first = gFirstErrorCode.exchange(0);
+  struct Case {
+    const char* name;
+    std::function<bool()> report;  // true when the scope that saw the write failure knew it
+    std::string file, reason;
+  };
+  const Case cases[] = {
+      {"write",
+       [] {
+         const ReportWritingScope writing("out/a.pdf");
+         ReportWriteFailure(403, 1, "pf.cpp", "No space left on device");
+         return writing.Failed();
+       },
+       "output: out/a.pdf", "No space left on device"},
+      {"read meanwhile",
+       [] {
+         const ReportWritingScope writing("out/a.pdf");
+         ReportError(418, 2, "pf.cpp");
+         return !writing.Failed();
+       },
+       "", ""},
+      {"nested, then the outer again",
+       [] {
+         const ReportWritingScope outer("t.txt");
+         bool innerFailed = false;
+         {
+           const ReportWritingScope inner("out/b.pdf");
+           gFirstErrorCode.store(0);
+           ReportWriteFailure(403, 3, "pf.cpp", "File too large");
+           innerFailed = inner.Failed();
+         }
+         gFirstErrorCode.store(0);
+         ReportWriteFailure(403, 4, "pf.cpp", "No space left on device");
+         return innerFailed && outer.Failed();
+       },
+       "output: t.txt", "No space left on device"},
+      {"no scope", [] { ReportWriteFailure(403, 5, "pf.cpp", "Input/output error"); return true; },
+       "", ""},
+      // A file named around a nested scope is named again once the inner one ends.
+      {"file scopes nest",
+       [] {
+         const ReportThreadFileScope control("control file", "list.txt");
+         { const ReportThreadFileScope input("input", "in.pdf"); }
+         ReportErrorDetailedAnsi(403, nullptr, 6, "pf.cpp", "Is a directory", "", nullptr,
+                                 nullptr, nullptr, nullptr);
+         return true;
+       },
+       "control file: list.txt", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gFirstErrorCode.store(0);
+    bool knew = false;
+    std::thread([&] { knew = c.report(); }).join();
+    EXPECT_TRUE(knew);
+    EXPECT_EQ(GetFirstErrorFile(), c.file);
+    EXPECT_EQ(GetFirstErrorReason(), c.reason);
+  }
+  // The report says the reason, with the output as its detail.
+  EXPECT_NE(log.Content().find("No space left on device  out/a.pdf"), std::string::npos)
+      << log.Content();
+  gFirstErrorCode.store(first);
+}
+
 TEST(ReportTest, LongSourceNameIsCutNotOverflowed) {
   SilentModeScope silent(1);
   StatusLogCapture log;
