@@ -3,9 +3,11 @@
 // kept for the next paint, and their memory stays within the cap.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/ui/qt/viewer/page_tiles.h"
@@ -15,6 +17,26 @@ namespace viewer_page_tiles_qt_test {
 
 QString Corpus(const char* name) {
   return QString::fromUtf8(QUORVEX_CORPUS_DIR) + "/" + QString::fromUtf8(name);
+}
+
+// A one-page PDF of the media box's size (points) that draws `content`.
+QByteArray OnePage(const char* width, const char* height, const QByteArray& content) {
+  const QByteArray objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray(width) + " " + QByteArray(height) +
+          "] /Contents 4 0 R >>",
+      "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+          "\nendstream"};
+  QByteArray pdf = "%PDF-1.4\n";
+  QByteArray xref = "xref\n0 5\n0000000000 65535 f \n";
+  for (int i = 0; i < 4; ++i) {
+    xref += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+    pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const qsizetype start = pdf.size();
+  return pdf + xref + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" +
+         QByteArray::number(start) + "\n%%EOF\n";
 }
 
 // The page drawn whole by the renderer, on white, as the view showed it before it had tiles.
@@ -132,6 +154,54 @@ TEST(ViewerPageTilesQt, OnlyTheAreaIsDrawnAndItsTilesAreKeptWithinTheCap) {
   Drawn(tiles, pdf, 1, size, view);
   Drawn(tiles, pdf, 0, size * 2, view);
   EXPECT_EQ(tiles.renders(), 12 + 10 * 3 + 9 + 9);
+}
+
+// Hairlines (and lines a few pixels wide) that cross the tiles' edges on a page whose size is no
+// whole number of points (A4), the usual case: on both sides of every edge the tiles show each
+// line as the page drawn in one piece shows it, its anti-aliasing too.
+TEST(ViewerPageTilesQt, LinesAcrossTileEdgesLookAsDrawnInOnePiece) {
+  QByteArray content = "0 0 0 RG ";
+  for (const char* width : {"0", "0.7"}) {
+    content += QByteArray(width) + " w ";
+    for (int k = 1; k < 12; ++k) {
+      const QByteArray across = QByteArray::number(k * 70.37 + 0.29 * k, 'f', 3);
+      content += "0 " + across + " m 595.276 " + across + " l S ";  // across the upright edges
+      content += across + " 0 m " + across + " 841.89 l S ";        // across the level edges
+    }
+    content += "3 5 m 590 838 l S 590 3 m 7 830 l S ";  // slanting across both
+  }
+  QBuffer file;
+  file.setData(OnePage("595.276", "841.89", content));
+  file.open(QIODevice::ReadOnly);
+  QPdfDocument pdf;
+  pdf.load(&file);
+  ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
+  for (const double zoom : {3.0, 4.0, 5.5}) {
+    SCOPED_TRACE(zoom);
+    const QSize size = (pdf.pagePointSize(0) * zoom).toSize();
+    ASSERT_GT(static_cast<qint64>(size.width()) * size.height(), PageTiles::kWholePagePixels);
+    PageTiles tiles;
+    const QImage tiled = Drawn(tiles, pdf, 0, size, QRect(QPoint(0, 0), size));
+    const QImage whole = WholeOnWhite(pdf, 0, size);
+    // The two columns (rows) on each side of every tile edge, against the page in one piece.
+    int worst = 0;
+    qint64 ink = 0;
+    for (int edge = PageTiles::kTile; edge < std::max(size.width(), size.height());
+         edge += PageTiles::kTile) {
+      for (int near = edge - 2; near < edge + 2; ++near) {
+        for (int along = 0; along < std::max(size.width(), size.height()); ++along) {
+          for (const QPoint p : {QPoint(near, along), QPoint(along, near)}) {
+            if (p.x() >= size.width() || p.y() >= size.height()) continue;
+            const int drawn = qGray(tiled.pixel(p)), expected = qGray(whole.pixel(p));
+            worst = std::max(worst, std::abs(drawn - expected));
+            ink += expected < 255;
+          }
+        }
+      }
+    }
+    EXPECT_GT(ink, 1000);  // the lines do cross the edges
+    EXPECT_LE(worst, 8);
+  }
 }
 
 }  // namespace viewer_page_tiles_qt_test

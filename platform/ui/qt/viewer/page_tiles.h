@@ -20,6 +20,8 @@ class PageTiles {
   static constexpr qint64 kWholePagePixels = 4 * 1024 * 1024;
   static constexpr int kTile = 512;
   static constexpr qint64 kCapBytes = 64 * 1024 * 1024;
+  // Drawn before a tile's left and top edges, then cut away (see Render).
+  static constexpr int kMargin = 64;
 
   explicit PageTiles(qint64 capBytes = kCapBytes) : cap_(capBytes) {}
 
