@@ -11,32 +11,13 @@
 #include <cstdlib>
 
 #include "platform/ui/qt/viewer/page_tiles.h"
+#include "tests/qt/one_page_pdf.h"
 
 namespace qttest {
 namespace viewer_page_tiles_qt_test {
 
 QString Corpus(const char* name) {
   return QString::fromUtf8(QUORVEX_CORPUS_DIR) + "/" + QString::fromUtf8(name);
-}
-
-// A one-page PDF of the media box's size (points) that draws `content`.
-QByteArray OnePage(const char* width, const char* height, const QByteArray& content) {
-  const QByteArray objects[] = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray(width) + " " + QByteArray(height) +
-          "] /Contents 4 0 R >>",
-      "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
-          "\nendstream"};
-  QByteArray pdf = "%PDF-1.4\n";
-  QByteArray xref = "xref\n0 5\n0000000000 65535 f \n";
-  for (int i = 0; i < 4; ++i) {
-    xref += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
-    pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const qsizetype start = pdf.size();
-  return pdf + xref + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" +
-         QByteArray::number(start) + "\n%%EOF\n";
 }
 
 // The page drawn whole by the renderer, on white, as the view showed it before it had tiles.
@@ -129,7 +110,7 @@ TEST(ViewerPageTilesQt, OnlyTheAreaIsDrawnAndItsTilesAreKeptWithinTheCap) {
   ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
   const QSize size = (pdf.pagePointSize(0) * 16.0).toSize();  // 1600 %
   const qint64 tileBytes = qint64(PageTiles::kTile) * PageTiles::kTile * 4;
-  PageTiles tiles(8 * tileBytes);
+  PageTiles tiles(12 * tileBytes);
   // A window's view in the middle of the page, across tile edges: 3 x 3 tiles.
   const QRect view(PageTiles::kTile * 5 + 100, PageTiles::kTile * 9 + 100, 1000, 1000);
   const QImage first = Drawn(tiles, pdf, 0, size, view);
@@ -144,16 +125,34 @@ TEST(ViewerPageTilesQt, OnlyTheAreaIsDrawnAndItsTilesAreKeptWithinTheCap) {
   EXPECT_EQ(tiles.renders(), 9);
   Drawn(tiles, pdf, 0, size, view.translated(0, PageTiles::kTile));
   EXPECT_EQ(tiles.renders(), 12);
-  EXPECT_LE(tiles.bytes(), 12 * tileBytes);
-  // Scrolling on through the page keeps at most the cap, or one paint's tiles past it.
+  EXPECT_EQ(tiles.bytes(), 12 * tileBytes);
+  // Scrolling on through the page keeps at most the cap.
   for (int step = 2; step < 12; ++step) {
     Drawn(tiles, pdf, 0, size, view.translated(0, step * PageTiles::kTile));
-    EXPECT_LE(tiles.bytes(), 8 * tileBytes + 9 * tileBytes);
   }
+  EXPECT_EQ(tiles.peakBytes(), 12 * tileBytes);
   // Another page or another size is another image.
   Drawn(tiles, pdf, 1, size, view);
   Drawn(tiles, pdf, 0, size * 2, view);
   EXPECT_EQ(tiles.renders(), 12 + 10 * 3 + 9 + 9);
+}
+
+// One paint of an area larger than the cap (a page shot of the page at 1600 %, drawn a band of
+// rows at a time) keeps no more than the cap, and draws what a cache without a cap draws.
+TEST(ViewerPageTilesQt, AnAreaLargerThanTheCapKeepsOnlyTheCap) {
+  QPdfDocument pdf;
+  pdf.load(Corpus("pdflatex-4-pages-classic.pdf"));
+  ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
+  const QSize size = (pdf.pagePointSize(0) * 16.0).toSize();
+  const qint64 tileBytes = qint64(PageTiles::kTile) * PageTiles::kTile * 4;
+  PageTiles capped(4 * tileBytes), unbounded(1000 * tileBytes);
+  // Every tile of a band across the whole width (19 tiles), twice (two bands of one tile row).
+  for (const int top : {PageTiles::kTile * 9, PageTiles::kTile * 9 + 256}) {
+    const QRect band(0, top, size.width(), 256);
+    EXPECT_EQ(Drawn(capped, pdf, 0, size, band), Drawn(unbounded, pdf, 0, size, band));
+  }
+  EXPECT_GT(unbounded.bytes(), 18 * tileBytes);  // the band needs far more than the cap
+  EXPECT_LE(capped.peakBytes(), 4 * tileBytes);
 }
 
 // Hairlines (and lines a few pixels wide) that cross the tiles' edges on a page whose size is no
@@ -171,7 +170,7 @@ TEST(ViewerPageTilesQt, LinesAcrossTileEdgesLookAsDrawnInOnePiece) {
     content += "3 5 m 590 838 l S 590 3 m 7 830 l S ";  // slanting across both
   }
   QBuffer file;
-  file.setData(OnePage("595.276", "841.89", content));
+  file.setData(qttest::OnePagePdf("595.276", "841.89", content));
   file.open(QIODevice::ReadOnly);
   QPdfDocument pdf;
   pdf.load(&file);

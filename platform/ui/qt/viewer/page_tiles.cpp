@@ -56,25 +56,24 @@ void PageTiles::Draw(QPainter& painter, QPdfDocument& pdf, const QString& doc, i
   area &= pageRect;
   if (area.isEmpty()) return;
   painter.fillRect(area, Qt::white);
-  int used = 0;
   if (Whole(size)) {
     const QImage& image = Tile(pdf, Key{doc, page, size, QPoint(0, 0)}, pageRect);
-    ++used;
     painter.drawImage(area.topLeft(), image, area);
-  } else {
-    for (int y = area.top() / kTile * kTile; y <= area.bottom(); y += kTile) {
-      for (int x = area.left() / kTile * kTile; x <= area.right(); x += kTile) {
-        const QRect rect = QRect(x, y, kTile, kTile) & pageRect;
-        const QImage& image = Tile(pdf, Key{doc, page, size, rect.topLeft()}, rect);
-        ++used;
-        const QRect part = rect & area;
-        painter.drawImage(part.topLeft(), image, part.translated(-rect.topLeft()));
-      }
+    return;
+  }
+  for (int y = area.top() / kTile * kTile; y <= area.bottom(); y += kTile) {
+    for (int x = area.left() / kTile * kTile; x <= area.right(); x += kTile) {
+      const QRect rect = QRect(x, y, kTile, kTile) & pageRect;
+      const QImage& image = Tile(pdf, Key{doc, page, size, rect.topLeft()}, rect);
+      const QRect part = rect & area;
+      painter.drawImage(part.topLeft(), image, part.translated(-rect.topLeft()));
     }
   }
-  Trim(used);
 }
 
+// The tile from the cache, else drawn and kept. Room is made before a new tile is kept, so the
+// cache never holds more than the cap: an area larger than the cap (a page shot of a large
+// view) is drawn tile by tile, each tile drawn before the next one may push it out.
 const QImage& PageTiles::Tile(QPdfDocument& pdf, const Key& key, QRect rect) {
   const auto found = index_.find(key);
   if (found != index_.end()) {
@@ -83,15 +82,17 @@ const QImage& PageTiles::Tile(QPdfDocument& pdf, const Key& key, QRect rect) {
   }
   QImage image = Render(pdf, key.page, key.size, rect);
   ++renders_;
+  Trim(cap_ - image.sizeInBytes());
   bytes_ += image.sizeInBytes();
+  peak_ = std::max(peak_, bytes_);
   entries_.push_front(Entry{key, std::move(image)});
   index_.insert(key, entries_.begin());
   return entries_.front().image;
 }
 
-// Drops the least recently used tiles until the cap holds, never the `keep` newest (the paint's).
-void PageTiles::Trim(int keep) {
-  while (bytes_ > cap_ && static_cast<int>(entries_.size()) > keep) {
+// Drops the least recently used tiles until at most `room` bytes are kept.
+void PageTiles::Trim(qint64 room) {
+  while (bytes_ > room && !entries_.empty()) {
     bytes_ -= entries_.back().image.sizeInBytes();
     index_.remove(entries_.back().key);
     entries_.pop_back();

@@ -39,6 +39,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/ui/qt/viewer/page_shot.h"
 #include "platform/ui/qt/viewer/page_tiles.h"
 #include "platform/ui/ui_headless.h"
 #ifdef QUORVEX_VIEWER_HAVE_UI_QT
@@ -48,6 +49,10 @@
 #include "platform/viewer/viewer_window.h"
 
 namespace {
+
+// The end a signal asks for, kept until the window's application exists to take it; a scripted
+// run's long steps (a page shot) ask for it as they go.
+std::atomic<bool> gEndAsked{false};
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.c_str()); }
 
@@ -86,6 +91,17 @@ class PageView : public QWidget {
     *y = dragEnd_.y();
     return true;
   }
+
+  // The whole view (page, what is drawn over it, the grey) into a PNG file, a band of rows at a
+  // time: only a band's image and the tiles' cap are in memory, whatever the zoom. A signal's
+  // end stops it between two bands.
+  PageShotEnd Shot(const QString& path, QString* why) {
+    return WritePageShot(
+        path, size(), PageShotBandRows(width(), PageTiles::kTile),
+        [this](QImage& band, QRect rows) { render(&band, QPoint(0, 0), QRegion(rows)); },
+        [] { return gEndAsked.load(); }, why);
+  }
+  const PageTiles& tiles() const { return tiles_; }
 
   void Refresh() {
     items_ = model_.draw ? model_.draw() : std::vector<VwWinDrawItem>{};
@@ -636,8 +652,6 @@ class Window : public QMainWindow {
   bool updatingTabs_ = false;
 };
 
-// The end a signal asks for, kept until the window's application exists to take it.
-std::atomic<bool> gEndAsked{false};
 std::mutex gAppLock;
 QApplication* gApp = nullptr;  // under gAppLock
 
@@ -776,6 +790,7 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
     app.processEvents();
     // Keys sent to the named child, each followed by the status bar's text.
     for (const auto& [child, keyName] : shots.keys) {
+      if (gEndAsked.load()) break;
       QWidget* target = window.NamedChild(child);
       const QKeySequence sequence = QKeySequence::fromString(Text(keyName));
       if (target == nullptr || sequence.isEmpty()) {
@@ -799,8 +814,19 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
     }
     std::fflush(stdout);
     bool saved = true;
-    if (!shots.window.empty()) saved = window.grab().save(Text(shots.window), "PNG") && saved;
-    if (!shots.page.empty()) saved = window.view()->grab().save(Text(shots.page), "PNG") && saved;
+    if (!shots.window.empty() && !gEndAsked.load()) {
+      saved = window.grab().save(Text(shots.window), "PNG") && saved;
+    }
+    if (!shots.page.empty()) {
+      QString why = QStringLiteral("stopped");
+      if (gEndAsked.load() || window.view()->Shot(Text(shots.page), &why) != PageShotEnd::kWritten) {
+        std::fprintf(stderr, "quorvexviewer: %s: the page view was not written: %s\n",
+                     shots.page.c_str(), why.toUtf8().constData());
+        saved = false;
+      }
+    }
+    // Stopped by a signal: what was asked for is not all there.
+    if (gEndAsked.load()) saved = false;
     if (shots.dumpMenus) window.Dump();
     const int sizes = shots.checkSizes ? CheckSizes(model) : 0;
     model.setDragLoop(nullptr);
