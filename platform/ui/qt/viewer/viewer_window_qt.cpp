@@ -376,10 +376,21 @@ class Window : public QMainWindow {
   void RefreshSoon() {
     if (refreshAsked_) return;
     refreshAsked_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-      refreshAsked_ = false;
-      view_->Refresh();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { Settle(); }, Qt::QueuedConnection);
+  }
+
+  // The view laid out for the zoom the keys have set, when a zoom key asked for it: a key taken
+  // before the view was drawn anew (keys typed faster than the window takes them) then scrolls
+  // in the layout of the zoom it follows, as it would had the window kept up.
+  void Settle() {
+    if (!refreshAsked_) return;
+    refreshAsked_ = false;
+    view_->Refresh();
+    // The scroll area shows or hides its scroll bars for the new ranges through a queued call,
+    // and the visible area it leaves changes the view's extent again: taken now, in turn.
+    for (int round = 0; round < 3; ++round) {
+      QCoreApplication::sendPostedEvents(scroll_, QEvent::MetaCall);
+    }
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -396,6 +407,12 @@ class Window : public QMainWindow {
         widget->window() == this) {
       ButtonStates();
       return false;
+    }
+    // What a key, the wheel or a click does to the view follows the zooms taken before it.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel ||
+         event->type() == QEvent::MouseButtonPress) &&
+        widget->window() == this) {
+      Settle();
     }
     if (event->type() != QEvent::KeyPress) return false;
     // Keys of this window's own children only: an open menu or a dialog keeps its keys.
@@ -788,27 +805,39 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
     window.Poll();
     window.view()->Refresh();
     app.processEvents();
-    // Keys sent to the named child, each followed by the status bar's text.
-    for (const auto& [child, keyName] : shots.keys) {
-      if (gEndAsked.load()) break;
+    // Keys sent to the named child, each followed by the status bar's text; or all queued at
+    // once, the text after the last.
+    const auto settled = [&app, &window] {
+      do {
+        app.processEvents();
+      } while (window.RefreshAsked());
+      app.processEvents();
+    };
+    for (size_t i = 0; i < shots.keys.size() && !gEndAsked.load(); ++i) {
+      const auto& [child, keyName] = shots.keys[i];
       QWidget* target = window.NamedChild(child);
       const QKeySequence sequence = QKeySequence::fromString(Text(keyName));
       if (target == nullptr || sequence.isEmpty()) {
         std::printf("%s %s: no such child or key\n", child.c_str(), keyName.c_str());
         continue;
       }
-      target->setFocus(Qt::OtherFocusReason);
       const QKeyCombination combination = sequence[0];
-      QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
-      QApplication::sendEvent(target, &press);
-      QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
-      QApplication::sendEvent(target, &release);
+      if (shots.keysAtOnce) {
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, combination.key(),
+                                                          combination.keyboardModifiers()));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, combination.key(),
+                                                          combination.keyboardModifiers()));
+        if (i + 1 < shots.keys.size()) continue;
+      } else {
+        target->setFocus(Qt::OtherFocusReason);
+        QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+        QApplication::sendEvent(target, &release);
+      }
       // As a shown window does, whose loop runs on: the view drawn anew after the key and the
       // layout that follows it settled before the next key.
-      do {
-        app.processEvents();
-      } while (window.RefreshAsked());
-      app.processEvents();
+      settled();
       std::printf("%s %s: %s\n", child.c_str(), keyName.c_str(),
                   window.StatusText().toUtf8().constData());
     }
