@@ -101,7 +101,6 @@ class PageView : public QWidget {
         [this](QImage& band, QRect rows) { render(&band, QPoint(0, 0), QRegion(rows)); },
         [] { return gEndAsked.load(); }, why);
   }
-  const PageTiles& tiles() const { return tiles_; }
 
   void Refresh() {
     items_ = model_.draw ? model_.draw() : std::vector<VwWinDrawItem>{};
