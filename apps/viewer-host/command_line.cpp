@@ -85,6 +85,8 @@ bool VHParseCommandLine(const std::vector<std::string>& args, VHCommandLine* out
         line.shots.keys.emplace_back(text.substr(0, colon),
                                      colon == std::string::npos ? "" : text.substr(colon + 1));
       }
+    } else if (arg == "--keys-at-once") {
+      line.shots.keysAtOnce = true;
     } else if (arg == "--status-log") {
       ok = value(&i, &line.shots.statusLog);
     } else if (arg == "--run") {
@@ -119,6 +121,7 @@ std::string VHUsage() {
       {"--page-shot FILE", "draws the page view into the PNG file FILE, and ends"},
       {"--check-sizes", "compares every page's size with the renderer's, and ends"},
       {"--key CHILD:KEY", "sends KEY to the tabs, scroll, page or toolbar, prints the status bar, ends"},
+      {"--keys-at-once", "sends the --key keys all at once, as typed faster than they are taken"},
       {"--dump-menus", "prints the window's menus and toolbar, and ends"},
       {"--status-log FILE", "appends each new text of the status bar to FILE as a line"},
       {"--help", "prints this text and ends (also -help, -? and /?)"},

@@ -84,6 +84,9 @@ struct VwWinShots {
   // name ("PgDown", "End", "Ctrl++"); after each, the status bar's text goes to standard output.
   // The screenshots are taken after the keys.
   std::vector<std::pair<std::string, std::string>> keys;
+  // The keys all at once, as typed faster than the window takes them: every key is queued before
+  // the first is taken, and the status bar's text goes out once, after the last.
+  bool keysAtOnce = false;
   // Not a scripted run's: each new text of the status bar is appended to this file as a line
   // while the window shows (tests of a window driven as a person drives it wait on it).
   std::string statusLog;

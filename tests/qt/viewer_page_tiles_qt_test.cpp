@@ -3,12 +3,15 @@
 // kept for the next paint, and their memory stays within the cap.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/ui/qt/viewer/page_tiles.h"
+#include "tests/qt/one_page_pdf.h"
 
 namespace qttest {
 namespace viewer_page_tiles_qt_test {
@@ -107,7 +110,7 @@ TEST(ViewerPageTilesQt, OnlyTheAreaIsDrawnAndItsTilesAreKeptWithinTheCap) {
   ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
   const QSize size = (pdf.pagePointSize(0) * 16.0).toSize();  // 1600 %
   const qint64 tileBytes = qint64(PageTiles::kTile) * PageTiles::kTile * 4;
-  PageTiles tiles(8 * tileBytes);
+  PageTiles tiles(12 * tileBytes);
   // A window's view in the middle of the page, across tile edges: 3 x 3 tiles.
   const QRect view(PageTiles::kTile * 5 + 100, PageTiles::kTile * 9 + 100, 1000, 1000);
   const QImage first = Drawn(tiles, pdf, 0, size, view);
@@ -122,16 +125,82 @@ TEST(ViewerPageTilesQt, OnlyTheAreaIsDrawnAndItsTilesAreKeptWithinTheCap) {
   EXPECT_EQ(tiles.renders(), 9);
   Drawn(tiles, pdf, 0, size, view.translated(0, PageTiles::kTile));
   EXPECT_EQ(tiles.renders(), 12);
-  EXPECT_LE(tiles.bytes(), 12 * tileBytes);
-  // Scrolling on through the page keeps at most the cap, or one paint's tiles past it.
+  EXPECT_EQ(tiles.bytes(), 12 * tileBytes);
+  // Scrolling on through the page keeps at most the cap.
   for (int step = 2; step < 12; ++step) {
     Drawn(tiles, pdf, 0, size, view.translated(0, step * PageTiles::kTile));
-    EXPECT_LE(tiles.bytes(), 8 * tileBytes + 9 * tileBytes);
   }
+  EXPECT_EQ(tiles.peakBytes(), 12 * tileBytes);
   // Another page or another size is another image.
   Drawn(tiles, pdf, 1, size, view);
   Drawn(tiles, pdf, 0, size * 2, view);
   EXPECT_EQ(tiles.renders(), 12 + 10 * 3 + 9 + 9);
+}
+
+// One paint of an area larger than the cap (a page shot of the page at 1600 %, drawn a band of
+// rows at a time) keeps no more than the cap, and draws what a cache without a cap draws.
+TEST(ViewerPageTilesQt, AnAreaLargerThanTheCapKeepsOnlyTheCap) {
+  QPdfDocument pdf;
+  pdf.load(Corpus("pdflatex-4-pages-classic.pdf"));
+  ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
+  const QSize size = (pdf.pagePointSize(0) * 16.0).toSize();
+  const qint64 tileBytes = qint64(PageTiles::kTile) * PageTiles::kTile * 4;
+  PageTiles capped(4 * tileBytes), unbounded(1000 * tileBytes);
+  // Every tile of a band across the whole width (19 tiles), twice (two bands of one tile row).
+  for (const int top : {PageTiles::kTile * 9, PageTiles::kTile * 9 + 256}) {
+    const QRect band(0, top, size.width(), 256);
+    EXPECT_EQ(Drawn(capped, pdf, 0, size, band), Drawn(unbounded, pdf, 0, size, band));
+  }
+  EXPECT_GT(unbounded.bytes(), 18 * tileBytes);  // the band needs far more than the cap
+  EXPECT_LE(capped.peakBytes(), 4 * tileBytes);
+}
+
+// Hairlines (and lines a few pixels wide) that cross the tiles' edges on a page whose size is no
+// whole number of points (A4), the usual case: on both sides of every edge the tiles show each
+// line as the page drawn in one piece shows it, its anti-aliasing too.
+TEST(ViewerPageTilesQt, LinesAcrossTileEdgesLookAsDrawnInOnePiece) {
+  QByteArray content = "0 0 0 RG ";
+  for (const char* width : {"0", "0.7"}) {
+    content += QByteArray(width) + " w ";
+    for (int k = 1; k < 12; ++k) {
+      const QByteArray across = QByteArray::number(k * 70.37 + 0.29 * k, 'f', 3);
+      content += "0 " + across + " m 595.276 " + across + " l S ";  // across the upright edges
+      content += across + " 0 m " + across + " 841.89 l S ";        // across the level edges
+    }
+    content += "3 5 m 590 838 l S 590 3 m 7 830 l S ";  // slanting across both
+  }
+  QBuffer file;
+  file.setData(qttest::OnePagePdf("595.276", "841.89", content));
+  file.open(QIODevice::ReadOnly);
+  QPdfDocument pdf;
+  pdf.load(&file);
+  ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
+  for (const double zoom : {3.0, 4.0, 5.5}) {
+    SCOPED_TRACE(zoom);
+    const QSize size = (pdf.pagePointSize(0) * zoom).toSize();
+    ASSERT_GT(static_cast<qint64>(size.width()) * size.height(), PageTiles::kWholePagePixels);
+    PageTiles tiles;
+    const QImage tiled = Drawn(tiles, pdf, 0, size, QRect(QPoint(0, 0), size));
+    const QImage whole = WholeOnWhite(pdf, 0, size);
+    // The two columns (rows) on each side of every tile edge, against the page in one piece.
+    int worst = 0;
+    qint64 ink = 0;
+    for (int edge = PageTiles::kTile; edge < std::max(size.width(), size.height());
+         edge += PageTiles::kTile) {
+      for (int near = edge - 2; near < edge + 2; ++near) {
+        for (int along = 0; along < std::max(size.width(), size.height()); ++along) {
+          for (const QPoint p : {QPoint(near, along), QPoint(along, near)}) {
+            if (p.x() >= size.width() || p.y() >= size.height()) continue;
+            const int drawn = qGray(tiled.pixel(p)), expected = qGray(whole.pixel(p));
+            worst = std::max(worst, std::abs(drawn - expected));
+            ink += expected < 255;
+          }
+        }
+      }
+    }
+    EXPECT_GT(ink, 1000);  // the lines do cross the edges
+    EXPECT_LE(worst, 8);
+  }
 }
 
 }  // namespace viewer_page_tiles_qt_test

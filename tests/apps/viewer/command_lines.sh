@@ -39,7 +39,7 @@ documents() { sed -n 's/^document \(.*\): [0-9]* pages.*/\1/p' "$work/stdout"; }
 # --help: the usage on standard output, a line per switch, where the guide is; nothing opened.
 run help 0 "Usage: quorvexviewer [SWITCH ...] [FILE.pdf ...]" - --help
 for switch in FILE.pdf --plug-ins --headless --page --zoom --run --display-list --screenshot \
-    --page-shot --check-sizes --key --dump-menus --help --version; do
+    --page-shot --check-sizes --key --keys-at-once --dump-menus --help --version; do
   grep -q -- "^  $switch " "$work/stdout" || fail "help: no line for $switch"
 done
 grep -q "^The assistant's user guide: /.*/Quorvex_Assistant_User_Guide.pdf$" "$work/stdout" ||

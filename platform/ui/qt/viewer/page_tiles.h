@@ -1,6 +1,7 @@
 // The page view's images of the page: only the part that is shown is drawn, in tiles kept by
 // document, page, displayed size and place, within a cap on their memory. A page at a high zoom
-// (an A4 page at 1600 % is 9520 x 13470 pixels, 510 MB) is never drawn whole for a paint.
+// (an A4 page at 1600 % is 9520 x 13470 pixels, 510 MB) is never drawn whole for a paint, and
+// a paint larger than the cap keeps no more than the cap.
 #pragma once
 
 #include <QHash>
@@ -20,12 +21,14 @@ class PageTiles {
   static constexpr qint64 kWholePagePixels = 4 * 1024 * 1024;
   static constexpr int kTile = 512;
   static constexpr qint64 kCapBytes = 64 * 1024 * 1024;
+  // Drawn before a tile's left and top edges, then cut away (see Render).
+  static constexpr int kMargin = 64;
 
   explicit PageTiles(qint64 capBytes = kCapBytes) : cap_(capBytes) {}
 
   // Draws the part `area` (view pixels, the page's top left at 0,0) of page `page` of `pdf`
-  // (kept under the name `doc`) shown at `size`, white under it. The tiles this draws stay in
-  // the cache for this paint even past the cap; older ones go first.
+  // (kept under the name `doc`) shown at `size`, white under it. The tiles it draws are kept
+  // within the cap, the least recently used dropped first.
   void Draw(QPainter& painter, QPdfDocument& pdf, const QString& doc, int page, QSize size,
             QRect area);
 
@@ -34,6 +37,7 @@ class PageTiles {
 
   void Clear();
   qint64 bytes() const { return bytes_; }
+  qint64 peakBytes() const { return peak_; }  // the most ever kept at once
   int renders() const { return renders_; }  // tiles drawn by the renderer since made
 
  private:
@@ -56,10 +60,11 @@ class PageTiles {
   };
 
   const QImage& Tile(QPdfDocument& pdf, const Key& key, QRect rect);
-  void Trim(int keep);
+  void Trim(qint64 room);
 
   qint64 cap_;
   qint64 bytes_ = 0;
+  qint64 peak_ = 0;
   int renders_ = 0;
   std::list<Entry> entries_;  // the most recently used first
   QHash<Key, std::list<Entry>::iterator> index_;

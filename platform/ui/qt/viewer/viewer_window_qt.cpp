@@ -39,6 +39,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/ui/qt/viewer/page_shot.h"
 #include "platform/ui/qt/viewer/page_tiles.h"
 #include "platform/ui/ui_headless.h"
 #ifdef QUORVEX_VIEWER_HAVE_UI_QT
@@ -48,6 +49,10 @@
 #include "platform/viewer/viewer_window.h"
 
 namespace {
+
+// The end a signal asks for, kept until the window's application exists to take it; a scripted
+// run's long steps (a page shot) ask for it as they go.
+std::atomic<bool> gEndAsked{false};
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.c_str()); }
 
@@ -85,6 +90,16 @@ class PageView : public QWidget {
     *x = dragEnd_.x();
     *y = dragEnd_.y();
     return true;
+  }
+
+  // The whole view (page, what is drawn over it, the grey) into a PNG file, a band of rows at a
+  // time: only a band's image and the tiles' cap are in memory, whatever the zoom. A signal's
+  // end stops it between two bands.
+  PageShotEnd Shot(const QString& path, QString* why) {
+    return WritePageShot(
+        path, size(), PageShotBandRows(width(), PageTiles::kTile),
+        [this](QImage& band, QRect rows) { render(&band, QPoint(0, 0), QRegion(rows)); },
+        [] { return gEndAsked.load(); }, why);
   }
 
   void Refresh() {
@@ -360,10 +375,21 @@ class Window : public QMainWindow {
   void RefreshSoon() {
     if (refreshAsked_) return;
     refreshAsked_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-      refreshAsked_ = false;
-      view_->Refresh();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { Settle(); }, Qt::QueuedConnection);
+  }
+
+  // The view laid out for the zoom the keys have set, when a zoom key asked for it: a key taken
+  // before the view was drawn anew (keys typed faster than the window takes them) then scrolls
+  // in the layout of the zoom it follows, as it would had the window kept up.
+  void Settle() {
+    if (!refreshAsked_) return;
+    refreshAsked_ = false;
+    view_->Refresh();
+    // The scroll area shows or hides its scroll bars for the new ranges through a queued call,
+    // and the visible area it leaves changes the view's extent again: taken now, in turn.
+    for (int round = 0; round < 3; ++round) {
+      QCoreApplication::sendPostedEvents(scroll_, QEvent::MetaCall);
+    }
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -380,6 +406,12 @@ class Window : public QMainWindow {
         widget->window() == this) {
       ButtonStates();
       return false;
+    }
+    // What a key, the wheel or a click does to the view follows the zooms taken before it.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel ||
+         event->type() == QEvent::MouseButtonPress) &&
+        widget->window() == this) {
+      Settle();
     }
     if (event->type() != QEvent::KeyPress) return false;
     // Keys of this window's own children only: an open menu or a dialog keeps its keys.
@@ -636,8 +668,6 @@ class Window : public QMainWindow {
   bool updatingTabs_ = false;
 };
 
-// The end a signal asks for, kept until the window's application exists to take it.
-std::atomic<bool> gEndAsked{false};
 std::mutex gAppLock;
 QApplication* gApp = nullptr;  // under gAppLock
 
@@ -774,33 +804,57 @@ int VwRunWindow(int argc, char** argv, VwWinModel& model, const VwWinShots& shot
     window.Poll();
     window.view()->Refresh();
     app.processEvents();
-    // Keys sent to the named child, each followed by the status bar's text.
-    for (const auto& [child, keyName] : shots.keys) {
+    // Keys sent to the named child, each followed by the status bar's text; or all queued at
+    // once, the text after the last.
+    const auto settled = [&app, &window] {
+      do {
+        app.processEvents();
+      } while (window.RefreshAsked());
+      app.processEvents();
+    };
+    for (size_t i = 0; i < shots.keys.size() && !gEndAsked.load(); ++i) {
+      const auto& [child, keyName] = shots.keys[i];
       QWidget* target = window.NamedChild(child);
       const QKeySequence sequence = QKeySequence::fromString(Text(keyName));
       if (target == nullptr || sequence.isEmpty()) {
         std::printf("%s %s: no such child or key\n", child.c_str(), keyName.c_str());
         continue;
       }
-      target->setFocus(Qt::OtherFocusReason);
       const QKeyCombination combination = sequence[0];
-      QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
-      QApplication::sendEvent(target, &press);
-      QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
-      QApplication::sendEvent(target, &release);
+      if (shots.keysAtOnce) {
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, combination.key(),
+                                                          combination.keyboardModifiers()));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, combination.key(),
+                                                          combination.keyboardModifiers()));
+        if (i + 1 < shots.keys.size()) continue;
+      } else {
+        target->setFocus(Qt::OtherFocusReason);
+        QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+        QApplication::sendEvent(target, &release);
+      }
       // As a shown window does, whose loop runs on: the view drawn anew after the key and the
       // layout that follows it settled before the next key.
-      do {
-        app.processEvents();
-      } while (window.RefreshAsked());
-      app.processEvents();
+      settled();
       std::printf("%s %s: %s\n", child.c_str(), keyName.c_str(),
                   window.StatusText().toUtf8().constData());
     }
     std::fflush(stdout);
     bool saved = true;
-    if (!shots.window.empty()) saved = window.grab().save(Text(shots.window), "PNG") && saved;
-    if (!shots.page.empty()) saved = window.view()->grab().save(Text(shots.page), "PNG") && saved;
+    if (!shots.window.empty() && !gEndAsked.load()) {
+      saved = window.grab().save(Text(shots.window), "PNG") && saved;
+    }
+    if (!shots.page.empty()) {
+      QString why = QStringLiteral("stopped");
+      if (gEndAsked.load() || window.view()->Shot(Text(shots.page), &why) != PageShotEnd::kWritten) {
+        std::fprintf(stderr, "quorvexviewer: %s: the page view was not written: %s\n",
+                     shots.page.c_str(), why.toUtf8().constData());
+        saved = false;
+      }
+    }
+    // Stopped by a signal: what was asked for is not all there.
+    if (gEndAsked.load()) saved = false;
     if (shots.dumpMenus) window.Dump();
     const int sizes = shots.checkSizes ? CheckSizes(model) : 0;
     model.setDragLoop(nullptr);
