@@ -230,8 +230,11 @@ std::string CliLastLine(ErrorNumber number, const std::string& input) {
 ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& options,
                    std::string* inputOut) {
   gMainThread.store(PlatformThreadCurrentId());
+  // A run starts with nothing asked of it, and with dialogs allowed again: an earlier run of
+  // this process that was asked to end closed them all and kept new ones from opening.
   gEndAsked.store(false);
   gStopAgainAsked.store(false);
+  UIAllowModalRuns();
   // Made after the reset above, so that a signal already pending is taken as one that comes
   // now; it ends (its thread joined) when this returns, before anything it calls into goes.
   std::optional<EndSignalWatch> endSignals;

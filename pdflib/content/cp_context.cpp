@@ -2,6 +2,7 @@
 // parse of a page.
 #include "pdflib/content/cp_context.h"
 
+#include <cstring>
 #include <new>
 
 #include "pdflib/content/page_fonts.h"
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr int32_t kLargeAllocation = kCPContentBufferSize;
+constexpr int32_t kChunkZeroAhead = 4096;
 
 int32_t Aligned(int32_t size) { return (size + 7) & ~7; }
 
@@ -45,15 +47,25 @@ ErrorNumber CPAllocate(CPParseContext context, int32_t size, void** pointerOut) 
     ErrorNumber err = Charge(context, kCPHeapBlockSize);
     if (err != 0) return err;
     void* chunk = nullptr;
-    err = MMAllocateBlockInHeap(context->heap, kCPHeapBlockSize, &chunk);
+    err = MMAllocateUnclearedInHeap(context->heap, kCPHeapBlockSize, &chunk);
     if (err != 0) return err;
     if (chunk == nullptr) return kErrNoMemHeap;
     context->chunk = static_cast<unsigned char*>(chunk);
     context->chunkSize = kCPHeapBlockSize;
     context->chunkUsed = 0;
+    context->chunkZeroed = 0;
   }
   *pointerOut = context->chunk + context->chunkUsed;
   context->chunkUsed += need;
+  if (context->chunkUsed > context->chunkZeroed) {
+    // Cleared a little ahead, as the heap clears its blocks: a slight overread meets zeros.
+    const int32_t ahead = context->chunkSize - context->chunkUsed < kChunkZeroAhead
+                              ? context->chunkSize
+                              : context->chunkUsed + kChunkZeroAhead;
+    std::memset(context->chunk + context->chunkZeroed, 0,
+                static_cast<size_t>(ahead - context->chunkZeroed));
+    context->chunkZeroed = ahead;
+  }
   return 0;
 }
 

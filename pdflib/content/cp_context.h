@@ -73,10 +73,13 @@ struct CPParseContextRec {
   int64_t heapBytesOwn;
   int64_t* heapBytes;
 
-  // Small allocations are cut from a chunk of the heap (see CPAllocate).
+  // Small allocations are cut from a chunk of the heap (see CPAllocate). The chunk comes
+  // uncleared and is zeroed as it is cut, up to chunkZeroed: a page that uses a little of its
+  // last chunk neither clears nor touches the rest.
   unsigned char* chunk;
   int32_t chunkUsed;
   int32_t chunkSize;
+  int32_t chunkZeroed;
   // A step back across the buffer boundary left the following bytes in the other buffer.
   int32_t otherHoldsNext;
   // Contents of several streams: one bit per byte of each buffer (A's kCPStreamStartsSize

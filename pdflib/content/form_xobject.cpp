@@ -31,6 +31,7 @@ void DestroyFormContext(CPParseContext form, CPParseContext page) {
   page->chunk = form->chunk;
   page->chunkUsed = form->chunkUsed;
   page->chunkSize = form->chunkSize;
+  page->chunkZeroed = form->chunkZeroed;
   form->heap = nullptr;
   form->chunk = nullptr;
   form->markingObjects = nullptr;
@@ -93,6 +94,7 @@ ErrorNumber CPParseFormXObject(CPParseContext pageContext, CPContentSource* form
   form->chunk = pageContext->chunk;
   form->chunkUsed = pageContext->chunkUsed;
   form->chunkSize = pageContext->chunkSize;
+  form->chunkZeroed = pageContext->chunkZeroed;
   form->source = formSource;
 
   LogWriteString("About to FillBufferFromContentsStream in XObj\r\n");

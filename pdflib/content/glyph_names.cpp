@@ -72,7 +72,7 @@ const CUGlyphListEntry* FindInList(const char* name) {
   int32_t high = kCUGlyphListSize;
   while (low < high) {
     const int32_t middle = low + (high - low) / 2;
-    const int order = std::strcmp(kCUGlyphList[middle].name, name);
+    const int order = std::strcmp(CUGlyphListName(kCUGlyphList[middle]), name);
     if (order == 0) return &kCUGlyphList[middle];
     if (order < 0) {
       low = middle + 1;

@@ -107,7 +107,9 @@ ErrorNumber MMCreateHeap(MMHeap* heapOut, uint32_t capacity, int32_t line, const
   return 0;
 }
 
-ErrorNumber MMAllocateBlockInHeap(MMHeap heap, int32_t size, void** pointerOut) {
+namespace {
+
+ErrorNumber AllocateInHeap(MMHeap heap, int32_t size, bool clear, void** pointerOut) {
   if (heap == nullptr) {
     if (pointerOut != nullptr) *pointerOut = nullptr;
     REPORT_WARNING(kErrNullParameter);
@@ -124,7 +126,10 @@ ErrorNumber MMAllocateBlockInHeap(MMHeap heap, int32_t size, void** pointerOut) 
       // First fit: later small requests still use room left in earlier blocks.
       unsigned char* data = DataOf(block) + block->used;
       block->used += need;
-      if (block->used > block->zeroed) {
+      if (!clear) {
+        // Handed out as it is: the caller clears what it uses.
+        if (block->used > block->zeroed) block->zeroed = block->used;
+      } else if (block->used > block->zeroed) {
         const uint32_t ahead = block->capacity - block->used < kZeroAhead
                                    ? block->capacity
                                    : block->used + kZeroAhead;
@@ -158,6 +163,16 @@ ErrorNumber MMAllocateBlockInHeap(MMHeap heap, int32_t size, void** pointerOut) 
       block = block->next;
     }
   }
+}
+
+}  // namespace
+
+ErrorNumber MMAllocateBlockInHeap(MMHeap heap, int32_t size, void** pointerOut) {
+  return AllocateInHeap(heap, size, true, pointerOut);
+}
+
+ErrorNumber MMAllocateUnclearedInHeap(MMHeap heap, int32_t size, void** pointerOut) {
+  return AllocateInHeap(heap, size, false, pointerOut);
 }
 
 void MMDestroyHeap(MMHeap heap) {

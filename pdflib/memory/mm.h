@@ -30,6 +30,9 @@ void* MMGetSmallPointer(MMHandle handle);
 ErrorNumber MMCreateHeap(MMHeap* heapOut, uint32_t capacity, int32_t line, const char* name,
                          int registerHeap);
 ErrorNumber MMAllocateBlockInHeap(MMHeap heap, int32_t size, void** pointerOut);
+// The same without the zero fill, for a caller that cuts the block further and clears each piece
+// as it uses it: memory it never uses is never written, so never taken from the system.
+ErrorNumber MMAllocateUnclearedInHeap(MMHeap heap, int32_t size, void** pointerOut);
 void MMDestroyHeap(MMHeap heap);
 int32_t MMGetHeapCount();
 int32_t MMCountHeapBlocks(MMHeap heap);

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <mutex>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "pdflib/errors/report.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/util/trace_log.h"
@@ -62,7 +66,28 @@ void* Allocate(size_t size, bool zero, int32_t line, const char* sourcePath) {
 
 }  // namespace
 
+namespace {
+
+// A page's interpretation takes about a megabyte (its parse contexts, their string scratch, its
+// heap) and gives it all back when the page ends. The system allocator handed freed memory
+// at the top of a thread's arena back to the system each time, so every page took it again,
+// page fault by page fault, and cleared it again. Up to 1 MiB of freed memory now stays with
+// the process; blocks from 1 MiB up still come from and go back to the system on their own.
+void KeepPageSizedMemory() {
+#ifdef __GLIBC__
+  static std::once_flag once;
+  std::call_once(once, [] {
+    constexpr int kKeptBytes = 1 << 20;
+    mallopt(M_TRIM_THRESHOLD, kKeptBytes);
+    mallopt(M_MMAP_THRESHOLD, kKeptBytes);
+  });
+#endif
+}
+
+}  // namespace
+
 void MMLeakInit() {
+  KeepPageSizedMemory();
   std::lock_guard<std::mutex> lock(gTableLock);
   std::memset(gTable, 0, sizeof gTable);
   std::memset(gPointers, 0, sizeof gPointers);

@@ -35,6 +35,9 @@ class CliRunTest : public ::testing::Test {
     SplitJobSetBatchMode(0);
   }
   void TearDown() override {
+    // A run that was asked to end leaves dialogs ended for the process; tests after this one
+    // open their own.
+    UIAllowModalRuns();
     SetReportsToStandardError(0);
     SetResourceModule(nullptr);
     SplitJobSetBatchMode(0);
@@ -185,8 +188,9 @@ TEST_F(CliRunTest, AnEndSignalClosesTheDialogUpAndEndsTheProgram) {
       EXPECT_EQ(UIDialogResult(dialog), kUIIdCancel);
     };
     UIScopedHeadlessScript scope(script);
+    // The second row's dialog shows although the first row's end closed every dialog: each run
+    // starts with dialogs allowed.
     const ErrorNumber result = CliRun({}, CliOptions{});
-    UIAllowModalRuns();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(result != 0, row.failed) << result;
   }

@@ -24,6 +24,7 @@
 #include "platform/sys/temp_root.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_headless.h"
+#include "platform/ui/ui_modal.h"
 #include "tests/support/external_tools.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/jump_summary.h"
@@ -76,6 +77,8 @@ class CliStopAgainTest : public ::testing::Test {
     fs::create_directories(Out());
   }
   void TearDown() override {
+    // The signals closed every dialog for the process; tests after this one open their own.
+    UIAllowModalRuns();
     SetReportsToStandardError(0);
     gFirstErrorCode.store(first_);
   }

@@ -75,21 +75,50 @@ wait_for "$w/done/SCAN.PDF" 60 || fail "SCAN.PDF was not taken"
 mkfifo "$w/in/pipe.pdf"
 cp -p "$geo" "$work/stage/back"
 mv "$work/stage/back" "$w/in/a\\b.pdf"
-# Written slowly, in pieces: it must be taken only once whole.
+# Written slowly, in pieces: it must be taken only once whole, that is never while its last
+# write is less than two seconds old. Before each piece the writer looks whether the file is
+# still there; when it is gone early, what the program saw decides: taken within two seconds of
+# a write is a fault; a writer that a loaded machine held up for longer wrote too slowly to test
+# anything, and the file is written again under a new name.
 size=$(stat -c %s "$geo")
 piece=$((size / 6 + 1))
-for i in 0 1 2 3 4 5; do
-  dd if="$geo" bs="$piece" skip="$i" count=1 2>/dev/null >>"$w/in/slow.pdf"
-  sleep 0.7
+slow=
+for attempt in 1 2 3 4 5; do
+  name="slow$attempt.pdf"
+  whole=1
+  for i in 0 1 2 3 4 5; do
+    if [ "$i" -gt 0 ]; then
+      sleep 0.5
+      if [ ! -e "$w/in/$name" ]; then
+        # Read after the look: the file went at most this long after its last write.
+        seen=$(date +%s%N)
+        whole=0
+        age=$(((seen - written) / 1000000))
+        [ "$age" -ge 2000 ] || fail "$name was taken ${age} ms after a write, before it was whole"
+        break
+      fi
+    fi
+    dd if="$geo" bs="$piece" skip="$i" count=1 2>/dev/null >>"$w/in/$name"
+    written=$(date -r "$w/in/$name" +%s%N 2>/dev/null || date +%s%N)
+  done
+  if [ "$whole" -eq 1 ]; then
+    slow=$name
+    break
+  fi
+  echo "note: $name was written too slowly (a loaded machine); written again" >&2
 done
-wait_for "$w/done/slow.pdf" 60 || fail "slow.pdf never reached done"
-cmp -s "$geo" "$w/done/slow.pdf" || fail "slow.pdf was taken before it was whole"
+if [ -z "$slow" ]; then
+  fail "no attempt wrote the slow file within two seconds per piece"
+else
+  wait_for "$w/done/$slow" 60 || fail "$slow never reached done"
+  cmp -s "$geo" "$w/done/$slow" || fail "$slow was taken before it was whole"
+fi
 touch "$w/in/stop.die"
 finish
 [ ! -e "$w/in/stop.die" ] || fail "stop.die was not deleted"
 [ -p "$w/in/pipe.pdf" ] || fail "the FIFO did not stay in the input folder"
 [ -e "$w/in/a\\b.pdf" ] || fail "the name with a backslash did not stay in the input folder"
-for f in report.pdf report_2.pdf SCAN.PDF slow.pdf; do
+for f in report.pdf report_2.pdf SCAN.PDF ${slow:+"$slow"}; do
   cmp -s "$geo" "$w/done/$f" || fail "done/$f is not the dropped file"
 done
 cmp -s "$work/truncated.pdf" "$w/error/truncated.pdf" || fail "error/truncated.pdf changed"

@@ -43,6 +43,28 @@ TEST(ContentAllocation, BlocksAreAlignedDistinctAndWritable) {
   EXPECT_EQ(none, nullptr);
 }
 
+// Chunks come from the heap uncleared and are cleared as they are cut: every allocation is
+// zero-filled, across the clearing's steps and chunk ends, also in memory the system hands back
+// dirty (the second round reuses the first round's).
+TEST(ContentAllocation, EveryAllocationIsZeroFilledAsTheChunkIsCut) {
+  const int32_t sizes[] = {8, 4000, 4096, 1, 5000, 12000, 16000, 24, 9000, 15000, 7, 40};
+  for (int round = 0; round < 2; ++round) {
+    HeapContext context;
+    for (int pass = 0; pass < 4; ++pass) {  // several chunks
+      for (int32_t size : sizes) {
+        void* block = nullptr;
+        ASSERT_EQ(CPAllocate(context.get(), size, &block), 0u);
+        auto* bytes = static_cast<unsigned char*>(block);
+        for (int32_t i = 0; i < size; ++i) {
+          ASSERT_EQ(bytes[i], 0) << "round " << round << " pass " << pass << " size " << size
+                                 << " at " << i;
+        }
+        std::memset(bytes, 0xAB, static_cast<size_t>(size));
+      }
+    }
+  }
+}
+
 TEST(ContentAllocation, AnInterpretationStopsAtItsBudget) {
   QuietReports quiet;
   HeapContext context;

@@ -17,12 +17,38 @@ std::u16string Units(const char* name, int32_t capacity = 32) {
 TEST(GlyphNames, ListIsSortedForItsSearch) {
   ASSERT_GT(kCUGlyphListSize, 4000);
   for (int32_t i = 1; i < kCUGlyphListSize; ++i) {
-    ASSERT_LT(std::strcmp(kCUGlyphList[i - 1].name, kCUGlyphList[i].name), 0)
-        << kCUGlyphList[i - 1].name << " before " << kCUGlyphList[i].name;
+    const char* before = CUGlyphListName(kCUGlyphList[i - 1]);
+    const char* name = CUGlyphListName(kCUGlyphList[i]);
+    ASSERT_LT(std::strcmp(before, name), 0) << before << " before " << name;
   }
   // The first and last names are found too.
-  EXPECT_FALSE(Units(kCUGlyphList[0].name).empty());
-  EXPECT_FALSE(Units(kCUGlyphList[kCUGlyphListSize - 1].name).empty());
+  EXPECT_FALSE(Units(CUGlyphListName(kCUGlyphList[0])).empty());
+  EXPECT_FALSE(Units(CUGlyphListName(kCUGlyphList[kCUGlyphListSize - 1])).empty());
+}
+
+// Every name of the list, in order, with the characters it maps to, folded into one FNV-1a
+// digest: the figure is that of the table as it was when its names were pointers, so a change of
+// the table's layout or of its generator that moves a single name or character shows here.
+TEST(GlyphNames, EveryNameMapsAsTheListAlwaysHas) {
+  uint64_t digest = 1469598103934665603ull;
+  auto fold = [&digest](unsigned value) {
+    digest ^= value;
+    digest *= 1099511628211ull;
+  };
+  for (int32_t i = 0; i < kCUGlyphListSize; ++i) {
+    const char* name = CUGlyphListName(kCUGlyphList[i]);
+    for (const char* at = name; *at != '\0'; ++at) fold(static_cast<unsigned char>(*at));
+    fold(0);
+    char16_t out[16];
+    const int32_t count = CUGlyphNameToUnicode(name, out, 16);
+    fold(static_cast<unsigned>(count));
+    for (int32_t k = 0; k < count; ++k) {
+      fold(out[k] & 0xFFu);
+      fold(static_cast<unsigned>(out[k]) >> 8);
+    }
+  }
+  EXPECT_EQ(kCUGlyphListSize, 4281);
+  EXPECT_EQ(digest, 0x0032b24f941f8952ull);
 }
 
 TEST(GlyphNames, NamesAndTheirCharacters) {

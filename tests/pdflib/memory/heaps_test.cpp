@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/error_numbers.h"
 #include "pdflib/memory/mm.h"
@@ -92,6 +94,48 @@ TEST(Heaps, AllocationsPastTheZeroedPartOfABlockAreZero) {
     auto* bytes = static_cast<unsigned char*>(last);
     for (uint32_t i = 0; i < kCapacity - used; ++i) ASSERT_EQ(bytes[i], 0) << "round " << round;
     std::memset(bytes, 0xAB, kCapacity - used);
+    MMDestroyHeap(heap);
+  }
+}
+
+// An uncleared piece is the caller's to clear; the heap neither clears it nor hands its bytes
+// out again, and what it hands out cleared after it, in the same block, is zero.
+TEST(Heaps, UnclearedPiecesLeaveLaterRequestsZeroFilled) {
+  constexpr uint32_t kCapacity = 100000;
+  struct Step {
+    int32_t size;
+    bool cleared;
+  };
+  const Step steps[] = {{5000, false}, {3000, true}, {100, false}, {8, true},
+                        {20000, false}, {6000, true}, {64, true}, {30000, false}};
+  for (int round = 0; round < 2; ++round) {
+    MMHeap heap = nullptr;
+    ASSERT_EQ(MMCreateHeap(&heap, kCapacity, SRC_LINE_FILE, 0), 0u);
+    unsigned char* end = nullptr;
+    std::vector<std::pair<unsigned char*, int32_t>> kept;  // the uncleared pieces
+    for (const Step& step : steps) {
+      void* p = nullptr;
+      ASSERT_EQ(step.cleared ? MMAllocateBlockInHeap(heap, step.size, &p)
+                             : MMAllocateUnclearedInHeap(heap, step.size, &p),
+                0u);
+      auto* bytes = static_cast<unsigned char*>(p);
+      if (end != nullptr) {
+        EXPECT_GE(bytes, end) << "round " << round << " size " << step.size;
+      }
+      end = bytes + step.size;
+      if (step.cleared) {
+        for (int32_t i = 0; i < step.size; ++i) {
+          ASSERT_EQ(bytes[i], 0) << "round " << round << " size " << step.size << " at " << i;
+        }
+      }
+      std::memset(bytes, 0xAB, static_cast<size_t>(step.size));  // dirty for the next round
+      if (!step.cleared) kept.emplace_back(bytes, step.size);
+    }
+    // Clearing for later requests never reached back into a piece handed out uncleared.
+    for (const auto& [bytes, size] : kept) {
+      for (int32_t i = 0; i < size; ++i) ASSERT_EQ(bytes[i], 0xAB) << "round " << round;
+    }
+    EXPECT_EQ(MMCountHeapBlocks(heap), 1);
     MMDestroyHeap(heap);
   }
 }
