@@ -326,8 +326,8 @@ TEST_F(RealWorldSplit, ADamagedResourceIsReportedAndThePageStillSplits) {
 
 // Every jump of update-mode fragments (outline items and links, by array or by a name of the
 // older /Dests dictionary or of the name tree) must name, relative to the fragment, the fragment
-// holding its target page and the page's index there; every name of the source must be in every
-// fragment. Arguments: the source, then path:first:count for each fragment.
+// holding its target page and the page's index there; each fragment must define the names of
+// its own pages and no other. Arguments: the source, then path:first:count for each fragment.
 const std::string kJumpCheck =
     std::string(testsupport::kPikepdfImports) + R"(def named(pdf, name):
     name = str(name)
@@ -387,13 +387,21 @@ def check(path, what, item, page):
         print(path, what, 'expected', want, page - holder[1], 'got', action.S, f, got)
         problems += 1
 
-source_names = names(source)
+def name_page(name):
+    dest = named(source, name)
+    if dest is None or len(dest) == 0 or not getattr(dest[0], 'is_indirect', False):
+        return None
+    return index.get(dest[0].objgen)
+
+# Each fragment defines the names of its own pages, and no other.
+source_pages = {name: name_page(name) for name in names(source)}
+source_names = set(source_pages)
 expected_outline = [source_target(item) for item in outline(source)]
 for path, first, count in frags:
     pdf = pikepdf.open(path)
-    missing = source_names - names(pdf)
-    if missing:
-        print(path, 'lacks the names', sorted(missing))
+    want = set(n for n, p in source_pages.items() if p is not None and first <= p < first + count)
+    if names(pdf) != want:
+        print(path, 'names', sorted(names(pdf)), 'expected', sorted(want))
         problems += 1
     items = outline(pdf)
     if len(items) != len(expected_outline):
