@@ -105,6 +105,7 @@ ErrorNumber IndexNames(IndexWalk& walk, const DobObject* names) {
 }
 
 ErrorNumber IndexKids(IndexWalk& walk, const DobObject* kids);
+ErrorNumber IndexKidsAndNames(IndexWalk& walk, const DobObject* node);
 
 // One node under /Kids: its /Kids, then its /Names.
 ErrorNumber IndexNode(IndexWalk& walk, const DobObject* node) {
@@ -112,6 +113,11 @@ ErrorNumber IndexNode(IndexWalk& walk, const DobObject* node) {
   if (DobGetType(node, walk.heap, walk.document) != DobDict) {
     return REPORT_ERROR(kErrDictExpected), kErrDictExpected;
   }
+  return IndexKidsAndNames(walk, node);
+}
+
+// A node's /Kids, then its own /Names pairs.
+ErrorNumber IndexKidsAndNames(IndexWalk& walk, const DobObject* node) {
   DobObject* kids = nullptr;
   ErrorNumber err = Lookup(walk, node, walk.kids, &kids);
   if (err == 0 && kids != nullptr) err = IndexKids(walk, kids);
@@ -145,13 +151,7 @@ ErrorNumber IndexTree(IndexWalk& walk, const DobObject* catalog) {
   if (err != 0 || root == nullptr) return err;
   walk.index->hasTree = true;
   if (!walk.visited.Enter(root)) return Malformed();
-  DobObject* kids = nullptr;
-  err = Lookup(walk, root, walk.kids, &kids);
-  if (err == 0 && kids != nullptr) err = IndexKids(walk, kids);
-  DobObject* pairs = nullptr;
-  if (err == 0) err = Lookup(walk, root, walk.names, &pairs);
-  if (err == 0 && pairs != nullptr) err = IndexNames(walk, pairs);
-  return err;
+  return IndexKidsAndNames(walk, root);
 }
 
 // The older catalog /Dests dictionary, used only by documents without a tree of destinations.

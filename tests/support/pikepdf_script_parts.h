@@ -3,6 +3,13 @@
 // for each fragment.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/external_tools.h"
+#include "tests/support/fixtures.h"
+
 namespace testsupport {
 
 inline constexpr const char* kPikepdfImports = R"(import os, sys
@@ -57,5 +64,19 @@ def source_target(item):
     return index[dest[0].objgen]
 
 )";
+
+// Writes a check script into workFolder as scriptName, runs it over the source and the fragment
+// arguments (each already quoted, with its leading space) and expects it to pass.
+inline void ExpectPikepdfCheckPasses(const std::string& workFolder, const char* scriptName,
+                                     const std::string& scriptText, const std::string& sourcePath,
+                                     const std::string& arguments) {
+  const std::string script = workFolder + "/" + scriptName;
+  WriteFile(script, scriptText);
+  std::string output;
+  EXPECT_EQ(RunCommand("/usr/bin/python3 " + Quoted(script) + " " + Quoted(sourcePath) + arguments,
+                       &output),
+            0)
+      << output;
+}
 
 }  // namespace testsupport

@@ -85,15 +85,8 @@ sys.exit(1 if problems or checked == 0 else 0)
 // (" 'path:first:count'" each) and expects it to pass.
 inline void ExpectCrossLinksHold(const std::string& workFolder, const std::string& sourcePath,
                                  const std::string& arguments) {
-  using testsupport::Quoted;
-  const std::string script = workFolder + "/check.py";
-  testsupport::WriteFile(script, kCrossLinkCheck);
-  std::string output;
-  EXPECT_EQ(testsupport::RunCommand("/usr/bin/python3 " + Quoted(script) + " " +
-                                        Quoted(sourcePath) + arguments,
-                                    &output),
-            0)
-      << output;
+  testsupport::ExpectPikepdfCheckPasses(workFolder, "check.py", kCrossLinkCheck, sourcePath,
+                                        arguments);
 }
 
 }  // namespace splittest

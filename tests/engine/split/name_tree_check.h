@@ -122,15 +122,8 @@ sys.exit(1 if problems or jumps == 0 else 0)
 // (" 'path=pages'" each) and expects it to pass.
 inline void ExpectNameTreesHold(const std::string& workFolder, const std::string& sourcePath,
                                 const std::string& arguments) {
-  using testsupport::Quoted;
-  const std::string script = workFolder + "/names.py";
-  testsupport::WriteFile(script, kNameTreeCheck);
-  std::string output;
-  EXPECT_EQ(testsupport::RunCommand("/usr/bin/python3 " + Quoted(script) + " " +
-                                        Quoted(sourcePath) + arguments,
-                                    &output),
-            0)
-      << output;
+  testsupport::ExpectPikepdfCheckPasses(workFolder, "names.py", kNameTreeCheck, sourcePath,
+                                        arguments);
 }
 
 }  // namespace splittest
