@@ -10,14 +10,17 @@
 
 namespace {
 
-// The bytes of one string while it is read. It lives in tracked memory, grows on demand up to
-// the string limit and is freed when the parse of the string ends, whichever way it ends.
+// The bytes of one string while it is read. A short one (most are) stays in the buffer itself;
+// a longer one moves to tracked memory, which grows on demand up to the string limit and is
+// freed when the parse of the string ends, whichever way it ends.
 class StringWorkBuffer {
  public:
   StringWorkBuffer() = default;
   StringWorkBuffer(const StringWorkBuffer&) = delete;
   StringWorkBuffer& operator=(const StringWorkBuffer&) = delete;
-  ~StringWorkBuffer() { MMTrackedFree(bytes_); }
+  ~StringWorkBuffer() {
+    if (bytes_ != inline_) MMTrackedFree(bytes_);
+  }
 
   // 0, 10015 (reported) when the string passes the limit, 503 (reported) without memory.
   ErrorNumber Add(unsigned char ch) {
@@ -34,20 +37,22 @@ class StringWorkBuffer {
 
  private:
   ErrorNumber Grow() {
-    int32_t capacity = capacity_ == 0 ? 1024 : capacity_ * 2;
+    int32_t capacity = capacity_ * 2;
     if (capacity > kOPMaxStringLength + 1) capacity = kOPMaxStringLength + 1;
     auto* bytes = static_cast<unsigned char*>(MMTrackedMalloc(capacity, SRC_LINE_FILE));
     if (bytes == nullptr) return REPORT_ERROR(kErrNoMem), kErrNoMem;
     if (length_ > 0) std::memcpy(bytes, bytes_, length_);
-    MMTrackedFree(bytes_);
+    if (bytes_ != inline_) MMTrackedFree(bytes_);
     bytes_ = bytes;
     capacity_ = capacity;
     return 0;
   }
 
-  unsigned char* bytes_ = nullptr;
+  static constexpr int32_t kInlineBytes = 256;
+  unsigned char inline_[kInlineBytes];
+  unsigned char* bytes_ = inline_;
   int32_t length_ = 0;
-  int32_t capacity_ = 0;
+  int32_t capacity_ = kInlineBytes;
 };
 
 // The byte after a backslash decides; ch is that byte. The value goes to byteOut; storeOut
