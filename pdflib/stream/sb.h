@@ -12,6 +12,10 @@ struct SBAtomTable;
 // Streams.
 ErrorNumber SBOpenStream(PFFile file, SBStream* streamOut);
 ErrorNumber SBCreateOutputStream(SBStream* streamOut);
+// For a small file read all over (a fragment reopened to be updated): when the file holds at
+// most largest bytes, it is read into memory now and every later read is served from there.
+// 0 also when it is larger (nothing changes); an error when it cannot be read.
+ErrorNumber SBReadWhole(SBStream stream, int64_t largest);
 ErrorNumber SBAttachFile(PFFile file, SBStream stream);
 ErrorNumber SBSetFile(SBStream stream, PFFile file);
 ErrorNumber SBOpenStreamObject(DobDoc document, SBStream* streamOut, const DobObject* streamObject,

@@ -27,6 +27,20 @@ ErrorNumber ReadFileStream(SBStream stream, unsigned char* out, int32_t* countIn
       done += n;
       continue;
     }
+    if (stream->wholeLength > 0) {
+      // The whole file is in the buffer: only the place is looked for, past its end is the end.
+      int64_t at = stream->readStart + stream->readIndex;
+      if (!stream->readValid && (err = PFGetPos(stream->file, &at)) != 0) break;
+      if (at < 0 || at >= stream->wholeLength) {
+        err = kErrEofBeforeData;
+        break;
+      }
+      stream->readStart = 0;
+      stream->readLength = stream->wholeLength;
+      stream->readIndex = static_cast<int32_t>(at);
+      stream->readValid = 1;
+      continue;
+    }
     if (stream->readValid) {
       stream->readStart += stream->readLength;
       // Reading on in order: the next fill may be larger.
@@ -65,6 +79,45 @@ ErrorNumber ReadFileStream(SBStream stream, unsigned char* out, int32_t* countIn
 }
 
 }  // namespace
+
+ErrorNumber SBReadWhole(SBStream stream, int64_t largest) {
+  if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
+  if (stream->isWindow || stream->file == nullptr || stream->writeFill > 0 ||
+      stream->fileSize <= 0 || stream->fileSize > largest ||
+      stream->fileSize > kSBReadBufferSize * int64_t{1024}) {
+    return 0;
+  }
+  const auto length = static_cast<int32_t>(stream->fileSize);
+  auto* bytes = static_cast<unsigned char*>(MMTrackedMalloc(static_cast<size_t>(length),
+                                                            SRC_LINE_FILE));
+  if (bytes == nullptr) return 0;  // read as any file is
+  int32_t done = 0;
+  while (done < length) {
+    int32_t n = length - done;
+    const ErrorNumber err = PFReadAt(stream->file, done, &n, bytes + done);
+    if (err != 0) {
+      MMTrackedFree(bytes);
+      return err;
+    }
+    done += n;
+  }
+  int64_t at = stream->readStart + stream->readIndex;
+  if (!stream->readValid) {
+    const ErrorNumber err = PFGetPos(stream->file, &at);
+    if (err != 0) {
+      MMTrackedFree(bytes);
+      return err;
+    }
+  }
+  MMTrackedFree(stream->readBuffer);
+  stream->readBuffer = bytes;
+  stream->wholeLength = length;
+  stream->readStart = 0;
+  stream->readLength = length;
+  stream->readIndex = static_cast<int32_t>(std::clamp<int64_t>(at, 0, length));
+  stream->readValid = 1;
+  return 0;
+}
 
 ErrorNumber SBSyncReadPosition(SBStream stream) {
   if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;

@@ -52,6 +52,7 @@ struct SBStreamRec {
   int32_t readIndex;
   int32_t readValid;
   int32_t readAhead;  // bytes of the next fill; 0: the whole buffer
+  int32_t wholeLength;  // >0: the buffer holds the whole file, this long (SBReadWhole)
 
   // The last forward search for a keyword that reached an answer (SBNoteSearch).
   int32_t searchValid;

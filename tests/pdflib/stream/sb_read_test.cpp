@@ -23,11 +23,21 @@ std::string PatternBytes(size_t size) {
   return bytes;
 }
 
-class FileStreamTest : public ::testing::Test {
+// Each case runs on a stream read as it goes, on one that holds the whole file in memory
+// (SBReadWhole), and on one that was asked to but whose file is larger than it allows.
+enum class Whole { kNever, kWhole, kTooLarge };
+
+class FileStreamTest : public ::testing::TestWithParam<Whole> {
  protected:
   void Open(const std::string& bytes) {
     stream_ = OpenStreamOn(dir_.File("data.bin"), bytes);
     ASSERT_NE(stream_, nullptr);
+    ReadWhole(stream_, bytes.size());
+  }
+  void ReadWhole(SBStream stream, size_t size) {
+    if (GetParam() == Whole::kNever) return;
+    const int64_t largest = static_cast<int64_t>(size) + (GetParam() == Whole::kWhole ? 0 : -1);
+    ASSERT_EQ(SBReadWhole(stream, largest), 0u);
   }
   void TearDown() override {
     if (stream_ != nullptr) {
@@ -45,7 +55,7 @@ class FileStreamTest : public ::testing::Test {
   SBStream stream_ = nullptr;
 };
 
-TEST_F(FileStreamTest, GetCharStepBackAndEndOfFile) {
+TEST_P(FileStreamTest, GetCharStepBackAndEndOfFile) {
   Open("abc");
   unsigned char c = 0;
   ASSERT_EQ(SBGetChar(stream_, &c), 0u);
@@ -69,7 +79,7 @@ TEST_F(FileStreamTest, GetCharStepBackAndEndOfFile) {
   EXPECT_EQ(c, 'c');
 }
 
-TEST_F(FileStreamTest, StepBackBeforeTheStartFailsAndKeepsThePosition) {
+TEST_P(FileStreamTest, StepBackBeforeTheStartFailsAndKeepsThePosition) {
   Open("xyz");
   EXPECT_EQ(SBStepBack(stream_), kErrIO);
   unsigned char c = 0;
@@ -81,7 +91,7 @@ TEST_F(FileStreamTest, StepBackBeforeTheStartFailsAndKeepsThePosition) {
   EXPECT_EQ(c, 'y');
 }
 
-TEST_F(FileStreamTest, ReadAtTheEndGives418AndAShortCountBefore) {
+TEST_P(FileStreamTest, ReadAtTheEndGives418AndAShortCountBefore) {
   Open("0123456789");
   char buffer[32] = {};
   int32_t count = 4;
@@ -97,7 +107,7 @@ TEST_F(FileStreamTest, ReadAtTheEndGives418AndAShortCountBefore) {
   EXPECT_EQ(SBRead(stream_, buffer, &count), kErrEofBeforeData);
 }
 
-TEST_F(FileStreamTest, ReadsAcrossTheReadAheadAreWhole) {
+TEST_P(FileStreamTest, ReadsAcrossTheReadAheadAreWhole) {
   const std::string bytes = PatternBytes(400000);
   Open(bytes);
   // Requests that straddle the read-ahead's edges, and one larger than it.
@@ -115,7 +125,7 @@ TEST_F(FileStreamTest, ReadsAcrossTheReadAheadAreWhole) {
   }
 }
 
-TEST_F(FileStreamTest, SeeksAnywhereSeeTheRightBytes) {
+TEST_P(FileStreamTest, SeeksAnywhereSeeTheRightBytes) {
   const std::string bytes = PatternBytes(200000);
   Open(bytes);
   uint32_t seed = 12345;
@@ -146,7 +156,7 @@ TEST_F(FileStreamTest, SeeksAnywhereSeeTheRightBytes) {
 
 // Reads name their offsets and leave the file alone: a file handed out must still stand
 // where the stream's reader stands, wherever the reading stopped.
-TEST_F(FileStreamTest, FileHandedOutStandsWhereTheReaderStands) {
+TEST_P(FileStreamTest, FileHandedOutStandsWhereTheReaderStands) {
   const std::string bytes = PatternBytes(200000);
   struct Case {
     const char* what;
@@ -182,7 +192,7 @@ TEST_F(FileStreamTest, FileHandedOutStandsWhereTheReaderStands) {
   }
 }
 
-TEST_F(FileStreamTest, MatchKeyword) {
+TEST_P(FileStreamTest, MatchKeyword) {
   struct Case {
     const char* input;
     const char* keyword;
@@ -200,12 +210,47 @@ TEST_F(FileStreamTest, MatchKeyword) {
     SCOPED_TRACE(c.input);
     SBStream stream = OpenStreamOn(dir_.File("kw.bin"), c.input);
     ASSERT_NE(stream, nullptr);
+    ReadWhole(stream, std::string(c.input).size());
     EXPECT_EQ(SBMatchKeyword(stream, c.keyword), c.result);
     int64_t position = -1;
     ASSERT_EQ(SBGetPos(stream, &position), 0u);
     EXPECT_EQ(position, c.consumed);
     ASSERT_EQ(SBCloseStream(stream), 0u);
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reading, FileStreamTest,
+                         ::testing::Values(Whole::kNever, Whole::kWhole, Whole::kTooLarge),
+                         [](const ::testing::TestParamInfo<Whole>& info) {
+                           return std::string(info.param == Whole::kNever   ? "AsItGoes"
+                                              : info.param == Whole::kWhole ? "Whole"
+                                                                            : "TooLarge");
+                         });
+
+// A file held whole is read once: what it says afterwards on disk is not what the reader sees,
+// and reading it no longer asks the file for anything.
+TEST(FileStreamWholeTest, TheFileIsReadOnceAndServedFromMemory) {
+  ReportCapture reports;
+  testsupport::TempDir dir;
+  const std::string path = dir.File("once.bin");
+  const std::string bytes = PatternBytes(100000);
+  SBStream stream = OpenStreamOn(path, bytes);
+  ASSERT_NE(stream, nullptr);
+  unsigned char c = 0;
+  ASSERT_EQ(SBSeek(stream, 70000, 1), 0u);
+  ASSERT_EQ(SBReadWhole(stream, 1 << 20), 0u);
+  EXPECT_EQ(SBGetChar(stream, &c), 0u);  // from where the reader stood
+  EXPECT_EQ(c, static_cast<unsigned char>(bytes[70000]));
+  testsupport::WriteFile(path, std::string(bytes.size(), 'z'));
+  for (const int64_t at : {int64_t{5}, int64_t{99999}, int64_t{65536}}) {
+    ASSERT_EQ(SBSeek(stream, at, 1), 0u);
+    ASSERT_EQ(SBGetChar(stream, &c), 0u);
+    EXPECT_EQ(c, static_cast<unsigned char>(bytes[static_cast<size_t>(at)])) << at;
+  }
+  EXPECT_EQ(SBGetChar(stream, &c), 0u);
+  ASSERT_EQ(SBSeek(stream, 100000, 1), 0u);
+  EXPECT_EQ(SBGetChar(stream, &c), kErrEofBeforeData);
+  EXPECT_EQ(SBCloseStream(stream), 0u);
 }
 
 TEST(FileStreamOpenTest, RefusesFilesOf2GBOrMore) {
