@@ -275,6 +275,54 @@ void ReportSetThreadSubject(const char* label, const char* path) {
   tSubjectPath = path != nullptr ? path : "";
 }
 
+ReportThreadContext ReportTakeThreadContext() {
+  ReportThreadContext context;
+  context.subjectLabel = tSubjectLabel;
+  context.subjectPath = tSubjectPath;
+  context.fileInWork = tFileInWork;
+  context.repeatsCounted = ReportRepeatsCounted();
+  context.collected = tStandardErrorCollector != nullptr;
+  return context;
+}
+
+ReportHelperScope::ReportHelperScope(const ReportThreadContext& context)
+    : saved_(ReportTakeThreadContext()) {
+  tSubjectLabel = context.subjectLabel;
+  tSubjectPath = context.subjectPath;
+  tFileInWork = context.fileInWork;
+  tReportedNumbers.clear();
+  tReportedTexts.clear();
+  // The helper's repeats are counted, and their summary said, by a scope of its own.
+  if (context.repeatsCounted) repeats_.emplace();
+}
+
+ReportHelperScope::~ReportHelperScope() {
+  repeats_.reset();
+  // What was reported here is the caller's to take (Reported), not this thread's.
+  tReportedNumbers.clear();
+  tReportedTexts.clear();
+  tSubjectLabel = saved_.subjectLabel;
+  tSubjectPath = saved_.subjectPath;
+  tFileInWork = saved_.fileInWork;
+}
+
+ReportedList ReportHelperScope::Reported() const {
+  ReportedList reported;
+  for (size_t i = 0; i < tReportedNumbers.size(); ++i) {
+    reported.emplace_back(tReportedNumbers[i], tReportedTexts[i]);
+  }
+  return reported;
+}
+
+void ReportAddReported(const ReportedList& reported) {
+  for (const auto& [code, text] : reported) {
+    if (code == 0 || ReportedOnThisThread(code)) continue;
+    if (tReportedNumbers.size() >= kReportedNumbersKept) return;
+    tReportedNumbers.push_back(code);
+    tReportedTexts.push_back(text);
+  }
+}
+
 void ReportedNumbersReset() {
   tReportedNumbers.clear();
   tReportedTexts.clear();

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/types.h"
 #include "core/error_numbers.h"
@@ -173,6 +176,40 @@ class ReportMuteScope {
   ReportMuteScope(const ReportMuteScope&) = delete;
   ReportMuteScope& operator=(const ReportMuteScope&) = delete;
 };
+
+// What a thread's reports carry of the work in hand: its subject and file in work, whether a
+// ReportRepeatScope counts its repeats and whether its standard error is collected. A thread
+// that hands part of its work to helper threads takes it and puts it on each helper, so that
+// the helper's reports read as its own would.
+struct ReportThreadContext {
+  std::string subjectLabel;
+  std::string subjectPath;
+  std::string fileInWork;
+  bool repeatsCounted = false;
+  bool collected = false;  // only the thread itself may report: its collector is its own
+};
+ReportThreadContext ReportTakeThreadContext();
+
+// The numbers a thread reported, with what each report said besides its number.
+using ReportedList = std::vector<std::pair<ErrorNumber, std::string>>;
+
+// On a helper thread: the context while the scope lives (with a repeat scope of the helper's
+// own when the context counts repeats); Reported() gives what the helper reported in it, which
+// the thread that handed the work over adds to its own with ReportAddReported.
+class ReportHelperScope {
+ public:
+  explicit ReportHelperScope(const ReportThreadContext& context);
+  ~ReportHelperScope();
+  ReportHelperScope(const ReportHelperScope&) = delete;
+  ReportHelperScope& operator=(const ReportHelperScope&) = delete;
+  ReportedList Reported() const;
+
+ private:
+  ReportThreadContext saved_;
+  std::optional<ReportRepeatScope> repeats_;
+};
+// The numbers a helper reported count as reported on this thread too.
+void ReportAddReported(const ReportedList& reported);
 
 // A condition the library handled itself (content kept, a value dropped): one line in the
 // status log, no dialog, the first error code untouched.

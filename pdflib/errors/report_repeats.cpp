@@ -44,6 +44,8 @@ Repeat* Find(const std::string& key) {
 
 }  // namespace
 
+bool ReportRepeatsCounted() { return tRepeats.scopes > 0; }
+
 ReportRepeatScope::ReportRepeatScope() { ++tRepeats.scopes; }
 
 ReportRepeatScope::~ReportRepeatScope() {

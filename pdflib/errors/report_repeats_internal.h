@@ -17,3 +17,5 @@ bool ReportRepeatWanted(const std::string& key, const std::string& whole,
                         const std::function<std::string()>& summary);
 // A person answered the report of key in a dialog: its repeats count from there again.
 void ReportRepeatAnswered(const std::string& key);
+// Whether a ReportRepeatScope lives on this thread.
+bool ReportRepeatsCounted();

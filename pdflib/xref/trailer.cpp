@@ -145,6 +145,8 @@ OPSourceNameScope::OPSourceNameScope(const char* path) : saved_(tSourceName) {
 
 OPSourceNameScope::~OPSourceNameScope() { tSourceName = saved_; }
 
+std::string OPSourceName() { return tSourceName; }
+
 std::string OPAdviceForSource(const char* text) {
   std::string advice = text != nullptr ? text : "";
   constexpr std::string_view kPlaceholder = " in.pdf ";

@@ -36,6 +36,9 @@ class OPSourceNameScope {
   std::string saved_;
 };
 
+// The name OPSourceNameScope gives this thread ("" when none), for a helper thread to take.
+std::string OPSourceName();
+
 // text with "in.pdf" replaced by the name of the file being opened (as above), if any.
 std::string OPAdviceForSource(const char* text);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "pdflib/errors/error_dialog.h"
 #include "platform/ui/ui_headless.h"
@@ -73,6 +74,28 @@ TEST(ReportRepeats, WithinAScopeARepeatIsWrittenAFewTimesThenCounted) {
     ++heads;
   }
   EXPECT_EQ(heads, static_cast<size_t>(kReportRepeatsWritten) + 1);  // and once in the summary
+}
+
+// A helper given the context of a run whose repeats are counted counts its own, and says how
+// many it left out when its scope ends; given a context without a scope it writes every one.
+TEST(ReportRepeats, AHelperCountsItsRepeatsWhenItsCallerDoes) {
+  SilentModeScope silent(1);
+  StatusLogCapture log;
+  ReportThreadContext counted;
+  {
+    ReportRepeatScope scope;
+    counted = ReportTakeThreadContext();
+  }
+  ReportThreadContext plain = ReportTakeThreadContext();
+  for (ReportThreadContext* context : {&counted, &plain}) {
+    std::thread([context] {
+      const ReportHelperScope scope(*context);
+      for (int i = 0; i < 8; ++i) ReportTree();
+    }).join();
+  }
+  EXPECT_EQ(log.Content(), Times(kRecord, kReportRepeatsWritten) +
+                               LeftOut(8 - kReportRepeatsWritten, kTreeSummary) +
+                               Times(kRecord, 8));
 }
 
 TEST(ReportRepeats, OutsideAScopeAndWithDifferentWordsEveryReportIsWritten) {

@@ -137,6 +137,46 @@ TEST(ReportTest, ANumberCountsAsReportedOnlyThroughAReportOfThisThread) {
   ReportedNumbersReset();
 }
 
+// A helper thread given its caller's context reports as the caller would: the subject is named,
+// and, with the caller's file in work, the report that sets the first error keeps that file. What
+// it reported then counts as reported on the caller, with its text; a helper without the context
+// names nothing, and its own context ends with its scope.
+TEST(ReportTest, AHelperGivenTheContextReportsAsItsCallerWould) {
+  SilentModeScope silent(1);
+  StatusLogCapture log;
+  gFirstErrorCode.store(0);
+  ReportedNumbersReset();
+  ReportSetThreadSubject("Input file", "/w/busy/a.pdf");
+  const ReportThreadFileScope file("control file", "/w/list.txt");
+  const ReportThreadContext context = ReportTakeThreadContext();
+  ReportedList reported;
+  std::string afterScope = "?";
+  std::thread([&] {
+    {
+      const ReportHelperScope scope(context);
+      ReportErrorDetailedAnsi(708, nullptr, 8, "p.cpp", "Just so", "detail", nullptr, nullptr,
+                              nullptr, nullptr);
+      reported = scope.Reported();
+    }
+    ReportError(403, 9, "q.cpp");
+    afterScope = ReportedText(708);
+  }).join();
+  EXPECT_EQ(afterScope, "");
+  ASSERT_EQ(reported, (ReportedList{{708, "Just so detail"}}));
+  EXPECT_FALSE(ReportedOnThisThread(708));
+  ReportAddReported(reported);
+  EXPECT_TRUE(ReportedOnThisThread(708));
+  EXPECT_EQ(ReportedText(708), "Just so detail");
+  EXPECT_EQ(GetFirstErrorFile(), "control file: /w/list.txt");
+  ReportSetThreadSubject(nullptr, nullptr);
+  ReportedNumbersReset();
+  gFirstErrorCode.store(0);
+  EXPECT_EQ(log.Content(),
+            "\r\nError: Just read end of array (708)  from source code p.cpp line 8\r\n"
+            "Just so  detail  Input file: /w/busy/a.pdf\r\n\r\n"
+            "\r\nError: IO Error (403)  from source code q.cpp line 9\r\n  \r\n\r\n");
+}
+
 // The report that sets the first error code keeps the file its thread named; later reports,
 // and reports of threads that name none, keep nothing.
 TEST(ReportTest, TheFirstErrorKeepsTheFileItsThreadNamed) {
