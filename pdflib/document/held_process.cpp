@@ -2,7 +2,11 @@
 // one fragment.
 #include <unistd.h>
 
+#include <algorithm>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pdflib/docstruct/nav_update.h"
 #include "pdflib/document/doc.h"
@@ -11,11 +15,16 @@
 #include "pdflib/document/save_target.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/stream/sb.h"
+#include "pdflib/xref/trailer.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/thread.h"
 #include "platform/text/utf8.h"
 #include "platform/ui/ui.h"
 
 namespace {
+
+// Held fragments up to this size are read into memory when they are reopened.
+constexpr int64_t kHeldReadWholeBytes = 8 * 1024 * 1024;
 
 struct Progress {
   UIWindow window;
@@ -56,7 +65,11 @@ ErrorNumber OpenHeld(const void* tempPath, uint32_t wide, const Progress& progre
     PFCloseFile(file);
     return err;
   }
-  err = DobDocOpen(stream, documentOut, progress.window, progress.progressItem, cancelFlag);
+  // The update reads the fragment all over, object by object: a small one is read at once.
+  err = SBReadWhole(stream, kHeldReadWholeBytes);
+  if (err == 0) {
+    err = DobDocOpen(stream, documentOut, progress.window, progress.progressItem, cancelFlag);
+  }
   if (err != 0) SBCloseStream(stream);
   return err;
 }
@@ -220,6 +233,156 @@ uint32_t DobDocSetHeldFinishBudgetMs(uint32_t budgetMs) {
   return gFinishBudgetMs.exchange(budgetMs);
 }
 
+namespace {
+
+// Helpers beside the calling thread in a pass: the fragments are independent files, and
+// beyond four the shared allocator and the file system give little more.
+constexpr int kMostPassHelpers = 3;
+
+// One pass over the held fragments, worked by the calling thread and, where nothing ties the
+// work to it, by helper threads; each takes the next fragment not taken yet. What the pass
+// tells at its end does not depend on which thread worked which fragment.
+class Pass {
+ public:
+  Pass(DDHeldFragmentList* list, const DAPageLinkMap* map, const Progress& progress,
+       const std::atomic<int32_t>* pauseFlag, const std::atomic<int32_t>* cancelFlag)
+      : list_(list),
+        map_(map),
+        progress_(progress),
+        pauseFlag_(pauseFlag),
+        cancelFlag_(cancelFlag),
+        stopAtStart_(cancelFlag != nullptr ? cancelFlag->load() : 0),
+        count_(HeldInUse(list)),
+        // The reading of a fragment is not cut by a Stop: the stop is weighed between
+        // fragments. A run stopped before its end is updated among the fragments it wrote.
+        update_{map, map, stopAtStart_ != 0 ? DSNavUnwritten::kLeaveOut : DSNavUnwritten::kEmptyFile,
+                nullptr},
+        stops_(cancelFlag, stopAtStart_, count_),
+        errors_(static_cast<size_t>(std::max(count_, 0)), 0) {}
+
+  void Run() {
+    const int helpers = Helpers();
+    if (helpers > 0) {
+      // Every lookup the helpers make in the map then only reads it.
+      DAPageLinkMapFind(map_, 0, nullptr, nullptr, nullptr, 0, nullptr);
+      context_ = ReportTakeThreadContext();
+      sourceName_ = OPSourceName();
+    }
+    std::vector<PlatformThread> threads;
+    for (int i = 0; i < helpers; ++i) {
+      PlatformThread thread = PlatformThreadCreateSuspended(&Pass::HelperMain, this,
+                                                            kPlatformWorkerStackBytes, nullptr);
+      if (thread == nullptr) break;
+      PlatformThreadResume(thread);
+      threads.push_back(thread);
+    }
+    Work(progress_);
+    for (PlatformThread thread : threads) PlatformThreadJoinAndClose(thread);
+    ReportAddReported(helperReported_);
+  }
+
+  // What the pass tells when it ends, and its result: the first failure in the list's order.
+  ErrorNumber End() const {
+    if (stopAtStart_ != 0 && anyUpdated_.load()) NoteWarning(kTextHeldStoppedUpdate);
+    if (stops_.Finished()) NoteWarning(kTextHeldFinishedAfterStop);
+    if (publishedAfterStop_ > 0) {
+      NoteWarning((std::string(kTextHeldStoppedAgain) + " " + std::to_string(publishedAfterStop_) +
+                   ", the first " + FinalPathText(list_->entries[firstAfterStop_]))
+                      .c_str());
+    }
+    for (ErrorNumber err : errors_) {
+      if (err != 0) return err;
+    }
+    return 0;
+  }
+
+ private:
+  // Helpers only where reports may come from any thread as they come and no window shows the
+  // fragments one at a time (a person, or a test, follows the pass there).
+  int Helpers() const {
+    if (progress_.window != nullptr || ReportTakeThreadContext().collected) return 0;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(0, std::min({kMostPassHelpers, cores - 1, count_ - 1}));
+  }
+
+  static uint32_t HelperMain(void* argument) {
+    auto* pass = static_cast<Pass*>(argument);
+    const OPSourceNameScope named(pass->sourceName_.c_str());
+    ReportedList reported;
+    {
+      const ReportHelperScope scope(pass->context_);
+      pass->Work(Progress{nullptr, 0, 0, 0});
+      reported = scope.Reported();
+    }
+    const std::lock_guard<std::mutex> lock(pass->lock_);
+    pass->helperReported_.insert(pass->helperReported_.end(), reported.begin(), reported.end());
+    return 0;
+  }
+
+  void Work(const Progress& progress) {
+    for (int32_t index = next_++; index < count_; index = next_++) {
+      DDHeldFragment& entry = list_->entries[index];
+      if (entry.finalPath == nullptr || entry.tempPath == nullptr || entry.keepTemp != 0) continue;
+      while (IsSet(pauseFlag_) && !IsSet(cancelFlag_)) {
+        ShowStatus(progress, "Paused");
+        PlatformSleepMs(1000);
+      }
+      errors_[static_cast<size_t>(index)] = One(index, entry, progress);
+    }
+  }
+
+  // Updates, or publishes without its jumps, the fragment at index; its failure, if any.
+  ErrorNumber One(int32_t index, DDHeldFragment& entry, const Progress& progress) {
+    bool stopped = false;
+    {
+      const std::lock_guard<std::mutex> lock(lock_);
+      stopped = stops_.CutHere(index);
+    }
+    ErrorNumber failure = 0;
+    bool saved = false;
+    if (!stopped) {
+      ShowName(progress, entry);
+      const ErrorNumber err = UpdateOne(entry, update_, progress, &saved);
+      if (err != kErrUserCancel) failure = err;
+      if (saved) anyUpdated_.store(true);
+      const std::lock_guard<std::mutex> lock(lock_);
+      stops_.Done();
+    }
+    if (!saved) {
+      const ErrorNumber publishErr = PublishWithoutUpdate(&entry, map_, progress, &saved);
+      if (failure == 0) failure = publishErr;
+      if (saved && !stopped) NoteFragment(kTextHeldUpdateFailed, entry);
+      if (saved && stopped) {
+        const std::lock_guard<std::mutex> lock(lock_);
+        if (publishedAfterStop_++ == 0 || index < firstAfterStop_) firstAfterStop_ = index;
+      }
+    }
+    if (saved) ::unlink(PFSystemPath(entry.tempPath, static_cast<int>(entry.wide)).c_str());
+    return failure;
+  }
+
+  DDHeldFragmentList* list_;
+  const DAPageLinkMap* map_;
+  Progress progress_;
+  const std::atomic<int32_t>* pauseFlag_;
+  const std::atomic<int32_t>* cancelFlag_;
+  int32_t stopAtStart_;
+  int32_t count_;
+  Update update_;
+  std::mutex lock_;  // stops_, publishedAfterStop_, firstAfterStop_, helperReported_
+  PassStops stops_;
+  std::atomic<int32_t> next_{0};
+  std::vector<ErrorNumber> errors_;  // by index; each slot written by the thread that took it
+  std::atomic<bool> anyUpdated_{false};
+  int32_t publishedAfterStop_ = 0;  // said once: a long run would list thousands
+  int32_t firstAfterStop_ = 0;
+  ReportThreadContext context_;
+  std::string sourceName_;
+  ReportedList helperReported_;
+};
+
+}  // namespace
+
 ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLinkMap* map,
                                        UIWindow progressWindow, int32_t nameItem,
                                        int32_t statusItem, int32_t progressItem,
@@ -228,51 +391,8 @@ ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLin
   if (list == nullptr || map == nullptr) {
     return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   }
-  const Progress progress{progressWindow, nameItem, statusItem, progressItem};
-  // A run stopped before its end is updated all the same, among the fragments it wrote. Each
-  // Stop changes the flag, so one that comes now is told from the one that ended the run.
-  const int32_t stopAtStart = cancelFlag != nullptr ? cancelFlag->load() : 0;
-  const bool runStopped = stopAtStart != 0;
-  // The reading of a fragment is not cut by a Stop: the stop is weighed between fragments.
-  const Update update{map, map,
-                      runStopped ? DSNavUnwritten::kLeaveOut : DSNavUnwritten::kEmptyFile,
-                      nullptr};
-  PassStops stops(cancelFlag, stopAtStart, HeldInUse(list));
-  ErrorNumber first = 0;
-  bool anyUpdated = false;
-  int32_t publishedAfterStop = 0;  // said once: a long run would list thousands
-  std::string firstAfterStop;
-  for (int32_t index = 0; index < HeldInUse(list); ++index) {
-    DDHeldFragment& entry = list->entries[index];
-    if (entry.finalPath == nullptr || entry.tempPath == nullptr || entry.keepTemp != 0) continue;
-    while (IsSet(pauseFlag) && !IsSet(cancelFlag)) {
-      ShowStatus(progress, "Paused");
-      PlatformSleepMs(1000);
-    }
-    ErrorNumber err = kErrUserCancel;
-    bool saved = false;
-    const bool stopped = stops.CutHere(index);
-    if (!stopped) {
-      ShowName(progress, entry);
-      err = UpdateOne(entry, update, progress, &saved);
-      if (err != 0 && first == 0 && err != kErrUserCancel) first = err;
-      anyUpdated = anyUpdated || saved;
-      stops.Done();
-    }
-    if (!saved) {
-      const ErrorNumber publishErr = PublishWithoutUpdate(&entry, map, progress, &saved);
-      if (publishErr != 0 && first == 0) first = publishErr;
-      if (saved && !stopped) NoteFragment(kTextHeldUpdateFailed, entry);
-      if (saved && stopped && publishedAfterStop++ == 0) firstAfterStop = FinalPathText(entry);
-    }
-    if (saved) ::unlink(PFSystemPath(entry.tempPath, static_cast<int>(entry.wide)).c_str());
-  }
-  if (runStopped && anyUpdated) NoteWarning(kTextHeldStoppedUpdate);
-  if (stops.Finished()) NoteWarning(kTextHeldFinishedAfterStop);
-  if (publishedAfterStop > 0) {
-    NoteWarning((std::string(kTextHeldStoppedAgain) + " " + std::to_string(publishedAfterStop) +
-                 ", the first " + firstAfterStop)
-                    .c_str());
-  }
-  return first;
+  Pass pass(list, map, Progress{progressWindow, nameItem, statusItem, progressItem}, pauseFlag,
+            cancelFlag);
+  pass.Run();
+  return pass.End();
 }

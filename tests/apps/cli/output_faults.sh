@@ -13,24 +13,32 @@ geo="$corpus/geotopo-117-pages-outlines.pdf"
 
 # check CONDITION REASON NAME ARGS...: runs the program in the current folder (its outputs go to
 # out/, out.pdf or t.txt) under CONDITION ("limit": the file-size limit; "" none), then checks
-# what is left.
+# what is left. Its standard error goes to the work folder: on the full disk, what the run
+# left there (fragments written side by side take turns at the last free blocks) may leave
+# no room for it.
 check() {
   local condition=$1 reason=$2 name=$3
   shift 3
   rm -rf out out.pdf t.txt
   if [ "$condition" = limit ]; then
     # 100 KiB: the first single pages fit, the whole range and the text do not.
-    (ulimit -f 100 && exec "$exe" -h "" -i "$geo" "$@" >"$name.stderr" 2>&1)
+    (ulimit -f 100 && exec "$exe" -h "" -i "$geo" "$@" >"$work/$name.stderr" 2>&1)
   else
-    "$exe" -h "" -i "$geo" "$@" >"$name.stderr" 2>&1
+    "$exe" -h "" -i "$geo" "$@" >"$work/$name.stderr" 2>&1
   fi
   local status=$?
-  [ "$status" -eq 147 ] || fail "$name: status $status, expected 147 ($(tail -1 "$name.stderr"))"
+  [ "$status" -eq 147 ] || fail "$name: status $status, expected 147 ($(tail -1 "$work/$name.stderr"))"
   local last named
-  last=$(tail -1 "$name.stderr")
+  last=$(tail -1 "$work/$name.stderr")
   named=$(printf '%s\n' "$last" | sed -n 's/^quorvexcl: error 403: IO Error (output: \(.*\)): '"$reason"'$/\1/p')
   [ -n "$named" ] || fail "$name: last line '$last'"
-  [ -z "$named" ] || [ ! -e "$named" ] || fail "$name: the output cut short is left: $named"
+  # In update mode a fragment whose update could not be saved is written again without its
+  # jumps, which may fit once other fragments written beside it gave up their room; the run
+  # says so.
+  if [ -n "$named" ] && [ -e "$named" ] &&
+     ! grep -qF "could not be updated: it was written without the jumps of its bookmarks and links into the split document: $named" "$work/$name.stderr"; then
+    fail "$name: the output cut short is left: $named"
+  fi
   if [ -d out ]; then
     [ -z "$(find out -name '.quorvex-*')" ] || fail "$name: left $(find out -name '.quorvex-*')"
     for f in out/*; do

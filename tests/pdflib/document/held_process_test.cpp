@@ -423,4 +423,78 @@ TEST_F(HeldProcessTest, AFragmentHeldOnAnotherFileSystemStillReachesItsFinalPath
   EXPECT_FALSE(testsupport::FileExists(temp));
 }
 
+// Without a window the pass is shared among threads. Whichever thread takes a fragment, it is
+// updated once and written as the one-at-a-time pass (a window shows each fragment) writes it;
+// the result is the first failure in the list's order, and what failed on another thread
+// counts as reported on the caller's.
+TEST_F(HeldProcessTest, ASharedPassWritesWhatTheOneAtATimePassWrites) {
+  constexpr int kFragments = 24;
+  const auto name = [](const char* kind, int i) {
+    return std::string(kind) + (i < 10 ? "0" : "") + std::to_string(i) + ".pdf";
+  };
+  std::vector<std::string> shared;
+  for (const bool withWindow : {false, true}) {
+    SCOPED_TRACE(withWindow ? "one at a time" : "shared");
+    sbtest::ReportCapture reports;
+    ReportedNumbersReset();
+    DobDocHeldListFree(list_.get());
+    DobDocHeldListInit(list_.get());
+    std::vector<std::string> temps;
+    for (int i = 0; i < kFragments; ++i) {
+      const bool garbage = i == 17;
+      temps.push_back(Hold(name("f", i), garbage ? std::string(3000, 'g') : FragmentBytes()));
+    }
+    ::unlink(temps[5].c_str());  // the first failure in the list's order
+    ErrorNumber result = 0;
+    if (withWindow) {
+      ItemsWindow window;
+      result = Process(window.get());
+    } else {
+      result = Process();
+    }
+    EXPECT_EQ(result, kErrIO);
+    EXPECT_TRUE(ReportedOnThisThread(kErrIO));
+    EXPECT_TRUE(ReportedOnThisThread(kErrNoStartXRef));
+    for (int i = 0; i < kFragments; ++i) {
+      const std::string final = Final(name("f", i));
+      if (i == 5 || i == 17) {
+        EXPECT_FALSE(testsupport::FileExists(final)) << final;
+        continue;
+      }
+      EXPECT_FALSE(testsupport::FileExists(temps[static_cast<size_t>(i)])) << i;
+      const std::string bytes = testsupport::ReadFile(final);
+      if (!withWindow) {
+        EXPECT_EQ(LinkAction(final), kUpdated) << final;
+        shared.push_back(bytes);
+      } else {
+        EXPECT_EQ(bytes, shared[static_cast<size_t>(i - (i > 17) - (i > 5))]) << final;
+      }
+    }
+    EXPECT_EQ(testsupport::ReadFile(job() + "/kept-17-f17.pdf"), std::string(3000, 'g'));
+    std::filesystem::remove_all(dir_.File("out"));
+    std::filesystem::remove(job() + "/kept-17-f17.pdf");
+  }
+  ReportedNumbersReset();
+}
+
+// Two Stops before the pass: every fragment, whichever thread takes it, is published without
+// its jumps, and the note names the first of them in the list's order.
+TEST_F(HeldProcessTest, ASharedPassStoppedTwicePublishesEveryFragmentWithoutItsJumps) {
+  sbtest::ReportCapture reports;
+  constexpr int kFragments = 16;
+  std::vector<std::string> temps;
+  for (int i = 0; i < kFragments; ++i) {
+    temps.push_back(Hold("s" + std::to_string(100 + i) + ".pdf", FragmentBytes()));
+  }
+  cancel_ = 2;
+  ASSERT_EQ(Process(), 0u);
+  for (int i = 0; i < kFragments; ++i) {
+    EXPECT_EQ(LinkAction(Final("s" + std::to_string(100 + i) + ".pdf")), "no link") << i;
+    EXPECT_FALSE(testsupport::FileExists(temps[static_cast<size_t>(i)])) << i;
+  }
+  EXPECT_EQ(Warnings(reports.Text()), std::string(kTextHeldStoppedAgain) + " " +
+                                          std::to_string(kFragments) + ", the first " +
+                                          Final("s100.pdf"));
+}
+
 }  // namespace held_process_test
