@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -257,18 +258,22 @@ class Pass {
         // fragments. A run stopped before its end is updated among the fragments it wrote.
         update_{map, map, stopAtStart_ != 0 ? DSNavUnwritten::kLeaveOut : DSNavUnwritten::kEmptyFile,
                 nullptr},
-        stops_(cancelFlag, stopAtStart_, count_),
-        errors_(static_cast<size_t>(std::max(count_, 0)), 0) {}
+        stops_(cancelFlag, stopAtStart_, count_) {}
 
   void Run() {
-    const int helpers = Helpers();
-    if (helpers > 0) {
-      // Every lookup the helpers make in the map then only reads it.
-      DAPageLinkMapFind(map_, 0, nullptr, nullptr, nullptr, 0, nullptr);
-      context_ = ReportTakeThreadContext();
-      sourceName_ = OPSourceName();
-    }
+    int helpers = Helpers();
     std::vector<PlatformThread> threads;
+    try {
+      if (helpers > 0) {
+        threads.reserve(static_cast<size_t>(helpers));
+        context_ = ReportTakeThreadContext();
+        sourceName_ = OPSourceName();
+        // Every lookup the helpers make in the map then only reads it.
+        DAPageLinkMapFind(map_, 0, nullptr, nullptr, nullptr, 0, nullptr);
+      }
+    } catch (const std::bad_alloc&) {
+      helpers = 0;  // the calling thread does it all
+    }
     for (int i = 0; i < helpers; ++i) {
       PlatformThread thread = PlatformThreadCreateSuspended(&Pass::HelperMain, this,
                                                             kPlatformWorkerStackBytes, nullptr);
@@ -290,10 +295,7 @@ class Pass {
                    ", the first " + FinalPathText(list_->entries[firstAfterStop_]))
                       .c_str());
     }
-    for (ErrorNumber err : errors_) {
-      if (err != 0) return err;
-    }
-    return 0;
+    return firstError_;
   }
 
  private:
@@ -307,15 +309,17 @@ class Pass {
 
   static uint32_t HelperMain(void* argument) {
     auto* pass = static_cast<Pass*>(argument);
-    const OPSourceNameScope named(pass->sourceName_.c_str());
-    ReportedList reported;
-    {
+    try {
+      const OPSourceNameScope named(pass->sourceName_.c_str());
       const ReportHelperScope scope(pass->context_);
       pass->Work(Progress{nullptr, 0, 0, 0});
-      reported = scope.Reported();
+      const ReportedList reported = scope.Reported();
+      const std::lock_guard<std::mutex> lock(pass->lock_);
+      pass->helperReported_.insert(pass->helperReported_.end(), reported.begin(), reported.end());
+    } catch (const std::bad_alloc&) {
+      // Without room for its context a helper takes no fragment (the others take them all);
+      // after its work only the caller's list of what was reported misses its numbers.
     }
-    const std::lock_guard<std::mutex> lock(pass->lock_);
-    pass->helperReported_.insert(pass->helperReported_.end(), reported.begin(), reported.end());
     return 0;
   }
 
@@ -327,7 +331,13 @@ class Pass {
         ShowStatus(progress, "Paused");
         PlatformSleepMs(1000);
       }
-      errors_[static_cast<size_t>(index)] = One(index, entry, progress);
+      const ErrorNumber err = One(index, entry, progress);
+      if (err == 0) continue;
+      const std::lock_guard<std::mutex> lock(lock_);
+      if (firstError_ == 0 || index < firstErrorIndex_) {
+        firstError_ = err;
+        firstErrorIndex_ = index;
+      }
     }
   }
 
@@ -369,10 +379,13 @@ class Pass {
   int32_t stopAtStart_;
   int32_t count_;
   Update update_;
-  std::mutex lock_;  // stops_, publishedAfterStop_, firstAfterStop_, helperReported_
+  // stops_, firstError_, firstErrorIndex_, publishedAfterStop_, firstAfterStop_,
+  // helperReported_
+  std::mutex lock_;
   PassStops stops_;
   std::atomic<int32_t> next_{0};
-  std::vector<ErrorNumber> errors_;  // by index; each slot written by the thread that took it
+  ErrorNumber firstError_ = 0;  // the failure of the first fragment in the list's order
+  int32_t firstErrorIndex_ = 0;
   std::atomic<bool> anyUpdated_{false};
   int32_t publishedAfterStop_ = 0;  // said once: a long run would list thousands
   int32_t firstAfterStop_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -318,8 +319,13 @@ void ReportAddReported(const ReportedList& reported) {
   for (const auto& [code, text] : reported) {
     if (code == 0 || ReportedOnThisThread(code)) continue;
     if (tReportedNumbers.size() >= kReportedNumbersKept) return;
-    tReportedNumbers.push_back(code);
-    tReportedTexts.push_back(text);
+    try {
+      tReportedTexts.push_back(text);
+      tReportedNumbers.push_back(code);
+    } catch (const std::bad_alloc&) {
+      tReportedTexts.resize(tReportedNumbers.size());  // the two lists stay in step
+      return;
+    }
   }
 }
 
