@@ -1,13 +1,7 @@
-// Character classes of the PDF tokenizers and zero-terminated / length-prefixed strings.
+// Zero-terminated and length-prefixed strings, and the command-line splitter.
 #include <cstring>
 
 #include "pdflib/util/util.h"
-
-int IsEndOfLineChar(int ch) { return ch == 13 || ch == 10; }
-int IsSpaceOrTab(int ch) { return ch == 32 || ch == 9; }
-int IsWhiteSpaceChar(int ch) { return IsEndOfLineChar(ch) || IsSpaceOrTab(ch); }
-int IsNumberChar(int ch) { return ch == '-' || ch == '.' || (ch >= '0' && ch <= '9'); }
-int IsSignOrDigit(int ch) { return ch == '-' || (ch >= '0' && ch <= '9'); }
 
 int ToUpperAscii(int ch) { return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch; }
 

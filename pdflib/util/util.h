@@ -6,12 +6,12 @@
 
 #include "core/types.h"
 
-// Character classes of the PDF tokenizers (1 or 0).
-int IsEndOfLineChar(int ch);
-int IsSpaceOrTab(int ch);
-int IsWhiteSpaceChar(int ch);
-int IsNumberChar(int ch);
-int IsSignOrDigit(int ch);
+// Character classes of the PDF tokenizers (1 or 0). Inline: the parsers ask them of every byte.
+inline int IsEndOfLineChar(int ch) { return ch == 13 || ch == 10; }
+inline int IsSpaceOrTab(int ch) { return ch == 32 || ch == 9; }
+inline int IsWhiteSpaceChar(int ch) { return IsEndOfLineChar(ch) || IsSpaceOrTab(ch); }
+inline int IsNumberChar(int ch) { return ch == '-' || ch == '.' || (ch >= '0' && ch <= '9'); }
+inline int IsSignOrDigit(int ch) { return ch == '-' || (ch >= '0' && ch <= '9'); }
 
 struct FixedMatrix {
   Fixed a, b, c, d, e, f;
