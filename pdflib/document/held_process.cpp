@@ -261,12 +261,13 @@ class Pass {
         stops_(cancelFlag, stopAtStart_, count_) {}
 
   void Run() {
-    int helpers = Helpers();
+    int helpers = 0;
     std::vector<PlatformThread> threads;
     try {
+      context_ = ReportTakeThreadContext();
+      helpers = Helpers();
       if (helpers > 0) {
         threads.reserve(static_cast<size_t>(helpers));
-        context_ = ReportTakeThreadContext();
         sourceName_ = OPSourceName();
         // Every lookup the helpers make in the map then only reads it.
         DAPageLinkMapFind(map_, 0, nullptr, nullptr, nullptr, 0, nullptr);
@@ -302,7 +303,7 @@ class Pass {
   // Helpers only where reports may come from any thread as they come and no window shows the
   // fragments one at a time (a person, or a test, follows the pass there).
   int Helpers() const {
-    if (progress_.window != nullptr || ReportTakeThreadContext().collected) return 0;
+    if (progress_.window != nullptr || context_.collected) return 0;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::max(0, std::min({kMostPassHelpers, cores - 1, count_ - 1}));
   }

@@ -1,5 +1,6 @@
 // Buffered reading and positioning of streams.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "pdflib/errors/report.h"
@@ -83,31 +84,23 @@ ErrorNumber ReadFileStream(SBStream stream, unsigned char* out, int32_t* countIn
 ErrorNumber SBReadWhole(SBStream stream, int64_t largest) {
   if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
   if (stream->isWindow || stream->file == nullptr || stream->writeFill > 0 ||
-      stream->fileSize <= 0 || stream->fileSize > largest ||
-      stream->fileSize > kSBReadBufferSize * int64_t{1024}) {
+      stream->fileSize <= 0 || stream->fileSize > std::min<int64_t>(largest, INT32_MAX)) {
     return 0;
   }
+  int64_t at = 0;  // where the reader stands: the place in the buffer afterwards
+  ErrorNumber err = SBGetPos(stream, &at);
+  if (err != 0) return err;
   const auto length = static_cast<int32_t>(stream->fileSize);
   auto* bytes = static_cast<unsigned char*>(MMTrackedMalloc(static_cast<size_t>(length),
                                                             SRC_LINE_FILE));
   if (bytes == nullptr) return 0;  // read as any file is
-  int32_t done = 0;
-  while (done < length) {
+  for (int32_t done = 0; done < length;) {
     int32_t n = length - done;
-    const ErrorNumber err = PFReadAt(stream->file, done, &n, bytes + done);
-    if (err != 0) {
+    if ((err = PFReadAt(stream->file, done, &n, bytes + done)) != 0) {
       MMTrackedFree(bytes);
       return err;
     }
     done += n;
-  }
-  int64_t at = stream->readStart + stream->readIndex;
-  if (!stream->readValid) {
-    const ErrorNumber err = PFGetPos(stream->file, &at);
-    if (err != 0) {
-      MMTrackedFree(bytes);
-      return err;
-    }
   }
   MMTrackedFree(stream->readBuffer);
   stream->readBuffer = bytes;
