@@ -179,7 +179,7 @@ ErrorNumber DANewGoToRAction(const DobObject* sourceDestination, DobObject* acti
   }
   const Copy copy{sourceHeap, destinationHeap, source, destination};
   DestinationAtoms atoms;
-  ErrorNumber err = MakeDestinationAtoms(destination, &atoms);
+  ErrorNumber err = DAMakeAtomsOnce<MakeDestinationAtoms>(destination, &atoms);
   if (err == 0) err = DobNewDict(actionOut, 4, 1, destinationHeap, destination);
   if (err == 0) err = PutName(actionOut, atoms.type, atoms.action, copy);
   if (err == 0) err = PutName(actionOut, atoms.s, atoms.goToR, copy);
@@ -205,8 +205,8 @@ ErrorNumber DACopyAction(const DobObject* sourceItem, DobObject* destinationItem
   const Copy copy{sourceHeap, destinationHeap, source, destination};
   SourceAtoms sourceAtoms;
   DestinationAtoms atoms;
-  ErrorNumber err = MakeSourceAtoms(source, &sourceAtoms);
-  if (err == 0) err = MakeDestinationAtoms(destination, &atoms);
+  ErrorNumber err = DAMakeAtomsOnce<MakeSourceAtoms>(source, &sourceAtoms);
+  if (err == 0) err = DAMakeAtomsOnce<MakeDestinationAtoms>(destination, &atoms);
   if (err != 0) return err;
 
   DobObject* action = nullptr;

@@ -203,13 +203,26 @@ ErrorNumber CopyValue(NavCopy& copy, const DobObject* value, DobObject* out, boo
   return CopyDirect(copy, value, out);
 }
 
+struct PageAtoms {
+  SBAtom type = 0, page = 0, pages = 0;
+};
+
+ErrorNumber MakePageAtoms(DobDoc document, PageAtoms* atoms) {
+  ErrorNumber err = DAMakeAtom(document, "Type", &atoms->type);
+  if (err == 0) err = DAMakeAtom(document, "Page", &atoms->page);
+  if (err == 0) err = DAMakeAtom(document, "Pages", &atoms->pages);
+  return err;
+}
+
 ErrorNumber Prepare(NavCopy& copy) {
   if (DobDocIsInvalid(copy.source) || DobDocIsInvalid(copy.destination)) {
     return REPORT_ERROR(kErrDocNull), kErrDocNull;
   }
-  ErrorNumber err = DAMakeAtom(copy.source, "Type", &copy.type);
-  if (err == 0) err = DAMakeAtom(copy.source, "Page", &copy.page);
-  if (err == 0) err = DAMakeAtom(copy.source, "Pages", &copy.pages);
+  PageAtoms atoms;
+  const ErrorNumber err = DAMakeAtomsOnce<MakePageAtoms>(copy.source, &atoms);
+  copy.type = atoms.type;
+  copy.page = atoms.page;
+  copy.pages = atoms.pages;
   return err;
 }
 

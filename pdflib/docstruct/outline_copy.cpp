@@ -53,6 +53,14 @@ ErrorNumber MakeAtoms(DobDoc document, OutlineAtoms* atoms) {
   return err;
 }
 
+ErrorNumber MakeTitleAtom(DobDoc document, SBAtom* atom) {
+  return DAMakeAtom(document, "Title", atom);
+}
+
+ErrorNumber MakeCountAtom(DobDoc document, SBAtom* atom) {
+  return DAMakeAtom(document, "Count", atom);
+}
+
 ErrorNumber Put(DobObject* dictionary, SBAtom key, const DobObject& value, MMHeap heap,
                 DobDoc document) {
   return DobDictPut(dictionary, key, value.type, value.value, heap, document);
@@ -124,8 +132,8 @@ ErrorNumber PrepareCopy(DobDoc source, DobDoc destination, OutlineCopy& copy) {
   copy.destination = destination;
   ErrorNumber err = DobDocGetOutlinesHeap(source, &copy.sourceHeap);
   if (err == 0) err = DobDocGetOutlinesHeap(destination, &copy.destinationHeap);
-  if (err == 0) err = MakeAtoms(source, &copy.from);
-  if (err == 0) err = MakeAtoms(destination, &copy.to);
+  if (err == 0) err = DAMakeAtomsOnce<MakeAtoms>(source, &copy.from);
+  if (err == 0) err = DAMakeAtomsOnce<MakeAtoms>(destination, &copy.to);
   return err;
 }
 
@@ -186,8 +194,8 @@ ErrorNumber DSCopyOutlineTitle(const DobObject* sourceItem, DobObject* destinati
   SBAtom title = 0;
   ErrorNumber err = DobDocGetOutlinesHeap(source, &sourceHeap);
   if (err == 0) err = DobDocGetOutlinesHeap(destination, &destinationHeap);
-  if (err == 0) err = DAMakeAtom(source, "Title", &sourceTitle);
-  if (err == 0) err = DAMakeAtom(destination, "Title", &title);
+  if (err == 0) err = DAMakeAtomsOnce<MakeTitleAtom>(source, &sourceTitle);
+  if (err == 0) err = DAMakeAtomsOnce<MakeTitleAtom>(destination, &title);
   DobObject* value = nullptr;
   if (err == 0) err = DobDictGet(sourceItem, sourceTitle, &value, sourceHeap, source);
   if (err != 0) return err;
@@ -215,8 +223,8 @@ ErrorNumber DSCopyOutlineCount(const DobObject* sourceItem, DobObject* destinati
   SBAtom count = 0;
   ErrorNumber err = DobDocGetOutlinesHeap(source, &sourceHeap);
   if (err == 0) err = DobDocGetOutlinesHeap(destination, &destinationHeap);
-  if (err == 0) err = DAMakeAtom(source, "Count", &sourceCount);
-  if (err == 0) err = DAMakeAtom(destination, "Count", &count);
+  if (err == 0) err = DAMakeAtomsOnce<MakeCountAtom>(source, &sourceCount);
+  if (err == 0) err = DAMakeAtomsOnce<MakeCountAtom>(destination, &count);
   DobObject* value = nullptr;
   if (err == 0) err = DobDictGet(sourceItem, sourceCount, &value, sourceHeap, source);
   if (err != 0 || value == nullptr) return err;

@@ -326,10 +326,37 @@ ErrorNumber DobCopyLimitPassed() { return REPORT_ERROR(kErrCopyLimit), kErrCopyL
 
 ErrorNumber DobCopyAtom(DobDoc source, DobDoc destination, SBAtom sourceAtom, SBAtom* atomOut) {
   *atomOut = 0;
+  // The atoms last copied between the same two tables on this thread: the outline and the
+  // destinations copied into every fragment ask the same few names again and again.
+  struct Recent {
+    uint64_t from = 0;
+    uint64_t to = 0;
+    SBAtom sourceAtoms[64] = {};
+    SBAtom atoms[64] = {};
+  };
+  thread_local Recent recent;
+  SBStream sourceStream = DobDocGetStream(source);
+  SBStream destinationStream = DobDocGetStream(destination);
+  const uint64_t from = SBAtomTableId(sourceStream);
+  const uint64_t to = SBAtomTableId(destinationStream);
+  const size_t slot = sourceAtom % 64;
+  if (from != recent.from || to != recent.to) {
+    recent = Recent{};
+    recent.from = from;
+    recent.to = to;
+  } else if (to != 0 && sourceAtom != 0 && recent.sourceAtoms[slot] == sourceAtom) {
+    *atomOut = recent.atoms[slot];
+    return 0;
+  }
   // The whole name: a shortened key would no longer match the content that uses it.
-  const char* text = SBAtomText(DobDocGetStream(source), sourceAtom);
+  const char* text = SBAtomText(sourceStream, sourceAtom);
   if (text == nullptr) return REPORT_WARNING(kErrBadAtom), kErrBadAtom;
-  return SBAtomFromName(DobDocGetStream(destination), atomOut, text, SRC_LINE_FILE);
+  const ErrorNumber err = SBAtomFromName(destinationStream, atomOut, text, SRC_LINE_FILE);
+  if (err == 0 && SBAtomTableId(destinationStream) == to && to != 0) {
+    recent.sourceAtoms[slot] = sourceAtom;
+    recent.atoms[slot] = *atomOut;
+  }
+  return err;
 }
 
 ErrorNumber DobDocCopyObject(DobDoc source, DobDoc destination, MMHeap sourceHeap,

@@ -24,8 +24,44 @@
 
 namespace {
 
-// Held fragments up to this size are read into memory when they are reopened.
+// Held fragments up to this size are read into memory when they are reopened, while all the
+// threads of a pass together hold no more than kHeldReadWholeTotal that way; a fragment beyond
+// either is read as it goes.
 constexpr int64_t kHeldReadWholeBytes = 8 * 1024 * 1024;
+constexpr int64_t kHeldReadWholeTotal = 24 * 1024 * 1024;
+
+std::mutex gWholeReadLock;
+int64_t gWholeReadHeld = 0;  // bytes of reopened fragments held in memory, under the lock
+
+// The room to hold one reopened fragment in memory, given back when the fragment is closed.
+class WholeReadRoom {
+ public:
+  WholeReadRoom() = default;
+  WholeReadRoom(const WholeReadRoom&) = delete;
+  WholeReadRoom& operator=(const WholeReadRoom&) = delete;
+  ~WholeReadRoom() { Release(); }
+
+  // The most the fragment of size bytes may be read into memory: size, or 0 when there is no
+  // room for it now.
+  int64_t Take(int64_t size) {
+    Release();
+    if (size <= 0 || size > kHeldReadWholeBytes) return 0;
+    const std::lock_guard<std::mutex> lock(gWholeReadLock);
+    if (gWholeReadHeld + size > kHeldReadWholeTotal) return 0;
+    gWholeReadHeld += size;
+    taken_ = size;
+    return size;
+  }
+  void Release() {
+    if (taken_ == 0) return;
+    const std::lock_guard<std::mutex> lock(gWholeReadLock);
+    gWholeReadHeld -= taken_;
+    taken_ = 0;
+  }
+
+ private:
+  int64_t taken_ = 0;
+};
 
 struct Progress {
   UIWindow window;
@@ -53,7 +89,8 @@ bool IsSet(const std::atomic<int32_t>* flag) { return flag != nullptr && flag->l
 // The fragment reopened from its temporary file; the stream and the file pass to the document
 // on success, and whatever was opened is closed on failure.
 ErrorNumber OpenHeld(const void* tempPath, uint32_t wide, const Progress& progress,
-                     const std::atomic<int32_t>* cancelFlag, DobDoc* documentOut) {
+                     const std::atomic<int32_t>* cancelFlag, WholeReadRoom& room,
+                     DobDoc* documentOut) {
   PFPath path = PFCreatePath(tempPath, static_cast<int>(wide), SRC_LINE_FILE);
   if (path == nullptr) return kErrBadFilename;
   PFFile file = nullptr;
@@ -67,7 +104,9 @@ ErrorNumber OpenHeld(const void* tempPath, uint32_t wide, const Progress& progre
     return err;
   }
   // The update reads the fragment all over, object by object: a small one is read at once.
-  err = SBReadWhole(stream, kHeldReadWholeBytes);
+  int64_t size = 0;
+  err = SBGetSize(stream, &size);
+  if (err == 0) err = SBReadWhole(stream, room.Take(size));
   if (err == 0) {
     err = DobDocOpen(stream, documentOut, progress.window, progress.progressItem, cancelFlag);
   }
@@ -101,7 +140,9 @@ ErrorNumber UpdateOne(const DDHeldFragment& entry, const Update& update, const P
   *savedOut = false;
   ShowStatus(progress, "Opening holded fragment");
   DobDoc document = nullptr;
-  ErrorNumber err = OpenHeld(entry.tempPath, entry.wide, progress, update.cancelFlag, &document);
+  WholeReadRoom room;  // given back after the document, and its copy of the file, is closed
+  ErrorNumber err =
+      OpenHeld(entry.tempPath, entry.wide, progress, update.cancelFlag, room, &document);
   if (err != 0) return err;
   if (progress.window != nullptr) UISetItemText(progress.window, progress.progressItem, " ");
   ShowStatus(progress, "Updating navigational elements");
@@ -236,9 +277,8 @@ uint32_t DobDocSetHeldFinishBudgetMs(uint32_t budgetMs) {
 
 namespace {
 
-// Helpers beside the calling thread in a pass: the fragments are independent files, and
-// beyond four the shared allocator and the file system give little more.
-constexpr int kMostPassHelpers = 3;
+// Helpers beside the calling thread in a pass: the fragments are independent files.
+constexpr int kMostPassHelpers = 7;
 
 // One pass over the held fragments, worked by the calling thread and, where nothing ties the
 // work to it, by helper threads; each takes the next fragment not taken yet. What the pass

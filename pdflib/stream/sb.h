@@ -54,6 +54,9 @@ constexpr uint32_t kSBMaxAtoms = 256000;
 ErrorNumber SBAtomFromName(SBStream stream, SBAtom* atomOut, const char* name, int32_t line,
                            const char* sourcePath);
 ErrorNumber SBNameFromAtom(SBStream stream, SBAtom atom, char* buffer, int32_t size);
+// Tells one atom table from every other the process has had, so that atoms looked up once can be
+// kept for it: 0 while the stream has no atom yet. A table keeps its atoms while its stream lives.
+uint64_t SBAtomTableId(SBStream stream);
 // The whole name of an atom (valid while the stream lives), or null for a bad atom.
 const char* SBAtomText(SBStream stream, SBAtom atom);
 void SBFreeAtoms(SBAtomTable* table);

@@ -1,4 +1,5 @@
 // Name atoms: each stream numbers the names it meets, from 1, in order of first use.
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -13,6 +14,8 @@ namespace {
 // Names are copied into chunks of this size (a longer name gets a chunk of its own).
 constexpr size_t kNameChunkBytes = 16 * 1024;
 constexpr size_t kFirstSlots = 256;  // a power of two
+
+std::atomic<uint64_t> gLastTableId{0};
 
 uint32_t HashName(std::string_view text) {
   uint32_t hash = 2166136261u;  // FNV-1a
@@ -33,6 +36,8 @@ uint32_t HashName(std::string_view text) {
 // index over the atoms finds a name; every name of every parsed and copied object is looked
 // up here, and a map of strings spent most of that time hashing and allocating.
 struct SBAtomStorage {
+  // Never the same for two tables in the process's life, nor 0.
+  const uint64_t id = gLastTableId.fetch_add(1, std::memory_order_relaxed) + 1;
   std::vector<std::unique_ptr<char[]>> chunks;
   size_t chunkUsed = kNameChunkBytes;  // the last chunk is full: the first name makes one
   std::vector<const char*> names;      // atom n is names[n - 1], terminated
@@ -136,6 +141,11 @@ ErrorNumber SBAtomFromName(SBStream stream, SBAtom* atomOut, const char* name, i
   } catch (const std::bad_alloc&) {
     return REPORT_ERROR(kErrNoMem), kErrNoMem;
   }
+}
+
+uint64_t SBAtomTableId(SBStream stream) {
+  if (stream == nullptr || stream->atoms.storage == nullptr) return 0;
+  return stream->atoms.storage->id;
 }
 
 const char* SBAtomText(SBStream stream, SBAtom atom) {

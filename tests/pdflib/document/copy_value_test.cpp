@@ -204,4 +204,35 @@ TEST(CopyByValue, LongNamesAreCopiedWhole) {
   EXPECT_EQ(std::string(SBAtomText(DobDocGetStream(pair.destination()), atom)), longName);
 }
 
+// Names copied from one source into one destination after another: each destination numbers
+// its names its own way, and a copy must carry the destination's number, never the previous
+// destination's.
+TEST(CopyByValue, NamesTakeEachDestinationsOwnAtoms) {
+  dstest::OpenedDoc source(Values());
+  ASSERT_EQ(source.openResult(), 0u);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    dstest::NewDoc destination;
+    ASSERT_EQ(destination.result(), 0u);
+    SBStream stream = DobDocGetStream(destination.doc());
+    for (int i = 0; i < round * 2; ++i) {
+      SBAtom other = 0;
+      ASSERT_EQ(SBAtomFromName(stream, &other, ("Other" + std::to_string(i)).c_str(),
+                               SRC_LINE_FILE),
+                0u);
+    }
+    for (int twice = 0; twice < 2; ++twice) {
+      DobObject name = dstest::Ref(17);
+      DobObject out = DobNullValue();
+      ASSERT_EQ(DobDocCopyName(&name, &out, source.pagesHeap(), nullptr, source.doc(),
+                               destination.doc()),
+                0u);
+      SBAtom atom = 0;
+      ASSERT_EQ(DobGetNameDirect(&out, &atom), 0u);
+      ASSERT_NE(SBAtomText(stream, atom), nullptr);
+      EXPECT_STREQ(SBAtomText(stream, atom), "Named");
+    }
+  }
+}
+
 }  // namespace copy_value_test
