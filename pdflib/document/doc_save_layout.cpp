@@ -7,13 +7,13 @@
 #include "pdflib/document/doc_save.h"
 #include "pdflib/document/doc_save_internal.h"
 #include "pdflib/errors/report.h"
-#include "pdflib/stream/sb.h"
+#include "pdflib/stream/sb_fast.h"
 #include "pdflib/writer/object_writer.h"
 
 namespace {
 
 ErrorNumber Put(SBStream output, std::string_view text) {
-  return SBWrite(output, text.data(), static_cast<int32_t>(text.size()));
+  return SBWriteFast(output, text.data(), static_cast<int32_t>(text.size()));
 }
 
 // Cross-reference offsets are 32-bit: a larger output could not be listed.
@@ -44,7 +44,7 @@ ErrorNumber WriteEntryLine(SBStream output, int32_t offset, char kind) {
   line[17] = kind;
   line[18] = ' ';
   line[19] = '\r';
-  return SBWrite(output, line, 20);
+  return SBWriteFast(output, line, 20);
 }
 
 }  // namespace
@@ -54,13 +54,13 @@ namespace docsave {
 ErrorNumber WriteNumber(SBStream output, int64_t value) {
   char text[24];
   auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return SBWrite(output, text, static_cast<int32_t>(end - text));
+  return SBWriteFast(output, text, static_cast<int32_t>(end - text));
 }
 
 ErrorNumber WriteHeader(SBStream output) {
   static constexpr unsigned char kHeader[16] = {'%',  'P',  'D',  'F',  '-',  '1', '.',  '3',
                                                 '\r', '%',  0xE2, 0xE3, 0xCF, 0xD3, '\r', '\n'};
-  return SBWrite(output, kHeader, sizeof kHeader);
+  return SBWriteFast(output, kHeader, sizeof kHeader);
 }
 
 ErrorNumber WriteIndirectObject(SBStream output, DobDoc document, uint32_t number,

@@ -2,7 +2,7 @@
 #include "pdflib/parser/parse_internal.h"
 #include "pdflib/parser/parser.h"
 #include "pdflib/parser/scan_number.h"
-#include "pdflib/stream/sb.h"
+#include "pdflib/stream/sb_fast.h"
 #include "pdflib/util/util.h"
 
 namespace {
@@ -37,16 +37,16 @@ uint32_t ReadReferenceTail(SBStream stream, unsigned char ch, int32_t* generatio
   NumberText generation;
   while (IsSignOrDigit(ch)) {
     generation.Add(ch);
-    if ((error = SBGetChar(stream, &ch)) != 0) return error;
+    if ((error = SBGetCharFast(stream, &ch)) != 0) return error;
   }
   if (!IsWhiteSpaceChar(ch) && ch != '%') return 0;
   if ((error = OPSkipWhiteAndComments(stream, &ch, sawComment)) != 0) return error;
   if (ch != 'R' && ch != 'o') return 0;
   if (generationOut != nullptr) *generationOut = ScanInteger(generation);
   if (ch == 'R') return kOPReference;
-  if ((error = SBGetChar(stream, &ch)) != 0) return error;
+  if ((error = SBGetCharFast(stream, &ch)) != 0) return error;
   if (ch != 'b') return 0;
-  if ((error = SBGetChar(stream, &ch)) != 0) return error;
+  if ((error = SBGetCharFast(stream, &ch)) != 0) return error;
   if (ch != 'j') return 0;
   return kOPObjectHeader;
 }
@@ -57,13 +57,13 @@ ErrorNumber OPSkipWhiteAndComments(SBStream stream, unsigned char* ch, bool* saw
   ErrorNumber error = 0;
   for (;;) {
     if (IsWhiteSpaceChar(*ch)) {
-      if ((error = SBGetChar(stream, ch)) != 0) return error;
+      if ((error = SBGetCharFast(stream, ch)) != 0) return error;
       continue;
     }
     if (*ch != '%') return 0;
     if (sawComment != nullptr) *sawComment = true;
     do {
-      if ((error = SBGetChar(stream, ch)) != 0) return error;
+      if ((error = SBGetCharFast(stream, ch)) != 0) return error;
     } while (!IsEndOfLineChar(*ch));
   }
 }
@@ -73,7 +73,7 @@ uint32_t OPParseNumber(SBStream stream, int firstByte, int32_t* valueOut,
   ErrorNumber error = 0;
   unsigned char ch = static_cast<unsigned char>(firstByte);
   while (IsSpaceOrTab(ch)) {
-    if ((error = SBGetChar(stream, &ch)) != 0) return error;
+    if ((error = SBGetCharFast(stream, &ch)) != 0) return error;
   }
   // The first byte belongs to the text whatever it is (a header read from a line end still
   // scans, as "%ld" skips leading white space); then the number characters that follow.
@@ -82,12 +82,12 @@ uint32_t OPParseNumber(SBStream stream, int firstByte, int32_t* valueOut,
   do {
     if (ch == '.') isReal = true;
     text.Add(ch);
-    if ((error = SBGetChar(stream, &ch)) != 0) return error;
+    if ((error = SBGetCharFast(stream, &ch)) != 0) return error;
   } while (IsNumberChar(ch));
 
   const bool endedOnWhite = IsWhiteSpaceChar(ch) != 0;
   const bool endedOnComment = ch == '%';
-  if (!endedOnWhite && (error = SBStepBack(stream)) != 0) return error;
+  if (!endedOnWhite && (error = SBStepBackFast(stream)) != 0) return error;
 
   if (isReal) {
     if (valueOut != nullptr) *valueOut = OPScanFixed(text.bytes, text.End());

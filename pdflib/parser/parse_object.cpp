@@ -2,7 +2,7 @@
 #include "pdflib/errors/report.h"
 #include "pdflib/object/dob.h"
 #include "pdflib/parser/parse_internal.h"
-#include "pdflib/stream/sb.h"
+#include "pdflib/stream/sb_fast.h"
 #include "pdflib/util/util.h"
 
 namespace {
@@ -43,7 +43,7 @@ ErrorNumber RefuseTooDeep(DobObject* valueOut) {
 
 // Passes over white space and comments; chOut receives the first byte of the next token.
 ErrorNumber SkipToToken(SBStream stream, unsigned char* chOut) {
-  const ErrorNumber error = SBGetChar(stream, chOut);
+  const ErrorNumber error = SBGetCharFast(stream, chOut);
   if (error != 0) return error;
   return OPSkipWhiteAndComments(stream, chOut, nullptr);
 }
@@ -84,13 +84,13 @@ ErrorNumber FindStreamKeyword(SBStream stream, int64_t afterDictionary, bool* is
   if ((error = SBSeek(stream, afterDictionary, 1)) != 0) return error;
   unsigned char ch = 0;
   do {
-    if (SBGetChar(stream, &ch) != 0) return 0;
+    if (SBGetCharFast(stream, &ch) != 0) return 0;
   } while (IsWhiteSpaceChar(ch));
-  if (ch != 's') return SBStepBack(stream);
+  if (ch != 's') return SBStepBackFast(stream);
   if (SBMatchKeyword(stream, "tream") != 0) return 0;
-  if (SBGetChar(stream, &ch) != 0 || !IsEndOfLineChar(ch)) return 0;
-  if (SBGetChar(stream, &ch) == 0 && !IsEndOfLineChar(ch)) {
-    if ((error = SBStepBack(stream)) != 0) return error;
+  if (SBGetCharFast(stream, &ch) != 0 || !IsEndOfLineChar(ch)) return 0;
+  if (SBGetCharFast(stream, &ch) == 0 && !IsEndOfLineChar(ch)) {
+    if ((error = SBStepBackFast(stream)) != 0) return error;
   }
   if ((error = SBGetPos(stream, dataOffsetOut)) != 0) return error;
   *isStreamOut = true;
@@ -219,11 +219,11 @@ ErrorNumber OPParseObject(SBStream stream, MMHeap heap, DobObject* valueOut, Dob
     case '/':
       return OPParseName(stream, valueOut);
     case '<':
-      if ((error = SBGetChar(stream, &ch)) != 0) return error;
+      if ((error = SBGetCharFast(stream, &ch)) != 0) return error;
       if (ch == '<') return ParseDictionary(stream, heap, valueOut, document);
       return OPParseHexString(stream, ch, heap, valueOut, document);
     case '>':
-      if ((error = SBGetChar(stream, &ch)) != 0) return error;
+      if ((error = SBGetCharFast(stream, &ch)) != 0) return error;
       if (ch == '>') return kErrEndOfDict;
       return REPORT_ERROR(kErrBadDict), kErrBadDict;
     case '[':

@@ -5,7 +5,7 @@
 #include "pdflib/object/dob.h"
 #include "pdflib/parser/parse_internal.h"
 #include "pdflib/parser/scan_number.h"
-#include "pdflib/stream/sb.h"
+#include "pdflib/stream/sb_fast.h"
 #include "pdflib/util/util.h"
 
 namespace {
@@ -74,8 +74,8 @@ ErrorNumber ReadEscape(SBStream stream, unsigned char ch, unsigned char* byteOut
   if (IsEndOfLineChar(ch)) {
     *storeOut = false;
     unsigned char next = 0;
-    if ((error = SBGetChar(stream, &next)) != 0) return error;
-    if (!IsEndOfLineChar(next)) return SBStepBack(stream);
+    if ((error = SBGetCharFast(stream, &next)) != 0) return error;
+    if (!IsEndOfLineChar(next)) return SBStepBackFast(stream);
     return 0;
   }
   // A numeric escape: this byte and up to two more signs or digits, read as octal.
@@ -83,9 +83,9 @@ ErrorNumber ReadEscape(SBStream stream, unsigned char ch, unsigned char* byteOut
   int length = 1;
   while (length < 3) {
     unsigned char next = 0;
-    if ((error = SBGetChar(stream, &next)) != 0) return error;
+    if ((error = SBGetCharFast(stream, &next)) != 0) return error;
     if (!IsSignOrDigit(next)) {
-      if ((error = SBStepBack(stream)) != 0) return error;
+      if ((error = SBStepBackFast(stream)) != 0) return error;
       break;
     }
     text[length++] = static_cast<char>(next);
@@ -104,14 +104,14 @@ ErrorNumber OPParseLiteralString(SBStream stream, MMHeap heap, DobObject* valueO
   for (;;) {
     unsigned char ch = 0;
     // An unterminated string can only fill up; say so at once rather than storing zeros.
-    if (SBGetChar(stream, &ch) != 0) return REPORT_ERROR(kErrStringTooLarge), kErrStringTooLarge;
+    if (SBGetCharFast(stream, &ch) != 0) return REPORT_ERROR(kErrStringTooLarge), kErrStringTooLarge;
     if (ch == ')') {
       if (depth == 0) break;
       --depth;
     } else if (ch == '(') {
       ++depth;
     } else if (ch == '\\') {
-      if ((error = SBGetChar(stream, &ch)) != 0) return error;
+      if ((error = SBGetCharFast(stream, &ch)) != 0) return error;
       bool store = false;
       if ((error = ReadEscape(stream, ch, &ch, &store)) != 0) return error;
       if (!store) continue;
@@ -128,19 +128,19 @@ ErrorNumber OPParseHexString(SBStream stream, unsigned char firstChar, MMHeap he
   unsigned char ch = firstChar;
   for (;;) {
     while (IsWhiteSpaceChar(ch)) {
-      if ((error = SBGetChar(stream, &ch)) != 0) return error;
+      if ((error = SBGetCharFast(stream, &ch)) != 0) return error;
     }
     if (ch == '>') break;
     const unsigned char high = ch;
     do {
-      if ((error = SBGetChar(stream, &ch)) != 0) return error;
+      if ((error = SBGetCharFast(stream, &ch)) != 0) return error;
     } while (IsWhiteSpaceChar(ch));
     // A lone last digit counts as if a 0 followed it.
     const bool last = ch == '>';
     const int byte = OPHexPairToByte(high, last ? '0' : ch);
     if ((error = buffer.Add(static_cast<unsigned char>(byte))) != 0) return error;
     if (last) break;
-    if ((error = SBGetChar(stream, &ch)) != 0) return error;
+    if ((error = SBGetCharFast(stream, &ch)) != 0) return error;
   }
   return DobInitString(valueOut, buffer.Bytes(), buffer.Length(), heap, document, 0);
 }
@@ -150,21 +150,21 @@ ErrorNumber OPParseName(SBStream stream, DobObject* valueOut) {
   int32_t length = 0;
   ErrorNumber error = 0;
   unsigned char ch = 0;
-  if ((error = SBGetChar(stream, &ch)) != 0) return error;
+  if ((error = SBGetCharFast(stream, &ch)) != 0) return error;
   while (OPIsNameChar(ch)) {
     unsigned char byte = ch;
     if (ch == '#') {
       unsigned char high = 0;
       unsigned char low = 0;
-      if ((error = SBGetChar(stream, &high)) != 0) return error;
-      if ((error = SBGetChar(stream, &low)) != 0) return error;
+      if ((error = SBGetCharFast(stream, &high)) != 0) return error;
+      if ((error = SBGetCharFast(stream, &low)) != 0) return error;
       byte = static_cast<unsigned char>(OPHexPairToByte(high, low));
     }
     if (length < kOPMaxNameLength) text[length++] = static_cast<char>(byte);
-    if ((error = SBGetChar(stream, &ch)) != 0) return error;
+    if ((error = SBGetCharFast(stream, &ch)) != 0) return error;
   }
   text[length] = '\0';
-  if (!IsWhiteSpaceChar(ch) && (error = SBStepBack(stream)) != 0) return error;
+  if (!IsWhiteSpaceChar(ch) && (error = SBStepBackFast(stream)) != 0) return error;
   SBAtom atom = 0;
   if ((error = SBAtomFromName(stream, &atom, text, SRC_LINE_FILE)) != 0) return error;
   return DobInitName(valueOut, atom);

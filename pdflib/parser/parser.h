@@ -23,12 +23,32 @@ ErrorNumber OPParseObject(SBStream stream, MMHeap heap, DobObject* valueOut, Dob
 ErrorNumber OPParseTopObject(SBStream stream, MMHeap heap, DobObject* valueOut, DobDoc document);
 // valueOut receives the integer, the Fixed, or the object number.
 uint32_t OPParseNumber(SBStream stream, int firstByte, int32_t* valueOut, int32_t* generationOut);
-// The bytes 33 to 126 but the delimiters: what the writer writes as itself in a name.
-int OPIsRegularChar(int ch);
 // % ( ) < > [ ] { } /: each ends a name, a number or an operator and starts the next token.
-int OPIsDelimiterChar(int ch);
+inline int OPIsDelimiterChar(int ch) {
+  switch (ch) {
+    case '%':
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '/':
+      return 1;
+    default:
+      return 0;
+  }
+}
+// The bytes 33 to 126 but the delimiters: what the writer writes as itself in a name.
+inline int OPIsRegularChar(int ch) {
+  if (ch < 33 || ch > 126) return 0;
+  return OPIsDelimiterChar(ch) ? 0 : 1;
+}
 // A byte of a name's text: a regular byte, or any byte from 0x80 up, which writers of names in
-// legacy multi-byte encodings put there without a '#' escape.
-int OPIsNameChar(int ch);
+// legacy multi-byte encodings put there without a '#' escape. Inline, as the parsers ask it of
+// every byte of every name.
+inline int OPIsNameChar(int ch) { return (ch >= 0x80 && ch <= 0xFF) || OPIsRegularChar(ch); }
 int OPHexDigitValue(int ch);
 int OPHexPairToByte(int high, int low);

@@ -22,14 +22,14 @@ ErrorNumber WriteValue(SBStream output, const DobObject* object, DobDoc document
 ErrorNumber WriteInteger(SBStream output, int64_t value) {
   char text[24];
   auto result = std::to_chars(text, text + sizeof text, value);
-  return SBWrite(output, text, static_cast<int32_t>(result.ptr - text));
+  return SBWriteFast(output, text, static_cast<int32_t>(result.ptr - text));
 }
 
 // A real with a fraction gets four rounded decimals, a whole one none.
 ErrorNumber WriteFixed(SBStream output, Fixed value) {
   if ((static_cast<uint32_t>(value) & 0xFFFFu) == 0) return WriteInteger(output, value >> 16);
   char text[dobwriter::kFixedTextSize];
-  return SBWrite(output, text, dobwriter::FormatFixed(value, text));
+  return SBWriteFast(output, text, dobwriter::FormatFixed(value, text));
 }
 
 // The text of a value that needs nothing looked up (a number, a boolean, null, a reference)
@@ -91,7 +91,7 @@ class ChunkWriter {
     return 0;
   }
   ErrorNumber Flush() {
-    ErrorNumber err = SBWrite(output_, buffer_, fill_);
+    ErrorNumber err = SBWriteFast(output_, buffer_, fill_);
     fill_ = 0;
     return err;
   }
@@ -167,7 +167,7 @@ ErrorNumber WriteDict(SBStream output, const DobObject* object, DobDoc document,
     if (simple > 0) {
       text[simple + 1] = ' ';
       text[simple + 2] = '\r';
-      err = SBWrite(output, text, simple + 3);
+      err = SBWriteFast(output, text, simple + 3);
       continue;
     }
     err = Put(output, " ");
@@ -196,7 +196,7 @@ ErrorNumber WriteArray(SBStream output, const DobObject* object, DobDoc document
     const DobObject* element = run++;
     --runLeft;
     if (fill > static_cast<int32_t>(sizeof text) - kSimpleTextSize - 1) {
-      err = SBWrite(output, text, fill);
+      err = SBWriteFast(output, text, fill);
       fill = 0;
       if (err != 0) break;
     }
@@ -206,14 +206,14 @@ ErrorNumber WriteArray(SBStream output, const DobObject* object, DobDoc document
       fill += simple;
       continue;
     }
-    err = SBWrite(output, text, fill);
+    err = SBWriteFast(output, text, fill);
     fill = 0;
     if (err == 0) err = WriteValue(output, element, document, depth + 1);
   }
   if (err == 0) {
     text[fill++] = ' ';
     text[fill++] = ']';
-    err = SBWrite(output, text, fill);
+    err = SBWriteFast(output, text, fill);
   }
   return err;
 }

@@ -40,7 +40,7 @@ ErrorNumber DobWriteName(SBStream output, SBAtom atom, SBStream atomStream) {
   buffer[fill++] = '/';
   for (const char* p = text; *p != '\0'; ++p) {
     if (fill > static_cast<int32_t>(sizeof buffer) - 3) {
-      ErrorNumber err = SBWrite(output, buffer, fill);
+      ErrorNumber err = SBWriteFast(output, buffer, fill);
       if (err != 0) return err;
       fill = 0;
     }
@@ -53,5 +53,5 @@ ErrorNumber DobWriteName(SBStream output, SBAtom atom, SBStream atomStream) {
       buffer[fill++] = kDigits[byte & 0x0F];
     }
   }
-  return SBWrite(output, buffer, fill);
+  return SBWriteFast(output, buffer, fill);
 }

@@ -6,7 +6,7 @@
 
 #include "pdflib/document/doc_record.h"
 #include "pdflib/object/dob_object.h"
-#include "pdflib/stream/sb.h"
+#include "pdflib/stream/sb_fast.h"
 
 namespace dobwriter {
 
@@ -15,7 +15,7 @@ constexpr int32_t kStreamChunk = 20000;
 constexpr size_t kStreamBufferSize = 20010;
 
 inline ErrorNumber Put(SBStream output, std::string_view text) {
-  return SBWrite(output, text.data(), static_cast<int32_t>(text.size()));
+  return SBWriteFast(output, text.data(), static_cast<int32_t>(text.size()));
 }
 
 // The stream that holds the document's names, or null for the output's own table.
