@@ -33,8 +33,17 @@ ErrorNumber DobWriteName(SBStream output, SBAtom atom, SBStream atomStream) {
   const char* text = SBAtomText(atomStream, atom);
   if (text == nullptr) return LookupError(atomStream, atom);
 
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   const std::array<bool, 256>& plain = PlainNameBytes();
+  // Most names are plain bytes through and through: written as they stand (the terminating
+  // zero is not plain, so the scan stops there or at the first byte to escape).
+  const char* end = text;
+  while (plain[static_cast<unsigned char>(*end)]) ++end;
+  if (*end == '\0') {
+    ErrorNumber err = SBWriteFast(output, "/", 1);
+    if (err == 0) err = SBWriteFast(output, text, static_cast<int32_t>(end - text));
+    return err;
+  }
+  static constexpr char kDigits[] = "0123456789ABCDEF";
   char buffer[512];
   int32_t fill = 0;
   buffer[fill++] = '/';
