@@ -31,6 +31,9 @@ struct DobDocRec {
   // The named destinations walked once for a split (a source's); it points into the loaded
   // objects, so a purge and the close drop it.
   DSNamedDestIndex* namedDestIndex;
+  // 1: the file was written by this library's full save; a whole save copies the objects never
+  // loaded as the file holds them (DobDocKeepUnloadedAsWritten).
+  int32_t unloadedAsWritten;
 };
 
 DobDoc DobDocAlloc();

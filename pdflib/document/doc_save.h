@@ -21,6 +21,12 @@ ErrorNumber DobDocSave(DobDoc document);
 // an existing file there untouched.
 ErrorNumber DobDocSaveAs(DobDoc document, const void* path, int wide);
 
+// Marks a document opened from a file that DobDocSave or DobDocSaveAs wrote: DobDocSaveAs then
+// copies each object never loaded as the file holds it, where parsing it and writing it again
+// would give the same bytes at far more cost. An object whose bytes are not laid out as that
+// save lays them out is loaded and written as usual.
+void DobDocKeepUnloadedAsWritten(DobDoc document);
+
 // For a program about to end at once: every save of the process stops for good where it is.
 // The files that saves are still writing (the hidden temporary files beside their targets) are
 // deleted, and a save that comes to publish or begin a file from now on waits for ever, so no

@@ -1,5 +1,8 @@
 // Saving a document whole to a path: every object its table lists as in use is loaded and
 // written, then a trailer of Size, Info and Root alone.
+#include <algorithm>
+#include <vector>
+
 #include "pdflib/document/doc_open.h"
 #include "pdflib/document/doc_save.h"
 #include "pdflib/document/doc_save_internal.h"
@@ -56,11 +59,57 @@ ErrorNumber WriteTrailer(SBStream output, int32_t count, uint32_t info, uint32_t
   return err;
 }
 
+// The objects of a file the full save wrote, copied as they stand when never loaded: each runs
+// from its offset to the next object's. The last object's end is not known from the table; it
+// is loaded and written as usual.
+class AsWritten {
+ public:
+  explicit AsWritten(DobDoc document) : document_(document) {
+    if (!document->unloadedAsWritten) return;
+    const int32_t count = XRGetCount(document->xref);
+    for (int32_t n = XRNextStoredNumber(document->xref, 1); n < count;
+         n = XRNextStoredNumber(document->xref, n + 1)) {
+      const XREntry* entry = XRPeekEntryAddress(document->xref, static_cast<uint32_t>(n));
+      if (entry != nullptr && entry->fileOffset > 0) starts_.push_back(entry->fileOffset);
+    }
+    std::sort(starts_.begin(), starts_.end());
+    copied_.assign(static_cast<size_t>(count > 0 ? count : 0), -1);
+  }
+
+  // Copies object n when it was never loaded and its bytes are laid out as the save lays
+  // them out; *copiedOut tells whether it was.
+  ErrorNumber Copy(SBStream output, int32_t n, bool* copiedOut) {
+    *copiedOut = false;
+    if (copied_.empty()) return 0;
+    const XREntry* entry = XRPeekEntryAddress(document_->xref, static_cast<uint32_t>(n));
+    if (entry == nullptr || DobDocIsEntryLoaded(entry) || entry->fileOffset <= 0) return 0;
+    const auto next = std::upper_bound(starts_.begin(), starts_.end(), entry->fileOffset);
+    if (next == starts_.end()) return 0;
+    int32_t offset = 0;
+    const ErrorNumber err =
+        docsave::CopyObjectAsWritten(document_->stream, output, static_cast<uint32_t>(n),
+                                     entry->fileOffset, *next, &offset, copiedOut);
+    if (*copiedOut) copied_[static_cast<size_t>(n)] = offset;
+    return err;
+  }
+
+  const std::vector<int32_t>* Offsets() const { return copied_.empty() ? nullptr : &copied_; }
+
+ private:
+  DobDoc document_;
+  std::vector<int64_t> starts_;
+  std::vector<int32_t> copied_;  // by object number: where it was copied to, -1 when not
+};
+
 ErrorNumber WriteWhole(DobDoc document, SBStream output) {
   ErrorNumber err = docsave::WriteHeader(output);
+  AsWritten asWritten(document);
   const int32_t count = XRGetCount(document->xref);
   for (int32_t n = XRNextStoredNumber(document->xref, 1); err == 0 && n < count;
        n = XRNextStoredNumber(document->xref, n + 1)) {
+    bool copied = false;
+    err = asWritten.Copy(output, n, &copied);
+    if (err != 0 || copied) continue;
     XREntry* entry = LoadEntry(document, n);
     if (entry != nullptr) {
       err = docsave::WriteIndirectObject(output, document, static_cast<uint32_t>(n), entry);
@@ -69,7 +118,9 @@ ErrorNumber WriteWhole(DobDoc document, SBStream output) {
   int32_t xrefOffset = 0;
   uint32_t info = 0;
   uint32_t root = 0;
-  if (err == 0) err = docsave::WriteXRefTable(output, document->xref, &xrefOffset);
+  if (err == 0) {
+    err = docsave::WriteXRefTable(output, document->xref, &xrefOffset, asWritten.Offsets());
+  }
   if (err == 0) err = TrailerReferences(document, &info, &root);
   if (err == 0) err = WriteTrailer(output, count, info, root);
   if (err == 0) err = docsave::WriteStartXRef(output, xrefOffset);
@@ -94,6 +145,10 @@ ErrorNumber WriteToTemp(DobDoc document, const SaveTarget& target) {
 }
 
 }  // namespace
+
+void DobDocKeepUnloadedAsWritten(DobDoc document) {
+  if (!DobDocIsInvalid(document)) document->unloadedAsWritten = 1;
+}
 
 ErrorNumber DobDocSaveAs(DobDoc document, const void* path, int wide) {
   if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;

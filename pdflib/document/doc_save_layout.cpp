@@ -76,7 +76,62 @@ ErrorNumber WriteIndirectObject(SBStream output, DobDoc document, uint32_t numbe
   return err;
 }
 
-ErrorNumber WriteXRefTable(SBStream output, XRTable table, int32_t* xrefOffsetOut) {
+namespace {
+
+ErrorNumber ReadAt(SBStream input, int64_t offset, unsigned char* buffer, int32_t count,
+                   bool* completeOut) {
+  *completeOut = false;
+  ErrorNumber err = SBSeek(input, offset, 1);
+  int32_t got = count;
+  if (err == 0) err = SBRead(input, buffer, &got);
+  if (err == 0) *completeOut = got == count;
+  return err;
+}
+
+}  // namespace
+
+ErrorNumber CopyObjectAsWritten(SBStream input, SBStream output, uint32_t number, int64_t from,
+                                int64_t to, int32_t* offsetOut, bool* copiedOut) {
+  *copiedOut = false;
+  // "n 0 obj" CR at the start and CR "endobj" CR at the end, as WriteIndirectObject writes.
+  char head[32];
+  const auto headLength = static_cast<int32_t>(
+      std::to_chars(head, head + 16, number).ptr - head);
+  std::memcpy(head + headLength, " 0 obj\r", 7);
+  const int32_t headBytes = headLength + 7;
+  static constexpr char kTail[] = "\rendobj\r";
+  constexpr int32_t kTailBytes = sizeof kTail - 1;
+  if (to - from < headBytes + kTailBytes || to - from > INT32_MAX) return 0;
+  unsigned char found[32];
+  bool complete = false;
+  ErrorNumber err = ReadAt(input, from, found, headBytes, &complete);
+  if (err != 0 || !complete || std::memcmp(found, head, static_cast<size_t>(headBytes)) != 0) {
+    return err;
+  }
+  err = ReadAt(input, to - kTailBytes, found, kTailBytes, &complete);
+  if (err != 0 || !complete || std::memcmp(found, kTail, kTailBytes) != 0) return err;
+
+  err = CurrentOffset(output, offsetOut);
+  if (err == 0) err = SBSeek(input, from, 1);
+  constexpr int32_t kChunkBytes = 16 * 1024;
+  unsigned char chunk[kChunkBytes];
+  for (int64_t left = to - from; err == 0 && left > 0;) {
+    const auto wanted = static_cast<int32_t>(left < kChunkBytes ? left : kChunkBytes);
+    int32_t got = wanted;
+    err = SBRead(input, chunk, &got);
+    if (err == 0 && got != wanted) {
+      REPORT_ERROR(kErrStreamMissingData);
+      err = kErrStreamMissingData;
+    }
+    if (err == 0) err = SBWriteFast(output, chunk, got);
+    left -= got;
+  }
+  *copiedOut = err == 0;
+  return err;
+}
+
+ErrorNumber WriteXRefTable(SBStream output, XRTable table, int32_t* xrefOffsetOut,
+                           const std::vector<int32_t>* copiedOffsets) {
   ErrorNumber err = CurrentOffset(output, xrefOffsetOut);
   if (err != 0) return err;
   const int32_t count = XRGetCount(table);
@@ -85,7 +140,10 @@ ErrorNumber WriteXRefTable(SBStream output, XRTable table, int32_t* xrefOffsetOu
   if (err == 0) err = Put(output, " \r0000000000 65535 f \r");
   for (int32_t n = 1; err == 0 && n < count; ++n) {
     const XREntry* entry = XRPeekEntryAddress(table, static_cast<uint32_t>(n));
-    if (entry != nullptr && DobDocIsEntryLoaded(entry)) {
+    if (copiedOffsets != nullptr && static_cast<size_t>(n) < copiedOffsets->size() &&
+        (*copiedOffsets)[static_cast<size_t>(n)] >= 0) {
+      err = WriteEntryLine(output, (*copiedOffsets)[static_cast<size_t>(n)], 'n');
+    } else if (entry != nullptr && DobDocIsEntryLoaded(entry)) {
       err = WriteEntryLine(output, entry->fileOffset, 'n');
     } else {
       err = WriteEntryLine(output, 0, 'f');

@@ -110,6 +110,8 @@ ErrorNumber OpenHeld(const void* tempPath, uint32_t wide, const Progress& progre
   if (err == 0) {
     err = DobDocOpen(stream, documentOut, progress.window, progress.progressItem, cancelFlag);
   }
+  // The split's own full save wrote it: what the update leaves alone is copied as it stands.
+  if (err == 0) DobDocKeepUnloadedAsWritten(*documentOut);
   if (err != 0) SBCloseStream(stream);
   return err;
 }

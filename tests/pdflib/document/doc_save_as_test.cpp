@@ -229,6 +229,74 @@ TEST_F(SaveAsTest, SavingOverItsOwnSourceKeepsTheSourceReadable) {
   EXPECT_EQ(testsupport::ReadFile(copy), bytes);
 }
 
+// What the whole save wrote, saved whole again, is the same bytes: the reason objects never
+// loaded may be copied as they stand. Shown on a hand-made file and on real ones.
+TEST_F(SaveAsTest, AFileTheSaveWroteSavesToTheSameBytes) {
+  std::vector<std::pair<std::string, std::string>> inputs = {{"hand-made", ForeignFile()}};
+  for (const std::string& name : {"pdflatex-4-pages-classic.pdf"s, "libreoffice-form.pdf"s}) {
+    inputs.emplace_back(name, testsupport::ReadFile(testsupport::CorpusPath(name)));
+  }
+  for (const auto& [name, input] : inputs) {
+    SCOPED_TRACE(name);
+    doctest::OpenedFile first(input);
+    ASSERT_EQ(first.result(), 0u);
+    const std::string once = dir_.File("once.pdf");
+    ASSERT_EQ(DobDocSaveAs(first.doc(), once.c_str(), 0), 0u);
+    const std::string written = testsupport::ReadFile(once);
+    for (bool asWritten : {false, true}) {
+      doctest::OpenedFile again(written);
+      ASSERT_EQ(again.result(), 0u);
+      if (asWritten) DobDocKeepUnloadedAsWritten(again.doc());
+      const std::string twice = dir_.File("twice.pdf");
+      ASSERT_EQ(DobDocSaveAs(again.doc(), twice.c_str(), 0), 0u);
+      EXPECT_EQ(testsupport::ReadFile(twice), written) << "as written: " << asWritten;
+    }
+  }
+}
+
+// Marked as written by the save, an object never loaded keeps its bytes; a loaded one, and
+// everything of a file laid out otherwise, goes through the writer.
+TEST_F(SaveAsTest, ObjectsNeverLoadedAreCopiedAsTheyStand) {
+  doctest::OpenedFile foreign(ForeignFile());
+  ASSERT_EQ(foreign.result(), 0u);
+  const std::string once = dir_.File("once.pdf");
+  ASSERT_EQ(DobDocSaveAs(foreign.doc(), once.c_str(), 0), 0u);
+  const std::string written = testsupport::ReadFile(once);
+  // The same length laid out otherwise: the writer would put the blank first.
+  std::string changed = written;
+  const size_t info = changed.find("5 0 obj\r<< \r/Producer");
+  ASSERT_NE(info, std::string::npos);
+  changed.replace(info + 8, 4, "<<\r ");
+  ASSERT_EQ(changed.size(), written.size());
+
+  const struct {
+    const char* what;
+    const std::string* input;
+    bool asWritten;
+    bool loadInfo;
+    const std::string* expected;
+  } cases[] = {
+      {"never loaded, copied", &changed, true, false, &changed},
+      {"loaded, written again", &changed, true, true, &written},
+      {"not marked, written again", &changed, false, false, &written},
+      {"laid out otherwise, written", nullptr, true, false, &written},
+  };
+  const std::string foreignBytes = ForeignFile();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    doctest::OpenedFile file(c.input != nullptr ? *c.input : foreignBytes);
+    ASSERT_EQ(file.result(), 0u);
+    if (c.asWritten) DobDocKeepUnloadedAsWritten(file.doc());
+    if (c.loadInfo) {
+      DobObject* infoDict = nullptr;
+      ASSERT_EQ(DobDocGetInfo(file.doc(), &infoDict), 0u);
+    }
+    const std::string out = dir_.File("out.pdf");
+    ASSERT_EQ(DobDocSaveAs(file.doc(), out.c_str(), 0), 0u);
+    EXPECT_EQ(testsupport::ReadFile(out), *c.expected);
+  }
+}
+
 TEST_F(SaveAsTest, CorpusFilesSurviveASaveAs) {
   if (!doctest::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
   for (const std::string& name : {"pdflatex-4-pages-classic.pdf"s, "libreoffice-form.pdf"s,
