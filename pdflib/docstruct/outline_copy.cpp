@@ -4,6 +4,7 @@
 
 #include "pdflib/actions/action_copy.h"
 #include "pdflib/actions/da_support.h"
+#include "pdflib/docstruct/outline_plan.h"
 #include "pdflib/document/doc_open.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/object/dob.h"
@@ -124,6 +125,54 @@ ErrorNumber CopyLevel(OutlineCopy& copy, const DobObject* sourceParent,
   return Put(destinationParent, copy.to.last, previous, copy.destinationHeap, copy.destination);
 }
 
+// The items of a plan's level under destinationParent, made in the order CopyLevel makes them
+// (so every object gets the number it would): an item, its children, its link, its action.
+ErrorNumber CopyPlannedLevel(OutlineCopy& copy, const DSOutlinePlan& plan, int32_t first,
+                             DobObject* destinationParent) {
+  DobObject previous = DobNullValue();
+  for (int32_t index = first; index >= 0;) {
+    const DSOutlinePlanItem& planned = plan.items[static_cast<size_t>(index)];
+    DobObject newItem = DobNullValue();
+    ErrorNumber err = DobNewDict(&newItem, 7, 1, copy.destinationHeap, copy.destination);
+    if (err == 0) {
+      err = Put(&newItem, copy.to.parent, *destinationParent, copy.destinationHeap,
+                copy.destination);
+    }
+    DobObject title = DobNullValue();
+    if (err == 0) {
+      err = DobInitString(&title, reinterpret_cast<const unsigned char*>(planned.title.data()),
+                          static_cast<int32_t>(planned.title.size()), copy.destinationHeap,
+                          copy.destination, 0);
+    }
+    if (err == 0) err = Put(&newItem, copy.to.title, title, copy.destinationHeap, copy.destination);
+    if (err == 0 && planned.firstChild >= 0) {
+      err = CopyPlannedLevel(copy, plan, planned.firstChild, &newItem);
+    }
+    if (err == 0 && previous.type == DobNull) {
+      err = Put(destinationParent, copy.to.first, newItem, copy.destinationHeap,
+                copy.destination);
+    } else if (err == 0) {
+      err = Put(&previous, copy.to.next, newItem, copy.destinationHeap, copy.destination);
+      if (err == 0) {
+        err = Put(&newItem, copy.to.prev, previous, copy.destinationHeap, copy.destination);
+      }
+    }
+    DobObject sourceItem = DobNullValue();
+    if (err == 0) err = DobInitRef(&sourceItem, planned.number);
+    if (err == 0) err = DSCopyOutlineAction(&sourceItem, &newItem, copy.source, copy.destination);
+    if (err == 0 && planned.hasCount) {
+      DobObject count = DobNullValue();
+      err = DobInitInt(&count, planned.count);
+      if (err == 0) err = Put(&newItem, copy.to.count, count, copy.destinationHeap, copy.destination);
+    }
+    if (err != 0) return err;
+    previous = newItem;
+    index = planned.next;
+  }
+  if (previous.type == DobNull) return 0;
+  return Put(destinationParent, copy.to.last, previous, copy.destinationHeap, copy.destination);
+}
+
 ErrorNumber PrepareCopy(DobDoc source, DobDoc destination, OutlineCopy& copy) {
   if (DobDocIsInvalid(source) || DobDocIsInvalid(destination)) {
     return REPORT_ERROR(kErrDocNull), kErrDocNull;
@@ -166,6 +215,9 @@ ErrorNumber DSCopyOutlines(DobDoc source, DobDoc destination) {
   if (err == 0) err = Put(&root, type, typeName, copy.destinationHeap, destination);
   if (err != 0) return err;
   try {
+    // Every fragment of an update-mode split copies the whole outline: the source is read once.
+    const DSOutlinePlan* plan = DSGetOutlinePlan(source, sourceRoot);
+    if (plan != nullptr && plan->usable) return CopyPlannedLevel(copy, *plan, plan->first, &root);
     copy.visited.Enter(sourceRoot);  // an item that leads back to the root is a loop too
     return EndCopy(copy, CopyLevel(copy, sourceRoot, &root));
   } catch (const std::bad_alloc&) {

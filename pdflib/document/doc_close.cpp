@@ -1,5 +1,6 @@
 // Closing documents and the record's accessors: catalog, heaps on request, page cursor.
 #include "pdflib/docstruct/named_dest_index.h"
+#include "pdflib/docstruct/outline_plan.h"
 #include "pdflib/docstruct/page_tree_cache.h"
 #include "pdflib/document/doc_open.h"
 #include "pdflib/document/funnel.h"
@@ -37,6 +38,7 @@ ErrorNumber DobDocClose(DobDoc document, int freeStream) {
 ErrorNumber DobDocFreeRecord(DobDoc record, int freeStream) {
   if (DobDocIsInvalid(record)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
   DSForgetNamedDestIndex(record);
+  DSForgetOutlinePlan(record);
   if (record->xref != nullptr) XRDestroyTable(record->xref);
   record->xref = nullptr;
   MMHeap DobDocRec::*const heaps[] = {

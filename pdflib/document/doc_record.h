@@ -9,6 +9,7 @@
 struct DDFunnelRec;
 using DDFunnel = DDFunnelRec*;
 struct DSNamedDestIndex;
+struct DSOutlinePlan;
 
 struct DobDocRec {
   SBStream stream;  // input stream of an opened document, output stream of a new one
@@ -31,6 +32,8 @@ struct DobDocRec {
   // The named destinations walked once for a split (a source's); it points into the loaded
   // objects, so a purge and the close drop it.
   DSNamedDestIndex* namedDestIndex;
+  // The outline read once for the copies of a split (a source's); it holds no loaded object.
+  DSOutlinePlan* outlinePlan;
   // 1: the file was written by this library's full save; a whole save copies the objects never
   // loaded as the file holds them (DobDocKeepUnloadedAsWritten).
   int32_t unloadedAsWritten;

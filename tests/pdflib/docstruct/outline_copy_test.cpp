@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "core/error_numbers.h"
+#include "pdflib/docstruct/outline_plan.h"
+#include "pdflib/document/doc.h"
+#include "pdflib/document/purge.h"
 #include "tests/pdflib/docstruct/nav_copy_fixture.h"
 #include "tests/pdflib/stream/stream_helpers.h"
 
@@ -46,6 +49,66 @@ std::vector<std::string> Level(DobDoc doc, const DobObject* parent) {
     titles.push_back(Title(doc, item));
   }
   return titles;
+}
+
+// The saved bytes of a new document that received the source's outline.
+std::string CopiedOutline(DobDoc source, const testsupport::TempDir& dir) {
+  dstest::NewDoc fragment;
+  EXPECT_EQ(fragment.result(), 0u);
+  EXPECT_EQ(DSCopyOutlines(source, fragment.doc()), 0u);
+  const std::string path = dir.File("copied.pdf");
+  EXPECT_EQ(DobDocSaveAs(fragment.doc(), path.c_str(), 0), 0u);
+  return testsupport::ReadFile(path);
+}
+
+// A split copies the whole outline into fragment after fragment: the source is read once, and
+// every copy, also after the source's loaded objects were dropped, is what a copy that walks
+// the source item by item makes, object number for object number.
+TEST(OutlineCopy, EveryCopyFromTheOutlineReadOnceIsWhatTheWalkMakes) {
+  PdfText pdf = TwoLevelSource();
+  // A chain of actions, and an item whose action is given by reference.
+  pdf.Object(14, "<< /Title (A2) /Parent 11 0 R /Prev 13 0 R /A 30 0 R >>");
+  pdf.Object(30, "<< /S /GoTo /D [6 0 R /XYZ 0 792 0] /Next << /S /URI /URI (v) >> >>");
+  testsupport::TempDir dir;
+
+  dstest::OpenedDoc walked(pdf);
+  ASSERT_EQ(walked.openResult(), 0u);
+  walked.doc()->outlinePlan = new DSOutlinePlan;  // not usable: every copy walks the source
+  const std::string expected = CopiedOutline(walked.doc(), dir);
+  ASSERT_NE(expected.find("/Title (A2)"), std::string::npos);
+
+  dstest::OpenedDoc source(pdf);
+  ASSERT_EQ(source.openResult(), 0u);
+  EXPECT_EQ(CopiedOutline(source.doc(), dir), expected) << "first copy";
+  ASSERT_NE(source.doc()->outlinePlan, nullptr);
+  EXPECT_TRUE(source.doc()->outlinePlan->usable);
+  EXPECT_EQ(source.doc()->outlinePlan->items.size(), 4u);
+  EXPECT_EQ(CopiedOutline(source.doc(), dir), expected) << "second copy";
+  ASSERT_EQ(DobDocPurgeHeaps(source.doc(), nullptr, 0, 0), 0u);
+  EXPECT_EQ(CopiedOutline(source.doc(), dir), expected) << "after the source was purged";
+}
+
+// An outline the copy would report on is never read ahead: each copy walks it and reports what
+// it meets, as often as it meets it.
+TEST(OutlineCopy, AnOutlineWithAFaultIsWalkedByEveryCopy) {
+  PdfText pdf = TwoLevelSource();
+  pdf.Object(14, "<< /Title 7 /Parent 11 0 R /Prev 13 0 R >>");  // a title that is no string
+  dstest::OpenedDoc source(pdf);
+  ASSERT_EQ(source.openResult(), 0u);
+  for (int copy = 0; copy < 2; ++copy) {
+    sbtest::ReportCapture reports;
+    dstest::NewDoc fragment;
+    EXPECT_EQ(DSCopyOutlines(source.doc(), fragment.doc()), kErrStringExpected) << copy;
+    const std::string text = reports.Text();
+    const std::string code = "(" + std::to_string(kErrStringExpected) + ")";
+    size_t times = 0;
+    for (size_t at = text.find(code); at != std::string::npos; at = text.find(code, at + 1)) {
+      ++times;
+    }
+    EXPECT_EQ(times, 1u) << copy << "\n" << text;
+  }
+  ASSERT_NE(source.doc()->outlinePlan, nullptr);
+  EXPECT_FALSE(source.doc()->outlinePlan->usable);
 }
 
 TEST(OutlineCopy, SourceWithoutOutlinesKeepsTheNewDocumentsRoot) {
