@@ -70,6 +70,20 @@ ErrorNumber Put(DobObject* dictionary, SBAtom key, const DobObject& value, MMHea
 ErrorNumber CopyLevel(OutlineCopy& copy, const DobObject* sourceParent,
                       DobObject* destinationParent);
 
+// Links newItem after previous (or, first of its level, as the parent's /First).
+ErrorNumber LinkItem(OutlineCopy& copy, DobObject* destinationParent, DobObject* previous,
+                     DobObject* newItem) {
+  if (previous->type == DobNull) {
+    return Put(destinationParent, copy.to.first, *newItem, copy.destinationHeap,
+               copy.destination);
+  }
+  ErrorNumber err = Put(previous, copy.to.next, *newItem, copy.destinationHeap, copy.destination);
+  if (err == 0) {
+    err = Put(newItem, copy.to.prev, *previous, copy.destinationHeap, copy.destination);
+  }
+  return err;
+}
+
 // One item: a new dictionary with its /Parent, /Title and children; linked by the caller.
 ErrorNumber NewItem(OutlineCopy& copy, const DobObject* sourceItem, DobObject* destinationParent,
                     DobObject* itemOut) {
@@ -104,15 +118,7 @@ ErrorNumber CopyLevel(OutlineCopy& copy, const DobObject* sourceParent,
     DobObject newItem = DobNullValue();
     err = NewItem(copy, item, destinationParent, &newItem);
     if (err != 0) return err;
-    if (previous.type == DobNull) {
-      err = Put(destinationParent, copy.to.first, newItem, copy.destinationHeap,
-                copy.destination);
-    } else {
-      err = Put(&previous, copy.to.next, newItem, copy.destinationHeap, copy.destination);
-      if (err == 0) {
-        err = Put(&newItem, copy.to.prev, previous, copy.destinationHeap, copy.destination);
-      }
-    }
+    err = LinkItem(copy, destinationParent, &previous, &newItem);
     if (err == 0) err = DSCopyOutlineAction(item, &newItem, copy.source, copy.destination);
     if (err == 0) err = DSCopyOutlineCount(item, &newItem, copy.source, copy.destination);
     if (err != 0) return err;
@@ -148,15 +154,7 @@ ErrorNumber CopyPlannedLevel(OutlineCopy& copy, const DSOutlinePlan& plan, int32
     if (err == 0 && planned.firstChild >= 0) {
       err = CopyPlannedLevel(copy, plan, planned.firstChild, &newItem);
     }
-    if (err == 0 && previous.type == DobNull) {
-      err = Put(destinationParent, copy.to.first, newItem, copy.destinationHeap,
-                copy.destination);
-    } else if (err == 0) {
-      err = Put(&previous, copy.to.next, newItem, copy.destinationHeap, copy.destination);
-      if (err == 0) {
-        err = Put(&newItem, copy.to.prev, previous, copy.destinationHeap, copy.destination);
-      }
-    }
+    if (err == 0) err = LinkItem(copy, destinationParent, &previous, &newItem);
     DobObject sourceItem = DobNullValue();
     if (err == 0) err = DobInitRef(&sourceItem, planned.number);
     if (err == 0) err = DSCopyOutlineAction(&sourceItem, &newItem, copy.source, copy.destination);
@@ -216,7 +214,8 @@ ErrorNumber DSCopyOutlines(DobDoc source, DobDoc destination) {
   if (err != 0) return err;
   try {
     // Every fragment of an update-mode split copies the whole outline: the source is read once.
-    const DSOutlinePlan* plan = DSGetOutlinePlan(source, sourceRoot);
+    const DSOutlineKeys keys{copy.from.first, copy.from.next, copy.from.title, copy.from.count};
+    const DSOutlinePlan* plan = DSGetOutlinePlan(source, sourceRoot, keys);
     if (plan != nullptr && plan->usable) return CopyPlannedLevel(copy, *plan, plan->first, &root);
     copy.visited.Enter(sourceRoot);  // an item that leads back to the root is a loop too
     return EndCopy(copy, CopyLevel(copy, sourceRoot, &root));

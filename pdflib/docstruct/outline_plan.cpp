@@ -12,14 +12,10 @@
 
 namespace {
 
-struct Atoms {
-  SBAtom first = 0, next = 0, title = 0, count = 0;
-};
-
 struct Walk {
   DobDoc source;
   MMHeap heap;
-  Atoms atoms;
+  DSOutlineKeys atoms;
   DAVisitedRefs visited;
   DSOutlinePlan* plan;
   int depth = 0;
@@ -55,18 +51,14 @@ bool WalkLevel(Walk& walk, const DobObject* parent, int32_t* firstOut) {
     if (item->type != DobRef || !walk.visited.Enter(item)) return false;
     if (static_cast<int64_t>(walk.plan->items.size()) >= kDSMaxOutlineItems) return false;
     if (DobGetType(item, walk.heap, walk.source) != DobDict) return false;
-    const auto index = static_cast<int32_t>(walk.plan->items.size());
-    walk.plan->items.emplace_back();
-    walk.plan->items.back().number = static_cast<uint32_t>(item->value);
     DSOutlinePlanItem read;
+    read.number = static_cast<uint32_t>(item->value);
     if (!ReadItem(walk, item, &read)) return false;
+    const auto index = static_cast<int32_t>(walk.plan->items.size());
+    walk.plan->items.push_back(std::move(read));
     int32_t firstChild = -1;
     if (!WalkLevel(walk, item, &firstChild)) return false;
-    DSOutlinePlanItem& kept = walk.plan->items[static_cast<size_t>(index)];
-    kept.title = std::move(read.title);
-    kept.hasCount = read.hasCount;
-    kept.count = read.count;
-    kept.firstChild = firstChild;
+    walk.plan->items[static_cast<size_t>(index)].firstChild = firstChild;
     if (previous < 0) {
       *firstOut = index;
     } else {
@@ -79,26 +71,19 @@ bool WalkLevel(Walk& walk, const DobObject* parent, int32_t* firstOut) {
   return true;
 }
 
-ErrorNumber MakeAtoms(DobDoc document, Atoms* atoms) {
-  ErrorNumber err = DAMakeAtom(document, "First", &atoms->first);
-  if (err == 0) err = DAMakeAtom(document, "Next", &atoms->next);
-  if (err == 0) err = DAMakeAtom(document, "Title", &atoms->title);
-  if (err == 0) err = DAMakeAtom(document, "Count", &atoms->count);
-  return err;
-}
-
 }  // namespace
 
-const DSOutlinePlan* DSGetOutlinePlan(DobDoc source, const DobObject* root) {
+const DSOutlinePlan* DSGetOutlinePlan(DobDoc source, const DobObject* root,
+                                      const DSOutlineKeys& keys) {
   if (DobDocIsInvalid(source) || root == nullptr) return nullptr;
   if (source->outlinePlan != nullptr) return source->outlinePlan;
   try {
     auto plan = std::make_unique<DSOutlinePlan>();
-    Walk walk{source, nullptr, {}, {}, plan.get()};
+    Walk walk{source, nullptr, keys, {}, plan.get()};
     // The walk's reports would come before what the copies report of the same items: it
     // stays silent, and a plan that met anything is not used.
     const ReportMuteScope silent;
-    if (DobDocGetOutlinesHeap(source, &walk.heap) == 0 && MakeAtoms(source, &walk.atoms) == 0) {
+    if (DobDocGetOutlinesHeap(source, &walk.heap) == 0) {
       walk.visited.Enter(root);
       plan->usable = WalkLevel(walk, root, &plan->first);
     }

@@ -28,7 +28,13 @@ struct DSOutlinePlan {
   std::vector<DSOutlinePlanItem> items;
 };
 
+// The source's atoms of the keys the walk reads (the outline copy has made them already).
+struct DSOutlineKeys {
+  SBAtom first = 0, next = 0, title = 0, count = 0;
+};
+
 // The plan of the source's outline under root (its /Outlines dictionary), made at the first call
 // and kept with the document until it is closed. Null when it cannot be made (no memory).
-const DSOutlinePlan* DSGetOutlinePlan(DobDoc source, const DobObject* root);
+const DSOutlinePlan* DSGetOutlinePlan(DobDoc source, const DobObject* root,
+                                      const DSOutlineKeys& keys);
 void DSForgetOutlinePlan(DobDoc document);

@@ -12,6 +12,10 @@
 
 namespace {
 
+// What encloses every numbered object: "n" kObjectOpen ... kObjectClose.
+constexpr std::string_view kObjectOpen = " 0 obj\r";
+constexpr std::string_view kObjectClose = "\rendobj\r";
+
 ErrorNumber Put(SBStream output, std::string_view text) {
   return SBWriteFast(output, text.data(), static_cast<int32_t>(text.size()));
 }
@@ -70,9 +74,9 @@ ErrorNumber WriteIndirectObject(SBStream output, DobDoc document, uint32_t numbe
   if (err != 0) return err;
   entry->fileOffset = offset;
   err = WriteNumber(output, number);
-  if (err == 0) err = Put(output, " 0 obj\r");
+  if (err == 0) err = Put(output, kObjectOpen);
   if (err == 0) err = DobWriteObject(output, entry->loaded, document);
-  if (err == 0) err = Put(output, "\rendobj\r");
+  if (err == 0) err = Put(output, kObjectClose);
   return err;
 }
 
@@ -93,23 +97,24 @@ ErrorNumber ReadAt(SBStream input, int64_t offset, unsigned char* buffer, int32_
 ErrorNumber CopyObjectAsWritten(SBStream input, SBStream output, uint32_t number, int64_t from,
                                 int64_t to, int32_t* offsetOut, bool* copiedOut) {
   *copiedOut = false;
-  // "n 0 obj" CR at the start and CR "endobj" CR at the end, as WriteIndirectObject writes.
+  // The number and kObjectOpen at the start, kObjectClose at the end, as WriteIndirectObject
+  // writes them.
   char head[32];
-  const auto headLength = static_cast<int32_t>(
-      std::to_chars(head, head + 16, number).ptr - head);
-  std::memcpy(head + headLength, " 0 obj\r", 7);
-  const int32_t headBytes = headLength + 7;
-  static constexpr char kTail[] = "\rendobj\r";
-  constexpr int32_t kTailBytes = sizeof kTail - 1;
-  if (to - from < headBytes + kTailBytes || to - from > INT32_MAX) return 0;
+  char* headEnd = std::to_chars(head, head + 16, number).ptr;
+  std::memcpy(headEnd, kObjectOpen.data(), kObjectOpen.size());
+  const auto headBytes = static_cast<int32_t>(headEnd - head + kObjectOpen.size());
+  const auto tailBytes = static_cast<int32_t>(kObjectClose.size());
+  if (to - from < headBytes + tailBytes) return 0;
   unsigned char found[32];
   bool complete = false;
   ErrorNumber err = ReadAt(input, from, found, headBytes, &complete);
   if (err != 0 || !complete || std::memcmp(found, head, static_cast<size_t>(headBytes)) != 0) {
     return err;
   }
-  err = ReadAt(input, to - kTailBytes, found, kTailBytes, &complete);
-  if (err != 0 || !complete || std::memcmp(found, kTail, kTailBytes) != 0) return err;
+  err = ReadAt(input, to - tailBytes, found, tailBytes, &complete);
+  if (err != 0 || !complete || std::memcmp(found, kObjectClose.data(), kObjectClose.size()) != 0) {
+    return err;
+  }
 
   err = CurrentOffset(output, offsetOut);
   if (err == 0) err = SBSeek(input, from, 1);

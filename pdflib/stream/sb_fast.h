@@ -8,9 +8,15 @@
 
 #include "pdflib/stream/sb_record.h"
 
+// Whether the next byte of a file stream is in its read buffer, with nothing waiting to be
+// written.
+inline bool SBNextByteBuffered(SBStream stream) {
+  return stream != nullptr && stream->readValid && stream->readIndex < stream->readLength &&
+         stream->writeFill == 0 && !stream->isWindow;
+}
+
 inline ErrorNumber SBGetCharFast(SBStream stream, unsigned char* charOut) {
-  if (stream != nullptr && stream->readValid && stream->readIndex < stream->readLength &&
-      stream->writeFill == 0 && !stream->isWindow && charOut != nullptr) {
+  if (SBNextByteBuffered(stream) && charOut != nullptr) {
     *charOut = stream->readBuffer[stream->readIndex++];
     return 0;
   }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "pdflib/errors/report.h"
-#include "pdflib/stream/sb_record.h"
+#include "pdflib/stream/sb_fast.h"
 
 namespace {
 
@@ -144,8 +144,8 @@ ErrorNumber SBRead(SBStream stream, void* buffer, int32_t* countInOut) {
 ErrorNumber SBGetChar(SBStream stream, unsigned char* charOut) {
   if (charOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   *charOut = 0;
-  if (stream != nullptr && stream->readValid && stream->readIndex < stream->readLength &&
-      stream->writeFill == 0 && !stream->isWindow) {
+  // The same path the parsers take inline (SBGetCharFast).
+  if (SBNextByteBuffered(stream)) {
     *charOut = stream->readBuffer[stream->readIndex++];
     return 0;
   }
