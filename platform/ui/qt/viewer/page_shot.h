@@ -11,10 +11,10 @@
 
 enum class PageShotEnd { kWritten, kStopped, kFailed };
 
-// The rows of one band: an image of at most kPageShotBandBytes, whole tile rows or an equal
-// part of one, so that no band needs the tiles of two tile rows.
+// The rows of one band: an image of at most kPageShotBandBytes (RGB, 3 bytes a pixel), whole
+// tile rows or an equal part of one.
 int PageShotBandRows(int width, int tileRows);
-constexpr qint64 kPageShotBandBytes = 16 * 1024 * 1024;
+constexpr qint64 kPageShotBandBytes = 48 * 1024 * 1024;
 
 // Writes the `size` picture that `paint` draws band by band (it is handed an image of the band's
 // size and the band's rectangle in the picture) into the PNG file `path`. `stop` is asked before

@@ -96,10 +96,13 @@ class PageView : public QWidget {
   // time: only a band's image and the tiles' cap are in memory, whatever the zoom. A signal's
   // end stops it between two bands.
   PageShotEnd Shot(const QString& path, QString* why) {
-    return WritePageShot(
-        path, size(), PageShotBandRows(width(), PageTiles::kTile),
+    shooting_ = true;
+    const PageShotEnd end = WritePageShot(
+        path, size(), PageShotBandRows(width(), tiles_.tile()),
         [this](QImage& band, QRect rows) { render(&band, QPoint(0, 0), QRegion(rows)); },
         [] { return gEndAsked.load(); }, why);
+    shooting_ = false;
+    return end;
   }
 
   void Refresh() {
@@ -144,7 +147,12 @@ class PageView : public QWidget {
     const VwWinDrawItem& page = items_[0];
     const QSize size(page.right - page.left, page.bottom - page.top);
     if (pdf != nullptr && pdf->status() == QPdfDocument::Status::Ready) {
-      tiles_.Draw(painter, *pdf, path, model_.page(), size, area);
+      // A shot's band is drawn once: its tiles would never be shown again.
+      if (shooting_) {
+        tiles_.DrawOnce(painter, *pdf, path, model_.page(), size, area);
+      } else {
+        tiles_.Draw(painter, *pdf, path, model_.page(), size, area);
+      }
     } else {
       painter.fillRect(QRect(QPoint(0, 0), size) & area, Qt::white);
     }
@@ -261,6 +269,7 @@ class PageView : public QWidget {
   std::vector<VwWinDrawItem> items_;
   QMap<QString, std::shared_ptr<QPdfDocument>> pdfs_;
   PageTiles tiles_;
+  bool shooting_ = false;  // a page shot is being drawn
   bool dragging_ = false;
   bool dragStarted_ = false;
   QPoint dragStart_, dragEnd_;
