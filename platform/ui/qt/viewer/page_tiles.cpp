@@ -49,6 +49,16 @@ PageTiles::Drawn PageTiles::DrawnPart(QPdfDocument& pdf, int page, QSize size, Q
 
 void PageTiles::Draw(QPainter& painter, QPdfDocument& pdf, const QString& doc, int page,
                      QSize size, QRect area) {
+  Paint(painter, pdf, doc, page, size, area, true);
+}
+
+void PageTiles::DrawOnce(QPainter& painter, QPdfDocument& pdf, const QString& doc, int page,
+                         QSize size, QRect area) {
+  Paint(painter, pdf, doc, page, size, area, false);
+}
+
+void PageTiles::Paint(QPainter& painter, QPdfDocument& pdf, const QString& doc, int page,
+                      QSize size, QRect area, bool keep) {
   area &= QRect(QPoint(0, 0), size);
   if (area.isEmpty()) return;
   painter.fillRect(area, Qt::white);
@@ -61,7 +71,7 @@ void PageTiles::Draw(QPainter& painter, QPdfDocument& pdf, const QString& doc, i
   const qint64 down = area.bottom() / tile - area.top() / tile + 1;
   // Tiles kept for the next paint would push each other out before they are used again (each
   // band of a page shot would draw its whole row of tiles anew): the area is drawn once instead.
-  if (across * down * tile * tile * 4 > limits_.capBytes) {
+  if (!keep || across * down * tile * tile * 4 > limits_.capBytes) {
     DrawParts(painter, pdf, page, size, area);
     return;
   }
@@ -72,18 +82,6 @@ void PageTiles::Draw(QPainter& painter, QPdfDocument& pdf, const QString& doc, i
       const QRect part = rect & area;
       painter.drawImage(part.topLeft(), image, part.translated(-rect.topLeft()));
     }
-  }
-}
-
-void PageTiles::DrawOnce(QPainter& painter, QPdfDocument& pdf, const QString& doc, int page,
-                         QSize size, QRect area) {
-  area &= QRect(QPoint(0, 0), size);
-  if (area.isEmpty()) return;
-  painter.fillRect(area, Qt::white);
-  if (Whole(size)) {
-    DrawWhole(painter, pdf, doc, page, size, area);
-  } else {
-    DrawParts(painter, pdf, page, size, area);
   }
 }
 

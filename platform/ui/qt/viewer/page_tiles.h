@@ -87,6 +87,9 @@ class PageTiles {
   };
 
   bool Whole(QSize size) const;
+  // Draw's work; `keep`: tiles are kept for later paints (when the cap can hold the area's).
+  void Paint(QPainter& painter, QPdfDocument& pdf, const QString& doc, int page, QSize size,
+             QRect area, bool keep);
   Drawn DrawnPart(QPdfDocument& pdf, int page, QSize size, QRect part);
   void DrawWhole(QPainter& painter, QPdfDocument& pdf, const QString& doc, int page, QSize size,
                  QRect area);
