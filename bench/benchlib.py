@@ -179,6 +179,18 @@ class Context:
         """True when the build's CMake cache has this option on (e.g. "QUORVEX_WITH_QT")."""
         return self.cache.get(option, "").upper() in ("ON", "1", "TRUE", "YES", "Y")
 
+    def graphical(self, name):
+        """True when the build has the graphical back end; else says, under the table, that the
+        task `name` is not run (a plan of a folder not built yet: that it runs once built)."""
+        if self.built_with("QUORVEX_WITH_QT"):
+            return True
+        if self.plan_only and not self.cache:
+            self.say("%s: runs when the build has the graphical back end (not built yet)" % name)
+        else:
+            self.say("%s: not run, the build has no graphical back end (Qt 6 not found, or "
+                     "QUORVEX_WITH_QT=OFF)" % name)
+        return False
+
     def slow_ok(self, pages):
         """True when slow peers may run: small inputs, or --with-slow given."""
         return self.with_slow or pages < 200
