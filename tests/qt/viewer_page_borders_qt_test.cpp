@@ -87,10 +87,10 @@ Apart AtBorders(const QImage& drawn, const QImage& expected, QRect region, int s
 }
 
 // A page of `pixels` square at `zoom` (its size in points a whole number) with letters close to
-// every multiple of `spacing`, on both sides of it, in sizes the renderer draws as glyph images
-// and as outlines: starting just past it, ending just before it, across it, at both kinds of
-// border. No letter starts half a pixel off a whole pixel, where rounding the whole page and
-// rounding a part may differ.
+// every multiple of `spacing`, on both sides of it: starting just past it, ending just before it,
+// across it, at both kinds of border. They are 2.7, 9.1 and 20.8 points tall: from 3 to 333
+// pixels as the zoom goes, drawn as glyph images and as outlines. No letter starts half a pixel
+// off a whole pixel, where rounding the whole page and rounding a part may differ.
 QByteArray LettersAtBorders(int pixels, double zoom, int spacing) {
   const auto px = [](double v) {  // away from the halves
     const double fraction = v - std::floor(v);
@@ -103,12 +103,13 @@ QByteArray LettersAtBorders(int pixels, double zoom, int spacing) {
                QByteArray::number(px(x) / zoom, 'f', 5) + " " +
                QByteArray::number((pixels - px(y)) / zoom, 'f', 5) + " Td (" + glyph + ") Tj ET ";
   };
-  for (const double size : {10.7, 36.3, 83.1}) {
+  for (const double points : {2.7, 9.1, 20.8}) {
+    const double size = points * zoom;
     // Starting that far from the border, in pixels: whole letters before it, across it, after.
     const double offsets[] = {-1.07 * size, -0.93 * size, -0.46 * size, -1.6, -0.6,
                               0.3,          1.2,          2.7};
     for (int border = spacing; border < pixels; border += spacing) {
-      int k = 0;
+      int k = border / spacing * 3;  // few large letters fit along a border: each its offsets
       for (double at = size + 7.3; at < pixels - size; at += 1.37 * size, ++k) {
         const double offset = offsets[k % std::size(offsets)];
         letter("W", size, border + offset, at);                 // across an upright border

@@ -138,14 +138,20 @@ class PageView : public QWidget {
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
     const QRect area = event->rect();
-    painter.fillRect(area, Qt::gray);
     const auto docs = model_.documents();
     const int active = model_.activeDocument();
-    if (active < 0 || active >= static_cast<int>(docs.size()) || items_.empty()) return;
+    if (active < 0 || active >= static_cast<int>(docs.size()) || items_.empty()) {
+      painter.fillRect(area, Qt::gray);
+      return;
+    }
     const QString path = Text(docs[static_cast<size_t>(active)]);
     QPdfDocument* pdf = Pdf(path);
     const VwWinDrawItem& page = items_[0];
     const QSize size(page.right - page.left, page.bottom - page.top);
+    // Grey around the page only: the page is drawn over the whole of its part of the area.
+    for (const QRect& grey : QRegion(area).subtracted(QRect(QPoint(0, 0), size))) {
+      painter.fillRect(grey, Qt::gray);
+    }
     if (pdf != nullptr && pdf->status() == QPdfDocument::Status::Ready) {
       // A shot's band is drawn once: its tiles would never be shown again.
       if (shooting_) {
