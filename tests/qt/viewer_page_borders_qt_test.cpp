@@ -176,11 +176,14 @@ TEST(ViewerPageBordersQt, TheCorpusPageAtEveryBorderIsAsDrawnInOnePiece) {
     SCOPED_TRACE(c.zoom);
     const QSize size = (pdf.pagePointSize(0) * c.zoom).toSize();
     const QRect page(QPoint(0, 0), size);
-    const int bandRows = PageShotBandRows(size.width(), tile);
+    const PageShotBands shotBands = PageShotBandsFor(size.width(), tile);
+    const int bandRows = shotBands.rows;
     EXPECT_EQ(bandRows, tile);
     const QRect viewRegion = c.view.isEmpty() ? page : c.view & page;
     const QRect shotRegion = c.shot.isEmpty() ? page : c.shot & page;
-    PageTiles view, shot;
+    PageTiles::Limits shotLimits;
+    shotLimits.partBytes = shotBands.partBytes;
+    PageTiles view, shot(shotLimits);
     const Apart tiles = AtBorders(ViewTiles(view, pdf, 0, size, viewRegion),
                                   InOnePiece(pdf, 0, size, viewRegion), viewRegion, tile);
     const Apart bands = AtBorders(ShotBands(shot, pdf, 0, size, shotRegion, bandRows),

@@ -41,7 +41,9 @@ class Pattern : public QWidget {
 // view draws them, or once, as the viewer's page shot does).
 class PageOnly : public QWidget {
  public:
-  PageOnly(QPdfDocument& pdf, QSize size, bool once = false) : pdf_(pdf), once_(once) {
+  PageOnly(QPdfDocument& pdf, QSize size, bool once = false,
+           const PageTiles::Limits& limits = PageTiles::Limits{})
+      : tiles(limits), pdf_(pdf), once_(once) {
     setFixedSize(size);
   }
   PageTiles tiles;
@@ -110,27 +112,37 @@ TEST(ViewerPageShotQt, AStopOrAFailedWriteLeavesNothingBehind) {
   EXPECT_FALSE(why.isEmpty());
 }
 
-// The band's rows: whole tile rows or an equal part of one, within the band bytes.
-TEST(ViewerPageShotQt, BandRowsStayInOneTileRowAndWithinTheBandBytes) {
+// The bands of a shot: whole tile rows or an equal part of one, each drawn in one part while a
+// band and two drawings of its whole width fit the bytes (the tallest such band), else in parts;
+// never more than the bytes.
+TEST(ViewerPageShotQt, BandsAreDrawnInOnePartWhileTheBytesAllow) {
   const int tile = PageTiles::kTile;
+  constexpr int kMargins = PageTiles::kMarginLeftTop + PageTiles::kMarginRightBottom;
   const struct {
     int width, rows;
-  } cases[] = {{800, tile}, {9524, tile}, {14400, tile}, {57600, 256}, {230400, 64},
-               {16777215, 1}};
+    bool onePart;
+  } cases[] = {{800, tile, true},   {9524, tile, true},  {14400, tile, true},
+               {57600, 128, true},  {115200, 32, true},  {230400, 64, false},
+               {16777215, 1, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
-    EXPECT_EQ(PageShotBandRows(c.width, tile), c.rows);
-    EXPECT_EQ(tile % c.rows, 0);
-    EXPECT_TRUE(c.rows == 1 || qint64(c.width) * 3 * c.rows <= kPageShotBandBytes);
+    const PageShotBands bands = PageShotBandsFor(c.width, tile);
+    EXPECT_EQ(bands.rows, c.rows);
+    EXPECT_EQ(tile % bands.rows, 0);
+    const qint64 whole = (qint64(c.width) + kMargins) * (bands.rows + kMargins) * 4;
+    EXPECT_EQ(bands.partBytes >= whole, c.onePart);
+    if (c.width < 1000000) {
+      EXPECT_LE(qint64(c.width) * 3 * bands.rows + 2 * bands.partBytes, kPageShotBytes);
+    }
   }
 }
 
 // A shot of a page far wider than the tiles the cap holds draws each part of the page once, not
 // once for every band that crosses it: each band is drawn in parts as wide as the part bytes
 // allow, whether the view draws it (its tiles would push each other out) or the viewer's shot
-// (nothing is kept). The pixels drawn are the view's, with the parts' margins: at 400 % a band
-// is 256 rows, at 1600 % 64. An A4 page at 1600 % in the viewer's shot is drawn the same way.
-// Whatever is drawn keeps no more than the cap, and no drawing takes more than the part bytes.
+// (nothing is kept). The pixels drawn are the view's, with the parts' margins. An A4 page at
+// 1600 % in the viewer's shot is drawn the same way. Whatever is drawn keeps no more than the
+// cap, and no drawing takes more than the part bytes.
 TEST(ViewerPageShotQt, AShotDrawsEachPartOfThePageOnce) {
   QTemporaryDir dir;
   const struct {
@@ -149,16 +161,19 @@ TEST(ViewerPageShotQt, AShotDrawsEachPartOfThePageOnce) {
     QPdfDocument pdf;
     pdf.load(&file);
     ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
-    PageOnly view(pdf, (pdf.pagePointSize(0) * c.zoom).toSize(), c.once);
+    const QSize size = (pdf.pagePointSize(0) * c.zoom).toSize();
+    const PageShotBands bands = PageShotBandsFor(size.width(), PageTiles::kTile);
+    PageTiles::Limits limits;
+    if (c.once) limits.partBytes = bands.partBytes;  // as the viewer's shot
+    PageOnly view(pdf, size, c.once, limits);
     const QString path = dir.filePath("large.png");
-    ASSERT_EQ(Shoot(view, path, PageShotBandRows(view.width(), PageTiles::kTile)),
-              PageShotEnd::kWritten);
+    ASSERT_EQ(Shoot(view, path, bands.rows), PageShotEnd::kWritten);
     const qint64 tiles = qint64((view.width() + PageTiles::kTile - 1) / PageTiles::kTile) *
                          ((view.height() + PageTiles::kTile - 1) / PageTiles::kTile);
     EXPECT_LE(view.tiles.renders(), tiles);
     EXPECT_LE(view.tiles.drawnPixels(), 3 * qint64(view.width()) * view.height());
     EXPECT_LE(view.tiles.peakBytes(), PageTiles::kCapBytes);
-    EXPECT_LE(view.tiles.peakDrawnBytes(), PageTiles::kPartBytes);
+    EXPECT_LE(view.tiles.peakDrawnBytes(), limits.partBytes);
     // The picture's size from its header, without reading it whole.
     QFile png(path);
     ASSERT_TRUE(png.open(QIODevice::ReadOnly));

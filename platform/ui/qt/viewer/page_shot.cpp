@@ -11,6 +11,8 @@
 #include <vector>
 #include <zlib.h>
 
+#include "platform/ui/qt/viewer/page_tiles.h"
+
 namespace {
 
 // A PNG chunk: length, kind, data, and the CRC of kind and data.
@@ -107,11 +109,18 @@ int Deflaters() {
 
 }  // namespace
 
-int PageShotBandRows(int width, int tileRows) {
-  const qint64 rowBytes = std::max<qint64>(1, qint64(width) * 3);
-  int rows = tileRows;
-  while (rows > 1 && rows * rowBytes > kPageShotBandBytes) rows /= 2;
-  return std::max(1, rows);
+PageShotBands PageShotBandsFor(int width, int tileRows) {
+  constexpr int kMargins = PageTiles::kMarginLeftTop + PageTiles::kMarginRightBottom;
+  const auto band = [width](qint64 rows) { return qint64(width) * 3 * rows; };
+  const auto drawing = [width](qint64 rows) {
+    return (qint64(width) + kMargins) * (rows + kMargins) * 4;
+  };
+  int rows = std::max(1, tileRows);
+  for (int tallest = rows; tallest >= 1; tallest /= 2) {
+    if (band(tallest) + 2 * drawing(tallest) <= kPageShotBytes) return {tallest, drawing(tallest)};
+  }
+  while (rows > 1 && band(rows) > kPageShotBytes / 3) rows /= 2;
+  return {rows, std::max<qint64>((kPageShotBytes - band(rows)) / 2, 1)};
 }
 
 PageShotEnd WritePageShot(const QString& path, QSize size, int bandRows,

@@ -26,10 +26,9 @@ class PageTiles {
   // left and top edges than after its right and bottom ones.
   static constexpr int kMarginLeftTop = 64;
   static constexpr int kMarginRightBottom = 16;
-  // The most one drawing of a part of an area drawn once takes, its margins included: the
-  // renderer reads the whole page anew for every drawing, so the parts are large. A page shot
-  // holds a band, two such drawings (the allocator may keep the last one's block while the next
-  // is made) and the 40 MB of the program: within 200 MB.
+  // The most one drawing of a part of an area drawn once takes, its margins included, unless
+  // the limits say otherwise (a page shot sizes its parts to its bands): the renderer reads the
+  // whole page anew for every drawing, so the parts are large.
   static constexpr qint64 kPartBytes = 44 * 1024 * 1024;
 
   // The sizes above; tests make them small to draw small pages in many pieces.

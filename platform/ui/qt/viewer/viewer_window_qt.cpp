@@ -93,15 +93,18 @@ class PageView : public QWidget {
   }
 
   // The whole view (page, what is drawn over it, the grey) into a PNG file, a band of rows at a
-  // time: only a band's image and the tiles' cap are in memory, whatever the zoom. A signal's
-  // end stops it between two bands.
+  // time: only a band's image and the drawing of a part of it are in memory, whatever the zoom.
+  // A signal's end stops it between two bands.
   PageShotEnd Shot(const QString& path, QString* why) {
-    shooting_ = true;
+    const PageShotBands bands = PageShotBandsFor(width(), PageTiles::kTile);
+    PageTiles::Limits limits;
+    limits.partBytes = bands.partBytes;
+    shot_.emplace(limits);
     const PageShotEnd end = WritePageShot(
-        path, size(), PageShotBandRows(width(), tiles_.tile()),
+        path, size(), bands.rows,
         [this](QImage& band, QRect rows) { render(&band, QPoint(0, 0), QRegion(rows)); },
         [] { return gEndAsked.load(); }, why);
-    shooting_ = false;
+    shot_.reset();
     return end;
   }
 
@@ -154,8 +157,8 @@ class PageView : public QWidget {
     }
     if (pdf != nullptr && pdf->status() == QPdfDocument::Status::Ready) {
       // A shot's band is drawn once: its tiles would never be shown again.
-      if (shooting_) {
-        tiles_.DrawOnce(painter, *pdf, path, model_.page(), size, area);
+      if (shot_) {
+        shot_->DrawOnce(painter, *pdf, path, model_.page(), size, area);
       } else {
         tiles_.Draw(painter, *pdf, path, model_.page(), size, area);
       }
@@ -275,7 +278,7 @@ class PageView : public QWidget {
   std::vector<VwWinDrawItem> items_;
   QMap<QString, std::shared_ptr<QPdfDocument>> pdfs_;
   PageTiles tiles_;
-  bool shooting_ = false;  // a page shot is being drawn
+  std::optional<PageTiles> shot_;  // while a page shot is drawn: its parts
   bool dragging_ = false;
   bool dragStarted_ = false;
   QPoint dragStart_, dragEnd_;
