@@ -165,7 +165,9 @@ ErrorNumber Launch(SplitJob* job, UIModule instance, UIWindow parent, const char
 ErrorNumber StartPageTool(UIModule instance, UIWindow parent, const char* inputPath,
                           uint32_t shareSource, const char* outputPath, int32_t pageIndex,
                           PlatformThreadProc worker) {
-  if (!SplitTextFitsJob(inputPath) || !SplitTextFitsJob(outputPath)) return kErrBadFilename;
+  if (!SplitTextFitsJob(inputPath, kTextInputLabel) || !SplitTextFitsJob(outputPath, kTextOutputLabel)) {
+    return kErrBadFilename;
+  }
   SplitJob* job = SplitJobCreate();
   if (job == nullptr) return REPORT_ERROR(kErrNoMem), kErrNoMem;
   return Launch(job, instance, parent, inputPath, shareSource, outputPath, pageIndex, worker);
@@ -303,7 +305,7 @@ ErrorNumber DebugParseAllPagesInteractive(UIModule instance, UIWindow parent) {
   }
   const std::string path = PFPathText(chosen, 0);
   PFDestroyPath(chosen);
-  if (!SplitTextFitsJob(path.c_str())) {
+  if (!SplitTextFitsJob(path.c_str(), kTextInputLabel)) {
     SplitJobMarkFinished(job);
     return kErrBadFilename;
   }

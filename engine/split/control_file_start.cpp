@@ -56,8 +56,9 @@ ErrorNumber SplitByControlFileStart(UIModule instance, UIWindow parent, const ch
                                     uint32_t shareSource, const char* controlPath,
                                     const char* outputFolder, uint32_t deleteExisting,
                                     uint32_t appendFlag, uint32_t updateMode) {
-  if (!SplitTextFitsJob(inputPath) || !SplitTextFitsJob(controlPath) ||
-      !SplitTextFitsJob(outputFolder)) {
+  if (!SplitTextFitsJob(inputPath, kTextInputLabel) ||
+      !SplitTextFitsJob(controlPath, kTextControlFileLabel) ||
+      !SplitTextFitsJob(outputFolder, kTextOutputLabel)) {
     return kErrBadFilename;
   }
   ErrorNumber made = 0;

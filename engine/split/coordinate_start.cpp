@@ -126,8 +126,9 @@ ErrorNumber SplitByCoordinateFileStart(UIModule instance, UIWindow parent, const
                                        int32_t firstNumber, uint32_t paperSizeMode,
                                        uint32_t appendFlag, uint32_t overwrite,
                                        uint32_t updateMode) {
-  if (!SplitTextFitsJob(inputPath) || !SplitTextFitsJob(coordinatePath) ||
-      !SplitTextFitsJob(outputFolder)) {
+  if (!SplitTextFitsJob(inputPath, kTextInputLabel) ||
+      !SplitTextFitsJob(coordinatePath, kTextCoordinateFileLabel) ||
+      !SplitTextFitsJob(outputFolder, kTextOutputLabel)) {
     return kErrBadFilename;
   }
   SplitJob* job = SplitJobCreate();

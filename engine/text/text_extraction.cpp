@@ -143,7 +143,9 @@ void RunExtraction(SplitJob* job, PagesStep pages) {
 ErrorNumber Start(UIModule instance, UIWindow parent, const char* inputPath,
                   uint32_t shareSource, const char* outputPath, int32_t firstPage,
                   int32_t pageCount, PlatformThreadProc worker) {
-  if (!SplitTextFitsJob(inputPath) || !SplitTextFitsJob(outputPath)) return kErrBadFilename;
+  if (!SplitTextFitsJob(inputPath, kTextInputLabel) || !SplitTextFitsJob(outputPath, kTextOutputLabel)) {
+    return kErrBadFilename;
+  }
   SplitJob* job = SplitJobCreate();
   if (job == nullptr) return REPORT_ERROR(kErrNoMem), kErrNoMem;
   job->updateMode = 0;
