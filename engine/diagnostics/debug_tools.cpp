@@ -123,7 +123,7 @@ void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
       dsPage page = nullptr;
       err = DSAcquirePage(source.document, job->firstPage, &page);
       if (err == 0) err = writer(page, source.document, output.stream);
-      if (err == 0) SBEndRecord(output.stream);  // the page's dump is the one record
+      if (err == 0) err = SBEndRecord(output.stream);  // the page's dump is the one record
       // A lookup that fails half-way still hands back its record.
       if (page != nullptr) {
         const ErrorNumber released = DSReleasePage(page);

@@ -184,8 +184,7 @@ ErrorNumber WriteEnd(CoordinateTextFile* file, const Unit* fragmentName, int32_t
   }
   const Unit lineEnd[2] = {static_cast<Unit>('\r'), static_cast<Unit>('\n')};
   const ErrorNumber err = WriteUnits(stream, lineEnd, 2);
-  if (err == 0) SBEndRecord(stream);  // the fragment's line is whole
-  return err;
+  return err != 0 ? err : SBEndRecord(stream);  // the fragment's line is whole
 }
 
 template <typename Unit>

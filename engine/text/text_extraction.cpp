@@ -46,7 +46,7 @@ ErrorNumber FirstPageLines(SplitJob* job, DobDoc document, SBStream output) {
   ErrorNumber err = AcquireParsed(document, job->firstPage, &page);
   if (err != 0) return err;
   err = CPWritePageTextLines(page, output);
-  if (err == 0) SBEndRecord(output);  // the page's lines are the record
+  if (err == 0) err = SBEndRecord(output);  // the page's lines are the record
   REPORT_IF_UNREPORTED(err);  // a write that failed has said why
   const ErrorNumber released = DSReleasePage(page);
   if (err == 0 && released != 0) {
@@ -81,7 +81,7 @@ ErrorNumber RangeListings(SplitJob* job, DobDoc document, SBStream output) {
     err = TextOutputWriteWide(output, header);
     if (err == 0) err = CPWriteMarkingObjects(page, output);
     if (err == 0) err = TextOutputWriteWide(output, "\r\n");
-    if (err == 0) SBEndRecord(output);  // each page is a record
+    if (err == 0) err = SBEndRecord(output);  // each page is a record
     REPORT_IF_UNREPORTED(err);  // a write that failed has said why
     const ErrorNumber released = DSReleasePage(page);
     if (err != 0) return err;

@@ -139,7 +139,7 @@ ErrorNumber PFTextOutputOpen(PFTextOutput* output, const char* path, const char*
   struct stat info {};
   const bool exists = ::stat(output->target.c_str(), &info) == 0;
   if (!exists && errno != ENOENT) return Refuse(kErrIO, role, output->shown, errno);
-  if (exists && S_ISDIR(info.st_mode)) return Refuse(kErrFileExists, role, output->shown, EISDIR);
+  if (exists && S_ISDIR(info.st_mode)) return Refuse(kErrIO, role, output->shown, EISDIR);
   if (exists && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
     // Written where it is: a reader of the pipe is waited for while no stop is asked.
     output->inPlace = true;

@@ -32,8 +32,7 @@ struct PFTextOutput {
 };
 
 // Opens path for writing as the rule says, with every failure reported naming "<role>: path"
-// and the system's reason. A folder is refused (419, "Is a directory"), and so are sockets and
-// block devices (403).
+// and the system's reason. A folder, a socket and a block device are refused (403).
 ErrorNumber PFTextOutputOpen(PFTextOutput* output, const char* path, const char* role,
                              PFTextOutputWay way);
 

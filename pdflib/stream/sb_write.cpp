@@ -57,10 +57,13 @@ ErrorNumber SBWrite(SBStream stream, const void* data, int32_t count) {
   return 0;
 }
 
-void SBEndRecord(SBStream stream) {
-  if (stream == nullptr) return;
+ErrorNumber SBEndRecord(SBStream stream) {
+  if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
   stream->recordEndMarked = stream->bytesTaken;
-  if (stream->writeFill == 0) stream->recordEndWritten = stream->recordEndMarked;
+  // Written at once, so that a failure later cuts only the record it meets.
+  const ErrorNumber err = SBFlushWrite(stream);
+  if (err == 0 && stream->writeFill == 0) stream->recordEndWritten = stream->recordEndMarked;
+  return err;
 }
 
 int64_t SBWholeRecordBytes(SBStream stream) {
