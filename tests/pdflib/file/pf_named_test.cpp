@@ -17,6 +17,7 @@
 #include "pdflib/file/pf.h"
 #include "pdflib/file/pf_internal.h"
 #include "pdflib/stream/sb.h"
+#include "tests/pdflib/file/quiet_reports.h"
 #include "tests/support/fixtures.h"
 
 namespace pf_named_test {
@@ -24,17 +25,6 @@ namespace pf_named_test {
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
-
-// Collects what reports would write to standard error, so that the table runs quietly.
-class Quiet {
- public:
-  Quiet() : before_(CollectStandardErrorReports(&said_)) {}
-  ~Quiet() { CollectStandardErrorReports(before_); }
-
- private:
-  std::string said_;
-  std::string* before_;
-};
 
 // A FIFO of the test's own with a reader that never reads, so that it opens for writing.
 struct FifoWithReader {
@@ -120,7 +110,7 @@ TEST(PFNamedFiles, EveryFailureOfEveryRoleNamesTheRolePathAndReason) {
       SCOPED_TRACE(std::string(role) + " x " + operation.name);
       TempDir dir;
       const std::string path = dir.File("the file");
-      const Quiet quiet;
+      const testsupport::QuietReports quiet;
       gFirstErrorCode.store(0);
       EXPECT_EQ(operation.fail(dir.path(), path, role), 403u);
       EXPECT_EQ(GetFirstErrorCode(), 403u);
@@ -134,7 +124,7 @@ TEST(PFNamedFiles, EveryFailureOfEveryRoleNamesTheRolePathAndReason) {
 TEST(PFNamedFiles, AnUnnamedFileIsReportedAsBeforeWithTheReason) {
   TempDir dir;
   WriteFile(dir.File("f"), "bytes");
-  const Quiet quiet;
+  const testsupport::QuietReports quiet;
   gFirstErrorCode.store(0);
   PFFile file = nullptr;
   ASSERT_EQ(PFOpenFile(dir.File("f").c_str(), &file, kPFRead, 0), 0u);
@@ -191,7 +181,7 @@ TEST(PFWholeInput, APipeWithoutWriterNeverBlocksAStoppedOpenOrWrite) {
   TempDir dir;
   const std::string path = dir.File("in.fifo");
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  const Quiet quiet;
+  const testsupport::QuietReports quiet;
   std::atomic<int32_t> cancel{1};  // stopped before anything comes: nothing may wait
   const PFStopScope stops(&cancel);
   PFFile file = nullptr;

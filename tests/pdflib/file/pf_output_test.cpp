@@ -15,6 +15,7 @@
 #include "pdflib/errors/report.h"
 #include "pdflib/file/pf_output.h"
 #include "pdflib/stream/sb.h"
+#include "tests/pdflib/file/quiet_reports.h"
 #include "tests/support/fixtures.h"
 
 namespace pf_output_test {
@@ -23,17 +24,6 @@ using testsupport::FileExists;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
-
-class Quiet {
- public:
-  Quiet() : before_(CollectStandardErrorReports(&said_)) {}
-  ~Quiet() { CollectStandardErrorReports(before_); }
-  const std::string& Said() const { return said_; }
-
- private:
-  std::string said_;
-  std::string* before_;
-};
 
 // Writes the records through a stream on the output, each marked whole, and publishes.
 ErrorNumber WriteRecords(PFTextOutput* output, const std::string& path, PFTextOutputWay way,
@@ -124,7 +114,7 @@ TEST(PFTextOutput, ADeviceIsWrittenInPlaceAndItsFailureNamesIt) {
   PFTextOutput toNull;
   EXPECT_EQ(WriteRecords(&toNull, null, PFTextOutputWay::kReplace, {"gone"}), 0u);
   EXPECT_TRUE(IsKind(null, S_IFCHR));
-  const Quiet quiet;
+  const testsupport::QuietReports quiet;
   gFirstErrorCode.store(0);
   PFTextOutput toFull;
   EXPECT_EQ(WriteRecords(&toFull, full, PFTextOutputWay::kReplace, {"no room"}), 403u);
@@ -136,7 +126,7 @@ TEST(PFTextOutput, ADeviceIsWrittenInPlaceAndItsFailureNamesIt) {
 
 TEST(PFTextOutput, FoldersSocketsAndBlockDevicesAreRefused) {
   TempDir dir;
-  const Quiet quiet;
+  const testsupport::QuietReports quiet;
   ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0700), 0);
   PFTextOutput output;
   EXPECT_EQ(PFTextOutputOpen(&output, dir.File("folder").c_str(), kTextOutputLabel,
@@ -153,7 +143,7 @@ TEST(PFTextOutput, FoldersSocketsAndBlockDevicesAreRefused) {
 
 TEST(PFTextOutput, ATextCutByAFailureKeepsItsWholeRecords) {
   TempDir dir;
-  const Quiet quiet;
+  const testsupport::QuietReports quiet;
   // Records marked, then a failure cuts the next one: the records written before it are
   // published, the one cut is not.
   struct Case {
@@ -204,7 +194,7 @@ TEST(PFTextOutput, OnlyRecordsInTheFileCountAsWhole) {
   TempDir dir;
   const std::string full = dir.File("full");
   if (!MakeCharDevice(full, 7)) GTEST_SKIP() << "no device node can be made here";
-  const Quiet quiet;
+  const testsupport::QuietReports quiet;
   PFFile file = nullptr;
   ASSERT_EQ(PFOpenFileNamed(full.c_str(), &file, kPFWrite, 0, kTextOutputLabel, nullptr), 0u);
   SBStream stream = nullptr;
