@@ -78,19 +78,13 @@ ErrorNumber OpenStatusLog(const char* path) {
     return kErrNullParameter;
   }
   // Appended to where it is: a link's target, a pipe or a device in place, made when missing.
-  // Appending, not a position taken once: another process may be writing the same log.
+  // A file is opened for appending, not at a position taken once: another process may be
+  // writing the same log.
   PFTextOutput place;
-  ErrorNumber result = PFTextOutputOpen(&place, path, kTextStatusLogLabel, PFTextOutputWay::kAppend);
+  const ErrorNumber result =
+      PFTextOutputOpen(&place, path, kTextStatusLogLabel, PFTextOutputWay::kAppend);
   if (result != 0) return result;
   PFFile file = place.file;
-  if (!place.inPlace) {
-    result = PFSetAppendOnly(file);
-    if (result != 0) {
-      PFReportFileFailure(file, result, errno, __LINE__);
-      PFCloseFile(file);
-      return result;
-    }
-  }
   PFFile previous;
   {
     std::lock_guard<std::mutex> lock(gStatusLogLock);

@@ -445,14 +445,6 @@ ErrorNumber PFWriteUnreported(PFFile file, int32_t count, const void* buffer) {
   return 0;
 }
 
-ErrorNumber PFSetAppendOnly(PFFile file) {
-  if (file == nullptr) return kErrNullParameter;
-  if (file->open != 1 || file->counting || file->whole != nullptr) return kErrFileNotOpen;
-  const int flags = ::fcntl(file->fd, F_GETFL);
-  if (flags < 0 || ::fcntl(file->fd, F_SETFL, flags | O_APPEND) != 0) return kErrIO;
-  return 0;
-}
-
 ErrorNumber PFWrite(PFFile file, int32_t count, const void* buffer) {
   const ErrorNumber result = PFWriteUnreported(file, count, buffer);
   if (result == kErrIO) {

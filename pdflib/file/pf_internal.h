@@ -33,6 +33,3 @@ ErrorNumber PFReportFileFailure(PFFile file, ErrorNumber code, int error, int32_
 // system fails or stops making progress.
 ErrorNumber PFWriteUnreported(PFFile file, int32_t count, const void* buffer);
 
-// From now on every write goes at the file's end as it is at that moment (O_APPEND), so that
-// writers in other processes never write over each other. No report: 100, 413, or 403.
-ErrorNumber PFSetAppendOnly(PFFile file);
