@@ -17,6 +17,7 @@
 #include "engine/worker/job_progress.h"
 #include "pdflib/errors/error_dialog.h"
 #include "pdflib/errors/report.h"
+#include "pdflib/file/pf.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/util/trace_log.h"
 #include "platform/sys/clock.h"
@@ -166,6 +167,8 @@ void EndJobs(Ending ending) {
 // none opens any more), then the loop ends as a closed window ends it.
 void CliAskForTheEnd() {
   gEndAsked.store(true);
+  // A pipe waited for on any thread (the main thread's -wc coordinate file included) is given up.
+  PFStopAllWaits(true);
   UIEndModalRuns();
   UIPostThreadMessage(gMainThread.load(), kCliEndMessage, 0, 0);
 }
@@ -234,6 +237,7 @@ ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& opt
   // this process that was asked to end closed them all and kept new ones from opening.
   gEndAsked.store(false);
   gStopAgainAsked.store(false);
+  PFStopAllWaits(false);
   UIAllowModalRuns();
   // Made after the reset above, so that a signal already pending is taken as one that comes
   // now; it ends (its thread joined) when this returns, before anything it calls into goes.

@@ -60,8 +60,13 @@ class ReportThreadFileScope {
 inline constexpr const char* kTextOutputLabel = "output";
 // How a source that cannot be opened (missing, a folder, unreadable) is named.
 inline constexpr const char* kTextInputLabel = "input";
-// How the status log (-h) is named when it cannot be opened.
+// How the status log (-h) is named when it cannot be opened or written.
 inline constexpr const char* kTextStatusLogLabel = "status log";
+// The other roles a file has in a run, as reports name them.
+inline constexpr const char* kTextControlFileLabel = "control file";
+inline constexpr const char* kTextCoordinateFileLabel = "coordinate file";
+inline constexpr const char* kTextTextFileLabel = "text file";  // a coordinate split's extracted text
+inline constexpr const char* kTextWatchedFolderLabel = "watched folder";
 
 // While a scope of this class lives on a thread, that thread writes the output at path (a
 // fragment under its final name, whatever temporary name its bytes go to first; a text file):
