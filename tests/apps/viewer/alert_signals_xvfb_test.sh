@@ -39,7 +39,7 @@ wait_for drawn_and_still "$alert" "$work/alert.png" || fail "the alert is not dr
 import -window root "$shot"
 # The viewer's one line, nothing of the library's report beside it (the toolkit may add notes of
 # its own).
-why="quorvexviewer: \"$refused\": Error 103: Not implemented yet. (Cross-reference streams are not supported. qpdf writes a copy this program reads: qpdf --object-streams=disable in.pdf out.pdf)"
+why="quorvexviewer: \"$refused\": Error 103: Not implemented yet. (Cross-reference streams are not supported. qpdf writes a copy this program reads: qpdf --object-streams=disable $refused out.pdf)"
 one_line() {
   [ "$(grep -c '^quorvexviewer: ' "$work/stderr")" -eq 1 ] && grep -qF "$why" "$work/stderr" &&
     [ "$(grep -c 'Cross-reference streams are not supported' "$work/stderr")" -eq 1 ] &&
