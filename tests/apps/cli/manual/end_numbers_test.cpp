@@ -14,9 +14,13 @@
 #include "apps/cli/manual/switch_render.h"
 #include "apps/common/end_signals.h"
 #include "pdflib/errors/report.h"
+#include "tests/apps/cli/manual/shown_text.h"
 #include "tests/support/fixtures.h"
 
 namespace end_numbers_test {
+
+using manualtest::Output;
+using manualtest::Seen;
 
 namespace fs = std::filesystem;
 
@@ -103,28 +107,6 @@ TEST(CliEndNumbers, EachRowHasItsTextAndWhatToDo) {
     EXPECT_EQ(what.find('\n'), std::string::npos);
     EXPECT_EQ(std::count(what.begin(), what.end(), '`') % 2, 0);
   }
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
-// Blanks and line breaks as single blanks, marks left out: what a reader sees of a text.
-std::string Seen(const std::string& text) {
-  std::string out;
-  for (char ch : text) {
-    if (ch == '`') continue;
-    const bool blank = ch == ' ' || ch == '\n' || ch == '\t';
-    if (blank && (out.empty() || out.back() == ' ')) continue;
-    out += blank ? ' ' : ch;
-  }
-  return out;
 }
 
 // The manual page lists every row, with its exit status; --help points at it and at the guide.
