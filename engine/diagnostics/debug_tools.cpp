@@ -106,6 +106,7 @@ ErrorNumber WriteLogData(dsPage page, DobDoc document, SBStream output) {
 // run writes nothing.
 void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
   ReportedNumbersReset();
+  const SplitSourceNamedScope named(job->inputPath);
   TextSource source;
   int32_t pageCount = 0;
   ErrorNumber err = OpenSource(job, &source, &pageCount);

@@ -94,6 +94,7 @@ int ChooseOutputFolder(const std::string& pdfPath, std::string* folderOut) {
 ErrorNumber SplitByCoordinateFileRun(SplitJob* job) {
   if (job == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   ReportedNumbersReset();
+  const SplitSourceNamedScope named(job->inputPath);
   // Reports the run repeats are counted; how many were left out is told at its end.
   const ReportRepeatScope repeats;
   // A failure that travelled up without a report (the coordinate file refused with a warning,

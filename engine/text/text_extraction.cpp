@@ -101,6 +101,7 @@ void RunExtraction(SplitJob* job, PagesStep pages) {
     if (error != 0) job->resultCode.compare_exchange_strong(none, error);
   };
   ReportedNumbersReset();
+  const SplitSourceNamedScope named(job->inputPath);
   JobProgressShowStatus(job, "Opening source file");
   JobProgressShowText(job, kJobItemSource, job->inputPath);
   // Failures of the source are reported where they occur (the library's own reports), or at

@@ -31,6 +31,17 @@ void SplitJobWriteTimeLine(const char* prefix, const char* action) {
   WriteStatusLog(line);
 }
 
+SplitSourceNamedScope::SplitSourceNamedScope(const char* inputPath) {
+  if (inputPath == nullptr || inputPath[0] == '\0') return;
+  if (!ReportTakeThreadContext().subjectPath.empty()) return;
+  ReportSetThreadSubject(kTextInputLabel, inputPath);
+  named_ = true;
+}
+
+SplitSourceNamedScope::~SplitSourceNamedScope() {
+  if (named_) ReportSetThreadSubject(nullptr, nullptr);
+}
+
 namespace {
 
 // The source is open as far as these say; the worker closes what is open on every path.
@@ -93,6 +104,7 @@ ErrorNumber SplitJobRunWorker(SplitJob* job, const SplitWorkerMode& mode) {
   };
 
   ReportedNumbersReset();
+  const SplitSourceNamedScope named(job->inputPath);
   // Reports the run repeats are counted; how many were left out is told before the done line.
   std::optional<ReportRepeatScope> repeats;
   repeats.emplace();

@@ -93,7 +93,8 @@ class ReportWritingScope {
 // (strerror's words) as its text, and the output of this thread's ReportWritingScope as the file
 // that failed.
 int ReportWriteFailure(ErrorNumber code, int32_t line, const char* sourcePath, const char* reason);
-// What the report that set the first error code kept (above); "" when its thread named none.
+// What the report that set the first error code kept (above), else its thread's subject
+// (ReportSetThreadSubject) as "<label>: <path>"; "" when its thread named neither.
 std::string GetFirstErrorFile();
 // The system's reason that report gave for that file (the file layer's report text, or the
 // reason of ReportFileError); "" when it named no file.
