@@ -30,11 +30,15 @@ ErrorNumber DSMakeTreeAtoms(DobDoc document, DSTreeAtoms* atoms) {
 }
 
 DobObject* DSPeekLoaded(const DobObject* value, DobDoc document) {
-  if (value == nullptr) return nullptr;
-  if (DobGetRawType(value) != DobRef) return const_cast<DobObject*>(value);
-  if (DobDocIsInvalid(document) || document->xref == nullptr) return nullptr;
-  XREntry* entry = XRPeekEntryAddress(document->xref, static_cast<uint32_t>(value->value));
-  return entry == nullptr ? nullptr : entry->loaded;
+  // To the end of a chain of loaded references, as a resolution goes.
+  for (int32_t step = 0; value != nullptr && DobGetRawType(value) == DobRef; ++step) {
+    if (step > kDobMaxReferenceChain || DobDocIsInvalid(document) || document->xref == nullptr) {
+      return nullptr;
+    }
+    XREntry* entry = XRPeekEntryAddress(document->xref, static_cast<uint32_t>(value->value));
+    value = entry == nullptr ? nullptr : entry->loaded;
+  }
+  return const_cast<DobObject*>(value);
 }
 
 DobObject* DSFindWithoutLoading(const DobObject* dictionary, SBAtom key) {
