@@ -78,7 +78,7 @@ ErrorNumber DSKindOf(const DobObject* element, bool isRoot, const DSTreeAtoms& a
       DobGetName(type, &typeName, heap, document) != 0) {
     typeName = 0;
   }
-  if (typeName != 0 && typeName == atoms.page) {
+  if (typeName == atoms.page) {
     *kindOut = DSKind::kPage;
     return 0;
   }

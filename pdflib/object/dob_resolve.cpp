@@ -47,10 +47,6 @@ ErrorNumber LoadEntry(XREntry* entry, MMHeap heap, DobDoc document) {
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
 // One step: the object a reference names, loaded when needed (which may be a reference again).
 ErrorNumber ResolveStep(const DobObject* object, DobObject** resolvedOut, MMHeap heap,
                         DobDoc document) {
@@ -95,9 +91,9 @@ ErrorNumber DobResolve(const DobObject* object, DobObject** resolvedOut, MMHeap 
                        DobDoc document) {
   if (resolvedOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   *resolvedOut = const_cast<DobObject*>(object);
-  // An object whose value is a reference leads on to what that names, as every reader takes
-  // it: every value taken through here is the end of the chain. A chain longer than any file
-  // needs is a loop, or hostile.
+  // An object whose value is a reference leads on to what that names: every value taken
+  // through here is the end of the chain. A chain longer than any file needs is a loop, or
+  // hostile.
   for (int32_t step = 0; DobGetRawType(*resolvedOut) == DobRef; ++step) {
     if (step > kDobMaxReferenceChain) {
       *resolvedOut = nullptr;
