@@ -67,6 +67,7 @@ inline constexpr const char* kTextControlFileLabel = "control file";
 inline constexpr const char* kTextCoordinateFileLabel = "coordinate file";
 inline constexpr const char* kTextTextFileLabel = "text file";  // a coordinate split's extracted text
 inline constexpr const char* kTextWatchedFolderLabel = "watched folder";
+inline constexpr const char* kTextTempFolderLabel = "temporary folder";  // a job's private folder
 
 // While a scope of this class lives on a thread, that thread writes the output at path (a
 // fragment under its final name, whatever temporary name its bytes go to first; a text file):
