@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <sstream>
 #include <thread>
@@ -70,7 +69,7 @@ TEST(StatusLogTest, FailedWriteIsReportedAndLogStaysUsable) {
   // A full device of the test's own, written in place: never the machine's /dev/full.
   TempDir dir;
   const std::string full = dir.File("full");
-  if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+  if (!testsupport::MakeCharDevice(full, testsupport::kFullDevice)) {
     GTEST_SKIP() << "no device node can be made here";
   }
   gFirstErrorCode.store(0);

@@ -21,6 +21,9 @@
 namespace pf_output_test {
 
 using testsupport::FileExists;
+using testsupport::kFullDevice;
+using testsupport::kNullDevice;
+using testsupport::MakeCharDevice;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -50,11 +53,6 @@ bool IsKind(const std::string& path, mode_t kind, bool follow = false) {
   struct stat info {};
   const int got = follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
   return got == 0 && (info.st_mode & S_IFMT) == kind;
-}
-
-// Only what the test made: a folder of its own, never the machine's /dev.
-bool MakeCharDevice(const std::string& path, unsigned minor) {
-  return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0;
 }
 
 TEST(PFTextOutput, EachKindOfNodeStaysWhatItIs) {
@@ -108,9 +106,9 @@ TEST(PFTextOutput, EachKindOfNodeStaysWhatItIs) {
 TEST(PFTextOutput, ADeviceIsWrittenInPlaceAndItsFailureNamesIt) {
   TempDir dir;
   const std::string full = dir.File("full");
-  if (!MakeCharDevice(full, 7)) GTEST_SKIP() << "no device node can be made here";
+  if (!MakeCharDevice(full, kFullDevice)) GTEST_SKIP() << "no device node can be made here";
   const std::string null = dir.File("null");
-  ASSERT_TRUE(MakeCharDevice(null, 3));
+  ASSERT_TRUE(MakeCharDevice(null, kNullDevice));
   PFTextOutput toNull;
   EXPECT_EQ(WriteRecords(&toNull, null, PFTextOutputWay::kReplace, {"gone"}), 0u);
   EXPECT_TRUE(IsKind(null, S_IFCHR));
@@ -193,7 +191,7 @@ TEST(PFTextOutput, ATextCutByAFailureKeepsItsWholeRecords) {
 TEST(PFTextOutput, OnlyRecordsInTheFileCountAsWhole) {
   TempDir dir;
   const std::string full = dir.File("full");
-  if (!MakeCharDevice(full, 7)) GTEST_SKIP() << "no device node can be made here";
+  if (!MakeCharDevice(full, kFullDevice)) GTEST_SKIP() << "no device node can be made here";
   const testsupport::QuietReports quiet;
   PFFile file = nullptr;
   ASSERT_EQ(PFOpenFileNamed(full.c_str(), &file, kPFWrite, 0, kTextOutputLabel, nullptr), 0u);
