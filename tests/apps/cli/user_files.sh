@@ -29,7 +29,9 @@ wait "$reader"
 [ -p out.fifo ] || fail "fifo: out.fifo is no longer a FIFO"
 grep -q '^Page 1' from-fifo.txt || fail "fifo: the reader did not get the text"
 
-"$exe" -h "" -i in.pdf -o /dev/stdout -ex 2>err.txt | cat >stdout.txt
+# The program's own standard output by name. /dev/fd/1 takes the path /dev/stdout takes (a link
+# to the descriptor), but a program that renamed over it could never replace a node of /dev.
+"$exe" -h "" -i in.pdf -o /dev/fd/1 -ex 2>err.txt | cat >stdout.txt
 status=${PIPESTATUS[0]}
 [ "$status" -eq 0 ] || fail "stdout: status $status ($(tail -1 err.txt))"
 utf16 stdout.txt | grep -q 'Notes on Coastal Birds' || fail "stdout: the text is not on standard output"
