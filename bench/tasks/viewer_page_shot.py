@@ -3,7 +3,7 @@ page covered with text and lines (made by bench/make_big_page.py, once per run) 
 pixels square) and at 1600 % (230400), and of the A4 page 1 of the corpus's 117-page file at 1600
 %: the whole program from its start to its end, offscreen. Beside it pdftoppm draws the large
 page at 100 % into a PNG (a size it can hold whole). The shot of the large page at 1600 % takes
-minutes: run it with --rounds 1."""
+minutes: it runs once, without a warm-up, whatever --rounds says."""
 
 import os
 import struct
@@ -15,11 +15,12 @@ from benchlib import Task, Tool
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SIZE = 14400
 SOURCE = "geotopo-117-pages-outlines.pdf"
-NOTE = ("`quorvexviewer --zoom Z --page-shot OUT.png` offscreen, the whole program; the large page "
-        "is bench/make_big_page.py's (%d points square, cells of 720 points each framed, crossed "
-        "and holding 5 lines of 10-point text, hairlines every 72 points); the check reads the "
-        "picture's size from its header and its end. pdftoppm: `pdftoppm -r 72 -png` (100 %%)."
-        % SIZE)
+SHOT = ("`quorvexviewer --zoom Z --page-shot OUT.png` offscreen, the whole program; the check "
+        "reads the picture's size from its header and its end.")
+NOTE = ("%s The large page is bench/make_big_page.py's (%d points square, cells of 720 points "
+        "each framed, crossed and holding 5 lines of 10-point text, hairlines every 72 points). "
+        "pdftoppm: `pdftoppm -r 72 -png` (100 %%)." % (SHOT, SIZE))
+A4_NOTE = "%s Page 1 (A4) of %s." % (SHOT, SOURCE)
 
 
 def big_page(ctx):
@@ -76,10 +77,10 @@ def tasks(ctx):
                                                  "{out}/page"],
                                     check=check_png("page-1.png", SIZE, SIZE))]))
         out.append(Task("%s, %d-point page at 1600 %%" % (name, SIZE), 1, input=page, note=NOTE,
-                        tools=[shot(1600, SIZE * 16)]))
+                        tools=[shot(1600, SIZE * 16)], warm_up=False, most_rounds=1))
     source = ctx.corpus(SOURCE)
     if os.path.isfile(source):
-        out.append(Task("%s, A4 page at 1600 %%" % name, 117, input=source, note=NOTE, tools=[
+        out.append(Task("%s, A4 page at 1600 %%" % name, 117, input=source, note=A4_NOTE, tools=[
             Tool("ours", [viewer, "--zoom", "1600", "--page-shot", "{out}/shot.png", "{in}"],
                  check=check_png("shot.png", None, None), env=env)]))
     else:
