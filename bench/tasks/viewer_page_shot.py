@@ -2,8 +2,9 @@
 page covered with text and lines (made by bench/make_big_page.py, once per run) at 400 % (57600
 pixels square) and at 1600 % (230400), and of the A4 page 1 of the corpus's 117-page file at 1600
 %: the whole program from its start to its end, offscreen. Beside it pdftoppm draws the large
-page at 100 % into a PNG (a size it can hold whole). The shot of the large page at 1600 % takes
-minutes: it runs once, without a warm-up, whatever --rounds says."""
+page at 100 % into a PNG (a size it can hold whole). The shot at 400 % takes a minute: at most 3
+timed rounds. The shot of the large page at 1600 % takes about a quarter of an hour: it runs only
+with --with-slow, once, without a warm-up, whatever --rounds says."""
 
 import os
 import struct
@@ -64,9 +65,10 @@ def tasks(ctx):
     viewer = ctx.exe("quorvexviewer")
     env = {"QT_QPA_PLATFORM": "offscreen"}
 
-    def shot(zoom, pixels):
+    def shot(zoom, pixels, slow_above=None):
         return Tool("ours", [viewer, "--zoom", str(zoom), "--page-shot", "{out}/shot.png", "{in}"],
-                    check=check_png("shot.png", pixels, pixels), env=env, timeout=3600)
+                    check=check_png("shot.png", pixels, pixels), env=env, timeout=3600,
+                    slow_above=slow_above)
 
     out = []
     page = big_page(ctx)
@@ -75,9 +77,11 @@ def tasks(ctx):
                         tools=[shot(400, SIZE * 4),
                                Tool("pdftoppm", ["pdftoppm", "-r", "72", "-png", "{in}",
                                                  "{out}/page"],
-                                    check=check_png("page-1.png", SIZE, SIZE))]))
+                                    check=check_png("page-1.png", SIZE, SIZE))],
+                        most_rounds=3))
         out.append(Task("%s, %d-point page at 1600 %%" % (name, SIZE), 1, input=page, note=NOTE,
-                        tools=[shot(1600, SIZE * 16)], warm_up=False, most_rounds=1))
+                        tools=[shot(1600, SIZE * 16, slow_above=0)], warm_up=False,
+                        most_rounds=1))
     source = ctx.corpus(SOURCE)
     if os.path.isfile(source):
         out.append(Task("%s, A4 page at 1600 %%" % name, 117, input=source, note=A4_NOTE, tools=[
