@@ -47,7 +47,8 @@ class Tool:
 class Task:
     """One job measured on one input: its tools, ours named "ours" (or else the first)."""
 
-    def __init__(self, name, pages, tools, input=None, note=None, rounds=None):
+    def __init__(self, name, pages, tools, input=None, note=None, rounds=None, warm_up=True,
+                 most_rounds=None):
         self.name = name
         self.pages = pages
         self.tools = list(tools)
@@ -56,6 +57,10 @@ class Task:
         # At least this many timed rounds: a run of a few milliseconds needs more than the
         # runner's default for a steady median.
         self.rounds = rounds
+        # For a run of many minutes: no warm-up (its first round is timed and fully checked) and
+        # at most this many timed rounds, whatever the runner's --rounds.
+        self.warm_up = warm_up
+        self.most_rounds = most_rounds
 
 
 class Run:
@@ -178,6 +183,18 @@ class Context:
     def built_with(self, option):
         """True when the build's CMake cache has this option on (e.g. "QUORVEX_WITH_QT")."""
         return self.cache.get(option, "").upper() in ("ON", "1", "TRUE", "YES", "Y")
+
+    def graphical(self, name):
+        """True when the build has the graphical back end; else says, under the table, that the
+        task `name` is not run (a plan of a folder not built yet: that it runs once built)."""
+        if self.built_with("QUORVEX_WITH_QT"):
+            return True
+        if self.plan_only and not self.cache:
+            self.say("%s: runs when the build has the graphical back end (not built yet)" % name)
+        else:
+            self.say("%s: not run, the build has no graphical back end (Qt 6 not found, or "
+                     "QUORVEX_WITH_QT=OFF)" % name)
+        return False
 
     def slow_ok(self, pages):
         """True when slow peers may run: small inputs, or --with-slow given."""
@@ -420,8 +437,11 @@ def run_once(ctx, tool, input_path, scratch):
 
 
 def run_task(ctx, task, rounds):
-    """Warm-up round, then rounds timed rounds with the tools' order rotated each round."""
+    """Warm-up round (unless the task has none), then rounds timed rounds with the tools' order
+    rotated each round."""
     rounds = max(rounds, task.rounds or 0)
+    if task.most_rounds is not None:
+        rounds = min(rounds, task.most_rounds)
     results = [ToolResult(tool) for tool in task.tools]
     for result in results:
         limit = result.tool.slow_above
@@ -440,12 +460,13 @@ def run_task(ctx, task, rounds):
     ours = ours_of(results)
     scratch = tempfile.mkdtemp(prefix="task-", dir=ctx.work_dir)
     try:
-        for round_index in range(rounds + 1):  # round 0 is the warm-up
+        first = 0 if task.warm_up else 1
+        for round_index in range(first, rounds + 1):  # round 0 is the warm-up
             shift = round_index % len(active)
             for result in active[shift:] + active[:shift]:
                 if result.error is not None:
                     continue
-                ctx.thorough = round_index == 0 and result is ours
+                ctx.thorough = round_index == first and result is ours
                 run = run_once(ctx, result.tool, task.input, scratch)
                 if run.error is not None:
                     result.error = run.error

@@ -5,13 +5,7 @@ from benchlib import Task, Tool
 
 
 def tasks(ctx):
-    if not ctx.built_with("QUORVEX_WITH_QT"):
-        if ctx.plan_only and not ctx.cache:
-            ctx.say("single pages, progress dialog shown vs silent: runs when the build has the "
-                    "graphical back end (not built yet)")
-            return []
-        ctx.say("single pages, progress dialog shown vs silent: not run, the build has no "
-                "graphical back end (Qt 6 Widgets not found, or QUORVEX_WITH_QT=OFF)")
+    if not ctx.graphical("single pages, progress dialog shown vs silent"):
         return []
     out = []
     for pages, path in ctx.inputs:

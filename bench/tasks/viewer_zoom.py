@@ -24,12 +24,7 @@ def check_png(outdir):
 
 def tasks(ctx):
     name = "viewer at 1600 %: one view, then 20 scroll steps"
-    if not ctx.built_with("QUORVEX_WITH_QT"):
-        if ctx.plan_only and not ctx.cache:
-            ctx.say("%s: runs when the build has the graphical back end (not built yet)" % name)
-            return []
-        ctx.say("%s: not run, the build has no graphical back end (Qt 6 not found, or "
-                "QUORVEX_WITH_QT=OFF)" % name)
+    if not ctx.graphical(name):
         return []
     path = ctx.corpus(SOURCE)
     if not os.path.isfile(path):

@@ -1,6 +1,6 @@
 // The viewer's page shot: the view written into a PNG a band of rows at a time is the view as
-// one picture shows it; a stop leaves nothing behind; a large view at a high zoom is drawn
-// keeping no more tiles than the cap.
+// one picture shows it; a stop leaves nothing behind; a large view at a high zoom is drawn in
+// parts, each once, keeping no more tiles than the cap.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtEndian>
+#include <string>
 
 #include "platform/ui/qt/viewer/page_shot.h"
 #include "platform/ui/qt/viewer/page_tiles.h"
@@ -36,20 +37,30 @@ class Pattern : public QWidget {
   }
 };
 
-// The page view's drawing of the page alone: a page of `pdf` at `size`, through the tiles.
+// The page view's drawing of the page alone: a page of `pdf` at `size`, through the tiles (as a
+// view draws them, or once, as the viewer's page shot does).
 class PageOnly : public QWidget {
  public:
-  PageOnly(QPdfDocument& pdf, QSize size) : pdf_(pdf) { setFixedSize(size); }
+  PageOnly(QPdfDocument& pdf, QSize size, bool once = false,
+           const PageTiles::Limits& limits = PageTiles::Limits{})
+      : tiles(limits), pdf_(pdf), once_(once) {
+    setFixedSize(size);
+  }
   PageTiles tiles;
 
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    tiles.Draw(painter, pdf_, "doc", 0, size(), event->rect());
+    if (once_) {
+      tiles.DrawOnce(painter, pdf_, "doc", 0, size(), event->rect());
+    } else {
+      tiles.Draw(painter, pdf_, "doc", 0, size(), event->rect());
+    }
   }
 
  private:
   QPdfDocument& pdf_;
+  bool once_;
 };
 
 PageShotEnd Shoot(QWidget& view, const QString& path, int bandRows, int stopAfter = -1,
@@ -101,44 +112,68 @@ TEST(ViewerPageShotQt, AStopOrAFailedWriteLeavesNothingBehind) {
   EXPECT_FALSE(why.isEmpty());
 }
 
-// The band's rows: whole tile rows or an equal part of one, within the band's bytes.
-TEST(ViewerPageShotQt, BandRowsStayInOneTileRowAndWithinTheBandBytes) {
+// The bands of a shot: whole tile rows or an equal part of one, each drawn in one part while a
+// band and two drawings of its whole width fit the bytes (the tallest such band), else in parts;
+// never more than the bytes.
+TEST(ViewerPageShotQt, BandsAreDrawnInOnePartWhileTheBytesAllow) {
   const int tile = PageTiles::kTile;
+  constexpr int kMargins = PageTiles::kMarginLeftTop + PageTiles::kMarginRightBottom;
   const struct {
     int width, rows;
-  } cases[] = {{800, tile}, {8192, tile}, {9524, 256}, {14400, 256}, {57600, 64}, {230400, 16},
-               {16777215, 1}};
+    bool onePart;
+  } cases[] = {{800, tile, true},   {9524, tile, true},  {14400, tile, true},
+               {57600, 128, true},  {115200, 32, true},  {230400, 64, false},
+               {16777215, 1, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
-    EXPECT_EQ(PageShotBandRows(c.width, tile), c.rows);
-    EXPECT_EQ(tile % c.rows, 0);
+    const PageShotBands bands = PageShotBandsFor(c.width, tile);
+    EXPECT_EQ(bands.rows, c.rows);
+    EXPECT_EQ(tile % bands.rows, 0);
+    const qint64 whole = (qint64(c.width) + kMargins) * (bands.rows + kMargins) * 4;
+    EXPECT_EQ(bands.partBytes >= whole, c.onePart);
+    if (c.width < 1000000) {
+      EXPECT_LE(qint64(c.width) * 3 * bands.rows + 2 * bands.partBytes, kPageShotBytes);
+    }
   }
 }
 
-// An A4 page at 1600 % (9524 x 13470 pixels, 510 MB as one picture) and a page of 14400 x 400
-// points at 400 % (57600 pixels wide: one row of tiles is 113 MB, past the 64 MB cap) are written
-// whole, keeping no more tiles than the cap at any time.
-TEST(ViewerPageShotQt, ALargeViewKeepsNoMoreTilesThanTheCap) {
+// A shot of a page far wider than the tiles the cap holds draws each part of the page once, not
+// once for every band that crosses it: each band is drawn in parts as wide as the part bytes
+// allow, whether the view draws it (its tiles would push each other out) or the viewer's shot
+// (nothing is kept). The pixels drawn are the view's, with the parts' margins. An A4 page at
+// 1600 % in the viewer's shot is drawn the same way. Whatever is drawn keeps no more than the
+// cap, and no drawing takes more than the part bytes.
+TEST(ViewerPageShotQt, AShotDrawsEachPartOfThePageOnce) {
   QTemporaryDir dir;
   const struct {
     const char* width;
     const char* height;
     double zoom;
-  } cases[] = {{"595.276", "841.89", 16.0}, {"14400", "400", 4.0}};
+    bool once;
+  } cases[] = {{"14400", "48", 4.0, false},  {"14400", "48", 4.0, true},
+               {"14400", "12", 16.0, false}, {"14400", "12", 16.0, true},
+               {"595.276", "841.89", 16.0, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.width);
+    SCOPED_TRACE(std::string(c.width) + " x " + c.height + (c.once ? ", once" : ", view"));
     QBuffer file;
     file.setData(OnePagePdf(c.width, c.height, "1 w 0 0 0 RG 10 10 m 580 390 l S"));
     file.open(QIODevice::ReadOnly);
     QPdfDocument pdf;
     pdf.load(&file);
     ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
-    PageOnly view(pdf, (pdf.pagePointSize(0) * c.zoom).toSize());
+    const QSize size = (pdf.pagePointSize(0) * c.zoom).toSize();
+    const PageShotBands bands = PageShotBandsFor(size.width(), PageTiles::kTile);
+    PageTiles::Limits limits;
+    if (c.once) limits.partBytes = bands.partBytes;  // as the viewer's shot
+    PageOnly view(pdf, size, c.once, limits);
     const QString path = dir.filePath("large.png");
-    ASSERT_EQ(Shoot(view, path, PageShotBandRows(view.width(), PageTiles::kTile)),
-              PageShotEnd::kWritten);
+    ASSERT_EQ(Shoot(view, path, bands.rows), PageShotEnd::kWritten);
+    const qint64 tiles = qint64((view.width() + PageTiles::kTile - 1) / PageTiles::kTile) *
+                         ((view.height() + PageTiles::kTile - 1) / PageTiles::kTile);
+    EXPECT_LE(view.tiles.renders(), tiles);
+    EXPECT_LE(view.tiles.drawnPixels(), 3 * qint64(view.width()) * view.height());
     EXPECT_LE(view.tiles.peakBytes(), PageTiles::kCapBytes);
-    EXPECT_GT(view.tiles.renders(), 100);
+    EXPECT_LE(view.tiles.peakDrawnBytes(), limits.partBytes);
     // The picture's size from its header, without reading it whole.
     QFile png(path);
     ASSERT_TRUE(png.open(QIODevice::ReadOnly));

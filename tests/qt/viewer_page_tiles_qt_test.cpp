@@ -137,8 +137,10 @@ TEST(ViewerPageTilesQt, OnlyTheAreaIsDrawnAndItsTilesAreKeptWithinTheCap) {
   EXPECT_EQ(tiles.renders(), 12 + 10 * 3 + 9 + 9);
 }
 
-// One paint of an area larger than the cap (a page shot of the page at 1600 %, drawn a band of
-// rows at a time) keeps no more than the cap, and draws what a cache without a cap draws.
+// One paint of an area whose tiles the cap cannot hold (a band of a page shot of the page at
+// 1600 %) draws it once, in one part, keeps nothing, and draws what a cache without a cap draws
+// (but for the renderer's rounding of a few edges: the part is drawn at a scale a ten-millionth
+// apart from the tiles').
 TEST(ViewerPageTilesQt, AnAreaLargerThanTheCapKeepsOnlyTheCap) {
   QPdfDocument pdf;
   pdf.load(Corpus("pdflatex-4-pages-classic.pdf"));
@@ -149,10 +151,14 @@ TEST(ViewerPageTilesQt, AnAreaLargerThanTheCapKeepsOnlyTheCap) {
   // Every tile of a band across the whole width (19 tiles), twice (two bands of one tile row).
   for (const int top : {PageTiles::kTile * 9, PageTiles::kTile * 9 + 256}) {
     const QRect band(0, top, size.width(), 256);
-    EXPECT_EQ(Drawn(capped, pdf, 0, size, band), Drawn(unbounded, pdf, 0, size, band));
+    const QImage parts = Drawn(capped, pdf, 0, size, band);
+    const QImage tiles = Drawn(unbounded, pdf, 0, size, band);
+    EXPECT_GT(Ink(tiles), 10000);
+    EXPECT_EQ(BlocksApart(parts, tiles), 0);
   }
   EXPECT_GT(unbounded.bytes(), 18 * tileBytes);  // the band needs far more than the cap
-  EXPECT_LE(capped.peakBytes(), 4 * tileBytes);
+  EXPECT_EQ(capped.renders(), 2);
+  EXPECT_EQ(capped.peakBytes(), 0);
 }
 
 // Hairlines (and lines a few pixels wide) that cross the tiles' edges on a page whose size is no

@@ -3,72 +3,124 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
+#include <malloc.h>
+#include <new>
+#include <sched.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 #include <zlib.h>
+
+#include "platform/ui/qt/viewer/page_tiles.h"
 
 namespace {
 
 // A PNG chunk: length, kind, data, and the CRC of kind and data.
-bool Chunk(QSaveFile& file, const char kind[4], const unsigned char* data, uInt length) {
+bool Chunk(QSaveFile& file, const char kind[4], const unsigned char* data, size_t length) {
   unsigned char head[8];
-  qToBigEndian<quint32>(length, head);
+  qToBigEndian<quint32>(static_cast<quint32>(length), head);
   std::copy(kind, kind + 4, head + 4);
   uLong crc = crc32(0, head + 4, 4);
-  if (length > 0) crc = crc32(crc, data, length);
+  if (length > 0) crc = crc32_z(crc, data, length);
   unsigned char tail[4];
   qToBigEndian<quint32>(static_cast<quint32>(crc), tail);
   return file.write(reinterpret_cast<const char*>(head), 8) == 8 &&
          (length == 0 ||
-          file.write(reinterpret_cast<const char*>(data), length) == static_cast<qint64>(length)) &&
+          file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(length)) ==
+              static_cast<qint64>(length)) &&
          file.write(reinterpret_cast<const char*>(tail), 4) == 4;
 }
 
-// The image data: rows of RGB, each after its filter byte (none), deflated into IDAT chunks.
-class ImageData {
+// Some rows of a band as PNG image data: each row after its filter byte (none), deflated on its
+// own (no match reaches into the rows before), ending on a byte boundary and not final, so that
+// the slices of every band follow one another as one deflate stream.
+class Slice {
  public:
-  explicit ImageData(QSaveFile& file) : file_(file), out_(1 << 16) {
-    ok_ = deflateInit(&stream_, Z_BEST_SPEED) == Z_OK;
-    made_ = ok_;
+  Slice() {
+    made_ = deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
   }
-  ~ImageData() {
+  ~Slice() {
     if (made_) deflateEnd(&stream_);
   }
-  ImageData(const ImageData&) = delete;
-  ImageData& operator=(const ImageData&) = delete;
+  Slice(const Slice&) = delete;
+  Slice& operator=(const Slice&) = delete;
 
-  bool Row(const std::vector<unsigned char>& row) { return Deflate(row.data(), row.size(), Z_NO_FLUSH); }
-  bool Finish() { return Deflate(nullptr, 0, Z_FINISH); }
-
- private:
-  bool Deflate(const unsigned char* data, size_t size, int flush) {
-    if (!ok_) return false;
-    stream_.next_in = const_cast<Bytef*>(data);
-    stream_.avail_in = static_cast<uInt>(size);
-    for (;;) {
-      stream_.next_out = out_.data();
-      stream_.avail_out = static_cast<uInt>(out_.size());
-      const int status = deflate(&stream_, flush);
-      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return ok_ = false;
-      const uInt made = static_cast<uInt>(out_.size()) - stream_.avail_out;
-      if (made > 0 && !Chunk(file_, "IDAT", out_.data(), made)) return ok_ = false;
-      if (flush == Z_FINISH ? status == Z_STREAM_END : stream_.avail_out != 0) return true;
+  // Deflates `rows` rows of `band` from row `first` (none: nothing).
+  void Deflate(const QImage& band, int first, int rows) {
+    rows_ = rows;
+    size_ = 0;
+    adler_ = 1;
+    ok_ = made_ && deflateReset(&stream_) == Z_OK;
+    if (rows == 0) return;
+    const size_t rowBytes = size_t(band.width()) * 3;
+    static const unsigned char kFilterNone = 0;
+    try {
+      for (int y = first; ok_ && y < first + rows; ++y) {
+        const unsigned char* row = band.constScanLine(y);
+        adler_ = adler32_z(adler32_z(adler_, &kFilterNone, 1), row, rowBytes);
+        ok_ = Put(&kFilterNone, 1, Z_NO_FLUSH) && Put(row, rowBytes, Z_NO_FLUSH);
+      }
+      ok_ = ok_ && Put(nullptr, 0, Z_SYNC_FLUSH);
+    } catch (const std::bad_alloc&) {  // the output could not grow
+      ok_ = false;
     }
   }
 
-  QSaveFile& file_;
-  std::vector<unsigned char> out_;
+  bool ok() const { return ok_; }
+  int rows() const { return rows_; }
+  const unsigned char* data() const { return out_.data(); }
+  size_t size() const { return size_; }
+  uLong adler() const { return adler_; }
+
+ private:
+  // Deflates `size` bytes at `data` after what is made, growing the output as it fills.
+  bool Put(const unsigned char* data, size_t size, int flush) {
+    stream_.next_in = const_cast<Bytef*>(data);
+    stream_.avail_in = static_cast<uInt>(size);
+    for (;;) {
+      if (out_.size() - size_ < 4096) out_.resize(std::max<size_t>(out_.size() * 2, 1 << 16));
+      stream_.next_out = out_.data() + size_;
+      stream_.avail_out = static_cast<uInt>(std::min<size_t>(out_.size() - size_, 1u << 30));
+      const int status = deflate(&stream_, flush);
+      size_ = size_t(stream_.next_out - out_.data());
+      if (status != Z_OK && status != Z_BUF_ERROR) return false;
+      // Done when all is taken and, for a flush, the output had room to spare.
+      if (stream_.avail_in == 0 && (flush == Z_NO_FLUSH || stream_.avail_out != 0)) return true;
+    }
+  }
+
   z_stream stream_{};
-  bool ok_ = false;
   bool made_ = false;
+  std::vector<unsigned char> out_;  // kept from band to band
+  size_t size_ = 0;
+  int rows_ = 0;
+  uLong adler_ = 1;
+  bool ok_ = false;
 };
+
+// The CPUs this process may run on, at most 4: the slices of a band are deflated side by side
+// (deflating takes as long as drawing the page's parts), while the drawing waits.
+int Deflaters() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return std::clamp(cpus, 1, 4);
+}
 
 }  // namespace
 
-int PageShotBandRows(int width, int tileRows) {
-  const qint64 rowBytes = std::max<qint64>(1, qint64(width) * 4);
-  int rows = tileRows;
-  while (rows > 1 && rows * rowBytes > kPageShotBandBytes) rows /= 2;
-  return std::max(1, rows);
+PageShotBands PageShotBandsFor(int width, int tileRows) {
+  constexpr int kMargins = PageTiles::kMarginLeftTop + PageTiles::kMarginRightBottom;
+  const auto band = [width](qint64 rows) { return qint64(width) * 3 * rows; };
+  const auto drawing = [width](qint64 rows) {
+    return (qint64(width) + kMargins) * (rows + kMargins) * 4;
+  };
+  int rows = std::max(1, tileRows);
+  for (int tallest = rows; tallest >= 1; tallest /= 2) {
+    if (band(tallest) + 2 * drawing(tallest) <= kPageShotBytes) return {tallest, drawing(tallest)};
+  }
+  while (rows > 1 && band(rows) > kPageShotBytes / 3) rows /= 2;
+  return {rows, std::max<qint64>((kPageShotBytes - band(rows)) / 2, 1)};
 }
 
 PageShotEnd WritePageShot(const QString& path, QSize size, int bandRows,
@@ -88,13 +140,24 @@ PageShotEnd WritePageShot(const QString& path, QSize size, int bandRows,
   qToBigEndian<quint32>(static_cast<quint32>(size.height()), header + 4);
   header[8] = 8;  // bits per sample
   header[9] = 2;  // RGB
-  if (file.write(kSignature, 8) != 8 || !Chunk(file, "IHDR", header, sizeof header)) {
+  // The image data is one zlib stream: its header (deflate, 32 KB window, fastest), then the
+  // slices' deflated rows, an empty final block and the Adler-32 of all the rows.
+  static const unsigned char kZlibHeader[] = {0x78, 0x01};
+  if (file.write(kSignature, 8) != 8 || !Chunk(file, "IHDR", header, sizeof header) ||
+      !Chunk(file, "IDAT", kZlibHeader, sizeof kZlibHeader)) {
     return failed(file.errorString());
   }
-  ImageData data(file);
-  QImage band(size.width(), std::min(bandRows, size.height()), QImage::Format_RGB32);
+  // Each band's page is drawn in parts, each into a new image of tens of megabytes: memory given
+  // back to the system after one part is faulted in anew for the next, which costs more than the
+  // drawing on some machines. Blocks of any size are kept for reuse from here on.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  // RGB in the band itself, as the PNG has it: its rows are deflated as they are.
+  QImage band(size.width(), std::min(bandRows, size.height()), QImage::Format_RGB888);
   if (band.isNull()) return failed(QStringLiteral("out of memory"));
-  std::vector<unsigned char> row(1 + size_t(size.width()) * 3);
+  std::vector<Slice> slices(static_cast<size_t>(Deflaters()));
+  const int count = static_cast<int>(slices.size());
+  uLong adler = 1;
   for (int top = 0; top < size.height(); top += bandRows) {
     if (stop()) {
       *why = QStringLiteral("stopped");
@@ -103,18 +166,37 @@ PageShotEnd WritePageShot(const QString& path, QSize size, int bandRows,
     }
     const QRect rows(0, top, size.width(), std::min(bandRows, size.height() - top));
     paint(band, rows);
-    for (int y = 0; y < rows.height(); ++y) {
-      const auto* pixels = reinterpret_cast<const QRgb*>(band.constScanLine(y));
-      unsigned char* out = row.data() + 1;
-      for (int x = 0; x < size.width(); ++x) {
-        *out++ = static_cast<unsigned char>(qRed(pixels[x]));
-        *out++ = static_cast<unsigned char>(qGreen(pixels[x]));
-        *out++ = static_cast<unsigned char>(qBlue(pixels[x]));
+    // The last slice here, the others on helper threads (here too when none can be started).
+    std::vector<std::thread> helpers;
+    for (int i = 0; i < count; ++i) {
+      const int first = rows.height() * i / count, next = rows.height() * (i + 1) / count;
+      Slice& slice = slices[static_cast<size_t>(i)];
+      const auto deflate = [&slice, &band, first, next] {
+        slice.Deflate(band, first, next - first);
+      };
+      if (i + 1 < count) {
+        try {
+          helpers.emplace_back(deflate);
+          continue;
+        } catch (const std::system_error&) {  // no thread to be had
+        }
       }
-      if (!data.Row(row)) return failed(file.errorString());
+      deflate();
+    }
+    for (std::thread& helper : helpers) helper.join();
+    for (const Slice& slice : slices) {
+      if (!slice.ok()) return failed(QStringLiteral("out of memory"));
+      if (slice.size() > 0 && !Chunk(file, "IDAT", slice.data(), slice.size())) {
+        return failed(file.errorString());
+      }
+      adler = adler32_combine(adler, slice.adler(),
+                              z_off_t(slice.rows()) * (z_off_t(size.width()) * 3 + 1));
     }
   }
-  if (!data.Finish() || !Chunk(file, "IEND", nullptr, 0) || !file.commit()) {
+  unsigned char end[6] = {0x03, 0x00};  // an empty final block (fixed codes), then the Adler-32
+  qToBigEndian<quint32>(static_cast<quint32>(adler), end + 2);
+  if (!Chunk(file, "IDAT", end, sizeof end) || !Chunk(file, "IEND", nullptr, 0) ||
+      !file.commit()) {
     return failed(file.errorString());
   }
   return PageShotEnd::kWritten;

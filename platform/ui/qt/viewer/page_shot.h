@@ -11,10 +11,20 @@
 
 enum class PageShotEnd { kWritten, kStopped, kFailed };
 
-// The rows of one band: an image of at most kPageShotBandBytes, whole tile rows or an equal
-// part of one, so that no band needs the tiles of two tile rows.
-int PageShotBandRows(int width, int tileRows);
-constexpr qint64 kPageShotBandBytes = 16 * 1024 * 1024;
+// How a shot of a view `width` pixels wide is drawn: in bands of `rows` rows (whole tile rows or
+// an equal part of one; RGB, 3 bytes a pixel), each band's page in parts of at most `partBytes`
+// (PageTiles::DrawOnce). The renderer's work for a drawing grows with its rows, besides reading
+// the whole page anew, so a band is drawn in one part whenever the bytes allow: the tallest band
+// that leaves room for a drawing of its whole width. Only a view over about 100,000 pixels wide
+// (a 14400-point page above 700 %) is drawn in several parts a band, its bands a third of the
+// bytes. A band and two drawings (the allocator may keep the last one's block while the next is
+// made) take at most kPageShotBytes.
+struct PageShotBands {
+  int rows;
+  qint64 partBytes;
+};
+PageShotBands PageShotBandsFor(int width, int tileRows);
+constexpr qint64 kPageShotBytes = 136 * 1024 * 1024;
 
 // Writes the `size` picture that `paint` draws band by band (it is handed an image of the band's
 // size and the band's rectangle in the picture) into the PNG file `path`. `stop` is asked before

@@ -93,13 +93,19 @@ class PageView : public QWidget {
   }
 
   // The whole view (page, what is drawn over it, the grey) into a PNG file, a band of rows at a
-  // time: only a band's image and the tiles' cap are in memory, whatever the zoom. A signal's
-  // end stops it between two bands.
+  // time: only a band's image and the drawing of a part of it are in memory, whatever the zoom.
+  // A signal's end stops it between two bands.
   PageShotEnd Shot(const QString& path, QString* why) {
-    return WritePageShot(
-        path, size(), PageShotBandRows(width(), PageTiles::kTile),
+    const PageShotBands bands = PageShotBandsFor(width(), PageTiles::kTile);
+    PageTiles::Limits limits;
+    limits.partBytes = bands.partBytes;
+    shot_.emplace(limits);
+    const PageShotEnd end = WritePageShot(
+        path, size(), bands.rows,
         [this](QImage& band, QRect rows) { render(&band, QPoint(0, 0), QRegion(rows)); },
         [] { return gEndAsked.load(); }, why);
+    shot_.reset();
+    return end;
   }
 
   void Refresh() {
@@ -135,16 +141,27 @@ class PageView : public QWidget {
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
     const QRect area = event->rect();
-    painter.fillRect(area, Qt::gray);
     const auto docs = model_.documents();
     const int active = model_.activeDocument();
-    if (active < 0 || active >= static_cast<int>(docs.size()) || items_.empty()) return;
+    if (active < 0 || active >= static_cast<int>(docs.size()) || items_.empty()) {
+      painter.fillRect(area, Qt::gray);
+      return;
+    }
     const QString path = Text(docs[static_cast<size_t>(active)]);
     QPdfDocument* pdf = Pdf(path);
     const VwWinDrawItem& page = items_[0];
     const QSize size(page.right - page.left, page.bottom - page.top);
+    // Grey around the page only: the page is drawn over the whole of its part of the area.
+    for (const QRect& grey : QRegion(area).subtracted(QRect(QPoint(0, 0), size))) {
+      painter.fillRect(grey, Qt::gray);
+    }
     if (pdf != nullptr && pdf->status() == QPdfDocument::Status::Ready) {
-      tiles_.Draw(painter, *pdf, path, model_.page(), size, area);
+      // A shot's band is drawn once: its tiles would never be shown again.
+      if (shot_) {
+        shot_->DrawOnce(painter, *pdf, path, model_.page(), size, area);
+      } else {
+        tiles_.Draw(painter, *pdf, path, model_.page(), size, area);
+      }
     } else {
       painter.fillRect(QRect(QPoint(0, 0), size) & area, Qt::white);
     }
@@ -261,6 +278,7 @@ class PageView : public QWidget {
   std::vector<VwWinDrawItem> items_;
   QMap<QString, std::shared_ptr<QPdfDocument>> pdfs_;
   PageTiles tiles_;
+  std::optional<PageTiles> shot_;  // while a page shot is drawn: its parts
   bool dragging_ = false;
   bool dragStarted_ = false;
   QPoint dragStart_, dragEnd_;
