@@ -1,5 +1,6 @@
 // The held-fragment list: adding, finding, reading and cleaning up entries, and unique
 // temporary names.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "pdflib/memory/mm.h"
 #include "pdflib/memory/mm_grow.h"
 #include "pdflib/util/util.h"
+#include "platform/sys/clock.h"
 #include "platform/text/utf8.h"
 
 namespace {
@@ -95,6 +97,7 @@ ErrorNumber DobDocHeldListInit(DDHeldFragmentList* list) {
   list->capacity = 0;
   list->reportOverflow = 1;
   list->nextTempSerial = 0;
+  list->startTick = PlatformTickCount();
   return 0;
 }
 
@@ -147,6 +150,10 @@ int DobDocHeldListAdd(DDHeldFragmentList* list, const void* finalPath, const voi
   entry.wide = wide ? 1 : 0;
   entry.keepTemp = 0;
   entry.nameHash = HashNoCase(Widened(finalPath, wide));
+  struct stat info {};
+  entry.bytes = ::stat(PFSystemPath(tempPath, static_cast<int>(wide)).c_str(), &info) == 0
+                    ? static_cast<int64_t>(info.st_size)
+                    : 0;
   list->count += 1;
   return 1;
 }
