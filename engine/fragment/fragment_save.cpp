@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/fragment/fragment_sweep.h"
 #include "engine/worker/job_control.h"
@@ -17,6 +19,7 @@
 #include "pdflib/document/doc.h"
 #include "pdflib/document/funnel.h"
 #include "pdflib/document/save_target.h"
+#include "pdflib/document/written_objects.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/util/trace_log.h"
 #include "platform/text/utf8.h"
@@ -154,6 +157,11 @@ ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc 
   }
   const ErrorNumber disconnectErr = DobDocDisconnectFunnel(source, fragment);
   if (err == 0) err = disconnectErr;
+  // The objects the save wrote from bytes made once (the outline copy) go with it into the
+  // held list: the update writes them again rather than reading them.
+  uint32_t writtenFirst = 0;
+  std::shared_ptr<const DobWrittenObjects> written =
+      DobDocGetWrittenObjects(fragment, &writtenFirst);
   JobProgressShowStatus(job, kTextClosingFragment);
   const ErrorNumber closeErr = DobDocClose(fragment, 1);
   if (err == 0) err = closeErr;
@@ -163,7 +171,8 @@ ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc 
   if (err == 0) {
     if (update) {
       JobProgressShowStatus(job, texts.holding);
-      err = DobDocHoldFragment(run->held, target->path, heldPath, static_cast<uint32_t>(wide));
+      err = DobDocHoldFragment(run->held, target->path, heldPath, static_cast<uint32_t>(wide),
+                               std::move(written), writtenFirst);
       // Held, or moved to its final path; when the move failed the file is the only copy.
       keepHeldFile = err != kErrFileExists;
     } else {

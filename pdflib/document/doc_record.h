@@ -10,6 +10,7 @@ struct DDFunnelRec;
 using DDFunnel = DDFunnelRec*;
 struct DSNamedDestIndex;
 struct DSOutlinePlan;
+struct DobWrittenRange;
 
 struct DobDocRec {
   SBStream stream;  // input stream of an opened document, output stream of a new one
@@ -37,6 +38,8 @@ struct DobDocRec {
   // 1: the file was written by this library's full save; a whole save copies the objects never
   // loaded as the file holds them (DobDocKeepUnloadedAsWritten).
   int32_t unloadedAsWritten;
+  // Objects written from bytes made elsewhere (DobDocSetWrittenObjects); null: none.
+  DobWrittenRange* written;
 };
 
 DobDoc DobDocAlloc();

@@ -64,7 +64,7 @@ ErrorNumber WriteTrailer(SBStream output, int32_t count, uint32_t info, uint32_t
 // is loaded and written as usual.
 class AsWritten {
  public:
-  explicit AsWritten(DobDoc document) : document_(document) {
+  AsWritten(DobDoc document, std::vector<int32_t>* placed) : document_(document), copied_(*placed) {
     if (!document->unloadedAsWritten) return;
     const int32_t count = XRGetCount(document->xref);
     for (int32_t n = XRNextStoredNumber(document->xref, 1); n < count;
@@ -74,13 +74,14 @@ class AsWritten {
     }
     std::sort(starts_.begin(), starts_.end());
     copied_.assign(static_cast<size_t>(count > 0 ? count : 0), -1);
+    copying_ = true;
   }
 
   // Copies object n when it was never loaded and its bytes are laid out as the save lays
   // them out; *copiedOut tells whether it was.
   ErrorNumber Copy(SBStream output, int32_t n, bool* copiedOut) {
     *copiedOut = false;
-    if (copied_.empty()) return 0;
+    if (!copying_) return 0;
     const XREntry* entry = XRPeekEntryAddress(document_->xref, static_cast<uint32_t>(n));
     if (entry == nullptr || DobDocIsEntryLoaded(entry) || entry->fileOffset <= 0) return 0;
     const auto next = std::upper_bound(starts_.begin(), starts_.end(), entry->fileOffset);
@@ -93,22 +94,25 @@ class AsWritten {
     return err;
   }
 
-  const std::vector<int32_t>* Offsets() const { return copied_.empty() ? nullptr : &copied_; }
-
  private:
   DobDoc document_;
   std::vector<int64_t> starts_;
-  std::vector<int32_t> copied_;  // by object number: where it was copied to, -1 when not
+  std::vector<int32_t>& copied_;  // by object number: where it was copied to, -1 when not
+  bool copying_ = false;
 };
 
 ErrorNumber WriteWhole(DobDoc document, SBStream output) {
   ErrorNumber err = docsave::WriteHeader(output);
-  AsWritten asWritten(document);
+  // By object number: where an object copied as it stood, or written from bytes made
+  // elsewhere, went; -1 for the others.
+  std::vector<int32_t> placed;
+  AsWritten asWritten(document, &placed);
   const int32_t count = XRGetCount(document->xref);
-  for (int32_t n = XRNextStoredNumber(document->xref, 1); err == 0 && n < count;
-       n = XRNextStoredNumber(document->xref, n + 1)) {
+  for (int32_t n = docsave::NextNumberToWrite(document, 1); err == 0 && n < count;
+       n = docsave::NextNumberToWrite(document, n + 1)) {
     bool copied = false;
-    err = asWritten.Copy(output, n, &copied);
+    err = docsave::WriteWrittenObject(output, document, n, &placed, &copied);
+    if (err == 0 && !copied) err = asWritten.Copy(output, n, &copied);
     if (err != 0 || copied) continue;
     XREntry* entry = LoadEntry(document, n);
     if (entry != nullptr) {
@@ -119,7 +123,7 @@ ErrorNumber WriteWhole(DobDoc document, SBStream output) {
   uint32_t info = 0;
   uint32_t root = 0;
   if (err == 0) {
-    err = docsave::WriteXRefTable(output, document->xref, &xrefOffset, asWritten.Offsets());
+    err = docsave::WriteXRefTable(output, document->xref, &xrefOffset, &placed);
   }
   if (err == 0) err = TrailerReferences(document, &info, &root);
   if (err == 0) err = WriteTrailer(output, count, info, root);

@@ -6,6 +6,7 @@
 
 #include "pdflib/document/doc_save.h"
 #include "pdflib/document/doc_save_internal.h"
+#include "pdflib/document/written_internal.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/stream/sb_fast.h"
 #include "pdflib/writer/object_writer.h"
@@ -80,6 +81,43 @@ ErrorNumber WriteIndirectObject(SBStream output, DobDoc document, uint32_t numbe
   return err;
 }
 
+int32_t NextNumberToWrite(DobDoc document, int32_t number) {
+  const int32_t stored = XRNextStoredNumber(document->xref, number);
+  const DobWrittenRange* range = document->written;
+  if (range == nullptr) return stored;
+  if (range->Holds(number)) return number;
+  const auto first = static_cast<int64_t>(range->first);
+  if (number < first && first < stored && range->objects->Count() > 0) {
+    return static_cast<int32_t>(first);
+  }
+  return stored;
+}
+
+ErrorNumber WriteWrittenObject(SBStream output, DobDoc document, int32_t number,
+                               std::vector<int32_t>* placedOffsets, bool* writtenOut) {
+  *writtenOut = false;
+  const DobWrittenRange* range = document->written;
+  if (range == nullptr || !range->Holds(number)) return 0;
+  *writtenOut = true;
+  int32_t offset = 0;
+  ErrorNumber err = CurrentOffset(output, &offset);
+  if (err != 0) return err;
+  if (placedOffsets->empty()) {
+    placedOffsets->assign(static_cast<size_t>(XRGetCount(document->xref)), -1);
+  }
+  if (static_cast<size_t>(number) < placedOffsets->size()) {
+    (*placedOffsets)[static_cast<size_t>(number)] = offset;
+  }
+  err = WriteNumber(output, number);
+  if (err == 0) err = Put(output, kObjectOpen);
+  if (err == 0) {
+    err = range->objects->Write(output, range->first,
+                                static_cast<int32_t>(number - static_cast<int64_t>(range->first)));
+  }
+  if (err == 0) err = Put(output, kObjectClose);
+  return err;
+}
+
 namespace {
 
 ErrorNumber ReadAt(SBStream input, int64_t offset, unsigned char* buffer, int32_t count,
@@ -136,7 +174,7 @@ ErrorNumber CopyObjectAsWritten(SBStream input, SBStream output, uint32_t number
 }
 
 ErrorNumber WriteXRefTable(SBStream output, XRTable table, int32_t* xrefOffsetOut,
-                           const std::vector<int32_t>* copiedOffsets) {
+                           const std::vector<int32_t>* placedOffsets) {
   ErrorNumber err = CurrentOffset(output, xrefOffsetOut);
   if (err != 0) return err;
   const int32_t count = XRGetCount(table);
@@ -145,9 +183,9 @@ ErrorNumber WriteXRefTable(SBStream output, XRTable table, int32_t* xrefOffsetOu
   if (err == 0) err = Put(output, " \r0000000000 65535 f \r");
   for (int32_t n = 1; err == 0 && n < count; ++n) {
     const XREntry* entry = XRPeekEntryAddress(table, static_cast<uint32_t>(n));
-    if (copiedOffsets != nullptr && static_cast<size_t>(n) < copiedOffsets->size() &&
-        (*copiedOffsets)[static_cast<size_t>(n)] >= 0) {
-      err = WriteEntryLine(output, (*copiedOffsets)[static_cast<size_t>(n)], 'n');
+    if (placedOffsets != nullptr && static_cast<size_t>(n) < placedOffsets->size() &&
+        (*placedOffsets)[static_cast<size_t>(n)] >= 0) {
+      err = WriteEntryLine(output, (*placedOffsets)[static_cast<size_t>(n)], 'n');
     } else if (entry != nullptr && DobDocIsEntryLoaded(entry)) {
       err = WriteEntryLine(output, entry->fileOffset, 'n');
     } else {

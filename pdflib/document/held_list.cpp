@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -98,6 +99,7 @@ ErrorNumber DobDocHeldListInit(DDHeldFragmentList* list) {
   list->reportOverflow = 1;
   list->nextTempSerial = 0;
   list->startTick = PlatformTickCount();
+  list->writtenObjects = nullptr;
   return 0;
 }
 
@@ -112,7 +114,36 @@ ErrorNumber DobDocHeldListFree(DDHeldFragmentList* list) {
     }
   }
   MMFreeTable(&list->entries, &list->capacity);
+  delete list->writtenObjects;
+  list->writtenObjects = nullptr;
   return 0;
+}
+
+std::shared_ptr<const DobWrittenObjects> HeldWrittenObjects(const DDHeldFragmentList* list,
+                                                            const DDHeldFragment& entry,
+                                                            uint32_t* firstOut) {
+  if (list->writtenObjects == nullptr || entry.writtenIndex < 0 ||
+      static_cast<size_t>(entry.writtenIndex) >= list->writtenObjects->objects.size()) {
+    return nullptr;
+  }
+  *firstOut = entry.writtenFirst;
+  return list->writtenObjects->objects[static_cast<size_t>(entry.writtenIndex)];
+}
+
+bool HeldNoteWrittenObjects(DDHeldFragmentList* list, DDHeldFragment* entry,
+                            std::shared_ptr<const DobWrittenObjects> written, uint32_t first) {
+  if (written == nullptr) return true;
+  try {
+    if (list->writtenObjects == nullptr) list->writtenObjects = new DDHeldWrittenObjects;
+    auto& objects = list->writtenObjects->objects;
+    // A split's fragments share one outline copy: it is kept once.
+    if (objects.empty() || objects.back() != written) objects.push_back(std::move(written));
+    entry->writtenIndex = static_cast<int32_t>(objects.size()) - 1;
+    entry->writtenFirst = first;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 int DobDocHeldListAdd(DDHeldFragmentList* list, const void* finalPath, const void* tempPath,
@@ -154,6 +185,8 @@ int DobDocHeldListAdd(DDHeldFragmentList* list, const void* finalPath, const voi
   entry.bytes = ::stat(PFSystemPath(tempPath, static_cast<int>(wide)).c_str(), &info) == 0
                     ? static_cast<int64_t>(info.st_size)
                     : 0;
+  entry.writtenFirst = 0;
+  entry.writtenIndex = -1;
   list->count += 1;
   return 1;
 }

@@ -91,7 +91,7 @@ bool IsSet(const std::atomic<int32_t>* flag) { return flag != nullptr && flag->l
 // The fragment reopened from its temporary file; the stream and the file pass to the document
 // on success, and whatever was opened is closed on failure.
 ErrorNumber OpenHeld(const void* tempPath, uint32_t wide, const Progress& progress,
-                     const std::atomic<int32_t>* cancelFlag, WholeReadRoom& room,
+                     const std::atomic<int32_t>* cancelFlag, bool readWhole, WholeReadRoom& room,
                      DobDoc* documentOut) {
   PFPath path = PFCreatePath(tempPath, static_cast<int>(wide), SRC_LINE_FILE);
   if (path == nullptr) return kErrBadFilename;
@@ -106,9 +106,11 @@ ErrorNumber OpenHeld(const void* tempPath, uint32_t wide, const Progress& progre
     return err;
   }
   // The update reads the fragment all over, object by object: a small one is read at once.
+  // One whose outline the update writes from its bytes made once is read only where the few
+  // objects it changes are, and where it copies what it leaves alone, in order.
   int64_t size = 0;
   err = SBGetSize(stream, &size);
-  if (err == 0) err = SBReadWhole(stream, room.Take(size));
+  if (err == 0 && readWhole) err = SBReadWhole(stream, room.Take(size));
   if (err == 0) {
     err = DobDocOpen(stream, documentOut, progress.window, progress.progressItem, cancelFlag);
   }
@@ -118,11 +120,25 @@ ErrorNumber OpenHeld(const void* tempPath, uint32_t wide, const Progress& progre
   return err;
 }
 
-// Outlines, links and named destinations, in that order; the first failure ends the update.
+// What a fragment's save wrote from bytes made elsewhere (its outline copy): null for nothing.
+struct Written {
+  std::shared_ptr<const DobWrittenObjects> objects;
+  uint32_t first = 0;
+};
+
+// Outlines, links and named destinations, in that order; the first failure ends the update. An
+// outline the split wrote from its bytes made once is updated by writing them again, without
+// being read, when the update is a whole run's.
 ErrorNumber UpdateNavigation(DobDoc document, const void* finalPath, uint32_t wide,
                              const DAPageLinkMap* map, const DAPageLinkMap* namesMap,
-                             DSNavUnwritten unwritten) {
-  ErrorNumber err = DSUpdateOutlines(document, finalPath, wide, map, unwritten);
+                             DSNavUnwritten unwritten, const Written& written) {
+  bool outlineDone = false;
+  ErrorNumber err = 0;
+  if (written.objects != nullptr && unwritten == DSNavUnwritten::kEmptyFile) {
+    err = DSUpdateWrittenOutline(document, written.first, written.objects, finalPath, wide, map,
+                                 &outlineDone);
+  }
+  if (err == 0 && !outlineDone) err = DSUpdateOutlines(document, finalPath, wide, map, unwritten);
   if (err == 0) err = DSUpdateLinks(document, finalPath, wide, map, unwritten);
   if (err == 0) err = DSUpdateNamedDests(document, namesMap, unwritten);
   return err;
@@ -140,13 +156,15 @@ struct Update {
 // Reopens, updates and saves one fragment; *savedOut tells whether the final file was written
 // (a failing close after a good save must not undo it). The document is always closed here.
 ErrorNumber UpdateOne(const DDHeldFragment& entry, const Update& update, const Progress& progress,
-                      bool* savedOut) {
+                      bool* savedOut, const Written& written = Written{}) {
   *savedOut = false;
   ShowStatus(progress, "Opening holded fragment");
   DobDoc document = nullptr;
   WholeReadRoom room;  // given back after the document, and its copy of the file, is closed
-  ErrorNumber err =
-      OpenHeld(entry.tempPath, entry.wide, progress, update.cancelFlag, room, &document);
+  const bool outlineWritten =
+      written.objects != nullptr && update.unwritten == DSNavUnwritten::kEmptyFile;
+  ErrorNumber err = OpenHeld(entry.tempPath, entry.wide, progress, update.cancelFlag,
+                             !outlineWritten, room, &document);
   if (err != 0) return err;
   if (progress.window != nullptr) UISetItemText(progress.window, progress.progressItem, " ");
   ShowStatus(progress, "Updating navigational elements");
@@ -155,7 +173,8 @@ ErrorNumber UpdateOne(const DDHeldFragment& entry, const Update& update, const P
   DAPageLinkMapInit(&none);
   err = UpdateNavigation(document, entry.finalPath, entry.wide,
                          update.map != nullptr ? update.map : &none,
-                         update.namesMap != nullptr ? update.namesMap : &none, update.unwritten);
+                         update.namesMap != nullptr ? update.namesMap : &none, update.unwritten,
+                         written);
   if (err == 0) {
     ShowStatus(progress, "Saving holded fragment");
     // Published and no longer held in one step: an end at once never finds both.
@@ -296,14 +315,27 @@ class PassStops {
 
 ErrorNumber DobDocHoldFragment(DDHeldFragmentList* list, const void* finalPath,
                                const void* tempPath, uint32_t wide) {
+  return DobDocHoldFragment(list, finalPath, tempPath, wide, nullptr, 0);
+}
+
+ErrorNumber DobDocHoldFragment(DDHeldFragmentList* list, const void* finalPath,
+                               const void* tempPath, uint32_t wide,
+                               std::shared_ptr<const DobWrittenObjects> written,
+                               uint32_t writtenFirst) {
   if (list == nullptr || finalPath == nullptr || tempPath == nullptr) {
     return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   }
-  if (DobDocHeldListAdd(list, finalPath, tempPath, wide) == 1) return 0;
+  if (DobDocHeldListAdd(list, finalPath, tempPath, wide) == 1) {
+    // Without the record the update reads the objects from the file, as it can any.
+    HeldNoteWrittenObjects(list, &list->entries[list->count - 1], std::move(written),
+                           writtenFirst);
+    return 0;
+  }
   if (DobDocHeldListFind(list, finalPath, wide)) {
     return REPORT_WARNING(kErrFileExists), kErrFileExists;
   }
-  DDHeldFragment entry{const_cast<void*>(finalPath), const_cast<void*>(tempPath), wide, 0, 0, 0};
+  DDHeldFragment entry{const_cast<void*>(finalPath), const_cast<void*>(tempPath), wide, 0, 0, 0, 0,
+                       -1};
   bool saved = false;
   const ErrorNumber err =
       PublishWithoutUpdate(&entry, nullptr, Progress{nullptr, 0, 0, 0}, &saved);
@@ -461,7 +493,9 @@ class Pass {
     bool saved = false;
     if (!stopped) {
       ShowName(progress, entry);
-      const ErrorNumber err = UpdateOne(entry, update_, progress, &saved);
+      Written written;
+      written.objects = HeldWrittenObjects(list_, entry, &written.first);
+      const ErrorNumber err = UpdateOne(entry, update_, progress, &saved, written);
       if (err != kErrUserCancel) failure = err;
       if (saved) anyUpdated_.store(true);
     }
