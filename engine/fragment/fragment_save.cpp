@@ -157,11 +157,10 @@ ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc 
   }
   const ErrorNumber disconnectErr = DobDocDisconnectFunnel(source, fragment);
   if (err == 0) err = disconnectErr;
-  // The objects the save wrote from bytes made once (the outline copy) go with it into the
-  // held list: the update writes them again rather than reading them.
-  uint32_t writtenFirst = 0;
-  std::shared_ptr<const DobWrittenObjects> written =
-      DobDocGetWrittenObjects(fragment, &writtenFirst);
+  // What the update needs of the fragment goes with it into the held list: the outline copy the
+  // save wrote from bytes made once, and the links with an action, so that the update reads
+  // neither again.
+  DobHeldNavigation navigation = update ? DobDocHeldNavigation(fragment) : DobHeldNavigation{};
   JobProgressShowStatus(job, kTextClosingFragment);
   const ErrorNumber closeErr = DobDocClose(fragment, 1);
   if (err == 0) err = closeErr;
@@ -172,7 +171,7 @@ ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc 
     if (update) {
       JobProgressShowStatus(job, texts.holding);
       err = DobDocHoldFragment(run->held, target->path, heldPath, static_cast<uint32_t>(wide),
-                               std::move(written), writtenFirst);
+                               std::move(navigation));
       // Held, or moved to its final path; when the move failed the file is the only copy.
       keepHeldFile = err != kErrFileExists;
     } else {

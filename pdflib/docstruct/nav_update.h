@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "pdflib/actions/page_link_map.h"
 #include "core/types.h"
@@ -49,6 +50,12 @@ ErrorNumber DSUpdateWrittenOutline(DobDoc document, uint32_t first,
                                    const std::shared_ptr<const DobWrittenObjects>& written,
                                    const void* ownPath, uint32_t wide, const DAPageLinkMap* map,
                                    bool* doneOut);
+
+// The links of a fragment whose pages noted them as they were made (DobDocNotedLinkAnnots: the
+// link annotations with an action, by object number, in page order), retargeted as
+// DSUpdateLinks retargets them in a whole run (kEmptyFile), without walking the pages.
+ErrorNumber DSUpdateNotedLinks(DobDoc document, const std::vector<uint32_t>& linkAnnots,
+                               const void* ownPath, uint32_t wide, const DAPageLinkMap* map);
 
 // Internal operations, exposed for the tests.
 // Rewrites the /A chain of one outline item or annotation. A GoToR whose file specification is

@@ -11,6 +11,7 @@ using DDFunnel = DDFunnelRec*;
 struct DSNamedDestIndex;
 struct DSOutlinePlan;
 struct DobWrittenRange;
+struct DobLinkNotes;
 
 struct DobDocRec {
   SBStream stream;  // input stream of an opened document, output stream of a new one
@@ -40,6 +41,9 @@ struct DobDocRec {
   int32_t unloadedAsWritten;
   // Objects written from bytes made elsewhere (DobDocSetWrittenObjects); null: none.
   DobWrittenRange* written;
+  // The link annotations a new document's pages received (DobDocNoteLinkAnnot); null: not
+  // noted (a document opened from a file).
+  DobLinkNotes* linkNotes;
 };
 
 DobDoc DobDocAlloc();

@@ -86,19 +86,47 @@ class AsWritten {
     if (entry == nullptr || DobDocIsEntryLoaded(entry) || entry->fileOffset <= 0) return 0;
     const auto next = std::upper_bound(starts_.begin(), starts_.end(), entry->fileOffset);
     if (next == starts_.end()) return 0;
+    const unsigned char* bytes = nullptr;
+    ErrorNumber err = Read(entry->fileOffset, *next, &bytes);
+    if (err != 0 || bytes == nullptr) return err;
     int32_t offset = 0;
-    const ErrorNumber err =
-        docsave::CopyObjectAsWritten(document_->stream, output, static_cast<uint32_t>(n),
-                                     entry->fileOffset, *next, &offset, copiedOut);
+    err = docsave::CopyObjectAsWritten(bytes, *next - entry->fileOffset, output,
+                                       static_cast<uint32_t>(n), &offset, copiedOut);
     if (*copiedOut) copied_[static_cast<size_t>(n)] = offset;
     return err;
   }
 
  private:
+  // The input's bytes from from to to, read with those after them up to a window's size:
+  // objects copied in a row are read in one piece. Null when the file ends before to.
+  ErrorNumber Read(int64_t from, int64_t to, const unsigned char** bytesOut) {
+    *bytesOut = nullptr;
+    if (from < windowStart_ || to > windowStart_ + static_cast<int64_t>(window_.size())) {
+      const int64_t wanted = std::max<int64_t>(to - from, kWindowBytes);
+      if (wanted > INT32_MAX) return 0;
+      window_.resize(static_cast<size_t>(wanted));
+      ErrorNumber err = SBSeek(document_->stream, from, 1);
+      auto got = static_cast<int32_t>(wanted);
+      if (err == 0) err = SBRead(document_->stream, window_.data(), &got);
+      if (err != 0) {
+        window_.clear();
+        return err;
+      }
+      window_.resize(static_cast<size_t>(got));
+      windowStart_ = from;
+    }
+    if (to > windowStart_ + static_cast<int64_t>(window_.size())) return 0;
+    *bytesOut = window_.data() + (from - windowStart_);
+    return 0;
+  }
+
+  static constexpr int64_t kWindowBytes = 256 * 1024;
   DobDoc document_;
   std::vector<int64_t> starts_;
   std::vector<int32_t>& copied_;  // by object number: where it was copied to, -1 when not
   bool copying_ = false;
+  std::vector<unsigned char> window_;
+  int64_t windowStart_ = 0;
 };
 
 ErrorNumber WriteWhole(DobDoc document, SBStream output) {

@@ -20,12 +20,11 @@ int32_t NextNumberToWrite(DobDoc document, int32_t number);
 // *writtenOut tells whether they held it.
 ErrorNumber WriteWrittenObject(SBStream output, DobDoc document, int32_t number,
                                std::vector<int32_t>* placedOffsets, bool* writtenOut);
-// Copies object number as the input holds it, from offset from up to to (where the next
-// object begins), when those bytes are laid out as WriteIndirectObject lays them out;
-// *copiedOut tells whether it was, *offsetOut where it went. Reading or writing may fail after
-// part of it is written.
-ErrorNumber CopyObjectAsWritten(SBStream input, SBStream output, uint32_t number, int64_t from,
-                                int64_t to, int32_t* offsetOut, bool* copiedOut);
+// Writes object number from bytes (length of them), as the input holds it from where it begins
+// to where the next object begins, when they are laid out as WriteIndirectObject lays them out;
+// *copiedOut tells whether they were, *offsetOut where they went.
+ErrorNumber CopyObjectAsWritten(const unsigned char* bytes, int64_t length, SBStream output,
+                                uint32_t number, int32_t* offsetOut, bool* copiedOut);
 // Writes the cross-reference table at the stream position, handed back in xrefOffsetOut.
 // placedOffsets (may be null or empty), by object number: where an object copied as it stood,
 // or written from bytes made elsewhere, went; -1 for any other.

@@ -118,57 +118,23 @@ ErrorNumber WriteWrittenObject(SBStream output, DobDoc document, int32_t number,
   return err;
 }
 
-namespace {
-
-ErrorNumber ReadAt(SBStream input, int64_t offset, unsigned char* buffer, int32_t count,
-                   bool* completeOut) {
-  *completeOut = false;
-  ErrorNumber err = SBSeek(input, offset, 1);
-  int32_t got = count;
-  if (err == 0) err = SBRead(input, buffer, &got);
-  if (err == 0) *completeOut = got == count;
-  return err;
-}
-
-}  // namespace
-
-ErrorNumber CopyObjectAsWritten(SBStream input, SBStream output, uint32_t number, int64_t from,
-                                int64_t to, int32_t* offsetOut, bool* copiedOut) {
+ErrorNumber CopyObjectAsWritten(const unsigned char* bytes, int64_t length, SBStream output,
+                                uint32_t number, int32_t* offsetOut, bool* copiedOut) {
   *copiedOut = false;
   // The number and kObjectOpen at the start, kObjectClose at the end, as WriteIndirectObject
   // writes them.
   char head[32];
   char* headEnd = std::to_chars(head, head + 16, number).ptr;
   std::memcpy(headEnd, kObjectOpen.data(), kObjectOpen.size());
-  const auto headBytes = static_cast<int32_t>(headEnd - head + kObjectOpen.size());
-  const auto tailBytes = static_cast<int32_t>(kObjectClose.size());
-  if (to - from < headBytes + tailBytes) return 0;
-  unsigned char found[32];
-  bool complete = false;
-  ErrorNumber err = ReadAt(input, from, found, headBytes, &complete);
-  if (err != 0 || !complete || std::memcmp(found, head, static_cast<size_t>(headBytes)) != 0) {
-    return err;
+  const auto headBytes = static_cast<int64_t>(headEnd - head + kObjectOpen.size());
+  const auto tailBytes = static_cast<int64_t>(kObjectClose.size());
+  if (length < headBytes + tailBytes || length > INT32_MAX ||
+      std::memcmp(bytes, head, static_cast<size_t>(headBytes)) != 0 ||
+      std::memcmp(bytes + length - tailBytes, kObjectClose.data(), kObjectClose.size()) != 0) {
+    return 0;
   }
-  err = ReadAt(input, to - tailBytes, found, tailBytes, &complete);
-  if (err != 0 || !complete || std::memcmp(found, kObjectClose.data(), kObjectClose.size()) != 0) {
-    return err;
-  }
-
-  err = CurrentOffset(output, offsetOut);
-  if (err == 0) err = SBSeek(input, from, 1);
-  constexpr int32_t kChunkBytes = 16 * 1024;
-  unsigned char chunk[kChunkBytes];
-  for (int64_t left = to - from; err == 0 && left > 0;) {
-    const auto wanted = static_cast<int32_t>(left < kChunkBytes ? left : kChunkBytes);
-    int32_t got = wanted;
-    err = SBRead(input, chunk, &got);
-    if (err == 0 && got != wanted) {
-      REPORT_ERROR(kErrStreamMissingData);
-      err = kErrStreamMissingData;
-    }
-    if (err == 0) err = SBWriteFast(output, chunk, got);
-    left -= got;
-  }
+  ErrorNumber err = CurrentOffset(output, offsetOut);
+  if (err == 0) err = SBWriteFast(output, bytes, static_cast<int32_t>(length));
   *copiedOut = err == 0;
   return err;
 }

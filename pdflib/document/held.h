@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdflib/actions/page_link_map.h"
 #include "core/types.h"
@@ -25,13 +26,23 @@ struct DDHeldFragment {
   uint32_t keepTemp;  // 1: the temporary file is the only copy left; the clean-up keeps it
   uint32_t nameHash;  // of the final path without letter case: lookups compare few texts
   int64_t bytes;      // of the temporary file when it was held: what the pass has to write
-  // Objects its save wrote from bytes made elsewhere (DobDocGetWrittenObjects): their first
-  // number, and their place in the list's writtenObjects (-1: none).
-  uint32_t writtenFirst;
-  int32_t writtenIndex;
+  int32_t navigation;  // its place in the list's navigation records; -1: none
 };
 
-struct DDHeldWrittenObjects;  // the objects the entries' saves wrote from bytes made elsewhere
+// What a held fragment's save leaves the navigation update to rewrite without reading the
+// fragment again: its outline copy, written from bytes made once (DobDocGetWrittenObjects) at
+// numbers from writtenFirst on, and the link annotations its pages received with an action
+// (DobDocNotedLinkAnnots), when they were noted.
+struct DobHeldNavigation {
+  std::shared_ptr<const DobWrittenObjects> written;
+  uint32_t writtenFirst = 0;
+  bool linksNoted = false;
+  std::vector<uint32_t> linkAnnots;
+};
+// What the fragment document tells of it.
+DobHeldNavigation DobDocHeldNavigation(DobDoc fragment);
+
+struct DDHeldNavigations;  // the entries' navigation records
 
 // Holds up to kDDHeldFragmentEntries fragments; its room grows with the fragments held, so a
 // run that holds a few (or none, outside update mode) never allocates the whole table.
@@ -42,7 +53,7 @@ struct DDHeldFragmentList {
   uint32_t reportOverflow;  // 1 until the full list has been reported
   uint32_t nextTempSerial;  // makes every temporary name of the run unique
   uint32_t startTick;       // when the split that holds the fragments began (the list's start)
-  DDHeldWrittenObjects* writtenObjects;  // null until a fragment holds any
+  DDHeldNavigations* navigations;  // null until a fragment has one
 };
 
 // Count 0, no entry (no room taken yet), the overflow report armed, on a record whose fields
@@ -82,14 +93,13 @@ int DobDocHeldIsTempName(const char* name);
 // has now: tempPath when it could not be renamed.
 std::string DobDocHeldKeep(const char* tempPath);
 
-// Holds a fragment the writer saved to tempPath, whose save wrote objects from writtenFirst on
-// through written (DobDocGetWrittenObjects; null: none): the navigation update then writes them
-// through written again, as it leaves them, instead of reading them from the file. Otherwise as
-// the call below.
+// Holds a fragment the writer saved to tempPath with what its navigation update needs of it
+// (DobDocHeldNavigation): the update of a whole run then writes the outline through it, as it
+// leaves it, and retargets the links it lists, instead of reading them from the file. Otherwise
+// as the call below.
 ErrorNumber DobDocHoldFragment(DDHeldFragmentList* list, const void* finalPath,
                                const void* tempPath, uint32_t wide,
-                               std::shared_ptr<const DobWrittenObjects> written,
-                               uint32_t writtenFirst);
+                               DobHeldNavigation navigation);
 // Holds a fragment the writer saved to tempPath. A fragment that cannot be held (list full,
 // path too long, no memory) is published at once without the navigation that only the update
 // could point at the other fragments (DSNavUnwritten::kLeaveOut with no fragment known), so no

@@ -1,28 +1,22 @@
 // Shared by the held-fragment list and its processing. Internal to the document module.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/types.h"
-#include "pdflib/document/written_objects.h"
+#include "pdflib/document/held.h"
 
-struct DDHeldFragmentList;
-struct DDHeldFragment;
-
-struct DDHeldWrittenObjects {
-  std::vector<std::shared_ptr<const DobWrittenObjects>> objects;
+struct DDHeldNavigations {
+  std::vector<DobHeldNavigation> records;
 };
 
-// What the entry's save wrote from bytes made elsewhere (null: nothing), with its first number.
-std::shared_ptr<const DobWrittenObjects> HeldWrittenObjects(const DDHeldFragmentList* list,
-                                                            const DDHeldFragment& entry,
-                                                            uint32_t* firstOut);
-// Records them for the entry; false without the room (the entry is then updated from its
-// file alone).
-bool HeldNoteWrittenObjects(DDHeldFragmentList* list, DDHeldFragment* entry,
-                            std::shared_ptr<const DobWrittenObjects> written, uint32_t first);
+// The entry's navigation record, or null.
+const DobHeldNavigation* HeldNavigation(const DDHeldFragmentList* list,
+                                        const DDHeldFragment& entry);
+// Keeps the record for the entry; without the room the entry is updated from its file alone.
+void HeldKeepNavigation(DDHeldFragmentList* list, DDHeldFragment* entry,
+                        DobHeldNavigation navigation);
 
 // Entries 0 .. HeldInUse - 1 hold what was added: the count, bounded by the room (a count beyond
 // it, as the clean-up leaves, has no entries there).

@@ -14,6 +14,7 @@
 #include "pdflib/errors/report.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/memory/mm_grow.h"
+#include "pdflib/document/written_objects.h"
 #include "pdflib/util/util.h"
 #include "platform/sys/clock.h"
 #include "platform/text/utf8.h"
@@ -99,7 +100,7 @@ ErrorNumber DobDocHeldListInit(DDHeldFragmentList* list) {
   list->reportOverflow = 1;
   list->nextTempSerial = 0;
   list->startTick = PlatformTickCount();
-  list->writtenObjects = nullptr;
+  list->navigations = nullptr;
   return 0;
 }
 
@@ -114,36 +115,42 @@ ErrorNumber DobDocHeldListFree(DDHeldFragmentList* list) {
     }
   }
   MMFreeTable(&list->entries, &list->capacity);
-  delete list->writtenObjects;
-  list->writtenObjects = nullptr;
+  delete list->navigations;
+  list->navigations = nullptr;
   return 0;
 }
 
-std::shared_ptr<const DobWrittenObjects> HeldWrittenObjects(const DDHeldFragmentList* list,
-                                                            const DDHeldFragment& entry,
-                                                            uint32_t* firstOut) {
-  if (list->writtenObjects == nullptr || entry.writtenIndex < 0 ||
-      static_cast<size_t>(entry.writtenIndex) >= list->writtenObjects->objects.size()) {
+const DobHeldNavigation* HeldNavigation(const DDHeldFragmentList* list,
+                                        const DDHeldFragment& entry) {
+  if (list->navigations == nullptr || entry.navigation < 0 ||
+      static_cast<size_t>(entry.navigation) >= list->navigations->records.size()) {
     return nullptr;
   }
-  *firstOut = entry.writtenFirst;
-  return list->writtenObjects->objects[static_cast<size_t>(entry.writtenIndex)];
+  return &list->navigations->records[static_cast<size_t>(entry.navigation)];
 }
 
-bool HeldNoteWrittenObjects(DDHeldFragmentList* list, DDHeldFragment* entry,
-                            std::shared_ptr<const DobWrittenObjects> written, uint32_t first) {
-  if (written == nullptr) return true;
+void HeldKeepNavigation(DDHeldFragmentList* list, DDHeldFragment* entry,
+                        DobHeldNavigation navigation) {
+  if (navigation.written == nullptr && !navigation.linksNoted) return;
   try {
-    if (list->writtenObjects == nullptr) list->writtenObjects = new DDHeldWrittenObjects;
-    auto& objects = list->writtenObjects->objects;
-    // A split's fragments share one outline copy: it is kept once.
-    if (objects.empty() || objects.back() != written) objects.push_back(std::move(written));
-    entry->writtenIndex = static_cast<int32_t>(objects.size()) - 1;
-    entry->writtenFirst = first;
-    return true;
+    if (list->navigations == nullptr) list->navigations = new DDHeldNavigations;
+    auto& records = list->navigations->records;
+    records.push_back(std::move(navigation));
+    entry->navigation = static_cast<int32_t>(records.size()) - 1;
   } catch (const std::bad_alloc&) {
-    return false;
+    entry->navigation = -1;
   }
+}
+
+DobHeldNavigation DobDocHeldNavigation(DobDoc fragment) {
+  DobHeldNavigation navigation;
+  try {
+    navigation.written = DobDocGetWrittenObjects(fragment, &navigation.writtenFirst);
+    navigation.linksNoted = DobDocNotedLinkAnnots(fragment, &navigation.linkAnnots);
+  } catch (const std::bad_alloc&) {
+    return DobHeldNavigation{};
+  }
+  return navigation;
 }
 
 int DobDocHeldListAdd(DDHeldFragmentList* list, const void* finalPath, const void* tempPath,
@@ -185,8 +192,7 @@ int DobDocHeldListAdd(DDHeldFragmentList* list, const void* finalPath, const voi
   entry.bytes = ::stat(PFSystemPath(tempPath, static_cast<int>(wide)).c_str(), &info) == 0
                     ? static_cast<int64_t>(info.st_size)
                     : 0;
-  entry.writtenFirst = 0;
-  entry.writtenIndex = -1;
+  entry.navigation = -1;
   list->count += 1;
   return 1;
 }

@@ -120,26 +120,25 @@ ErrorNumber OpenHeld(const void* tempPath, uint32_t wide, const Progress& progre
   return err;
 }
 
-// What a fragment's save wrote from bytes made elsewhere (its outline copy): null for nothing.
-struct Written {
-  std::shared_ptr<const DobWrittenObjects> objects;
-  uint32_t first = 0;
-};
-
-// Outlines, links and named destinations, in that order; the first failure ends the update. An
-// outline the split wrote from its bytes made once is updated by writing them again, without
-// being read, when the update is a whole run's.
+// Outlines, links and named destinations, in that order; the first failure ends the update. The
+// update of a whole run writes an outline the split wrote from its bytes made once by writing
+// them again, and retargets the links the split noted, reading neither the outline nor the pages.
 ErrorNumber UpdateNavigation(DobDoc document, const void* finalPath, uint32_t wide,
                              const DAPageLinkMap* map, const DAPageLinkMap* namesMap,
-                             DSNavUnwritten unwritten, const Written& written) {
+                             DSNavUnwritten unwritten, const DobHeldNavigation* navigation) {
+  const bool noted = navigation != nullptr && unwritten == DSNavUnwritten::kEmptyFile;
   bool outlineDone = false;
   ErrorNumber err = 0;
-  if (written.objects != nullptr && unwritten == DSNavUnwritten::kEmptyFile) {
-    err = DSUpdateWrittenOutline(document, written.first, written.objects, finalPath, wide, map,
-                                 &outlineDone);
+  if (noted && navigation->written != nullptr) {
+    err = DSUpdateWrittenOutline(document, navigation->writtenFirst, navigation->written,
+                                 finalPath, wide, map, &outlineDone);
   }
   if (err == 0 && !outlineDone) err = DSUpdateOutlines(document, finalPath, wide, map, unwritten);
-  if (err == 0) err = DSUpdateLinks(document, finalPath, wide, map, unwritten);
+  if (err == 0) {
+    err = noted && navigation->linksNoted
+              ? DSUpdateNotedLinks(document, navigation->linkAnnots, finalPath, wide, map)
+              : DSUpdateLinks(document, finalPath, wide, map, unwritten);
+  }
   if (err == 0) err = DSUpdateNamedDests(document, namesMap, unwritten);
   return err;
 }
@@ -156,13 +155,13 @@ struct Update {
 // Reopens, updates and saves one fragment; *savedOut tells whether the final file was written
 // (a failing close after a good save must not undo it). The document is always closed here.
 ErrorNumber UpdateOne(const DDHeldFragment& entry, const Update& update, const Progress& progress,
-                      bool* savedOut, const Written& written = Written{}) {
+                      bool* savedOut, const DobHeldNavigation* navigation = nullptr) {
   *savedOut = false;
   ShowStatus(progress, "Opening holded fragment");
   DobDoc document = nullptr;
   WholeReadRoom room;  // given back after the document, and its copy of the file, is closed
-  const bool outlineWritten =
-      written.objects != nullptr && update.unwritten == DSNavUnwritten::kEmptyFile;
+  const bool outlineWritten = navigation != nullptr && navigation->written != nullptr &&
+                              update.unwritten == DSNavUnwritten::kEmptyFile;
   ErrorNumber err = OpenHeld(entry.tempPath, entry.wide, progress, update.cancelFlag,
                              !outlineWritten, room, &document);
   if (err != 0) return err;
@@ -174,7 +173,7 @@ ErrorNumber UpdateOne(const DDHeldFragment& entry, const Update& update, const P
   err = UpdateNavigation(document, entry.finalPath, entry.wide,
                          update.map != nullptr ? update.map : &none,
                          update.namesMap != nullptr ? update.namesMap : &none, update.unwritten,
-                         written);
+                         navigation);
   if (err == 0) {
     ShowStatus(progress, "Saving holded fragment");
     // Published and no longer held in one step: an end at once never finds both.
@@ -315,27 +314,23 @@ class PassStops {
 
 ErrorNumber DobDocHoldFragment(DDHeldFragmentList* list, const void* finalPath,
                                const void* tempPath, uint32_t wide) {
-  return DobDocHoldFragment(list, finalPath, tempPath, wide, nullptr, 0);
+  return DobDocHoldFragment(list, finalPath, tempPath, wide, DobHeldNavigation{});
 }
 
 ErrorNumber DobDocHoldFragment(DDHeldFragmentList* list, const void* finalPath,
                                const void* tempPath, uint32_t wide,
-                               std::shared_ptr<const DobWrittenObjects> written,
-                               uint32_t writtenFirst) {
+                               DobHeldNavigation navigation) {
   if (list == nullptr || finalPath == nullptr || tempPath == nullptr) {
     return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   }
   if (DobDocHeldListAdd(list, finalPath, tempPath, wide) == 1) {
-    // Without the record the update reads the objects from the file, as it can any.
-    HeldNoteWrittenObjects(list, &list->entries[list->count - 1], std::move(written),
-                           writtenFirst);
+    HeldKeepNavigation(list, &list->entries[list->count - 1], std::move(navigation));
     return 0;
   }
   if (DobDocHeldListFind(list, finalPath, wide)) {
     return REPORT_WARNING(kErrFileExists), kErrFileExists;
   }
-  DDHeldFragment entry{const_cast<void*>(finalPath), const_cast<void*>(tempPath), wide, 0, 0, 0, 0,
-                       -1};
+  DDHeldFragment entry{const_cast<void*>(finalPath), const_cast<void*>(tempPath), wide, 0, 0, 0, -1};
   bool saved = false;
   const ErrorNumber err =
       PublishWithoutUpdate(&entry, nullptr, Progress{nullptr, 0, 0, 0}, &saved);
@@ -493,9 +488,8 @@ class Pass {
     bool saved = false;
     if (!stopped) {
       ShowName(progress, entry);
-      Written written;
-      written.objects = HeldWrittenObjects(list_, entry, &written.first);
-      const ErrorNumber err = UpdateOne(entry, update_, progress, &saved, written);
+      const ErrorNumber err =
+          UpdateOne(entry, update_, progress, &saved, HeldNavigation(list_, entry));
       if (err != kErrUserCancel) failure = err;
       if (saved) anyUpdated_.store(true);
     }

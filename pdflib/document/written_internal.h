@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "pdflib/document/doc_record.h"
 #include "pdflib/document/written_objects.h"
@@ -17,5 +18,13 @@ struct DobWrittenRange {
   }
 };
 
-// Drops what DobDocSetWrittenObjects attached.
+// The link annotations a new document noted (DobDocNoteLinkAnnot).
+struct DobLinkNotes {
+  std::vector<uint32_t> annots;
+  bool complete = true;  // false once a note could not be kept (no memory)
+};
+
+// Drops what DobDocSetWrittenObjects attached, and the link notes.
 void DobDocForgetWritten(DobDoc document);
+// Starts noting links (a new document). false without the room: the document notes none.
+bool DobDocStartLinkNotes(DobDoc document);

@@ -42,4 +42,36 @@ void DobDocForgetWritten(DobDoc document) {
   if (document == nullptr) return;
   delete document->written;
   document->written = nullptr;
+  delete document->linkNotes;
+  document->linkNotes = nullptr;
+}
+
+bool DobDocStartLinkNotes(DobDoc document) {
+  if (DobDocIsInvalid(document)) return false;
+  if (document->linkNotes == nullptr) document->linkNotes = new (std::nothrow) DobLinkNotes;
+  return document->linkNotes != nullptr;
+}
+
+void DobDocNoteLinkAnnot(DobDoc document, uint32_t number) {
+  if (DobDocIsInvalid(document) || document->linkNotes == nullptr) return;
+  DobLinkNotes& notes = *document->linkNotes;
+  if (!notes.complete) return;
+  try {
+    notes.annots.push_back(number);
+  } catch (const std::bad_alloc&) {
+    notes.complete = false;  // the update walks the pages instead
+  }
+}
+
+bool DobDocNotedLinkAnnots(DobDoc document, std::vector<uint32_t>* out) {
+  if (DobDocIsInvalid(document) || document->linkNotes == nullptr ||
+      !document->linkNotes->complete) {
+    return false;
+  }
+  try {
+    *out = document->linkNotes->annots;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/types.h"
 #include "pdflib/file/pf.h"
@@ -33,3 +34,11 @@ std::shared_ptr<const DobWrittenObjects> DobDocGetWrittenObjects(DobDoc document
 // DobDocSetWrittenObjects: the first of them in *firstOut; objects made afterwards get the
 // numbers after them.
 ErrorNumber DobDocMakeRoomForWritten(DobDoc document, int32_t count, uint32_t* firstOut);
+
+// The link annotations a new document's pages received with an action, by object number in the
+// order they were made: the navigation update of a held fragment retargets these instead of
+// walking its pages. A new document notes them from the start (the page append is the only way
+// annotations reach it); one opened from a file does not.
+void DobDocNoteLinkAnnot(DobDoc document, uint32_t number);
+// true, with the list in *out, for a document that noted its links.
+bool DobDocNotedLinkAnnots(DobDoc document, std::vector<uint32_t>* out);

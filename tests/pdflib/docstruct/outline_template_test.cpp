@@ -13,7 +13,9 @@
 #include "pdflib/docstruct/nav_update.h"
 #include "pdflib/docstruct/outline_copy.h"
 #include "pdflib/docstruct/outline_plan.h"
+#include "pdflib/docstruct/page_moving.h"
 #include "pdflib/document/doc.h"
+#include "pdflib/document/funnel.h"
 #include "pdflib/document/purge.h"
 #include "pdflib/document/written_objects.h"
 #include "pdflib/object/dob.h"
@@ -197,6 +199,70 @@ TEST(OutlineTemplate, AnOutlineWrittenFromBytesIsUpdatedAsItsObjectsAre) {
         EXPECT_NE(expected.find("b.pdf) \r>> "), std::string::npos);
         EXPECT_EQ(Updated(held, own, map.get(), written, first, dir), expected);
       }
+    }
+  }
+}
+
+// Pages 3 to 5: a link by page (to page 4), one by name, a URI link whose /Next jumps to page 5,
+// a link without an action, and a text annotation; page 5 links to a page no fragment gets.
+PdfText LinkSource() {
+  PdfText pdf = ThreePageSource("/Names 40 0 R");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                "/Annots [60 0 R 61 0 R 62 0 R] >>");
+  pdf.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                "/Annots [63 0 R 64 0 R] >>");
+  pdf.Object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [65 0 R] >>");
+  pdf.Object(40, "<< /Dests << /Names [(there) [5 0 R /Fit]] >> >>");
+  pdf.Object(60, "<< /Subtype /Link /Rect [0 0 1 1] /A << /S /GoTo /D [4 0 R /Fit] >> >>");
+  pdf.Object(61, "<< /Subtype /Link /Rect [0 0 1 1] /Dest (there) >>");
+  pdf.Object(62, "<< /Subtype /Text /Rect [0 0 1 1] /Contents (note) >>");
+  pdf.Object(63, "<< /Subtype /Link /Rect [0 0 1 1] /A << /S /URI /URI (u) "
+                 "/Next << /S /GoTo /D [5 0 R /XYZ 0 0 0] >> >> >>");
+  pdf.Object(64, "<< /Subtype /Link /Rect [0 0 1 1] >>");
+  pdf.Object(65, "<< /Subtype /Link /Rect [0 0 1 1] /A << /S /GoTo /D [9 0 R /Fit] >> >>");
+  return pdf;
+}
+
+// The links a fragment's pages noted as they were made are retargeted as the walk of its pages
+// retargets them.
+TEST(OutlineTemplate, NotedLinksAreUpdatedAsTheWalkOfThePagesUpdatesThem) {
+  testsupport::TempDir dir;
+  const std::string held = dir.File("held.pdf");
+  const std::string own = dir.File("a.pdf");
+  std::vector<uint32_t> noted;
+  MapPtr map(new DAPageLinkMap);
+  DAPageLinkMapInit(map.get());
+  {
+    dstest::OpenedDoc source(LinkSource());
+    ASSERT_EQ(source.openResult(), 0u);
+    dstest::NewDoc fragment;
+    ASSERT_EQ(DobDocConnectFunnel(source.doc(), fragment.doc()), 0u);
+    ASSERT_EQ(DSAppendPages(fragment.doc(), kDSAppendAtEnd, source.doc(), 0, 3, nullptr, 0, 0, 0,
+                            kDSLinksAndMap, map.get()),
+              0u);
+    DobDocDisconnectFunnel(source.doc(), fragment.doc());
+    ASSERT_EQ(DAPageLinkMapCloseFragment(map.get(), own.c_str(), 0, fragment.doc()), 1);
+    ASSERT_TRUE(DobDocNotedLinkAnnots(fragment.doc(), &noted));
+    ASSERT_EQ(DobDocSaveAs(fragment.doc(), held.c_str(), 0), 0u);
+  }
+  EXPECT_EQ(noted.size(), 4u);  // the links with an action
+  std::string expected;
+  for (const bool byNotes : {false, true}) {
+    dstest::OpenedDoc doc(held);
+    ASSERT_EQ(doc.openResult(), 0u);
+    std::vector<uint32_t> none;
+    EXPECT_FALSE(DobDocNotedLinkAnnots(doc.doc(), &none)) << "an opened document notes nothing";
+    DobDocKeepUnloadedAsWritten(doc.doc());
+    EXPECT_EQ(byNotes ? DSUpdateNotedLinks(doc.doc(), noted, own.c_str(), 0, map.get())
+                      : DSUpdateLinks(doc.doc(), own.c_str(), 0, map.get()),
+              0u);
+    const std::string path = dir.File(byNotes ? "notes.pdf" : "walk.pdf");
+    ASSERT_EQ(DobDocSaveAs(doc.doc(), path.c_str(), 0), 0u);
+    if (!byNotes) {
+      expected = testsupport::ReadFile(path);
+      EXPECT_NE(expected.find("/F (a.pdf)"), std::string::npos);
+    } else {
+      EXPECT_EQ(testsupport::ReadFile(path), expected);
     }
   }
 }
