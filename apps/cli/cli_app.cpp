@@ -9,6 +9,7 @@
 
 #include "apps/cli/cli_switches.h"
 #include "apps/cli/cli_window.h"
+#include "apps/common/end_line.h"
 #include "apps/common/end_signals.h"
 #include "apps/common/job_ending.h"
 #include "engine/job/split_job_table.h"
@@ -17,6 +18,7 @@
 #include "engine/worker/job_progress.h"
 #include "pdflib/errors/error_dialog.h"
 #include "pdflib/errors/report.h"
+#include "pdflib/file/pf.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/util/trace_log.h"
 #include "platform/sys/clock.h"
@@ -166,6 +168,8 @@ void EndJobs(Ending ending) {
 // none opens any more), then the loop ends as a closed window ends it.
 void CliAskForTheEnd() {
   gEndAsked.store(true);
+  // A pipe waited for on any thread (the main thread's -wc coordinate file included) is given up.
+  PFStopAllWaits(true);
   UIEndModalRuns();
   UIPostThreadMessage(gMainThread.load(), kCliEndMessage, 0, 0);
 }
@@ -177,16 +181,12 @@ void CliAskToStopAgain() {
 }
 
 int CliEndAtOnceStatus() {
-  const ErrorNumber number = EndAtOnce();
   std::string input;
   {
     const std::lock_guard<std::mutex> lock(gRunInputLock);
     input = gRunInput;
   }
-  // Reports now wait for good on every other thread: this line stays the last.
-  std::fprintf(stderr, "%s\n", CliLastLine(number, input).c_str());
-  std::fflush(stderr);
-  return CliExitStatus(number);
+  return EndAtOnceStatus("quorvexcl", input);
 }
 
 CliLoopWait CliSetLoopWait(CliLoopWait wait) { return gLoopWait.exchange(wait); }
@@ -207,24 +207,7 @@ void CliRegisterTemplates() {
 int CliExitStatus(ErrorNumber number) { return ExitStatusOf(number); }
 
 std::string CliLastLine(ErrorNumber number, const std::string& input) {
-  std::string text = GetFirstErrorRefusal();
-  if (text.empty()) {
-    char numberText[100];
-    GetErrorText(number, numberText);
-    text = numberText;
-  } else if (text.back() == '.') {
-    text.pop_back();  // a parenthesis follows
-  }
-  const std::string failed = GetFirstErrorFile();
-  std::string line = "quorvexcl: error " + std::to_string(number) + ": " + text;
-  if (!failed.empty()) {
-    line += " (" + failed + ")";
-    const std::string reason = GetFirstErrorReason();
-    if (!reason.empty()) line += ": " + reason;
-  } else if (!input.empty()) {
-    line += " (input: " + input + ")";
-  }
-  return line;
+  return ProgramLastLine("quorvexcl", number, input);
 }
 
 ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& options,
@@ -234,6 +217,7 @@ ErrorNumber CliRun(const std::vector<std::string>& tokens, const CliOptions& opt
   // this process that was asked to end closed them all and kept new ones from opening.
   gEndAsked.store(false);
   gStopAgainAsked.store(false);
+  PFStopAllWaits(false);
   UIAllowModalRuns();
   // Made after the reset above, so that a signal already pending is taken as one that comes
   // now; it ends (its thread joined) when this returns, before anything it calls into goes.

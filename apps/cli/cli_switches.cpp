@@ -482,16 +482,13 @@ class Dispatcher {
     return 0;
   }
 
-  // The status log of -h, once: one that cannot be opened ends the run before anything is
-  // made (reported, naming the log with the system's reason), since every report of the run
-  // would be lost.
+  // The status log of -h, once: one that cannot be opened, or whose first record cannot be
+  // written, ends the run before anything is made (reported, naming the log with the system's
+  // reason), since every report of the run would be lost.
   ErrorNumber OpenLogIfAsked() {
     if (v_.log.empty() || logOpened_) return 0;
     gSilentMode.store(1);
-    {
-      const ReportThreadFileScope named(kTextStatusLogLabel, v_.log.c_str());
-      if (ErrorNumber err = OpenStatusLog(v_.log.c_str()); err != 0) return err;
-    }
+    if (ErrorNumber err = OpenStatusLog(v_.log.c_str()); err != 0) return err;
     logOpened_ = true;
     const struct tm now = PlatformLocalTime();
     char head[120];
@@ -499,8 +496,7 @@ class Dispatcher {
                   static_cast<long>(now.tm_mon + 1), static_cast<long>(now.tm_mday),
                   static_cast<long>(now.tm_year + 1900), static_cast<long>(now.tm_hour),
                   static_cast<long>(now.tm_min), static_cast<long>(now.tm_sec));
-    WriteStatusLog(head);
-    return 0;
+    return WriteStatusLog(head);
   }
 
   ErrorNumber Act() {

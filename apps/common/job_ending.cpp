@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "apps/common/end_line.h"
 #include "apps/common/end_signals.h"
 #include "engine/job/held_leftovers.h"
 #include "engine/job/split_job_table.h"
@@ -44,4 +45,8 @@ ErrorNumber EndAtOnce() {
   return first != 0 ? first : kErrUserCancel;
 }
 
-int EndAtOnceStatus() { return ExitStatusOf(EndAtOnce()); }
+int EndAtOnceStatus(const char* program, const std::string& input) {
+  const ErrorNumber number = EndAtOnce();
+  // Reports now wait for good on every other thread: this line stays the last.
+  return SayLastLine(program, number, input);
+}

@@ -1,6 +1,8 @@
 // The end of a front end's jobs when its program is closed or signalled.
 #pragma once
 
+#include <string>
+
 #include "core/types.h"
 
 // Stops every job of the table that has not finished, as its Stop button does; each split so
@@ -24,8 +26,9 @@ void SayWhatTheEndLeaves();
 // reported, else that of a cancelled run. Only for the very end: saves and reports wait for
 // ever afterwards.
 ErrorNumber EndAtOnce();
-// The exit status of EndAtOnce's number.
-int EndAtOnceStatus();
+// EndAtOnce, then the program's last line for its number (SayLastLine, with the input of the
+// run when there is one). Returns the exit status.
+int EndAtOnceStatus(const char* program, const std::string& input);
 
 // What SayWhatTheEndLeaves says when no held fragment was left.
 inline constexpr const char* kTextEndedAtOnceNothingHeld =

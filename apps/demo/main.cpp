@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "apps/common/end_line.h"
 #include "apps/common/end_signals.h"
 #include "apps/common/standard_switches.h"
 #include "apps/common/usage_guide.h"
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     // Before the widgets' threads exist: every thread leaves the two signals to the watcher.
     // Ends (its thread stopped and joined) before the program's globals go.
     const EndSignalWatch endSignals([] { UIEndModalRuns(); },
-                                    [] { return ExitStatusOf(kErrUserCancel); });
+                                    [] { return SayEndedAtOnce("quorvexdemo"); });
     return qt->run(argc, argv, [] { return DemoRun(); });
   }
   std::fprintf(stderr, "quorvexdemo: no display (set DISPLAY or WAYLAND_DISPLAY)\n");

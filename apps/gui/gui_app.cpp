@@ -166,7 +166,8 @@ void GuiAskForTheEnd() {
 
 std::unique_ptr<EndSignalWatch> GuiWatchEndSignals() {
   // The second signal is a second Stop, taken up where the jobs are waited for; the third ends
-  // the program at once, after saying what it leaves.
+  // the program at once, after saying what it leaves, with the error line of its number last.
   return std::make_unique<EndSignalWatch>(
-      GuiAskForTheEnd, [] { gStopAgainAsked.store(true); }, EndAtOnceStatus);
+      GuiAskForTheEnd, [] { gStopAgainAsked.store(true); },
+      [] { return EndAtOnceStatus("quorvexgui", ""); });
 }

@@ -12,6 +12,7 @@
 #include "pdflib/filter/sf.h"
 #include "pdflib/object/dob.h"
 #include "pdflib/stream/sb.h"
+#include "pdflib/xref/trailer.h"
 
 struct VwStreamRec {
   SFStream filter = nullptr;
@@ -312,6 +313,8 @@ VwDocRec* VHOpenDoc(const std::string& path) {
     if (err != 0) PFCloseFile(file);
   }
   if (err == 0) {
+    // A file refused as one the library does not read gets advice that names it.
+    const OPSourceNameScope named(path.c_str());
     err = DobDocOpen(doc->stream, &doc->document, nullptr, 0, nullptr);
     if (err != 0) {
       SBCloseStream(doc->stream);

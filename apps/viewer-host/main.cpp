@@ -11,13 +11,15 @@
 // made, then ends. --help prints the usage, --version the version. A file that does not open
 // gets no tab: an alert says why (standard error too), and the exit status is then its error
 // number's low 8 bits.
-// SIGINT and SIGTERM end the window as Quit does; a second one ends the program at once.
+// SIGINT and SIGTERM end the window as Quit does; a second one ends the program at once, with
+// the "error 104" line on standard error.
 #include <atomic>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "apps/common/end_line.h"
 #include "apps/common/end_signals.h"
 #include "apps/common/standard_switches.h"
 #include "apps/viewer-host/command_line.h"
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
           UIEndModalRuns();
           ViewerWindowEnd();
         },
-        [] { return ExitStatusOf(kErrUserCancel); });
+        // The second ends it at once, its last line saying so as quorvexcl's does.
+        [] { return SayEndedAtOnce("quorvexviewer"); });
   }
   MMLeakInit();
   VHInit();

@@ -15,6 +15,7 @@
 #include "apps/viewer-plugin/plugin_images.h"
 #include "apps/viewer-plugin/rect_tool.h"
 #include "pdflib/document/save_target.h"
+#include "pdflib/errors/report.h"
 #include "pdflib/file/pf.h"
 #include "pdflib/stream/sb.h"
 #include "platform/sys/program_files.h"
@@ -96,14 +97,22 @@ void DoOpen(void*) {
   if (CommandViewExists()) CommandViewRefresh();
 }
 
+// A note of the Save: its text, then the coordinate file it is about on a line of its own (the
+// file being made, whatever temporary name its bytes went to first).
+void SaveNote(const char* text, const std::string& target) {
+  PlugInNote((std::string(text) + "\r" + target).c_str());
+}
+
 // Writes the table to a new file beside the target and renames it over the target once whole,
 // so that a failed or declined save leaves the old file as it was.
 bool WriteTable(const std::string& target) {
+  // A write that fails is reported naming the target, not the temporary file.
+  const ReportWritingScope writing(target.c_str());
   SaveTarget save;
   ErrorNumber err = SaveTargetPrepare(&save, target.c_str(), 0);
   if (err != 0) {
     SaveTargetRelease(&save);
-    if (access(target.c_str(), F_OK) == 0) PlugInNote("Couldn't delete.");
+    if (access(target.c_str(), F_OK) == 0) SaveNote("Couldn't delete.", target);
     return false;
   }
   PFFile file = nullptr;
@@ -124,7 +133,7 @@ bool WriteTable(const std::string& target) {
   }
   if (err == 0) {
     err = SaveTargetCommit(&save);
-    if (err != 0) PlugInNote("Couldn't delete.");
+    if (err != 0) SaveNote("Couldn't delete.", target);
   }
   SaveTargetRelease(&save);
   return err == 0;
@@ -158,7 +167,7 @@ void DoSave(void*) {
   if (!exists || gView->AlertConfirm("This file already exists, do you wish to overwrite?")) {
     written = WriteTable(chosen);
   }
-  if (!written) PlugInNote("There was an error writing the file.");
+  if (!written) SaveNote("There was an error writing the file.", chosen);
 }
 
 void DoClose(void*) {

@@ -106,6 +106,7 @@ ErrorNumber WriteLogData(dsPage page, DobDoc document, SBStream output) {
 // run writes nothing.
 void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
   ReportedNumbersReset();
+  const SplitSourceNamedScope named(job->inputPath);
   TextSource source;
   int32_t pageCount = 0;
   ErrorNumber err = OpenSource(job, &source, &pageCount);
@@ -113,18 +114,17 @@ void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
     err = TextCheckFirstPage(source.document, job->firstPage,
                              static_cast<int64_t>(job->firstPage) + 1, pageCount);
   }
-  SBStream output = nullptr;
+  TextOutput output;
   // The output's folder is made when missing, as the text extraction makes its file's.
   if (err == 0) err = TextOutputMakeFolder(job->outputPath);
-  if (err == 0) err = TextOutputOpen(job->outputPath, job->inputPath, &output);
+  if (err == 0) err = TextOutputOpen(&output, job->outputPath, job->inputPath);
   {
-    // A write that fails names the text file, and its cut-short text goes.
-    const ReportWritingScope writing(job->outputPath);
     if (err == 0) {
       JobProgressShowStatus(job, status);
       dsPage page = nullptr;
       err = DSAcquirePage(source.document, job->firstPage, &page);
-      if (err == 0) err = writer(page, source.document, output);
+      if (err == 0) err = writer(page, source.document, output.stream);
+      if (err == 0) err = SBEndRecord(output.stream);  // the page's dump is the one record
       // A lookup that fails half-way still hands back its record.
       if (page != nullptr) {
         const ErrorNumber released = DSReleasePage(page);
@@ -133,7 +133,7 @@ void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
       if (err != 0) {
         // Past the end of a tree that claims more pages than it holds the lookup said so.
         // A write that failed has said why.
-        if (!writing.Failed() && !DSPageTreeEndsAt(source.document, job->firstPage)) {
+        if (!ReportedOnThisThread(err) && !DSPageTreeEndsAt(source.document, job->firstPage)) {
           REPORT_ERROR(err);
         }
       } else {
@@ -143,7 +143,7 @@ void RunPageTool(SplitJob* job, const char* status, PageWriter writer) {
     }
     Keep(job, err);
     CloseSource(job, &source, 0);
-    Keep(job, TextOutputFinish(output, job->outputPath, writing, false));
+    Keep(job, TextOutputFinish(&output, err != 0));
   }
   // A failure that travelled up without a report (the source's end of file) still reaches
   // the status log and the first error code.
@@ -166,7 +166,9 @@ ErrorNumber Launch(SplitJob* job, UIModule instance, UIWindow parent, const char
 ErrorNumber StartPageTool(UIModule instance, UIWindow parent, const char* inputPath,
                           uint32_t shareSource, const char* outputPath, int32_t pageIndex,
                           PlatformThreadProc worker) {
-  if (!SplitTextFitsJob(inputPath) || !SplitTextFitsJob(outputPath)) return kErrBadFilename;
+  if (!SplitTextFitsJob(inputPath, kTextInputLabel) || !SplitTextFitsJob(outputPath, kTextOutputLabel)) {
+    return kErrBadFilename;
+  }
   SplitJob* job = SplitJobCreate();
   if (job == nullptr) return REPORT_ERROR(kErrNoMem), kErrNoMem;
   return Launch(job, instance, parent, inputPath, shareSource, outputPath, pageIndex, worker);
@@ -304,7 +306,7 @@ ErrorNumber DebugParseAllPagesInteractive(UIModule instance, UIWindow parent) {
   }
   const std::string path = PFPathText(chosen, 0);
   PFDestroyPath(chosen);
-  if (!SplitTextFitsJob(path.c_str())) {
+  if (!SplitTextFitsJob(path.c_str(), kTextInputLabel)) {
     SplitJobMarkFinished(job);
     return kErrBadFilename;
   }

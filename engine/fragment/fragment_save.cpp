@@ -26,16 +26,18 @@
 
 namespace {
 
-// A new empty file at path; one left there is deleted first.
-ErrorNumber CreateFreshTemp(PFPath path, int wide) {
-  ErrorNumber err = PFCreateFileFromPath(path, 1, wide);
+// A new empty file at path; one left there is deleted first. Its failures name the fragment
+// it is made for (shown), not the temporary name.
+ErrorNumber CreateFreshTemp(PFPath path, int wide, const char* shown) {
+  ErrorNumber err = PFCreateFileFromPathNamed(path, 1, wide, kTextOutputLabel, shown);
   if (err != kErrFileExists) return err;
   if (::unlink(PFSystemPath(path, wide).c_str()) != 0) {
-    ReportErrorDetailed(kErrIO, nullptr, SRC_LINE_FILE, kTextAccessDenied, path, nullptr, nullptr,
-                        nullptr, nullptr, wide);
+    const std::string reason = PFSystemMessage(errno, 200);
+    ReportFileError(kErrIO, SRC_LINE_FILE, kTextOutputLabel, shown, kTextAccessDenied,
+                    reason.c_str());
     return kErrIO;
   }
-  return PFCreateFileFromPath(path, 1, wide);
+  return PFCreateFileFromPathNamed(path, 1, wide, kTextOutputLabel, shown);
 }
 
 void LogOpenFailure(const FragmentTarget& target, const FragmentSaveTexts& texts) {
@@ -54,7 +56,11 @@ ErrorNumber WriteThrough(DobDoc fragment, const void* filePath, PFFile opened,
                          const FragmentTarget& target, const FragmentSaveTexts& texts,
                          SplitJob* job, ErrorNumber* openErrOut) {
   PFFile file = opened;
-  *openErrOut = file != nullptr ? 0 : PFOpenFile(filePath, &file, kPFWrite, target.wide);
+  // Its failures name the fragment, not the temporary file it goes to.
+  *openErrOut = file != nullptr ? 0
+                                : PFOpenFileNamed(filePath, &file, kPFWrite, target.wide,
+                                                  kTextOutputLabel,
+                                                  PFPathText(target.path, target.wide).c_str());
   if (*openErrOut != 0) {
     LogOpenFailure(target, texts);
     return 0;
@@ -121,8 +127,7 @@ ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc 
                          FragmentTarget* target, const FragmentSaveTexts& texts) {
   const bool update = job->updateMode == 1;
   const int wide = target->wide;
-  // A write that fails (a full disk) names the fragment, not the temporary file it goes to.
-  const ReportWritingScope writing(PFPathText(target->path, wide).c_str());
+  const std::string shown = PFPathText(target->path, wide);
   FragmentSweepFolderOnce(target->path, wide);
   ErrorNumber err = 0;
   PFPath heldPath = nullptr;
@@ -137,7 +142,7 @@ ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc 
                           nullptr, nullptr, wide);
       err = kErrBadFilename;
     } else {
-      err = CreateFreshTemp(heldPath, wide);
+      err = CreateFreshTemp(heldPath, wide, shown.c_str());
     }
   } else {
     // The temporary file is made open for writing: no second open of the same name.

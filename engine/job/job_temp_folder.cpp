@@ -61,9 +61,12 @@ ErrorNumber SplitJobMakeTempFolder(time_t seconds, int32_t maxTries, char* folde
                                      &why);
   }
   if (result != kErrNone) {
-    ReportErrorDetailedAnsi(result, nullptr, SRC_LINE_FILE, why.c_str(),
-                            root.empty() ? PlatformSystemTempFolder().c_str() : root.c_str(),
-                            nullptr, nullptr, nullptr, nullptr);
+    // Named as the file that failed, so that the last line never blames the input.
+    const std::string where = root.empty() ? PlatformSystemTempFolder() : root;
+    std::string reason = why;
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    ReportFileError(result, SRC_LINE_FILE, kTextTempFolderLabel, where.c_str(), why.c_str(),
+                    reason.c_str());
     return result;
   }
   std::memcpy(folderOut, folder.c_str(), folder.size() + 1);

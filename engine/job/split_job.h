@@ -43,6 +43,8 @@ struct SplitJob {
   // thread's end, so no thread outlives its job.
   PlatformThread thread;
   uint32_t threadId;
+  // What the thread runs; it waits on pipes only while the job's cancel flag is clear.
+  PlatformThreadProc workerProc;
   WatchedFolderSettings settings;  // a watched folder's own copy; zero in a split
   char filePattern[kSplitJobTextSize];  // what a watched folder looks for ("*.pdf", ...)
   char inputPath[kSplitJobTextSize];    // source PDF (watched folder: the file in work)

@@ -134,7 +134,10 @@ ErrorNumber SplitByBookmarkStart(UIModule instance, UIWindow parent, const char*
                                  const char* outputFolder, int32_t lowestLevel,
                                  int32_t highestLevel, int32_t /*reserved*/, uint32_t overwrite,
                                  uint32_t updateMode) {
-  if (!SplitTextFitsJob(inputPath) || !SplitTextFitsJob(outputFolder)) return kErrBadFilename;
+  if (!SplitTextFitsJob(inputPath, kTextInputLabel) ||
+      !SplitTextFitsJob(outputFolder, kTextOutputLabel)) {
+    return kErrBadFilename;
+  }
   ErrorNumber made = 0;
   SplitJob* job = SplitJobCreateForStart(&made);
   if (job == nullptr) return made;

@@ -37,7 +37,6 @@ struct Scan {
   DobDoc document;
   MMHeap heap;
   ScanAtoms atoms;
-  int32_t pageCount;
   std::vector<SplitByBookmarkItem>* items;
   DAVisitedRefs visited;
   int32_t entered = 0;
@@ -57,33 +56,35 @@ bool IsName(const DobObject* value, SBAtom wanted, MMHeap heap, DobDoc document)
 }
 
 // The 0-based index of the page a destination array names, -1 when it names none of this
-// document's pages: element 0 must be a reference to a /Page that the page tree holds at the
+// document's pages: element 0 must be a reference to a page that the page tree holds at the
 // index its /Parent chain gives.
 ErrorNumber PageOfArray(const Scan& scan, const DobObject* array, int32_t* indexOut) {
   *indexOut = -1;
   DobObject* element = nullptr;
   if (DobArrayGet(array, 0, &element, scan.heap, scan.document) != 0 || element == nullptr ||
-      DobGetRawType(element) != DobRef || DobGetType(element, scan.heap, scan.document) != DobDict) {
-    return 0;
-  }
-  DobObject* type = nullptr;
-  if (DobDictGet(element, scan.atoms.type, &type, scan.heap, scan.document) != 0 ||
-      !IsName(type, scan.atoms.page, scan.heap, scan.document)) {
+      DobGetRawType(element) != DobRef || !DSIsPageObject(element, scan.heap, scan.document)) {
     return 0;
   }
   int32_t index = 0;
   ErrorNumber err = DSPageIndexOf(element, scan.heap, scan.document, &index);
-  if (err != 0) return err;
-  // The index may lie past /Count in a tree found to hold more pages.
-  int32_t pageCount = scan.pageCount;
-  if (index < 0 || !DSPageWalkGoesOn(scan.document, index, &pageCount)) return 0;
+  if (err != 0) {
+    // A dictionary without /Type whose /Parent chain leads to no tree is no page of it.
+    DobObject* type = nullptr;
+    const bool typed =
+        DobDictGet(element, scan.atoms.type, &type, scan.heap, scan.document) == 0 &&
+        IsName(type, scan.atoms.page, scan.heap, scan.document);
+    return typed ? err : 0;
+  }
+  if (index < 0) return 0;
   // A page of another tree (or none) would also give some index: the page there must be it.
+  // An index past /Count is looked up all the same: the tree may hold more pages than it
+  // claims, and the lookup counts them.
   dsPage page = nullptr;
   err = DSAcquirePage(scan.document, index, &page);
   if (err != 0) {
     if (page != nullptr) DSReleasePage(page);
     // Past the end of a tree that claims more pages than it holds (reported) there is none.
-    return DSPageTreeEndsAt(scan.document, index) ? 0 : err;
+    return err == kErrPageOutOfRange || DSPageTreeEndsAt(scan.document, index) ? 0 : err;
   }
   DobObject* entry = nullptr;
   err = DSGetPageDict(page, &entry);
@@ -179,10 +180,12 @@ ErrorNumber SplitByBookmarkScanOutlines(DobDoc document,
   if (items == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   items->clear();
   if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
-  Scan scan{document, nullptr, {}, 0, items, {}, 0};
+  Scan scan{document, nullptr, {}, items, {}, 0};
   ErrorNumber err = DobDocGetOutlinesHeap(document, &scan.heap);
   if (err == 0) err = MakeAtoms(document, &scan.atoms);
-  if (err == 0) err = DSGetPageCount(document, &scan.pageCount);
+  // A page count that cannot be read ends the scan, as any page lookup would.
+  int32_t pageCount = 0;
+  if (err == 0) err = DSGetPageCount(document, &pageCount);
   DobObject* catalog = nullptr;
   if (err == 0) err = DobDocGetCatalog(document, &catalog);
   DobObject* root = nullptr;
@@ -212,10 +215,11 @@ ErrorNumber SplitByBookmarkGetDestPage(DobDoc document, const DobObject* destina
   }
   *pageOut = 0;
   if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
-  Scan scan{document, nullptr, {}, 0, nullptr, {}, 0};
+  Scan scan{document, nullptr, {}, nullptr, {}, 0};
   ErrorNumber err = DobDocGetOutlinesHeap(document, &scan.heap);
   if (err == 0) err = MakeAtoms(document, &scan.atoms);
-  if (err == 0) err = DSGetPageCount(document, &scan.pageCount);
+  int32_t pageCount = 0;
+  if (err == 0) err = DSGetPageCount(document, &pageCount);
   return err != 0 ? err : DestPage(scan, destination, pageOut);
 }
 

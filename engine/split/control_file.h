@@ -6,13 +6,12 @@
 
 #include "engine/job/split_job.h"
 #include "core/types.h"
+#include "pdflib/errors/report.h"
 #include "pdflib/file/pf.h"
 #include "pdflib/object/dob_object.h"
 
 // Texts of the control-file loop.
 inline constexpr const char* kTextOpeningControlFile = "Opening control file";
-// How a failure to open the control file names it where a program names the file that failed.
-inline constexpr const char* kTextControlFileLabel = "control file";
 inline constexpr const char* kTextReadingControlLine = "Reading line of control file";
 inline constexpr const char* kTextOpeningFileForFragment = "Opening file for new fragment";
 inline constexpr const char* kTextHoldingFragmentPath = "Holding fragment path";

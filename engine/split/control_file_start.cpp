@@ -25,10 +25,10 @@ ErrorNumber RunWithControlFile(DobDoc source, SplitJob* job) {
   SBStream stream = nullptr;
   ErrorNumber err = 0;
   {
-    // A control file that cannot be opened is the file that failed, not the source.
-    const ReportThreadFileScope named(kTextControlFileLabel, job->secondPath);
+    // Every failure of the control file names it, not the source.
     PFFile file = nullptr;
-    err = PFOpenFile(path, &file, job->shareSource > 0 ? kPFReadShared : kPFRead, 0);
+    err = PFOpenFileNamed(path, &file, job->shareSource > 0 ? kPFReadShared : kPFRead, 0,
+                          kTextControlFileLabel, job->secondPath);
     if (err == 0) {
       err = SBOpenStream(file, &stream);
       if (err != 0) PFCloseFile(file);  // the stream owns the file only once it exists
@@ -56,8 +56,9 @@ ErrorNumber SplitByControlFileStart(UIModule instance, UIWindow parent, const ch
                                     uint32_t shareSource, const char* controlPath,
                                     const char* outputFolder, uint32_t deleteExisting,
                                     uint32_t appendFlag, uint32_t updateMode) {
-  if (!SplitTextFitsJob(inputPath) || !SplitTextFitsJob(controlPath) ||
-      !SplitTextFitsJob(outputFolder)) {
+  if (!SplitTextFitsJob(inputPath, kTextInputLabel) ||
+      !SplitTextFitsJob(controlPath, kTextControlFileLabel) ||
+      !SplitTextFitsJob(outputFolder, kTextOutputLabel)) {
     return kErrBadFilename;
   }
   ErrorNumber made = 0;

@@ -10,6 +10,7 @@
 #include "engine/fragment/fragment_writer.h"
 #include "engine/job/split_job.h"
 #include "pdflib/coord/coord_rect.h"
+#include "pdflib/errors/report.h"
 #include "pdflib/file/pf.h"
 #include "pdflib/object/dob_object.h"
 
@@ -27,9 +28,6 @@ inline constexpr int32_t kCoordinateFragmentNameUnits =
 
 // Texts of the loop.
 inline constexpr const char* kTextOpeningCoordinateFile = "Opening coordinate file";
-// How a coordinate file that cannot be opened is named where a program names the file that
-// failed.
-inline constexpr const char* kTextCoordinateFileLabel = "coordinate file";
 inline constexpr const char* kTextReadingCoordinateFile = "Reading coordinate file";
 inline constexpr const char* kTextDoneReadingCoordinateFile = "Done reading coordinate file";
 inline constexpr const char* kTextBeginSplitting = "Begin splitting";

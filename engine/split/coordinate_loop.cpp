@@ -19,6 +19,7 @@
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/file/pf.h"
+#include "pdflib/file/pf_output.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/stream/sb.h"
 
@@ -74,8 +75,9 @@ struct LoopState {
   Fixed previousWidth = 0;
   Fixed previousHeight = 0;
   int32_t paperCounter = 1;
-  // The extracted text.
+  // The extracted text, and where it goes.
   CoordinateTextFile text{nullptr, 0};
+  PFTextOutput textPlace;
 };
 
 class Loop {
@@ -197,18 +199,20 @@ ErrorNumber Loop::OpenTextFile() {
                         path, nullptr, nullptr, nullptr, nullptr, 1);
     return kErrAccessDenied;
   }
-  err = PFCreateFileFromPath(path, 1, 1);
-  if (err != 0 && err != kErrFileExists) return err;
-  PFFile file = nullptr;
-  err = PFOpenFile(path, &file, kPFReadShared | kPFWriteShared, 1);
+  // Appended to where it is (a link's target, a pipe); every failure of it names it.
+  PFTextOutput& place = state_->textPlace;
+  err = PFTextOutputOpen(&place, PFPathText(path, 1).c_str(), kTextTextFileLabel,
+                         PFTextOutputWay::kAppend);
   if (err != 0) return err;
-  err = PFSetPos(file, 0, kPFFromEnd);
-  if (err == 0) err = SBCreateOutputStream(&state_->text.stream);
+  err = SBCreateOutputStream(&state_->text.stream);
   if (err != 0) {
-    PFCloseFile(file);
+    PFCloseFile(place.file);
+    place.file = nullptr;
+    PFTextOutputFinish(&place, true, 0);
     return err;
   }
-  SBAttachFile(file, state_->text.stream);
+  SBAttachFile(place.file, state_->text.stream);
+  place.file = nullptr;  // the stream's now
   // No fragment may take the text file's name either.
   FragmentRunProtect(&run_, path, 1);
   return 0;
@@ -359,10 +363,15 @@ ErrorNumber Loop::Finish(int32_t pageCount) {
 ErrorNumber Loop::Close(ErrorNumber result) {
   FragmentRunEnd(&run_, job_);
   if (state_ != nullptr) {
-    if (state_->text.stream != nullptr) {
-      const ErrorNumber closed = SBCloseStream(state_->text.stream);
+    if (SBStream text = state_->text.stream; text != nullptr) {
+      // A run that failed, or a text whose writing did, keeps the text's whole lines only.
+      ErrorNumber closed = SBFlushWrite(text);
+      const int64_t whole = SBWholeRecordBytes(text);
+      const ErrorNumber closing = SBCloseStream(text);
+      if (closed == 0) closed = closing;
       state_->text.stream = nullptr;
       if (result == 0 && closed != 0) result = closed;
+      PFTextOutputFinish(&state_->textPlace, result != 0, whole);
     }
     if (state_->listStream != nullptr) SBCloseStream(state_->listStream);
     state_.reset();

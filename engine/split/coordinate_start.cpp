@@ -23,10 +23,11 @@ struct OpenedStream {
   PFFile file = nullptr;
   SBStream stream = nullptr;  // owns file once it exists
 
-  ErrorNumber Open(const char* text, uint32_t flags) {
+  // Every failure of the file names it as role.
+  ErrorNumber Open(const char* text, uint32_t flags, const char* role) {
     path = PFCreatePath(text, 0, SRC_LINE_FILE);
     if (path == nullptr) return kErrNoMemSmall;
-    ErrorNumber err = PFOpenFile(path, &file, flags, 0);
+    ErrorNumber err = PFOpenFileNamed(path, &file, flags, 0, role, text);
     if (err != 0) {
       file = nullptr;
       return err;
@@ -51,12 +52,8 @@ ErrorNumber RunOnSource(DobDoc source, SplitJob* job) {
   }
   JobProgressShowStatus(job, kTextOpeningCoordinateFile);
   OpenedStream coordinates;
-  ErrorNumber err = 0;
-  {
-    // A coordinate file that cannot be opened is the file that failed, not the source.
-    const ReportThreadFileScope named(kTextCoordinateFileLabel, job->secondPath);
-    err = coordinates.Open(job->secondPath, kPFReadShared);
-  }
+  const ErrorNumber err =
+      coordinates.Open(job->secondPath, kPFReadShared, kTextCoordinateFileLabel);
   if (err != 0) return err;
   return SplitByCoordinateFileLoop(source, coordinates.stream, job->outputPath, job);
 }
@@ -65,7 +62,8 @@ ErrorNumber OpenAndRun(SplitJob* job) {
   JobProgressShowStatus(job, "Opening source file");
   JobProgressShowText(job, kJobItemSource, job->inputPath);
   OpenedStream source;
-  ErrorNumber err = source.Open(job->inputPath, job->shareSource != 0 ? kPFReadShared : kPFRead);
+  ErrorNumber err = source.Open(job->inputPath, job->shareSource != 0 ? kPFReadShared : kPFRead,
+                                kTextInputLabel);
   if (err != 0) return err;
   DobDoc document = nullptr;
   const OPSourceNameScope named(job->inputPath);
@@ -96,6 +94,7 @@ int ChooseOutputFolder(const std::string& pdfPath, std::string* folderOut) {
 ErrorNumber SplitByCoordinateFileRun(SplitJob* job) {
   if (job == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   ReportedNumbersReset();
+  const SplitSourceNamedScope named(job->inputPath);
   // Reports the run repeats are counted; how many were left out is told at its end.
   const ReportRepeatScope repeats;
   // A failure that travelled up without a report (the coordinate file refused with a warning,
@@ -128,8 +127,9 @@ ErrorNumber SplitByCoordinateFileStart(UIModule instance, UIWindow parent, const
                                        int32_t firstNumber, uint32_t paperSizeMode,
                                        uint32_t appendFlag, uint32_t overwrite,
                                        uint32_t updateMode) {
-  if (!SplitTextFitsJob(inputPath) || !SplitTextFitsJob(coordinatePath) ||
-      !SplitTextFitsJob(outputFolder)) {
+  if (!SplitTextFitsJob(inputPath, kTextInputLabel) ||
+      !SplitTextFitsJob(coordinatePath, kTextCoordinateFileLabel) ||
+      !SplitTextFitsJob(outputFolder, kTextOutputLabel)) {
     return kErrBadFilename;
   }
   SplitJob* job = SplitJobCreate();

@@ -183,7 +183,8 @@ ErrorNumber WriteEnd(CoordinateTextFile* file, const Unit* fragmentName, int32_t
     if (ErrorNumber err = WriteText(stream, count)) return err;
   }
   const Unit lineEnd[2] = {static_cast<Unit>('\r'), static_cast<Unit>('\n')};
-  return WriteUnits(stream, lineEnd, 2);
+  const ErrorNumber err = WriteUnits(stream, lineEnd, 2);
+  return err != 0 ? err : SBEndRecord(stream);  // the fragment's line is whole
 }
 
 template <typename Unit>

@@ -185,7 +185,9 @@ ErrorNumber SplitByFileSizeStart(UIModule instance, UIWindow parent, const char*
                                  const char* outputBase, uint32_t shareSource,
                                  int32_t sizeLimitKb, uint32_t appendFlag, uint32_t overwrite,
                                  uint32_t updateMode) {
-  if (!SplitTextFitsJob(inputPath) || !SplitTextFitsJob(outputBase)) return kErrBadFilename;
+  if (!SplitTextFitsJob(inputPath, kTextInputLabel) || !SplitTextFitsJob(outputBase, kTextOutputLabel)) {
+    return kErrBadFilename;
+  }
   ErrorNumber made = 0;
   SplitJob* job = SplitJobCreateForStart(&made);
   if (job == nullptr) return made;

@@ -153,7 +153,9 @@ int PageRangeOutputIsFolder(const char* outputPath) {
 ErrorNumber ExtractPageRangeStart(const char* inputPath, uint32_t shareSource,
                                   const char* outputPath, int32_t firstPage, int32_t pageCount,
                                   UIModule instance, UIWindow parent, uint32_t updateMode) {
-  if (!SplitTextFitsJob(inputPath) || !SplitTextFitsJob(outputPath)) return kErrBadFilename;
+  if (!SplitTextFitsJob(inputPath, kTextInputLabel) || !SplitTextFitsJob(outputPath, kTextOutputLabel)) {
+    return kErrBadFilename;
+  }
   // Refused before the run would make the folder and then fail to create it as a file.
   if (PageRangeOutputIsFolder(outputPath)) {
     ReportPath(kErrBadFilename, kTextRangeNeedsFileName, outputPath);

@@ -138,7 +138,9 @@ ErrorNumber SplitIntoPagesStart(UIModule instance, UIWindow parent, const char* 
                                 const char* inputPath, uint32_t shareSource, int32_t digits,
                                 int32_t firstNumber, uint32_t appendFlag, uint32_t overwrite,
                                 uint32_t updateMode) {
-  if (!SplitTextFitsJob(outputPrefix) || !SplitTextFitsJob(inputPath)) return kErrBadFilename;
+  if (!SplitTextFitsJob(outputPrefix, kTextOutputLabel) || !SplitTextFitsJob(inputPath, kTextInputLabel)) {
+    return kErrBadFilename;
+  }
   ErrorNumber made = 0;
   SplitJob* job = SplitJobCreateForStart(&made);
   if (job == nullptr) return made;

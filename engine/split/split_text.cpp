@@ -7,10 +7,10 @@
 #include "pdflib/errors/report.h"
 #include "platform/ui/ui.h"
 
-int SplitTextFitsJob(const char* text) {
+int SplitTextFitsJob(const char* text, const char* role) {
   if (text == nullptr || std::strlen(text) < kSplitJobTextSize) return 1;
-  ReportErrorDetailedAnsi(kErrBadFilename, nullptr, SRC_LINE_FILE, "Path is too long", text,
-                          nullptr, nullptr, nullptr, nullptr);
+  ReportFileError(kErrBadFilename, SRC_LINE_FILE, role, text, "Path is too long",
+                  "Path is too long");
   return 0;
 }
 

@@ -8,7 +8,7 @@
 
 // 1 when text (null counts as empty) fits a job text field with its terminator; otherwise the
 // path is reported (404) and 0 returned.
-int SplitTextFitsJob(const char* text);
+int SplitTextFitsJob(const char* text, const char* role);
 
 // Copies text (null: empty) into a job text field; the caller has checked that it fits.
 void SplitCopyJobText(char (&field)[kSplitJobTextSize], const char* text);

@@ -13,6 +13,7 @@
 #include "pdflib/content/page_text_writers.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/errors/report.h"
+#include "pdflib/stream/sb.h"
 #include "platform/sys/clock.h"
 
 namespace {
@@ -45,6 +46,7 @@ ErrorNumber FirstPageLines(SplitJob* job, DobDoc document, SBStream output) {
   ErrorNumber err = AcquireParsed(document, job->firstPage, &page);
   if (err != 0) return err;
   err = CPWritePageTextLines(page, output);
+  if (err == 0) err = SBEndRecord(output);  // the page's lines are the record
   REPORT_IF_UNREPORTED(err);  // a write that failed has said why
   const ErrorNumber released = DSReleasePage(page);
   if (err == 0 && released != 0) {
@@ -79,6 +81,7 @@ ErrorNumber RangeListings(SplitJob* job, DobDoc document, SBStream output) {
     err = TextOutputWriteWide(output, header);
     if (err == 0) err = CPWriteMarkingObjects(page, output);
     if (err == 0) err = TextOutputWriteWide(output, "\r\n");
+    if (err == 0) err = SBEndRecord(output);  // each page is a record
     REPORT_IF_UNREPORTED(err);  // a write that failed has said why
     const ErrorNumber released = DSReleasePage(page);
     if (err != 0) return err;
@@ -98,6 +101,7 @@ void RunExtraction(SplitJob* job, PagesStep pages) {
     if (error != 0) job->resultCode.compare_exchange_strong(none, error);
   };
   ReportedNumbersReset();
+  const SplitSourceNamedScope named(job->inputPath);
   JobProgressShowStatus(job, "Opening source file");
   JobProgressShowText(job, kJobItemSource, job->inputPath);
   // Failures of the source are reported where they occur (the library's own reports), or at
@@ -117,19 +121,16 @@ void RunExtraction(SplitJob* job, PagesStep pages) {
     err = TextCheckFirstPage(source.document, job->firstPage,
                              static_cast<int64_t>(job->firstPage) + asked, pageCount);
   }
-  SBStream output = nullptr;
+  TextOutput output;
   // The text file's folder is made when missing, as a split makes its output folder.
   if (err == 0) err = TextOutputMakeFolder(job->outputPath);
-  if (err == 0) err = TextOutputOpen(job->outputPath, job->inputPath, &output);
-  {
-    // A write that fails names the text file, and its cut-short text goes.
-    const ReportWritingScope writing(job->outputPath);
-    if (err == 0) err = pages(job, source.document, output);
-    keep(err);
-    const ErrorNumber closed = TextSourceClose(&source, 0);
-    if (closed != 0) ReportWarning(closed, SRC_LINE_FILE);
-    keep(TextOutputFinish(output, job->outputPath, writing, false));
-  }
+  if (err == 0) err = TextOutputOpen(&output, job->outputPath, job->inputPath);
+  if (err == 0) err = pages(job, source.document, output.stream);
+  keep(err);
+  const ErrorNumber closed = TextSourceClose(&source, 0);
+  if (closed != 0) ReportWarning(closed, SRC_LINE_FILE);
+  // A text cut by a failure keeps its whole pages.
+  keep(TextOutputFinish(&output, err != 0));
   // A failure that travelled up without a report (the source's end of file) still reaches
   // the status log and the first error code.
   REPORT_IF_UNREPORTED(job->resultCode.load());
@@ -143,7 +144,9 @@ void RunExtraction(SplitJob* job, PagesStep pages) {
 ErrorNumber Start(UIModule instance, UIWindow parent, const char* inputPath,
                   uint32_t shareSource, const char* outputPath, int32_t firstPage,
                   int32_t pageCount, PlatformThreadProc worker) {
-  if (!SplitTextFitsJob(inputPath) || !SplitTextFitsJob(outputPath)) return kErrBadFilename;
+  if (!SplitTextFitsJob(inputPath, kTextInputLabel) || !SplitTextFitsJob(outputPath, kTextOutputLabel)) {
+    return kErrBadFilename;
+  }
   SplitJob* job = SplitJobCreate();
   if (job == nullptr) return REPORT_ERROR(kErrNoMem), kErrNoMem;
   job->updateMode = 0;

@@ -42,27 +42,6 @@ ErrorNumber FolderRefusal(const char* outputPath) {
   return 0;
 }
 
-// Creates the file anew and opens it for writing; every failure is reported. A failure names
-// the output, with the system's reason, as the file that failed (the file layer's report says
-// the reason).
-ErrorNumber CreateAnew(const char* outputPath, PFFile* fileOut) {
-  const ReportThreadFileScope named(kTextOutputLabel, outputPath);
-  ErrorNumber err = PFCreateFileFromPath(outputPath, 1, 0);
-  if (err == kErrFileExists) {
-    PFDeleteFile(outputPath);
-    err = PFCreateFileFromPath(outputPath, 0, 0);  // reports its own failure, 419 included
-    if (err != 0) return err;
-  } else if (err != 0) {
-    return err;  // reported by the creation
-  }
-  err = PFOpenFile(outputPath, fileOut, kPFWrite, 0);
-  if (err != 0) {
-    *fileOut = nullptr;
-    if (err != kErrIO) REPORT_ERROR(err);  // the system's failures are reported by the open
-  }
-  return err;
-}
-
 }  // namespace
 
 ErrorNumber TextOutputMakeFolder(const char* outputPath) {
@@ -76,55 +55,49 @@ ErrorNumber TextOutputMakeFolder(const char* outputPath) {
   return FragmentMakeFolderOf(outputPath);
 }
 
-ErrorNumber TextOutputOpen(const char* outputPath, const char* sourcePath, SBStream* streamOut) {
-  if (streamOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
-  *streamOut = nullptr;
+ErrorNumber TextOutputOpen(TextOutput* output, const char* outputPath, const char* sourcePath) {
+  if (output == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  output->stream = nullptr;
   if (outputPath == nullptr || outputPath[0] == '\0') {
     return REPORT_ERROR(kErrBadFilename), kErrBadFilename;
   }
-  // "Delete it and create it again" must never reach the file being read.
+  // Replacing must never reach the file being read.
   if (SameFile(outputPath, sourcePath)) {
     ReportPath(kErrAccessDenied, kTextOutputIsSource, outputPath);
     return kErrAccessDenied;
   }
-  PFFile file = nullptr;
-  ErrorNumber err = CreateAnew(outputPath, &file);
+  ErrorNumber err =
+      PFTextOutputOpen(&output->place, outputPath, kTextOutputLabel, PFTextOutputWay::kReplace);
   if (err != 0) return err;
-  SBStream stream = nullptr;
-  err = SBCreateOutputStream(&stream);
-  if (err == 0) err = SBAttachFile(file, stream);
+  err = SBCreateOutputStream(&output->stream);
+  if (err == 0) err = SBAttachFile(output->place.file, output->stream);
   if (err != 0) {
-    if (stream != nullptr) {
-      SBCloseStream(stream);
+    if (output->stream != nullptr) {
+      SBCloseStream(output->stream);
     } else {
-      PFCloseFile(file);
+      PFCloseFile(output->place.file);
     }
+    output->stream = nullptr;
+    PFTextOutputFinish(&output->place, true, 0);
     REPORT_ERROR(err);
     return err;
   }
-  *streamOut = stream;
+  output->place.file = nullptr;  // the stream's now
   return 0;
 }
 
-ErrorNumber TextOutputClose(SBStream stream) {
-  if (stream == nullptr) return 0;
-  const ErrorNumber err = SBCloseStream(stream);
-  return REPORT_IF_UNREPORTED(err);  // a write that failed has said why
-}
-
-ErrorNumber TextOutputDiscard(SBStream stream, const char* outputPath) {
-  const ErrorNumber err = TextOutputClose(stream);
-  if (stream != nullptr && outputPath != nullptr) PFDeleteFile(outputPath);
-  return err;
-}
-
-ErrorNumber TextOutputFinish(SBStream stream, const char* outputPath,
-                             const ReportWritingScope& writing, bool discard) {
-  const ErrorNumber err = TextOutputClose(stream);
-  if (stream != nullptr && outputPath != nullptr && (discard || writing.Failed())) {
-    PFDeleteFile(outputPath);
-  }
-  return err;
+ErrorNumber TextOutputFinish(TextOutput* output, bool failed) {
+  if (output == nullptr || output->stream == nullptr) return 0;
+  // What the last flush put in the file counts: the records are taken before the stream goes.
+  ErrorNumber closed = SBFlushWrite(output->stream);
+  const int64_t whole = SBWholeRecordBytes(output->stream);
+  const ErrorNumber closing = SBCloseStream(output->stream);
+  if (closed == 0) closed = closing;
+  output->stream = nullptr;
+  REPORT_IF_UNREPORTED(closed);  // a write that failed has said why
+  const bool cut = failed || closed != 0;
+  const ErrorNumber published = PFTextOutputFinish(&output->place, cut, whole);
+  return closed != 0 ? closed : published;
 }
 
 ErrorNumber TextOutputWriteWide(SBStream stream, const char* text) {
@@ -136,12 +109,9 @@ ErrorNumber TextSourceOpen(TextSource* source, const char* inputPath, UIWindow d
   source->path = PFCreatePath(inputPath, 0, SRC_LINE_FILE);
   if (source->path == nullptr) return kErrNoMemSmall;
   // Always shared reading, whatever the job's share flag says.
-  ErrorNumber err = 0;
-  {
-    // A source that cannot be opened is named with the system's reason.
-    const ReportThreadFileScope named(kTextInputLabel, inputPath);
-    err = PFOpenFile(source->path, &source->file, kPFReadShared, 0);
-  }
+  // Every failure of the source names it with the system's reason.
+  ErrorNumber err =
+      PFOpenFileNamed(source->path, &source->file, kPFReadShared, 0, kTextInputLabel, inputPath);
   if (err != 0) {
     source->file = nullptr;
     return err;

@@ -8,6 +8,7 @@
 #include "pdflib/object/dob_object.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/file/pf.h"
+#include "pdflib/file/pf_output.h"
 
 inline constexpr const char* kTextOutputIsSource =
     "The text file may not replace the PDF file it is taken from";
@@ -18,26 +19,23 @@ inline constexpr const char* kTextOutputIsSource =
 // path as the output and the system's reason.
 ErrorNumber TextOutputMakeFolder(const char* outputPath);
 
-// Creates outputPath anew and opens a buffered output stream on it. An output that is the
-// source PDF (same file, by any path) is refused with 411 and left whole. Every failure is
-// reported (once) and returned; streamOut is then null.
-ErrorNumber TextOutputOpen(const char* outputPath, const char* sourcePath, SBStream* streamOut);
+// A text file being written: where it goes (the rule for each kind of node: a file or a link's
+// target is replaced once written, a pipe or device written in place) and the stream on it.
+struct TextOutput {
+  PFTextOutput place;
+  SBStream stream = nullptr;
+};
 
-// Closes the stream, which writes what is buffered; a failure of that last write or of the
-// close is reported and returned. Null is ignored.
-ErrorNumber TextOutputClose(SBStream stream);
+// Opens outputPath for writing a text anew, with a buffered output stream. An output that is
+// the source PDF (same file, by any path) is refused with 411 and left whole. Every failure is
+// reported (once, naming the output) and returned; the stream is then null.
+ErrorNumber TextOutputOpen(TextOutput* output, const char* outputPath, const char* sourcePath);
 
-// Closes the stream and deletes the file it was opened on: a source that could not be read
-// leaves no empty text file behind. Returns the close's result (reported).
-ErrorNumber TextOutputDiscard(SBStream stream, const char* outputPath);
-
-// The end of a text file written under writing (the scope that names outputPath to the
-// reports of its writes): the stream is closed as by TextOutputClose, and the file is deleted
-// when discard is set (a source that could not be read leaves no empty text file) or when a
-// write or the close failed (a full disk): a text cut short is no text. Returns the close's
-// result.
-ErrorNumber TextOutputFinish(SBStream stream, const char* outputPath,
-                             const ReportWritingScope& writing, bool discard);
+// Closes the stream (its last write or close failing is reported) and publishes the text. When
+// failed is set, or a write failed, the text keeps only its whole records (SBEndRecord), and a
+// text with none is not published (a file there before stays as it was). Returns the close's
+// result. Safe on an output that never opened.
+ErrorNumber TextOutputFinish(TextOutput* output, bool failed);
 
 // Writes narrow ASCII text as UTF-16LE units.
 ErrorNumber TextOutputWriteWide(SBStream stream, const char* text);

@@ -54,9 +54,11 @@ inline constexpr const char* kTextWatcherErrors =
     "folder.";
 
 // Reported (409, with the folder's path) when the input folder cannot be read; the watched
-// folder goes on looking for it.
+// folder goes on looking for it. The report names the folder as the one that failed, as
+// "input folder: <path>".
 inline constexpr const char* kTextInputFolderMissing =
     "Input folder of the watched folder not found; still watching for it";
+inline constexpr const char* kTextInputFolderLabel = "input folder";
 
 // Every report made while a watched folder has an input in hand names it:
 // "Input file: <its path where it is now>" (ReportSetThreadSubject).

@@ -70,34 +70,38 @@ std::string WithSeparator(const std::string& folder) {
   return folder + "/";
 }
 
-void MakeFolder(const std::string& folder) {
+// Makes folder (one level); the path as made when it was not there before, else "".
+std::string MakeFolder(const std::string& folder) {
   std::string path = folder;
   for (char& ch : path) ch = ch == '\\' ? '/' : ch;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  mkdir(path.c_str(), 0777);
+  return mkdir(path.c_str(), 0777) == 0 ? path : std::string();
 }
 
-// A watched input folder that cannot be read is reported once; it is looked for on every pass,
-// and once it has been read again a new loss is reported again.
+// A watched input folder that cannot be read is reported once, naming it as the folder that
+// failed; it is looked for on every pass, and once it has been read again a new loss is
+// reported again.
 void ReportInputFolderLost(const std::string& input, int error) {
   const ErrorNumber number = error == ENOENT || error == ENOTDIR ? kErrDirNotFound : kErrIO;
   const std::string text =
       std::string(kTextInputFolderMissing) + " (" + std::strerror(error) + ")";
-  ReportErrorDetailedAnsi(number, nullptr, SRC_LINE_FILE, text.c_str(), input.c_str(), nullptr,
-                          nullptr, nullptr, nullptr);
+  ReportFileErrorDetailed(number, SRC_LINE_FILE, kTextInputFolderLabel, input.c_str(),
+                          text.c_str(), input.c_str(), std::strerror(error));
 }
 
 // A move that failed, reported twice: the system's reason, then where the file is and where it
 // was going. Only a destination whose every numbered name is taken is 419 ("File already
-// exists"); any other failure is the system's, 403, as the file layer reports it.
+// exists"); any other failure is the system's, 403, as the file layer reports it. The first
+// report names the destination as the file that failed ("busy folder: busy/in.pdf").
 void ReportMoveError(const char* which, int error, const std::string& sourceText,
                      const std::string& dest) {
   const ErrorNumber number = error == EEXIST ? kErrFileExists : kErrIO;
   char text[160];
   std::snprintf(text, sizeof text, "Error moving file to '%s' folder.  number = %ld", which,
                 static_cast<long>(error));
-  ReportErrorDetailedAnsi(number, nullptr, SRC_LINE_FILE, text, std::strerror(error), nullptr,
-                          nullptr, nullptr, nullptr);
+  const std::string label = std::string(which) + " folder";
+  ReportFileErrorDetailed(number, SRC_LINE_FILE, label.c_str(), dest.c_str(), text,
+                          std::strerror(error), std::strerror(error));
   const std::string destText = "dest: " + dest;
   ReportErrorDetailedAnsi(number, nullptr, SRC_LINE_FILE, sourceText.c_str(), destText.c_str(),
                           nullptr, nullptr, nullptr, nullptr);
@@ -145,18 +149,18 @@ bool NameStaysOut(const std::string& name) {
 }
 
 // Steps 5c: the output prefix of one input; false (reported) when it does not fit the job.
-bool MakeOutputPath(SplitJob* job, const std::string& base) {
+// madeOut gets the subfolder made for the input ("" when none was made).
+bool MakeOutputPath(SplitJob* job, const std::string& base, std::string* madeOut) {
   std::string output = WithSeparator(job->settings.outputFolder);
   if (job->settings.placement == 0) {
     output += base;
-    MakeFolder(output);
+    *madeOut = MakeFolder(output);
     output = WithSeparator(output);
     if (job->watchMode == WatchModeSinglePages) output += base;
   }
   if (output.size() > kControlPathLimit) {
-    ReportErrorDetailedAnsi(kErrBadFilename, nullptr, SRC_LINE_FILE,
-                            "Path of the fragments is too long", output.c_str(), nullptr, nullptr,
-                            nullptr, nullptr);
+    ReportFileError(kErrBadFilename, SRC_LINE_FILE, kTextOutputLabel, output.c_str(),
+                    "Path of the fragments is too long", "");
     return false;
   }
   std::memcpy(job->outputPath, output.c_str(), output.size() + 1);
@@ -361,9 +365,8 @@ uint32_t WatchedFolderPoll(void* argument) {
     const std::string source = WatchJoin(input, name);
     if (NameStaysOut(name)) {
       if (leftAlone.insert(name).second) {
-        ReportErrorDetailedAnsi(kErrBadFilename, nullptr, SRC_LINE_FILE,
-                                "File name cannot be used; the file stays in the input folder",
-                                source.c_str(), nullptr, nullptr, nullptr, nullptr);
+        ReportFileError(kErrBadFilename, SRC_LINE_FILE, kTextInputFileLabel, source.c_str(),
+                        "File name cannot be used; the file stays in the input folder", "");
       }
       continue;
     }
@@ -390,8 +393,13 @@ uint32_t WatchedFolderPoll(void* argument) {
     WatchSearchClose(&search);
     // Only an input taken into busy gets its output folder: one that stays in the input folder
     // is looked at again at every pass.
-    const bool outputFits = MakeOutputPath(job, BaseName(name));
-    if (!SplitAndFile(job, name, busyPath, outputFits, &failures)) break;
+    std::string madeFolder;
+    const bool outputFits = MakeOutputPath(job, BaseName(name), &madeFolder);
+    const bool goOn = SplitAndFile(job, name, busyPath, outputFits, &failures);
+    // A subfolder made for the input that holds no fragment (its split failed or wrote none)
+    // would only say that something was made: it goes (rmdir leaves one that holds anything).
+    if (!madeFolder.empty()) rmdir(madeFolder.c_str());
+    if (!goOn) break;
   }
   CloseDialog(job);
   SplitJobMarkFinished(job);

@@ -273,7 +273,8 @@ ErrorNumber WatchedFolderStart(UIModule instance, UIWindow parent, const char* c
   const char* paths[] = {coordinateFile, busyFolder, inputFolder,
                          outputFolder,   doneFolder, errorFolder};
   for (const char* path : paths) {
-    if (!SplitTextFitsJob(path)) return kErrBadFilename;
+    const char* role = path == coordinateFile ? kTextCoordinateFileLabel : kTextWatchedFolderLabel;
+    if (!SplitTextFitsJob(path, role)) return kErrBadFilename;
   }
   if (watchMode == WatchModeCoordinateFile) {
     if (const ErrorNumber bad = CheckCoordinateFile(coordinateFile); bad != 0) return bad;

@@ -31,6 +31,17 @@ void SplitJobWriteTimeLine(const char* prefix, const char* action) {
   WriteStatusLog(line);
 }
 
+SplitSourceNamedScope::SplitSourceNamedScope(const char* inputPath) {
+  if (inputPath == nullptr || inputPath[0] == '\0') return;
+  if (!ReportTakeThreadContext().subjectPath.empty()) return;
+  ReportSetThreadSubject(kTextInputLabel, inputPath);
+  named_ = true;
+}
+
+SplitSourceNamedScope::~SplitSourceNamedScope() {
+  if (named_) ReportSetThreadSubject(nullptr, nullptr);
+}
+
 namespace {
 
 // The source is open as far as these say; the worker closes what is open on every path.
@@ -48,12 +59,9 @@ ErrorNumber OpenAndRun(SplitJob* job, const SplitWorkerMode& mode, WorkerSource*
   source->path = PFCreatePath(job->inputPath, 0, SRC_LINE_FILE);
   if (source->path == nullptr) return kErrNoMemSmall;
   const uint32_t flags = mode.honourShareSource && job->shareSource > 0 ? kPFReadShared : kPFRead;
-  ErrorNumber error = 0;
-  {
-    // A source that cannot be opened is named with the system's reason.
-    const ReportThreadFileScope named(kTextInputLabel, job->inputPath);
-    error = PFOpenFile(source->path, &source->file, flags, 0);
-  }
+  // Every failure of the source names it with the system's reason.
+  ErrorNumber error =
+      PFOpenFileNamed(source->path, &source->file, flags, 0, kTextInputLabel, job->inputPath);
   if (error != 0) {
     source->file = nullptr;
     return error;
@@ -96,6 +104,7 @@ ErrorNumber SplitJobRunWorker(SplitJob* job, const SplitWorkerMode& mode) {
   };
 
   ReportedNumbersReset();
+  const SplitSourceNamedScope named(job->inputPath);
   // Reports the run repeats are counted; how many were left out is told before the done line.
   std::optional<ReportRepeatScope> repeats;
   repeats.emplace();
@@ -130,10 +139,22 @@ ErrorNumber SplitJobRunWorker(SplitJob* job, const SplitWorkerMode& mode) {
   return result;
 }
 
+namespace {
+
+// Every worker's file waits (a pipe's writer or reader) end when its job is stopped.
+uint32_t RunWorkerStoppable(void* argument) {
+  auto* job = static_cast<SplitJob*>(argument);
+  const PFStopScope stops(&job->cancel);
+  return job->workerProc(job);
+}
+
+}  // namespace
+
 ErrorNumber SplitJobCreateThread(SplitJob* job, PlatformThreadProc worker) {
   uint32_t threadId = 0;
-  PlatformThread thread =
-      PlatformThreadCreateSuspended(worker, job, kPlatformWorkerStackBytes, &threadId);
+  job->workerProc = worker;
+  PlatformThread thread = PlatformThreadCreateSuspended(&RunWorkerStoppable, job,
+                                                        kPlatformWorkerStackBytes, &threadId);
   if (thread == nullptr) {
     ReportError(kErrNoMem, SRC_LINE_FILE);
     SplitJobMarkFinished(job);

@@ -33,6 +33,22 @@ inline constexpr const char* kSplitActionSinglePages = "splitting into pages";
 inline constexpr const char* kSplitActionCoordinateFile = "splitting with coordinate file";
 inline constexpr const char* kSplitActionFileSize = "splitting by file size";
 
+// While one lives on a thread, every report made there names the source the thread splits
+// ("input: <path>" after the report's own detail, ReportSetThreadSubject), unless the thread
+// names a subject already (a watched folder's input in hand): an error dialog or a status log
+// shared by several runs then says which file is not a PDF or is damaged, as the program's last
+// line does. Its end names again what was named before it.
+class SplitSourceNamedScope {
+ public:
+  explicit SplitSourceNamedScope(const char* inputPath);
+  ~SplitSourceNamedScope();
+  SplitSourceNamedScope(const SplitSourceNamedScope&) = delete;
+  SplitSourceNamedScope& operator=(const SplitSourceNamedScope&) = delete;
+
+ private:
+  bool named_ = false;
+};
+
 // The worker body, run on the job's thread; the job must not be touched after it returns (its
 // last act is to mark the job finished). Returns what the job's result was at the end.
 ErrorNumber SplitJobRunWorker(SplitJob* job, const SplitWorkerMode& mode);

@@ -105,18 +105,6 @@ ErrorNumber DAGetDestinationPageIndex(const DobObject* destination, int32_t* pag
   if (resolved == nullptr || DobGetType(resolved, heap, document) != DobArray) return 0;
   DobObject* page = nullptr;
   if (DobArrayGet(resolved, 0, &page, heap, document) != 0 || page == nullptr) return 0;
-  if (DobGetType(page, heap, document) != DobDict) return 0;
-  SBAtom type = 0;
-  SBAtom pageName = 0;
-  err = DAMakeAtom(document, "Type", &type);
-  if (err == 0) err = DAMakeAtom(document, "Page", &pageName);
-  if (err != 0) return err;
-  DobObject* typeValue = nullptr;
-  if (DobDictGet(page, type, &typeValue, heap, document) != 0 || typeValue == nullptr) return 0;
-  SBAtom typeName = 0;
-  if (DobGetType(typeValue, heap, document) != DobName ||
-      DobGetName(typeValue, &typeName, heap, document) != 0 || typeName != pageName) {
-    return 0;
-  }
+  if (!DSIsPageObject(page, heap, document)) return 0;
   return DSPageIndexOf(page, heap, document, pageIndexOut);
 }

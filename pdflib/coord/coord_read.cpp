@@ -35,12 +35,29 @@ void CopyUnits(char16_t* destination, const char16_t* source, int32_t length, in
   destination[n] = u'\0';
 }
 
-void WarnRectangle(bool leftRight, const char* keyword) {
+// A refusal of the file's line: the warning, and where the file was opened named (a split's
+// coordinate file) a report naming it and the line, so that a program's last line says which
+// file and where. The viewer's editor, whose file is unnamed, only warns.
+void RefuseLine(SBStream stream, ErrorNumber code, const std::string& text) {
+  ShowWarningNoOwner(text.c_str());
+  PFFile file = nullptr;
+  SBGetFile(stream, &file);
+  const std::string role = PFFileRole(file);
+  if (role.empty()) return;
+  const std::string where =
+      PFFileShownPath(file) + ", line " + std::to_string(SBLineNumber(stream));
+  std::string reason = text;
+  if (!reason.empty() && reason.back() == '.') reason.pop_back();
+  ReportFileErrorDetailed(code, SRC_LINE_FILE, role.c_str(), where.c_str(), text.c_str(),
+                          where.c_str(), reason.c_str());
+}
+
+void WarnRectangle(SBStream stream, bool leftRight, const char* keyword) {
   // The keyword is cut to its buffer's size so the warning stays bounded.
   std::string text = "Rectangle (";
   text.append(keyword, strnlen(keyword, kCPKeywordBufferSize));
   text += leftRight ? ") left side must be less than right." : ") bottom side must be less than top.";
-  ShowWarningNoOwner(text.c_str());
+  RefuseLine(stream, kErrIrregularRect, text);
 }
 
 struct ReadOutputs {
@@ -147,18 +164,19 @@ ErrorNumber ReadFile(SBStream stream, CPCoordinateRect* records, int32_t* countI
     }
     if (!CPParseCoordinateLine(text, line)) continue;
     if (line->rect[0] > line->rect[2]) {
-      WarnRectangle(true, line->keyword);
+      WarnRectangle(stream, true, line->keyword);
       result = kErrIrregularRect;
       break;
     }
     if (line->rect[3] > line->rect[1]) {
-      WarnRectangle(false, line->keyword);
+      WarnRectangle(stream, false, line->keyword);
       result = kErrIrregularRect;
       break;
     }
     // Checked before anything of the line is stored: the array needs no room past maximum.
     if (*countInOut >= maximum) {
-      ShowWarningNoOwner("Coordinate file contains too many rectangles to watch for text change.");
+      RefuseLine(stream, kErrUnsuccessful,
+                 "Coordinate file contains too many rectangles to watch for text change.");
       result = kErrUnsuccessful;
       break;
     }

@@ -98,7 +98,7 @@ class PageLookup {
   // the failure lies where nothing follows it (the tree runs out there).
   bool TreeEndsHere() const {
     if (!failed_.set || !failed_.claimsMore || !pathComplete_) return false;
-    return DSNothingAfter(path_, failed_.depth, heap_, document_);
+    return DSNothingAfter(path_, failed_.depth, heap_, document_, !quiet_);
   }
 
   // After a failed walk from the root: a node claimed more pages than it holds and pages
@@ -110,7 +110,7 @@ class PageLookup {
   // scan gets past it) unless an array above it has more kids.
   int64_t UnreachableFrom() const {
     if (!unreadable_.set || !pathComplete_ ||
-        !DSNothingAfter(path_, unreadable_.depth, heap_, document_)) {
+        !DSNothingAfter(path_, unreadable_.depth, heap_, document_, !quiet_)) {
       return -1;
     }
     return unreadable_.running;
@@ -140,10 +140,9 @@ class PageLookup {
     if (err != 0) return err;
     DobObject* kid = nullptr;
     err = ScanKids(&state, &kid);
-    if (err != 0 || kid == nullptr) return err;
-    DobObject* type = nullptr;
-    err = DobDictGet(kid, atoms_.type, &type, heap_, document_);
-    if (err != 0 || !DSIsName(type, atoms_.page, heap_, document_)) return err;
+    if (err != 0 || kid == nullptr || DSKidKind(kid, atoms_, heap_, document_) != DSKind::kPage) {
+      return err;
+    }
     *found = true;
     if (mode_ == CountMode::kWatch && index_ >= point.nearestEnd) {
       err = CheckResumedEnd(root, point, state);
@@ -238,14 +237,15 @@ class PageLookup {
       }
       if (!fresh) return Malformed(depth, claim, false);
 
-      DobObject* type = nullptr;
-      ErrorNumber err = DobDictGet(node, atoms_.type, &type, heap_, document_);
+      DSKind kind = DSKind::kNoPage;
+      ErrorNumber err = DSKindOf(node, depth == 0, atoms_, heap_, document_, &kind);
       if (err != 0) return err;
-      if (DSIsName(type, atoms_.page, heap_, document_)) {
+      if (kind == DSKind::kPage) {
         page_->pageEntry = node;
         if (mode_ == CountMode::kWatch) CheckEnds(depth);
         return 0;
       }
+      if (kind != DSKind::kNode) return Malformed(depth, claim, false);
 
       DobObject* kidsValue = nullptr;
       err = DobDictGet(node, atoms_.kids, &kidsValue, heap_, document_);
@@ -295,7 +295,9 @@ class PageLookup {
     if (!pathComplete_ || pageDepth > kDSResumeRouteDepth) return;
     for (int32_t level = 0; level < pageDepth; ++level) {
       if (ends_[level] != index_) continue;
-      if (!DSNothingAfter(path_ + level, pageDepth - level, heap_, document_)) inDoubt_ = true;
+      if (!DSNothingAfter(path_ + level, pageDepth - level, heap_, document_, !quiet_)) {
+        inDoubt_ = true;
+      }
       return;
     }
   }
@@ -321,7 +323,7 @@ class PageLookup {
     }
     levels[point.depth] = DSWalkLevel{state.kids, state.length, state.position};
     if (!DSNothingAfter(levels + point.endLevel, point.depth - point.endLevel + 1, heap_,
-                        document_)) {
+                        document_, !quiet_)) {
       inDoubt_ = true;
     }
     return 0;
@@ -361,50 +363,39 @@ class PageLookup {
     return 0;
   }
 
-  // What a kid counts for by its /Count (one page without one); *nodeOut: it is no page, so
-  // what it holds may differ from that.
+  // What a kid counts for: a page one, a node its /Count (one without one); *nodeOut: it is a
+  // node, so what it holds may differ from that.
   ErrorNumber ClaimedCount(const WalkState* state, DobObject* kid, int64_t* countOut,
                            bool* nodeOut) {
     *countOut = 0;
     *nodeOut = false;
     // A kid that cannot be read ends the lookup with its own (reported) number: skipping it
     // would hand out the next page under this one's index.
-    DobObject* kidValue = nullptr;
-    ErrorNumber err = DobResolve(kid, &kidValue, heap_, document_);
+    DSKind kind = DSKind::kNoPage;
+    ErrorNumber err = DSKindOf(kid, false, atoms_, heap_, document_, &kind);
     if (err != 0) {
       unreadable_ = Unreadable{true, state->depth, state->running};
       return err;
     }
-    if (DobGetRawType(kidValue) != DobDict) return 0;
-    // Neither a page nor a node: counted for a page, it took the index of the page after it.
-    if (DSHoldsNoPage(kid, atoms_, heap_, document_)) {
+    // Counted for a page, it would take the index of the page after it.
+    if (kind == DSKind::kNoPage) {
       if (!quiet_) DSNoteKidWithoutPage(document_);
       return 0;
     }
+    // A page is one page whatever /Count it carries, as the page index counts it: else it
+    // stood for every index its count claims.
     *countOut = 1;
+    if (kind == DSKind::kPage) return 0;
+    // A node without a number still holds what it holds.
+    *nodeOut = true;
     DobObject* countValue = nullptr;
     err = DobDictGet(kid, atoms_.count, &countValue, heap_, document_);
     if (err != 0) return err;
-    if (countValue == nullptr || DobGetType(countValue, heap_, document_) != DobInt) {
-      if (mode_ != CountMode::kWatch) return 0;
-      // A node without a number still holds what it holds.
-      DobObject* type = nullptr;
-      err = DobDictGet(kid, atoms_.type, &type, heap_, document_);
-      if (err != 0) return err;
-      *nodeOut = !DSIsName(type, atoms_.page, heap_, document_);
-      return 0;
-    }
+    if (countValue == nullptr || DobGetType(countValue, heap_, document_) != DobInt) return 0;
     int32_t value = 0;
     err = DobGetInt(countValue, &value, heap_, document_);
     if (err != 0) return err;
-    // A page is one page whatever /Count it carries (as the page index counts it): else
-    // it stood for every index its count claims.
-    DobObject* type = nullptr;
-    err = DobDictGet(kid, atoms_.type, &type, heap_, document_);
-    if (err != 0) return err;
-    if (DSIsName(type, atoms_.page, heap_, document_)) return 0;
     *countOut = value;
-    *nodeOut = true;
     // Such a node may hold pages no scan would look into, or lack pages scans count on.
     if (mode_ == CountMode::kWatch && DSNodeCountInDoubt(kid, value, atoms_, heap_, document_)) {
       inDoubt_ = true;
@@ -426,9 +417,7 @@ class PageLookup {
       if (!quiet_) DSReportUnreadableKid(document_, kid, heap_);
       return 0;
     }
-    DobObject* kidValue = nullptr;
-    if (DobResolve(kid, &kidValue, heap_, document_) == 0 && DobGetRawType(kidValue) == DobDict &&
-        DSHoldsNoPage(kid, atoms_, heap_, document_)) {
+    if (DSKidKind(kid, atoms_, heap_, document_) == DSKind::kNoPage) {
       if (!quiet_) DSNoteKidWithoutPage(document_);
       return 0;
     }
@@ -659,6 +648,11 @@ ErrorNumber DSLookUpPage(DobDoc document, int32_t index, dsPage* pageOut, bool q
   *pageOut = nullptr;
   int32_t count = 0;
   if (DSGetPageCount(document, &count) != 0) count = 0;
+  if (index >= count && index >= 0 && document->pageCache.treeState == DSTreeState::kTrusted) {
+    // Past a /Count that may claim too few pages: every page the tree holds is taken, so the
+    // tree is counted (once) before the index is refused.
+    if (DSCountTreeOnce(document) != 0 || DSGetPageCount(document, &count) != 0) count = 0;
+  }
   if (index < 0 || index >= count) return kErrPageOutOfRange;
 
   dsPage page = DSAllocPage();
@@ -678,7 +672,10 @@ ErrorNumber DSLookUpPage(DobDoc document, int32_t index, dsPage* pageOut, bool q
       if (!quiet) DSReportTreeEnd(document, cache.heldPages);
       return kErrPagesTree;
     }
-    if (!quiet) DSReportDueCount(document);
+    if (!quiet) {
+      DSReportDueCount(document);
+      DSNoteKidsTheCountMet(document);
+    }
     bool inDoubt = false;
     const ErrorNumber err = LookUpOnce(document, index, page, quiet, count, &inDoubt);
     if (!inDoubt || attempt > 0) return err;

@@ -74,6 +74,10 @@ ErrorNumber DSGetPageDictAndDoc(dsPage page, DobObject** pageEntryOut, DobDoc* d
 ErrorNumber DSSetPageParse(dsPage page, CPParseContext context);
 ErrorNumber DSGetPageParse(dsPage page, CPParseContext* contextOut);
 
+// Whether object (the page a destination names, say) is a page by the rule the tree's kids are
+// taken by: a dictionary whose /Type is /Page, or one without /Kids whose /Type names no other
+// kind of object. Whether the tree holds it is another question (DSPageIndexOf).
+bool DSIsPageObject(const DobObject* object, MMHeap heap, DobDoc document);
 ErrorNumber DSPageIndexOf(const DobObject* pageObject, MMHeap heap, DobDoc document,
                           int32_t* indexOut);
 ErrorNumber DSCountPagesUnder(const DobObject* node, MMHeap heap, DobDoc document,

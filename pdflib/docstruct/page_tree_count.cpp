@@ -50,6 +50,8 @@ class DSTreeCounts {
   bool unreadableReported = false;
   // How many times the count met an object it could not read (numbered or not).
   uint64_t unreadableMet = 0;
+  // The count passed over a kid that holds no page.
+  bool kidWithoutPage = false;
 };
 
 namespace {
@@ -75,7 +77,7 @@ class Counter {
   ErrorNumber Held(const DobObject* element, bool isRoot, int64_t* heldOut) {
     *heldOut = 0;
     Element first;
-    ErrorNumber err = Examine(element, &first);
+    ErrorNumber err = Examine(element, isRoot, &first);
     if (err != 0) return err;
     if (!first.node) {
       if (!isRoot) Compare(first);
@@ -91,7 +93,7 @@ class Counter {
         err = DobArrayGetDirect(top.element.kids, top.position++, &kid);
         if (err != 0) return err;
         Element next;
-        err = Examine(kid, &next);
+        err = Examine(kid, false, &next);
         if (err != 0) return err;
         if (next.node && frames.size() > static_cast<size_t>(kDSMaxTreeDepth)) {
           // Deeper than any lookup goes: a node there holds nothing a lookup could reach.
@@ -131,7 +133,7 @@ class Counter {
 
   // What an element is, without counting below it. A node already counted is a leaf of its
   // total; one still being counted (an ancestor of itself) holds nothing.
-  ErrorNumber Examine(const DobObject* element, Element* out) {
+  ErrorNumber Examine(const DobObject* element, bool isRoot, Element* out) {
     *out = Element{};
     if (DobGetRawType(element) == DobRef) {
       out->number = static_cast<uint32_t>(element->value);
@@ -143,8 +145,8 @@ class Counter {
         return 0;
       }
     }
-    DobObject* value = nullptr;
-    if (DobResolve(element, &value, heap_, document_) != 0) {
+    DSKind kind = DSKind::kNoPage;
+    if (DSKindOf(element, isRoot, atoms_, heap_, document_, &kind) != 0) {
       // Read no more by the count; a lookup that meets it reports it.
       out->unreadable = true;
       ++counts_->unreadableMet;
@@ -154,15 +156,19 @@ class Counter {
       }
       return 0;
     }
-    if (DobGetRawType(value) != DobDict) return 0;
-    DobObject* type = nullptr;
-    ErrorNumber err = DobDictGet(value, atoms_.type, &type, heap_, document_);
-    if (err != 0) return err;
-    if (DSIsName(type, atoms_.page, heap_, document_)) {
+    // What holds no page is passed over by lookups whatever it claims.
+    if (kind == DSKind::kNoPage) {
+      if (!isRoot) counts_->kidWithoutPage = true;
+      return 0;
+    }
+    if (kind == DSKind::kPage) {
       out->held = out->claim = 1;
       return 0;
     }
     // As a scan that trusts /Count takes it: its integer /Count, else one page.
+    DobObject* value = nullptr;
+    ErrorNumber err = DobResolve(element, &value, heap_, document_);
+    if (err != 0) return err;
     out->claim = 1;
     DobObject* countValue = nullptr;
     err = DobDictGet(value, atoms_.count, &countValue, heap_, document_);
@@ -184,7 +190,7 @@ class Counter {
       if (out->number != 0) Remember(out->number, NodeTotal{0, out->claim, true, false});
       return 0;
     }
-    // Neither a page nor a node: it holds no page, and lookups pass over it whatever it claims.
+    // A node whose /Kids cannot be read holds no page a lookup could reach.
     out->held = out->claim = 0;
     return 0;
   }
@@ -379,13 +385,7 @@ ErrorNumber DSCheckPassedNode(DobDoc document, const DobObject* node, int64_t cl
                               const DSTreeAtoms& atoms, MMHeap heap, bool* rightOut) {
   *rightOut = true;
   // A page is one page whatever it claims; most kids passed over are pages.
-  DobObject* value = nullptr;
-  DobObject* type = nullptr;
-  if (DobResolve(node, &value, heap, document) == 0 && DobGetRawType(value) == DobDict &&
-      DobDictGet(value, atoms.type, &type, heap, document) == 0 &&
-      DSIsName(type, atoms.page, heap, document)) {
-    return 0;
-  }
+  if (DSKidKind(node, atoms, heap, document) == DSKind::kPage) return 0;
   DSPageCache& cache = document->pageCache;
   if (cache.counts == nullptr) {
     cache.counts = new (std::nothrow) DSTreeCounts;
@@ -481,6 +481,11 @@ void DSReportDueCount(DobDoc document) {
   const std::string text = std::string(number) + " (" + std::to_string(kErrPagesTree) +
                            "): " + WrongCountText(cache);
   NoteWarning(text.c_str());
+}
+
+void DSNoteKidsTheCountMet(DobDoc document) {
+  const DSTreeCounts* counts = document->pageCache.counts;
+  if (counts != nullptr && counts->kidWithoutPage) DSNoteKidWithoutPage(document);
 }
 
 void DSReportNoPage(DobDoc document) {

@@ -6,19 +6,19 @@
 #include "pdflib/errors/report.h"
 #include "pdflib/object/dob.h"
 
-bool DSNothingAfter(const DSWalkLevel* levels, int32_t count, MMHeap heap, DobDoc document) {
+bool DSNothingAfter(const DSWalkLevel* levels, int32_t count, MMHeap heap, DobDoc document,
+                    bool noteKids) {
   DSTreeAtoms atoms;
   if (DSMakeTreeAtoms(document, &atoms) != 0) return false;
   for (int32_t level = 0; level < count; ++level) {
     const DSWalkLevel& at = levels[level];
     for (int32_t i = at.position + 1; i < at.length; ++i) {
       DobObject* kid = nullptr;
-      DobObject* value = nullptr;
       if (DobArrayGetDirect(at.kids, i, &kid) != 0 ||
-          DobResolve(kid, &value, heap, document) != 0 ||
-          (DobGetRawType(value) == DobDict && !DSHoldsNoPage(kid, atoms, heap, document))) {
+          DSKidKind(kid, atoms, heap, document) != DSKind::kNoPage) {
         return false;
       }
+      if (noteKids) DSNoteKidWithoutPage(document);
     }
   }
   return true;

@@ -27,11 +27,13 @@ ErrorNumber CountKidsBefore(DobObject* kids, const DobObject* current, const DST
     err = DobArrayGetDirect(kids, i, &kid);
     if (err != 0) return err;
     if (DobEqual(kid, current)) break;
-    // Neither a page nor a node holds no page, as the lookup takes it.
-    DobObject* kidValue = nullptr;
-    if (DobResolve(kid, &kidValue, heap, document) == 0 && DobGetRawType(kidValue) == DobDict &&
-        DSHoldsNoPage(kid, atoms, heap, document)) {
-      DSNoteKidWithoutPage(document);
+    // What the lookup passes over counts nothing; a kid that cannot be read neither (the
+    // lookup that meets it reports it).
+    const DSKind kind = DSKidKind(kid, atoms, heap, document);
+    if (kind == DSKind::kNoPage) DSNoteKidWithoutPage(document);
+    if (kind == DSKind::kNoPage || kind == DSKind::kUnreadable) continue;
+    if (kind == DSKind::kPage) {
+      *sumInOut += 1;
       continue;
     }
     if (state == DSTreeState::kCounted) {
@@ -44,8 +46,6 @@ ErrorNumber CountKidsBefore(DobObject* kids, const DobObject* current, const DST
     }
     int32_t count = 0;
     err = DSCountPagesUnder(kid, heap, document, &count);
-    // A kid that is not a dictionary holds no page, as in the lookup.
-    if (err == kErrDictExpected) continue;
     if (err != 0) return err;
     if (state == DSTreeState::kTrusted) {
       // The pages of every kid before the page make its index: a /Count off anywhere below
@@ -116,25 +116,20 @@ ErrorNumber DSCountPagesUnder(const DobObject* node, MMHeap heap, DobDoc documen
   if (DobGetType(node, heap, document) != DobDict) {
     return REPORT_WARNING(kErrDictExpected), kErrDictExpected;
   }
-  SBAtom type = 0;
-  SBAtom page = 0;
-  SBAtom pages = 0;
-  SBAtom count = 0;
-  ErrorNumber err = DSMakeAtom(document, "Type", &type);
-  if (err == 0) err = DSMakeAtom(document, "Page", &page);
-  if (err == 0) err = DSMakeAtom(document, "Pages", &pages);
-  if (err == 0) err = DSMakeAtom(document, "Count", &count);
+  DSTreeAtoms atoms;
+  ErrorNumber err = DSMakeTreeAtoms(document, &atoms);
   if (err != 0) return err;
-  DobObject* typeValue = nullptr;
-  err = DobDictGet(node, type, &typeValue, heap, document);
+  // A page counts one, a node its /Count, anything else none, as the lookup takes them.
+  DSKind kind = DSKind::kNoPage;
+  err = DSKindOf(node, false, atoms, heap, document, &kind);
   if (err != 0) return err;
-  if (DSIsName(typeValue, page, heap, document)) {
+  if (kind == DSKind::kPage) {
     *countOut = 1;
     return 0;
   }
-  if (!DSIsName(typeValue, pages, heap, document)) return 0;
+  if (kind != DSKind::kNode) return 0;
   DobObject* countValue = nullptr;
-  err = DobDictGet(node, count, &countValue, heap, document);
+  err = DobDictGet(node, atoms.count, &countValue, heap, document);
   if (err != 0) return err;
   if (countValue == nullptr || DobGetType(countValue, heap, document) != DobInt) return 0;
   return DobGetInt(countValue, countOut, heap, document);

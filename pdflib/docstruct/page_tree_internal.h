@@ -44,8 +44,9 @@ struct DSWalkLevel {
 
 // True when no element after the kid taken at any of the levels (from the root down) can hold a
 // page: a lookup that failed below them fails for every later index too. An element that
-// cannot be read might hold pages.
-bool DSNothingAfter(const DSWalkLevel* levels, int32_t count, MMHeap heap, DobDoc document);
+// cannot be read might hold pages. noteKids: a kid met there that holds no page is warned of.
+bool DSNothingAfter(const DSWalkLevel* levels, int32_t count, MMHeap heap, DobDoc document,
+                    bool noteKids);
 
 // The lookup of DSAcquirePage; quiet leaves what the tree lacks unreported (a search for
 // where it ends). Objects that cannot be read are reported by the object layer all the same.
@@ -89,11 +90,24 @@ bool DSIsUnreadableKid(DobDoc document, const DobObject* element);
 // reports it, the first time a lookup meets one; its number (or 702 after that).
 ErrorNumber DSReportUnreadableKid(DobDoc document, const DobObject* element, MMHeap heap);
 
-// Whether a kid of the tree (resolved to a dictionary) is neither a page (/Type /Page) nor a
-// node (a /Kids array): it holds no page, whatever it claims, and the pages after it are
-// taken as if it were not there.
-bool DSHoldsNoPage(const DobObject* kid, const DSTreeAtoms& atoms, MMHeap heap, DobDoc document);
-// The one warning of a document whose tree lists such a kid; later calls say nothing.
+// What an element of the tree is, by the one rule that the lookup, the count, the index and
+// the search for the tree's end all follow, as other readers take a tree:
+// - a dictionary whose /Type is /Page is a page;
+// - else one with /Kids (null counts as absent) is a node when that is an array, and holds no
+//   page when it is anything else (one that cannot be read is the node's failure: a node);
+// - else, without /Kids, it is a page unless its /Type names another kind of object (/Pages,
+//   /Font ...); the root, which is no kid, is then no page either;
+// - anything that is no dictionary (null, a number, a missing object) holds no page.
+// What holds no page is passed over, whatever it claims, and the pages after it are taken as if
+// it were not there. kUnreadable: the element cannot be read (the result is the object layer's
+// error).
+enum class DSKind { kPage, kNode, kNoPage, kUnreadable };
+ErrorNumber DSKindOf(const DobObject* element, bool isRoot, const DSTreeAtoms& atoms,
+                     MMHeap heap, DobDoc document, DSKind* kindOut);
+// The kind of a kid, where only what it is matters (what cannot be read: kUnreadable).
+DSKind DSKidKind(const DobObject* kid, const DSTreeAtoms& atoms, MMHeap heap, DobDoc document);
+// The one warning of a document whose tree lists a kid that holds no page; later calls say
+// nothing.
 void DSNoteKidWithoutPage(DobDoc document);
 
 // Whether a node's /Count cannot be right, seen without counting below it: below no page,
@@ -108,6 +122,9 @@ void DSReportTreeEnd(DobDoc document, int32_t end);
 void DSReportNoPage(DobDoc document);
 // The report of a wrong count found by counting, when one is due and none was made.
 void DSReportDueCount(DobDoc document);
+// The warning of a kid that holds no page, when the count of the tree passed one over (a walk
+// by what the tree holds passes it over as well).
+void DSNoteKidsTheCountMet(DobDoc document);
 
 // The nodes met on one walk through the tree or up its /Parent links, to stop at a cycle.
 class DSNodeSet {

@@ -30,11 +30,15 @@ ErrorNumber DSMakeTreeAtoms(DobDoc document, DSTreeAtoms* atoms) {
 }
 
 DobObject* DSPeekLoaded(const DobObject* value, DobDoc document) {
-  if (value == nullptr) return nullptr;
-  if (DobGetRawType(value) != DobRef) return const_cast<DobObject*>(value);
-  if (DobDocIsInvalid(document) || document->xref == nullptr) return nullptr;
-  XREntry* entry = XRPeekEntryAddress(document->xref, static_cast<uint32_t>(value->value));
-  return entry == nullptr ? nullptr : entry->loaded;
+  // To the end of a chain of loaded references, as a resolution goes.
+  for (int32_t step = 0; value != nullptr && DobGetRawType(value) == DobRef; ++step) {
+    if (step > kDobMaxReferenceChain || DobDocIsInvalid(document) || document->xref == nullptr) {
+      return nullptr;
+    }
+    XREntry* entry = XRPeekEntryAddress(document->xref, static_cast<uint32_t>(value->value));
+    value = entry == nullptr ? nullptr : entry->loaded;
+  }
+  return const_cast<DobObject*>(value);
 }
 
 DobObject* DSFindWithoutLoading(const DobObject* dictionary, SBAtom key) {
@@ -56,20 +60,54 @@ int DSIsName(const DobObject* value, SBAtom atom, MMHeap heap, DobDoc document) 
   return found == atom ? 1 : 0;
 }
 
-bool DSHoldsNoPage(const DobObject* kid, const DSTreeAtoms& atoms, MMHeap heap,
-                   DobDoc document) {
+ErrorNumber DSKindOf(const DobObject* element, bool isRoot, const DSTreeAtoms& atoms,
+                     MMHeap heap, DobDoc document, DSKind* kindOut) {
+  *kindOut = DSKind::kNoPage;
+  DobObject* value = nullptr;
+  const ErrorNumber err = DobResolve(element, &value, heap, document);
+  if (err != 0) {
+    *kindOut = DSKind::kUnreadable;
+    return err;
+  }
+  if (DobGetRawType(value) != DobDict) return 0;
+  // A /Type that cannot be read names nothing.
   DobObject* type = nullptr;
-  if (DobDictGet(kid, atoms.type, &type, heap, document) == 0 &&
-      DSIsName(type, atoms.page, heap, document)) {
-    return false;
+  SBAtom typeName = 0;
+  if (DobDictGet(value, atoms.type, &type, heap, document) != 0 || type == nullptr ||
+      DobGetType(type, heap, document) != DobName ||
+      DobGetName(type, &typeName, heap, document) != 0) {
+    typeName = 0;
+  }
+  if (typeName == atoms.page) {
+    *kindOut = DSKind::kPage;
+    return 0;
   }
   DobObject* kidsValue = nullptr;
   DobObject* kids = nullptr;
-  // A /Kids value that cannot be read is the node's failure, for the lookup to report.
-  if (DobDictGet(kid, atoms.kids, &kidsValue, heap, document) != 0 || kidsValue == nullptr) {
-    return true;
+  if (DobDictGet(value, atoms.kids, &kidsValue, heap, document) != 0 ||
+      (kidsValue != nullptr && DobResolve(kidsValue, &kids, heap, document) != 0)) {
+    *kindOut = DSKind::kNode;
+    return 0;
   }
-  return DobResolve(kidsValue, &kids, heap, document) == 0 && DobGetRawType(kids) != DobArray;
+  const uint32_t kidsType = DobGetRawType(kids);
+  if (kidsType != DobNull) {
+    *kindOut = kidsType == DobArray ? DSKind::kNode : DSKind::kNoPage;
+    return 0;
+  }
+  *kindOut = isRoot || typeName != 0 ? DSKind::kNoPage : DSKind::kPage;
+  return 0;
+}
+
+DSKind DSKidKind(const DobObject* kid, const DSTreeAtoms& atoms, MMHeap heap, DobDoc document) {
+  DSKind kind = DSKind::kNoPage;
+  DSKindOf(kid, false, atoms, heap, document, &kind);
+  return kind;
+}
+
+bool DSIsPageObject(const DobObject* object, MMHeap heap, DobDoc document) {
+  DSTreeAtoms atoms;
+  return !DobDocIsInvalid(document) && DSMakeTreeAtoms(document, &atoms) == 0 &&
+         DSKidKind(object, atoms, heap, document) == DSKind::kPage;
 }
 
 void DSNoteKidWithoutPage(DobDoc document) {

@@ -162,7 +162,9 @@ ErrorNumber WriteWhole(DobDoc document, SBStream output) {
 // Writes through a buffered stream on the already created temporary file.
 ErrorNumber WriteToTemp(DobDoc document, const SaveTarget& target) {
   PFFile file = nullptr;
-  ErrorNumber err = PFOpenFile(target.tempPath, &file, kPFWrite, target.wide);
+  // Its failures name the file being made, not the temporary one.
+  ErrorNumber err = PFOpenFileNamed(target.tempPath, &file, kPFWrite, target.wide,
+                                    kTextOutputLabel, PFPathText(target.path, target.wide).c_str());
   if (err != 0) return err;
   SBStream output = nullptr;
   err = SBCreateOutputStream(&output);
@@ -187,7 +189,6 @@ ErrorNumber DobDocSaveAs(DobDoc document, const void* path, int wide) {
   if (path == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   // A missing folder is made; when that fails, creating the file reports why.
   CreateFolderPath(path, wide);
-  const ReportWritingScope writing(PFPathText(path, wide).c_str());
   SaveTarget target;
   ErrorNumber err = SaveTargetPrepare(&target, path, wide);
   if (err == 0) err = WriteToTemp(document, target);

@@ -75,16 +75,25 @@ std::basic_string<Char> TempName(const Char* path, uint32_t serial) {
 
 void ReportSystemFailure(int error, const SaveTarget& target) {
   const std::string message = std::generic_category().message(error);
-  ReportErrorDetailed(kErrIO, nullptr, SRC_LINE_FILE, message.c_str(), target.path, nullptr,
-                      nullptr, nullptr, nullptr, target.wide);
+  ReportFileError(kErrIO, SRC_LINE_FILE, kTextOutputLabel,
+                  PFPathText(target.path, target.wide).c_str(), message.c_str(), message.c_str());
 }
 
-// An existing target is replaced only when it could have been written in place.
+// An existing target is replaced only when it could have been written in place; a pipe or a
+// device never is (a rename would put a file in its place).
 ErrorNumber CheckExistingTarget(SaveTarget* target) {
   struct stat info {};
   if (::stat(target->finalSystemPath.c_str(), &info) != 0) return 0;
+  const std::string shown = PFPathText(target->path, target->wide);
+  if (!S_ISREG(info.st_mode)) {
+    const std::string reason = "Not a regular file";
+    ReportFileError(kErrFileExists, SRC_LINE_FILE, kTextOutputLabel, shown.c_str(),
+                    "Tried to create a file that already exists", reason.c_str());
+    return kErrFileExists;
+  }
   PFFile probe = nullptr;
-  ErrorNumber err = PFOpenFile(target->path, &probe, kPFWrite, target->wide);
+  ErrorNumber err = PFOpenFileNamed(target->path, &probe, kPFWrite, target->wide,
+                                    kTextOutputLabel, shown.c_str());
   if (err != 0) return err;
   PFCloseFile(probe);
   target->keepMode = true;
@@ -104,8 +113,13 @@ ErrorNumber CreateTempFile(SaveTarget* target, bool keepOpen) {
     if (path == nullptr) return kErrBadFilename;
     // Made and recorded in one step: an end at once finds every file begun.
     const std::lock_guard<std::recursive_mutex> lock(SaveTargetPublishLock());
-    const ErrorNumber err = keepOpen ? PFCreateFileForWriting(path, target->wide, &target->file)
-                                     : PFCreateFileFromPath(path, 1, target->wide);
+    // A failure names the file being made, never the temporary name.
+    const std::string shown = PFPathText(target->path, target->wide);
+    const ErrorNumber err =
+        keepOpen ? PFCreateFileForWritingNamed(path, target->wide, &target->file,
+                                               kTextOutputLabel, shown.c_str())
+                 : PFCreateFileFromPathNamed(path, 1, target->wide, kTextOutputLabel,
+                                             shown.c_str());
     if (err == 0) {
       target->tempPath = path;
       target->tempSystemPath = PFSystemPath(path, target->wide);
@@ -115,9 +129,9 @@ ErrorNumber CreateTempFile(SaveTarget* target, bool keepOpen) {
     PFDestroyPath(path);
     if (err != kErrFileExists) return err;
   }
-  ReportErrorDetailedAnsi(kErrFileExists, nullptr, SRC_LINE_FILE,
-                          "No free temporary name beside the file.", "", nullptr, nullptr,
-                          nullptr, nullptr);
+  ReportFileError(kErrFileExists, SRC_LINE_FILE, kTextOutputLabel,
+                  PFPathText(target->path, target->wide).c_str(),
+                  "No free temporary name beside the file.", "No free temporary name beside the file");
   return kErrFileExists;
 }
 
@@ -127,7 +141,6 @@ ErrorNumber SaveTargetPrepare(SaveTarget* target, const void* path, int wide) {
   target->path = path;
   target->wide = wide;
   target->finalSystemPath = PFSystemPath(path, wide);
-  const ReportThreadFileScope named(kTextOutputLabel, PFPathText(path, wide).c_str());
   ErrorNumber err = CheckExistingTarget(target);
   if (err == 0) err = CreateTempFile(target, false);
   return err;
@@ -137,7 +150,6 @@ ErrorNumber SaveTargetPrepareOpen(SaveTarget* target, const void* path, int wide
   target->path = path;
   target->wide = wide;
   target->finalSystemPath = PFSystemPath(path, wide);
-  const ReportThreadFileScope named(kTextOutputLabel, PFPathText(path, wide).c_str());
   ErrorNumber err = CheckExistingTarget(target);
   if (err == 0) err = CreateTempFile(target, true);
   return err;

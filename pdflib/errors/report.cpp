@@ -160,7 +160,11 @@ std::string gFirstErrorRefusal;
 
 void KeepFirstErrorFile(const char* text) {
   std::lock_guard<std::mutex> lock(gFirstErrorFileLock);
-  gFirstErrorFile = tFileInWork;
+  // A report that names no file of its own concerns its thread's subject (a watched folder's
+  // input in hand), without a reason of the system's.
+  gFirstErrorFile = !tFileInWork.empty()    ? tFileInWork
+                    : tSubjectPath.empty() ? std::string()
+                                           : tSubjectLabel + ": " + tSubjectPath;
   gFirstErrorReason = tFileInWork.empty()      ? std::string()
                       : !tReasonInWork.empty() ? tReasonInWork
                       : text != nullptr        ? std::string(text)

@@ -60,8 +60,14 @@ class ReportThreadFileScope {
 inline constexpr const char* kTextOutputLabel = "output";
 // How a source that cannot be opened (missing, a folder, unreadable) is named.
 inline constexpr const char* kTextInputLabel = "input";
-// How the status log (-h) is named when it cannot be opened.
+// How the status log (-h) is named when it cannot be opened or written.
 inline constexpr const char* kTextStatusLogLabel = "status log";
+// The other roles a file has in a run, as reports name them.
+inline constexpr const char* kTextControlFileLabel = "control file";
+inline constexpr const char* kTextCoordinateFileLabel = "coordinate file";
+inline constexpr const char* kTextTextFileLabel = "text file";  // a coordinate split's extracted text
+inline constexpr const char* kTextWatchedFolderLabel = "watched folder";
+inline constexpr const char* kTextTempFolderLabel = "temporary folder";  // a job's private folder
 
 // While a scope of this class lives on a thread, that thread writes the output at path (a
 // fragment under its final name, whatever temporary name its bytes go to first; a text file):
@@ -88,7 +94,8 @@ class ReportWritingScope {
 // (strerror's words) as its text, and the output of this thread's ReportWritingScope as the file
 // that failed.
 int ReportWriteFailure(ErrorNumber code, int32_t line, const char* sourcePath, const char* reason);
-// What the report that set the first error code kept (above); "" when its thread named none.
+// What the report that set the first error code kept (above), else its thread's subject
+// (ReportSetThreadSubject) as "<label>: <path>"; "" when its thread named neither.
 std::string GetFirstErrorFile();
 // The system's reason that report gave for that file (the file layer's report text, or the
 // reason of ReportFileError); "" when it named no file.

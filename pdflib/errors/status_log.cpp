@@ -1,12 +1,14 @@
 // The status log. It is opened for appending and each record goes to it in one write, so the
 // records of other processes writing the same log land after ours, never over them. One lock
 // keeps open, close and write apart, since workers write while the main thread may close.
+#include <cerrno>
 #include <mutex>
 #include <string>
 
 #include "pdflib/errors/report.h"
 #include "pdflib/errors/status_log_internal.h"
 #include "pdflib/file/pf_internal.h"
+#include "pdflib/file/pf_output.h"
 
 namespace {
 
@@ -41,15 +43,30 @@ ErrorNumber WriteStatusLogPieces(std::initializer_list<std::string_view> pieces)
   std::string record;
   for (std::string_view piece : pieces) record += piece;
   ErrorNumber result = 0;
+  int error = 0;
+  std::string role;
+  std::string path;
   {
     const std::lock_guard<std::recursive_mutex> gate(ReportGate());
     std::lock_guard<std::mutex> lock(gStatusLogLock);
     if (gStatusLogFile == nullptr) return 0;
     result = WriteRecord(record);
+    error = errno;
+    if (result != 0) {
+      role = PFFileRole(gStatusLogFile);
+      path = PFFileShownPath(gStatusLogFile);
+    }
   }
   if (result != 0) {
+    // Named as the log, with the system's reason (the log may be closed by now).
     tReportingLogFailure = true;
-    ReportError(result, __LINE__, __FILE__);
+    const std::string reason = PFSystemMessage(error, 200);
+    if (!role.empty()) {
+      ReportFileError(result, __LINE__, __FILE__, role.c_str(), path.c_str(), reason.c_str(),
+                      reason.c_str());
+    } else {
+      ReportError(result, __LINE__, __FILE__);
+    }
     tReportingLogFailure = false;
   }
   return result;
@@ -60,19 +77,14 @@ ErrorNumber OpenStatusLog(const char* path) {
     ReportWarning(kErrNullParameter, __LINE__, __FILE__);
     return kErrNullParameter;
   }
-  ErrorNumber result = PFCreateFileFromPath(path, 1, 0);
-  if (result != 0 && result != kErrFileExists) return result;
-  PFFile file = nullptr;
-  result = PFOpenFile(path, &file, kPFReadShared | kPFWriteShared, 0);
+  // Appended to where it is: a link's target, a pipe or a device in place, made when missing.
+  // A file is opened for appending, not at a position taken once: another process may be
+  // writing the same log.
+  PFTextOutput place;
+  const ErrorNumber result =
+      PFTextOutputOpen(&place, path, kTextStatusLogLabel, PFTextOutputWay::kAppend);
   if (result != 0) return result;
-  // Appending, not a position taken once: another process may be writing the same log.
-  result = PFSetAppendOnly(file);
-  if (result != 0) ReportError(result, __LINE__, __FILE__);
-  if (result == 0) result = PFSetPos(file, 0, kPFFromEnd);
-  if (result != 0) {
-    PFCloseFile(file);
-    return result;
-  }
+  PFFile file = place.file;
   PFFile previous;
   {
     std::lock_guard<std::mutex> lock(gStatusLogLock);

@@ -3,6 +3,8 @@
 // wide flag says; '\' and '/' are both separators.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "core/types.h"
@@ -45,6 +47,39 @@ PFPath PFCreateTempPath(const void* path, int wide, const char* folder);
 
 // Files. Positions are 64-bit; a negative resulting position is an error (403).
 ErrorNumber PFOpenFile(const void* path, PFFile* fileOut, uint32_t flags, int wide);
+// As PFOpenFile, and the file is named: every failure of its open, reads, seeks, writes and
+// close is reported naming "<role>: <shownPath>" (role: a label of report.h, kept as given, so
+// a constant) with the system's reason, so that a program's last line names the file that
+// failed. A null shownPath names the path itself.
+// Opening never blocks. A file that cannot seek (a pipe, a FIFO, a device) opened for reading
+// is read whole into memory at once (at most kPFWholeLargest bytes, else 412), waiting for its
+// writer while no stop is asked (104 when one is); opened for writing, it is written in place,
+// waiting for a reader and for room the same way.
+ErrorNumber PFOpenFileNamed(const void* path, PFFile* fileOut, uint32_t flags, int wide,
+                            const char* role, const char* shownPath);
+inline constexpr int64_t kPFWholeLargest = INT64_C(1) << 30;
+// Names an open file as PFOpenFileNamed does.
+void PFNameFile(PFFile file, const char* role, const char* shownPath);
+// The role and path a file was named with; both empty for an unnamed file.
+std::string PFFileRole(PFFile file);
+std::string PFFileShownPath(PFFile file);
+
+// Waits of the file layer (a pipe's writer or reader, room in a pipe) end with 104 once the
+// cancel flag given to this thread's scope is set, or once every wait is stopped.
+class PFStopScope {
+ public:
+  explicit PFStopScope(const std::atomic<int32_t>* cancel);
+  ~PFStopScope();
+  PFStopScope(const PFStopScope&) = delete;
+  PFStopScope& operator=(const PFStopScope&) = delete;
+
+ private:
+  const std::atomic<int32_t>* saved_;
+};
+// true: every wait of every thread ends now (a program asked to end); false: waits go on again.
+void PFStopAllWaits(bool stop);
+// true when this thread's waits are to end.
+bool PFWaitIsStopped();
 // A file that keeps nothing: writes only count, so a save through it measures the bytes the
 // save gives (its position and size are the bytes written). Reading it gives 418.
 ErrorNumber PFOpenCountingFile(PFFile* fileOut);
@@ -53,6 +88,13 @@ ErrorNumber PFCreateNewFile(const char* path);
 // Creates a new file and opens it for writing in one step. A name that exists gives 410
 // without a report; other failures are reported as PFCreateFileFromPath reports them.
 ErrorNumber PFCreateFileForWriting(const void* path, int wide, PFFile* fileOut);
+// The same, with the file named as PFOpenFileNamed names it (also in the report of a failed
+// creation): a temporary file carries the name of the file it becomes.
+ErrorNumber PFCreateFileForWritingNamed(const void* path, int wide, PFFile* fileOut,
+                                        const char* role, const char* shownPath);
+// PFCreateFileFromPath, a failure reported naming the file as above.
+ErrorNumber PFCreateFileFromPathNamed(const void* path, int quiet, int wide, const char* role,
+                                      const char* shownPath);
 ErrorNumber PFRead(PFFile file, int32_t* countInOut, void* buffer);
 // Reads at offset without moving the file's position (one system call, no seek); otherwise as
 // PFRead. A negative offset is an error (403), as a move there would be.

@@ -128,7 +128,10 @@ ErrorNumber DobArrayGetLengthDirect(const DobObject* array, int32_t* lengthOut);
 // elements cut off become null, so a later put beyond the end finds nulls in between.
 ErrorNumber DobArrayTruncateDirect(DobObject* array, int32_t length);
 
-// Resolution and indirect objects.
+// Resolution and indirect objects. A reference resolves to the end of its chain: an object
+// whose value is a reference leads on to what that names. A chain of more than
+// kDobMaxReferenceChain references after the first is a loop: 702, reported.
+inline constexpr int32_t kDobMaxReferenceChain = 32;
 ErrorNumber DobResolve(const DobObject* object, DobObject** resolvedOut, MMHeap heap,
                        DobDoc document);
 ErrorNumber DobLoadIfRef(const DobObject* object, MMHeap heap, DobDoc document);

@@ -47,13 +47,10 @@ ErrorNumber LoadEntry(XREntry* entry, MMHeap heap, DobDoc document) {
   return 0;
 }
 
-}  // namespace
-
-ErrorNumber DobResolve(const DobObject* object, DobObject** resolvedOut, MMHeap heap,
-                       DobDoc document) {
-  if (resolvedOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+// One step: the object a reference names, loaded when needed (which may be a reference again).
+ErrorNumber ResolveStep(const DobObject* object, DobObject** resolvedOut, MMHeap heap,
+                        DobDoc document) {
   *resolvedOut = const_cast<DobObject*>(object);
-  if (DobGetRawType(object) != DobRef) return 0;
   if (document == nullptr) {
     return REPORT_ERROR(kErrNoHeapForIndirect), kErrNoHeapForIndirect;
   }
@@ -85,6 +82,26 @@ ErrorNumber DobResolve(const DobObject* object, DobObject** resolvedOut, MMHeap 
   ErrorNumber err = LoadEntry(entry, heap, document);
   if (err != 0) return err;
   *resolvedOut = entry->loaded;
+  return 0;
+}
+
+}  // namespace
+
+ErrorNumber DobResolve(const DobObject* object, DobObject** resolvedOut, MMHeap heap,
+                       DobDoc document) {
+  if (resolvedOut == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
+  *resolvedOut = const_cast<DobObject*>(object);
+  // An object whose value is a reference leads on to what that names: every value taken
+  // through here is the end of the chain. A chain longer than any file needs is a loop, or
+  // hostile.
+  for (int32_t step = 0; DobGetRawType(*resolvedOut) == DobRef; ++step) {
+    if (step > kDobMaxReferenceChain) {
+      *resolvedOut = nullptr;
+      return REPORT_ERROR(kErrMalformedObject), kErrMalformedObject;
+    }
+    const ErrorNumber err = ResolveStep(*resolvedOut, resolvedOut, heap, document);
+    if (err != 0) return err;
+  }
   return 0;
 }
 

@@ -45,6 +45,13 @@ ErrorNumber SBGetSize(SBStream stream, int64_t* sizeOut);
 void SBNoteSearch(SBStream stream, const char* keyword, int64_t from, int64_t found);
 bool SBRecallSearch(SBStream stream, const char* keyword, int64_t from, int64_t* foundOut);
 ErrorNumber SBWrite(SBStream stream, const void* data, int32_t count);
+// Marks that a record of a text (a page, a line) ends with what was written so far, and writes
+// what is buffered, so that a text cut by a failure can keep its whole records. Returns the
+// write's result.
+ErrorNumber SBEndRecord(SBStream stream);
+// The bytes, from the stream's start, of the records marked that are in the file: all marked
+// ones once every write and flush since their mark worked.
+int64_t SBWholeRecordBytes(SBStream stream);
 ErrorNumber SBWriteString(SBStream stream, const char* text);
 // Writes length bytes of narrow (ASCII) text as UTF-16LE units, each byte widened with a zero.
 ErrorNumber SBWriteWidened(SBStream stream, const char* text, size_t length);

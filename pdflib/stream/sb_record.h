@@ -43,6 +43,11 @@ struct SBStreamRec {
   int32_t writeFill;
   int64_t writeStart;
   int32_t writeStartValid;
+  // Whole records (SBEndRecord): the bytes the stream took so far, where the last record marked
+  // ends, and where the last record known to be in the file ends.
+  int64_t bytesTaken;
+  int64_t recordEndMarked;
+  int64_t recordEndWritten;
 
   // Read buffering. While readValid is set, the caller's position is readStart + readIndex;
   // reads go to their offsets without moving the file, whose own position is then unknown.

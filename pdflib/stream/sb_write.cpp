@@ -14,6 +14,8 @@ ErrorNumber WriteThrough(SBStream stream, int32_t count, const void* data) {
     SBForgetWritePosition(stream);  // a partial write leaves the file position unknown
   } else {
     stream->writeStart += count;
+    // Nothing is left in the buffer: every record marked is in the file.
+    if (stream->writeFill == 0) stream->recordEndWritten = stream->recordEndMarked;
   }
   return err;
 }
@@ -43,11 +45,29 @@ ErrorNumber SBWrite(SBStream stream, const void* data, int32_t count) {
       ErrorNumber err = SBFlushWrite(stream);
       if (err != 0) return err;
     }
-    if (count >= stream->writeCapacity) return WriteThrough(stream, count, data);
+    if (count >= stream->writeCapacity) {
+      const ErrorNumber err = WriteThrough(stream, count, data);
+      if (err == 0) stream->bytesTaken += count;
+      return err;
+    }
   }
   std::memcpy(stream->writeBuffer + stream->writeFill, data, static_cast<size_t>(count));
   stream->writeFill += count;
+  stream->bytesTaken += count;
   return 0;
+}
+
+ErrorNumber SBEndRecord(SBStream stream) {
+  if (stream == nullptr) return REPORT_ERROR(kErrStreamNull), kErrStreamNull;
+  stream->recordEndMarked = stream->bytesTaken;
+  // Written at once, so that a failure later cuts only the record it meets.
+  const ErrorNumber err = SBFlushWrite(stream);
+  if (err == 0 && stream->writeFill == 0) stream->recordEndWritten = stream->recordEndMarked;
+  return err;
+}
+
+int64_t SBWholeRecordBytes(SBStream stream) {
+  return stream != nullptr ? stream->recordEndWritten : 0;
 }
 
 ErrorNumber SBWriteString(SBStream stream, const char* text) {

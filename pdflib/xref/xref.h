@@ -7,8 +7,10 @@
 #include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"
 
-// Largest object count or object number accepted from a file.
-constexpr int32_t kXRMaxObjects = 8388607;
+// Largest object number accepted from a file (the format's own limit), and so the largest
+// count of a table (/Size): numbers 0 to kXRMaxObjectNumber.
+constexpr int32_t kXRMaxObjectNumber = 8388607;
+constexpr int32_t kXRMaxObjects = kXRMaxObjectNumber + 1;
 
 struct XREntry {
   // -1: no section named the object; 0: free (or beyond the table); else the header's offset.

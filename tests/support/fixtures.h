@@ -26,6 +26,14 @@ class TempDir {
   std::string path_;
 };
 
+// A character device of the test's own, made in a folder of its own (mknod): tests never write
+// to the machine's /dev nodes, which a run as root could replace. The numbers are the memory
+// devices': kNullDevice takes every write, kFullDevice fails each with "No space left on
+// device". False where no device node can be made here (the caller skips).
+inline constexpr unsigned kNullDevice = 3;
+inline constexpr unsigned kFullDevice = 7;
+bool MakeCharDevice(const std::string& path, unsigned minor);
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);

@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "apps/cli/manual/end_numbers.h"
 #include "apps/cli/manual/switch_text.h"
+#include "apps/common/end_signals.h"
+#include "pdflib/errors/report.h"
 
 namespace {
 
@@ -115,6 +118,12 @@ std::string RoffSynopsis(const std::string& synopsis) {
   return out + (capitals ? "\\fI" + Roff(run) + "\\fR" : Roff(run));
 }
 
+std::string NumberText(ErrorNumber number) {
+  char text[300];
+  GetErrorText(number, text);
+  return text;
+}
+
 }  // namespace
 
 std::string CliUsageBody() {
@@ -134,7 +143,8 @@ std::string CliUsageBody() {
     }
   }
   text += "\n";
-  return text + Fill("", std::string(kCliPathLimit) + " Exit status: " + kCliExitStatus, 0);
+  text += Fill("", std::string(kCliPathLimit) + " Exit status: " + kCliExitStatus, 0);
+  return text + "\n" + Fill("", kCliEndNumbersPointer, 0);
 }
 
 std::string CliManualPage(const std::string& versionText, const std::string& guideFolder) {
@@ -152,6 +162,12 @@ std::string CliManualPage(const std::string& versionText, const std::string& gui
     }
   }
   page += ".SH \"EXIT STATUS\"\n" + RoffText(kCliExitStatus) + "\n";
+  page += ".SH \"ERROR NUMBERS\"\n" + RoffText(kCliEndNumbersIntro) + "\n";
+  for (const CliEndNumber& row : CliEndNumbers()) {
+    page += ".TP\n\\fB" + std::to_string(row.number) + "\\fR (exit status " +
+            std::to_string(ExitStatusOf(row.number)) + "): " + Roff(NumberText(row.number)) +
+            "\n" + RoffText(row.whatToDo) + "\n";
+  }
   page += ".SH \"SEE ALSO\"\nThe user guide, \\fIQuorvex_User_Guide.pdf\\fR, in \\fI" +
           Roff(guideFolder) + "/\\fR under the installation's prefix.\n";
   return page;
@@ -164,6 +180,16 @@ std::string CliGuideTable(size_t group) {
   std::string table = std::string("| ") + g.switchesHead + " | " + g.textHead + " |\n|---|---|\n";
   for (const CliSwitchLine& line : g.lines) {
     table += std::string("| `") + line.switches + "` | " + line.text + " |\n";
+  }
+  return table;
+}
+
+std::string CliEndNumbersGuideTable() {
+  std::string table = "| number | exit status | text | what to do |\n|---|---|---|---|\n";
+  for (const CliEndNumber& row : CliEndNumbers()) {
+    table += "| " + std::to_string(row.number) + " | " +
+             std::to_string(ExitStatusOf(row.number)) + " | " + NumberText(row.number) + " | " +
+             row.whatToDo + " |\n";
   }
   return table;
 }

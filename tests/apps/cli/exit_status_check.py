@@ -47,9 +47,12 @@ def qpdf_pages(path):
     return int(lines[-1])
 
 
-# Sources whose tree lists a kid that is neither a page nor a node: qpdf takes it for a page,
-# where it holds none. Their pages, by name.
-PAGES_BESIDE_A_KID_OF_NO_PAGE = {"non-page-kid-at-root.pdf": 10, "non-page-kid-in-node.pdf": 10}
+# Sources whose tree lists kids that hold no page (a dictionary without /Kids whose /Type names
+# another kind of object, a number, a missing object, null): qpdf's walk takes the first three
+# for pages, and cannot read the last; the root's /Count, pdftotext and mutool count none of
+# them. Their pages, by name.
+PAGES_BESIDE_A_KID_OF_NO_PAGE = {"kid-kind-%s.pdf" % kind: 10 for kind in (
+    "other-type", "pages-without-kids", "integer", "missing-reference", "null")}
 
 
 def source_pages(path):

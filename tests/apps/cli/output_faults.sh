@@ -2,8 +2,8 @@
 # Runs the built quorvexcl where its outputs cannot be written whole: under a file-size limit
 # (ulimit -f) and, where a small file system can be mounted (as root, or in a user namespace),
 # on a full disk. Each run ends with 403 and a last line that names the output with the system's
-# reason; the output cut short is gone, no temporary file is left in the output folder, and the
-# fragments finished before it stay whole.
+# reason; the output cut short is gone (a text keeps its whole pages), no temporary file is left
+# in the output folder, and the fragments finished before it stay whole.
 # Usage: output_faults.sh QUORVEXCL CORPUS_DIR
 set -u
 exe=$1
@@ -35,7 +35,7 @@ check() {
   # In update mode a fragment whose update could not be saved is written again without its
   # jumps, which may fit once other fragments written beside it gave up their room; the run
   # says so.
-  if [ -n "$named" ] && [ -e "$named" ] &&
+  if [ -n "$named" ] && [ -e "$named" ] && [ "$named" != t.txt ] &&
      ! grep -qF "could not be updated: it was written without the jumps of its bookmarks and links into the split document: $named" "$work/$name.stderr"; then
     fail "$name: the output cut short is left: $named"
   fi
@@ -57,7 +57,10 @@ cases() {
   [ ! -e out.pdf ] || fail "$condition range: out.pdf is left"
   check "$condition" "$reason" "$condition update" -o out/ -m 1-9 -ne
   check "$condition" "$reason" "$condition listing" -o t.txt -pr 1-117
-  [ ! -e t.txt ] || fail "$condition listing: the text cut short is left"
+  # A listing keeps its whole pages: it ends with a page's empty line.
+  if [ -e t.txt ] && [ "$(tail -c 8 t.txt | od -An -tx1 | tr -d ' ')" != "0d000a000d000a00" ]; then
+    fail "$condition listing: the text is cut mid-page"
+  fi
 }
 
 mkdir -p "$work/limit" && cd "$work/limit" || exit 1

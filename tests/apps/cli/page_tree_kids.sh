@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Runs the built quorvexcl in every mode over the ten-page fixtures "PAGE01" .. "PAGE10" whose
 # page trees hold wrong inner /Count entries (a node claiming a page more at depth 1, 2 or 3, two
-# siblings whose errors cancel) or a kid that is neither a page nor a node (in a node, at the
-# root), and checks with pdftotext that every page lands where the mode puts it: each bookmark
-# ("B01", "B03" ...) starts its fragment at its own page, every page is split once, and a kid
-# without pages is warned of once while the run exits 0.
+# siblings whose errors cancel), and checks with pdftotext that every page lands where the mode
+# puts it: each bookmark ("B01", "B03" ...) starts its fragment at its own page, and every page is
+# split once. (Kids of every kind are kid_kinds.sh's.)
 # Usage: page_tree_kids.sh QUORVEXCL FIXTURES_DIR
 set -u
 exe=$1
@@ -14,7 +13,6 @@ command -v pdftotext >/dev/null || exit 77
 crd="$work/rules.crd"
 # Text no page holds: the coordinate file splits nothing, every page goes into one fragment.
 printf 'splitiftextcontainedinbox 200 800 420 770 "NOWHERE"\n' >"$crd"
-kid_warning="The page tree lists a kid that is neither a page nor a node: it holds no page and is passed over."
 
 # The pages of a fragment as "01 02 ...".
 pages() { pdftotext "$1" - 2>/dev/null | tr -d '\f' | sed -n 's/^PAGE//p' | tr '\n' ' '; }
@@ -62,11 +60,10 @@ singles() {
   printf '%s' "$out" | tr ';' '\n' | grep . | LC_ALL=C sort | sed 's/$/;/' | tr -d '\n'
 }
 
-# Every mode over every fixture. A wrong /Count is reported (11001) by the run; a kid without
-# pages only warned of.
+# Every mode over every fixture. A wrong /Count is reported (11001) by the run.
 for file in count-lie-depth-1 count-lie-depth-2 count-lie-depth-3 count-lies-cancel-depth-1 \
-    count-lies-cancel-depth-2 non-page-kid-in-node non-page-kid-at-root; do
-  case $file in non-page-*) statuses=0 ;; *) statuses="0 249" ;; esac
+    count-lies-cancel-depth-2; do
+  statuses="0 249"
   check "$file-m" $file "$statuses" "$bookmarks_all" -o out/ -m 1-9
   check "$file-m-ne" $file "$statuses" "$bookmarks_all" -o out/ -m 1-9 -ne
   check "$file-k" $file "$statuses" "$(singles "$file")" -o out/ -k 1
@@ -94,16 +91,11 @@ print(b" ".join(out).decode())
 PY
 }
 want_targets="B01>B01.PDF@0 B03>B03.PDF@0 B04>B04.PDF@0 B06>B06.PDF@0 B08>B08.PDF@0 B10>B10.PDF@0"
-for file in count-lie-depth-3 count-lies-cancel-depth-1 count-lies-cancel-depth-2 \
-    non-page-kid-in-node; do
+for file in count-lie-depth-3 count-lies-cancel-depth-1 count-lies-cancel-depth-2; do
   for fragment in B01.PDF B06.PDF; do
     got=$(targets "$work/$file-m-ne/out/$fragment" 2>&1)
     [ "$got" = "$want_targets" ] || fail "$file-m-ne: bookmarks of $fragment lead to '$got'"
   done
-done
-for file in non-page-kid-in-node non-page-kid-at-root; do
-  [ "$(grep -cF -- "$kid_warning" "$work/$file-k/stderr")" -eq 1 ] ||
-    fail "$file: the warning is not given once: $(head -c 300 "$work/$file-k/stderr")"
 done
 # A single bookmark on page 6: the pages before it go to untitled.pdf, not the whole file.
 check one-bookmark count-lie-depth-2-one-bookmark "0 249" \

@@ -131,6 +131,10 @@ if [ -n "$number" ]; then
   [ "$want" -ne 0 ] || want=255
   [ "$status" -eq "$want" ] || fail "stop-file run ended with $status, expected $want (error $number)"
 fi
+# The last line names the input whose split failed first, where it was then.
+tail -n 1 "$w/stderr" | grep -qF "(Input file: $w/busy/truncated.pdf)" ||
+  fail "the last line does not name the failed input: $(tail -n 1 "$w/stderr")"
+[ ! -e "$w/out/truncated" ] || fail "the failed input left its empty subfolder out/truncated"
 
 # --- SIGTERM in the middle of an input ---
 big="$work/stage/big.pdf"
@@ -148,6 +152,8 @@ done
 kill -TERM "$pid"
 finish
 [ "$status" -eq 104 ] || fail "SIGTERM run ended with $status, expected 104"
+[ "$(tail -n 1 "$w/stderr")" = "quorvexcl: error 104: User pressed cancel. (Input file: $w/busy/big.pdf)" ] ||
+  fail "the last line after SIGTERM does not name the stopped input: $(tail -n 1 "$w/stderr")"
 cmp -s "$work/stage/big.keep" "$w/error/big.pdf" || fail "the stopped input is not in error, whole"
 [ -z "$(ls -A "$w/busy")" ] || fail "busy is not empty after SIGTERM"
 written=$(ls "$w/out/big" | grep -c '^big[0-9]*\.pdf$')

@@ -429,6 +429,59 @@ TEST_F(MainDialogTest, EachMethodReachesItsEngineStart) {
                                                "IO Error|/in/a.pdf"}));
 }
 
+// A source that is not a PDF, or whose cross-reference table is damaged, is named by the error
+// dialog and by the status log's record of every method's split, as quorvexcl's last line names
+// it: the library's report of such a file says nothing of which file it read.
+TEST_F(MainDialogTest, EveryMethodsReportNamesTheSourceThatIsNoPdfOrIsDamaged) {
+  TempDir work;
+  const std::string control = work.File("list.txt");
+  testsupport::WriteFile(control, "1\tone.pdf\n");
+  const std::string rules = work.File("rules.crd");
+  testsupport::WriteFile(rules, "splitontextchange 60 720 400 690\n");
+  const std::string notPdf = work.File("notes.pdf");
+  testsupport::WriteFile(notPdf, "Some notes, no PDF.\n");
+  const std::string damaged = work.File("damaged.pdf");
+  testsupport::WriteFile(damaged,
+                         "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\nstartxref\n9\n%%EOF\n");
+  struct Method {
+    int32_t entry;  // in the method list
+    const char* controlFile;
+  };
+  const Method methods[] = {{0, control.c_str()}, {1, control.c_str()}, {2, ""},
+                            {3, rules.c_str()},   {4, ""},              {5, ""}};
+  std::mutex detailsLock;
+  std::vector<std::string> details;
+  On(137, [&](UIWindow w) {
+    std::lock_guard<std::mutex> hold(detailsLock);
+    details.push_back(UIItemText(w, 1015) + "  " + UIItemText(w, 1019));
+    UIPressButton(w, kUIIdOk);
+  });
+  for (const std::string& source : {notPdf, damaged}) {
+    SCOPED_TRACE(source);
+    for (const Method& method : methods) {
+      SCOPED_TRACE(method.entry);
+      details.clear();
+      RunProgram([&](UIWindow w) {
+        UISetItemText(w, kMainItemControlFile, method.controlFile);
+        UIUserSelect(w, kMainItemMethod, method.entry);
+        UIUserType(w, kMainItemSource, source);
+        UIUserClick(w, kMainItemSplit);
+        UICurrentBackend()->WaitServing([] { return !GuiAnyJobRunning(); }, 60000);
+        UIPressEscape(w);
+      });
+      ASSERT_FALSE(details.empty());
+      EXPECT_NE(details[0].find("input: " + source), std::string::npos) << details[0];
+      const std::string log = ReadFile(GuiStatusLogPath("quorvexgui"));
+      const size_t report = log.find("\r\nError: ");
+      ASSERT_NE(report, std::string::npos) << log;
+      const size_t end = log.find("\r\n\r\n", report + 2);
+      EXPECT_NE(log.substr(report, end - report).find("input: " + source), std::string::npos)
+          << log;
+      std::remove(GuiStatusLogPath("quorvexgui").c_str());
+    }
+  }
+}
+
 TEST_F(MainDialogTest, OptionsShowTheCurrentValuesAndApplyOnlyOnOk) {
   Store("OverwriteOutput", "1");
   std::vector<int> seen;

@@ -6,7 +6,8 @@
 # - the same file through File > Open: the alert, and the same one line on standard error;
 # - an unsaved coordinate file with a rectangle whose properties dialog is up: SIGTERM ends the
 #   program as Quit does, asking nothing, status 0;
-# - SIGINT and SIGTERM at once: the second ends the program at once, status 104.
+# - SIGINT and SIGTERM at once: the second ends the program at once, status 104, and says so
+#   last on standard error with the error line quorvexcl ends with.
 # Usage: alert_signals_xvfb_test.sh QUORVEXVIEWER GOOD.pdf XREF-STREAM.pdf SCREENSHOT.png
 set -euo pipefail
 source "$(dirname "$0")/../../support/x_session.sh"
@@ -38,7 +39,7 @@ wait_for drawn_and_still "$alert" "$work/alert.png" || fail "the alert is not dr
 import -window root "$shot"
 # The viewer's one line, nothing of the library's report beside it (the toolkit may add notes of
 # its own).
-why="quorvexviewer: \"$refused\": Error 103: Not implemented yet. (Cross-reference streams are not supported. qpdf writes a copy this program reads: qpdf --object-streams=disable in.pdf out.pdf)"
+why="quorvexviewer: \"$refused\": Error 103: Not implemented yet. (Cross-reference streams are not supported. qpdf writes a copy this program reads: qpdf --object-streams=disable $refused out.pdf)"
 one_line() {
   [ "$(grep -c '^quorvexviewer: ' "$work/stderr")" -eq 1 ] && grep -qF "$why" "$work/stderr" &&
     [ "$(grep -c 'Cross-reference streams are not supported' "$work/stderr")" -eq 1 ] &&
@@ -88,4 +89,6 @@ status=0
 wait "$pid" || status=$?
 pid=""
 [ "$status" -eq 104 ] || fail "two signals: status $status, not 104 (the second did not end it)"
+[ "$(tail -n 1 "$work/stderr")" = "quorvexviewer: error 104: User pressed cancel." ] ||
+  fail "two signals: the last line of standard error is not the error 104 line"
 echo "the alert and one line say why, also through File > Open; SIGTERM ends the viewer cleanly (103, 0); a second signal at once (104)"

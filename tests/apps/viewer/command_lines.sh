@@ -81,11 +81,11 @@ run not-pdf $((700 & 255)) "document $good:" \
   --headless "$work/notes.pdf" "$good"
 only_lines 1
 run encrypted 103 "document $good:" \
-  "Error 103: Not implemented yet. (Encrypted PDF files are not supported. qpdf writes a copy this program reads: qpdf --decrypt --object-streams=disable in.pdf out.pdf (add --password=SECRET when the file has a password)) $structure" \
+  "Error 103: Not implemented yet. (Encrypted PDF files are not supported. qpdf writes a copy this program reads: qpdf --decrypt --object-streams=disable $corpus/libreoffice-encrypted.pdf out.pdf (add --password=SECRET when the file has a password)) $structure" \
   --headless "$corpus/libreoffice-encrypted.pdf" "$good"
 only_lines 1
 run xref-stream 103 "document $good:" \
-  "Error 103: Not implemented yet. (Cross-reference streams are not supported. qpdf writes a copy this program reads: qpdf --object-streams=disable in.pdf out.pdf) $structure" \
+  "Error 103: Not implemented yet. (Cross-reference streams are not supported. qpdf writes a copy this program reads: qpdf --object-streams=disable $fixtures/refused-xref-stream.pdf out.pdf) $structure" \
   --headless "$good" "$fixtures/refused-xref-stream.pdf"
 only_lines 1
 [ "$(documents)" = "$good" ] || fail "xref-stream: documents $(documents)"

@@ -28,12 +28,13 @@ class FileCommandsTest : public ViewerTest {
   testsupport::TempDir dir_;
 };
 
-constexpr const char* kWriteError = "There was an error writing the file.";
 constexpr const char* kOverwrite = "This file already exists, do you wish to overwrite?";
 
+// Every note of a failed Save names the coordinate file being made, never a temporary file.
 TEST_F(FileCommandsTest, SaveNeverLosesThePreviousFile) {
   const std::string target = dir_.File("coord.crd");
   const std::string old = "splitOnTextChange 1.000000 2.000000 3.000000 1.000000\r\n";
+  const std::string writeError = "There was an error writing the file.\r" + target;
   struct Case {
     const char* what;
     bool exists;
@@ -46,11 +47,11 @@ TEST_F(FileCommandsTest, SaveNeverLosesThePreviousFile) {
   };
   const Case cases[] = {
       {"new file", false, 1, false, false, false, {}, true},
-      {"declined", true, 2, false, false, false, {kOverwrite, kWriteError}, false},
+      {"declined", true, 2, false, false, false, {kOverwrite, writeError}, false},
       {"accepted", true, 1, false, false, false, {kOverwrite}, true},
-      {"failing half-way", true, 1, true, false, false, {kOverwrite, kWriteError}, false},
+      {"failing half-way", true, 1, true, false, false, {kOverwrite, writeError}, false},
       {"not replaceable", false, 1, false, true, false,
-       {kOverwrite, "Couldn't delete.", kWriteError}, false},
+       {kOverwrite, "Couldn't delete.\r" + target, writeError}, false},
       {"over-long parameter", true, 1, false, false, true,
        {"The parameter of rectangle 2 (splitIfTextIsPresent) is too long for a coordinate "
         "file. Nothing was saved."},
@@ -85,10 +86,17 @@ TEST_F(FileCommandsTest, SaveNeverLosesThePreviousFile) {
       small.rlim_cur = 1000;
       setrlimit(RLIMIT_FSIZE, &small);
     }
+    ::testing::internal::CaptureStderr();
     RunWithChooser("ZNKT:KQVA:Save", target);
+    const std::string reported = ::testing::internal::GetCapturedStderr();
     if (c.limitSize) setrlimit(RLIMIT_FSIZE, &saved);
     VHSetAlertAnswerer(nullptr);
     EXPECT_EQ(AlertTexts(), c.alerts);
+    // The library's report of a write cut short names the file being made.
+    if (c.limitSize) {
+      EXPECT_NE(reported.find("  " + target), std::string::npos) << reported;
+      EXPECT_EQ(reported.find(".quorvex-"), std::string::npos) << reported;
+    }
     if (c.targetIsFolder) {
       EXPECT_TRUE(fs::is_directory(target));
     } else if (c.replaced) {

@@ -1,6 +1,7 @@
 // Files the library refuses, opened as a person opens them (the command line, File > Open): no
 // tab for them, and the viewer's alert says why.
 #include <algorithm>
+#include <filesystem>
 
 #include "pdflib/errors/report.h"
 #include "pdflib/xref/trailer.h"
@@ -11,6 +12,14 @@ namespace open_refused_test {
 
 std::string Fixture(const std::string& name) {
   return std::string(QUORVEX_SOURCE_DIR) + "/tests/fixtures/real-world/" + name;
+}
+
+// The library's advice for a refused file, with the file's own name in its qpdf command.
+std::string AdviceFor(const std::string& advice, const std::string& path) {
+  std::string text = advice;
+  const size_t at = text.find(" in.pdf ");
+  if (at != std::string::npos) text.replace(at, 8, " " + path + " ");
+  return text;
 }
 
 constexpr const char* kStructure =
@@ -38,11 +47,20 @@ TEST_F(ViewerTest, ARefusedFileGetsNoTabAndItsAlertSaysWhy) {
       {testsupport::CorpusPath("libreoffice-encrypted.pdf"),
        103,
        {"Error 103: Not implemented yet.",
-        std::string(kTextEncrypted) + " " + kTextDecryptAdvice, kStructure}},
+        std::string(kTextEncrypted) + " " +
+            AdviceFor(kTextDecryptAdvice, testsupport::CorpusPath("libreoffice-encrypted.pdf")),
+        kStructure}},
       {Fixture("refused-xref-stream.pdf"),
        103,
-       {"Error 103: Not implemented yet.", kTextXRefStream, kStructure}},
+       {"Error 103: Not implemented yet.",
+        AdviceFor(kTextXRefStream, Fixture("refused-xref-stream.pdf")), kStructure}},
+      // A name a shell would split is quoted in the command.
+      {dir.File("my scan.pdf"),
+       103,
+       {"Error 103: Not implemented yet.",
+        AdviceFor(kTextXRefStream, "'" + dir.File("my scan.pdf") + "'"), kStructure}},
   };
+  std::filesystem::copy_file(Fixture("refused-xref-stream.pdf"), dir.File("my scan.pdf"));
   VwDocView good = Open(testsupport::CorpusPath("pdflatex-4-pages-classic.pdf"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -74,7 +92,7 @@ TEST_F(ViewerTest, ARefusedFileIsSummedUpInOneLine) {
   const std::string path = Fixture("refused-xref-stream.pdf");
   ASSERT_EQ(VHOpenDocumentChecked(path, &failure), nullptr);
   EXPECT_EQ(failure.summary, "\"" + path + "\": Error 103: Not implemented yet. (" +
-                                 kTextXRefStream + ") " + kStructure);
+                                 AdviceFor(kTextXRefStream, path) + ") " + kStructure);
 }
 
 // The library's own report lines of a refused file never reach standard error: its one line

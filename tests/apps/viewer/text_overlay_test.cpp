@@ -99,7 +99,9 @@ TEST_F(OverlayTest, ItemsThroughTheViewerEqualTheLibrarysOwn) {
         testsupport::CorpusPath("geotopo-117-pages-outlines.pdf"),
         testsupport::CorpusPath("rotated-4-pages.pdf"), glyphNames,
         std::string(QUORVEX_SOURCE_DIR) +
-            "/tests/fixtures/real-world/differences-indirect-codes.pdf"}) {
+            "/tests/fixtures/real-world/differences-indirect-codes.pdf",
+        std::string(QUORVEX_SOURCE_DIR) +
+            "/tests/fixtures/real-world/reference-to-reference.pdf"}) {
     SCOPED_TRACE(path);
     VwDocView view = StartOn(path);
     ASSERT_NE(view->doc->document, nullptr);

@@ -119,6 +119,14 @@ TEST_F(JobTest, SameSecondDrawsTheSameNamesAndTakesTheNextFreeOne) {
   EXPECT_EQ(std::string(folder2), Root() + Mine(second) + "/");
 }
 
+// A job folder that cannot be made is the file that failed: the program's last line names the
+// temporary folder, never the input the job was for.
+void ExpectTheTemporaryFolderFailed() {
+  EXPECT_EQ(GetFirstErrorFile().rfind("temporary folder: ", 0), 0u) << GetFirstErrorFile();
+  EXPECT_FALSE(GetFirstErrorReason().empty());
+  gFirstErrorCode.store(0);
+}
+
 TEST_F(JobTest, FolderCreationGivesUpAfterItsTriesAndReports) {
   constexpr time_t kSecond = 1600000000;
   JobFolderNames names(kSecond);
@@ -130,10 +138,12 @@ TEST_F(JobTest, FolderCreationGivesUpAfterItsTriesAndReports) {
   SilentModeScope silent(1);
   StatusLogCapture log;
   char folder[kSplitJobTextSize] = "stale";
+  gFirstErrorCode.store(0);
   EXPECT_EQ(SplitJobMakeTempFolder(kSecond, 3, folder, sizeof folder), 410u);
   EXPECT_STREQ(folder, "");
   EXPECT_NE(log.Content().find("(410)"), std::string::npos) << log.Content();
   EXPECT_NE(log.Content().find("No free name"), std::string::npos) << log.Content();
+  ExpectTheTemporaryFolderFailed();
 
   ASSERT_EQ(SplitJobMakeTempFolder(kSecond, 4, folder, sizeof folder), 0u);
   EXPECT_EQ(std::string(folder), Root() + Mine(fourth) + "/");
@@ -150,7 +160,9 @@ TEST_F(JobTest, UnsafeRootMakesNoJob) {
 
   SilentModeScope silent(1);
   StatusLogCapture log;
+  gFirstErrorCode.store(0);
   EXPECT_EQ(SplitJobCreate(), nullptr);
+  ExpectTheTemporaryFolderFailed();
   EXPECT_EQ(SplitJobCreateWatch(), nullptr);
   EXPECT_EQ(SplitJobTableCount(), 0);
   EXPECT_TRUE(fs::is_empty(elsewhere));
@@ -167,8 +179,10 @@ TEST_F(JobTest, TemporaryPathTooLongForTheFieldMakesNoJob) {
 
   SilentModeScope silent(1);
   StatusLogCapture log;
+  gFirstErrorCode.store(0);
   EXPECT_EQ(SplitJobCreate(), nullptr);
   EXPECT_NE(log.Content().find("(404)"), std::string::npos) << log.Content();
+  ExpectTheTemporaryFolderFailed();
 }
 
 TEST_F(JobTest, FreeIgnoresNullAndTakesARegisteredJobOutOfTheTable) {

@@ -96,7 +96,9 @@ TEST_F(CoordinateFailures, UnreadablePagesGoIntoTheirFragmentsAndTheSplitGoesOn)
     const std::string log = Log().substr(logBefore);
     EXPECT_EQ(Count(log, "(12004)  from source code"), 1u) << log;
     EXPECT_EQ(Count(log, kTextPageSplitWithoutText), 2u) << log;
-    EXPECT_NE(log.find(std::string(kTextPageSplitWithoutText) + "  page 2\r\n"),
+    // The report names the source it is about, as every report of a split does.
+    EXPECT_NE(log.find(std::string(kTextPageSplitWithoutText) + "  page 2  input: " + Work() +
+                       "/source.pdf\r\n"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("Warning: " + std::string(kTextPageSplitWithoutText) +
@@ -125,7 +127,8 @@ TEST_F(CoordinateFailures, EachUnreadablePageIsNamedOnceOnStandardErrorAndInTheL
       {"windowed program", 0, 0, true, 1, false},
   };
   const std::string source = Fixture("unreadable-pages-2-and-3.pdf");
-  const std::string page2 = std::string(kTextPageSplitWithoutText) + "  page 2";
+  const std::string page2 =
+      std::string(kTextPageSplitWithoutText) + "  page 2  input: " + source;
   const std::string page3 = std::string(kTextPageSplitWithoutText) + "  page 3 (12004)";
   for (const ReportingCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@
 
 #include "pdflib/stream/sb.h"
 #include "tests/pdflib/coord/coord_fixture.h"
+#include "tests/support/fixtures.h"
 
 namespace extracted_text_test {
 
@@ -209,8 +210,12 @@ TEST_F(ExtractedTextTest, WithoutFileNothingHappens) {
 
 TEST_F(ExtractedTextTest, FailedWriteIsReturned) {
   // A piece larger than the stream's buffer goes straight to the file, which is full.
+  const std::string full = dir_.File("full");
+  if (!testsupport::MakeCharDevice(full, testsupport::kFullDevice)) {
+    GTEST_SKIP() << "no device node can be made here";
+  }
   PFFile file = nullptr;
-  ASSERT_EQ(PFOpenFile("/dev/full", &file, kPFWrite, 0), 0u);
+  ASSERT_EQ(PFOpenFile(full.c_str(), &file, kPFWrite, 0), 0u);
   CoordinateTextFile text{nullptr, 0};
   ASSERT_EQ(SBCreateOutputStream(&text.stream), 0u);
   SBAttachFile(file, text.stream);

@@ -408,6 +408,99 @@ TEST_F(WatchedFolderTest, CoordinateFileFailuresAreReportedAndFileTheInputAsAnEr
   gFirstErrorCode.store(first);
 }
 
+// An input whose split fails leaves no subfolder in the output folder, in every mode that makes
+// one, and the report that failed it names it for the program's last line (the input in hand,
+// where it was then), as a single split's names its input.
+TEST_F(WatchedFolderTest, AFailedInputLeavesNoSubfolderAndIsNamedForTheLastLine) {
+  testsupport::SilentModeScope silent(1);
+  const uint32_t firstBefore = gFirstErrorCode.exchange(0);
+  const std::string broken = ReadFile(CorpusPath("outlines-4-pages.pdf")).substr(0, 300);
+  const std::string brokenPath = Folder("stage") + "/broken-source.pdf";
+  WriteFile(brokenPath, broken);
+  const std::string rules = Folder("stage") + "/rules.crd";
+  WriteFile(rules, "splitontextchange 60 720 400 690\n");
+  struct Case {
+    WatchMode mode;
+    const char* coordinateFile;
+    const char* name;
+    std::string bytes;
+    const char* subfolder;
+  };
+  const Case cases[] = {
+      {WatchModeSinglePages, nullptr, "pages.pdf", broken, "pages"},
+      // WatchedFolderStart takes "*.pdf" in every mode: the control file is named so.
+      {WatchModeControlFile, nullptr, "list.pdf", brokenPath + "\n1\tone.pdf\n", "list"},
+      {WatchModeCoordinateFile, rules.c_str(), "rules.pdf", broken, "rules"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gFirstErrorCode.store(0);
+    ASSERT_EQ(WatchedFolderStart(nullptr, nullptr, c.coordinateFile, Folder("busy").c_str(),
+                                 Folder("in").c_str(), Folder("out").c_str(),
+                                 Folder("done").c_str(), Folder("error").c_str(), c.mode, 0, 1,
+                                 NamingAddSuffix, 0),
+              0u);
+    Drop(c.name, c.bytes);
+    ASSERT_TRUE(WaitFor(Folder("error") + "/" + c.name));
+    StopAll();
+    EXPECT_EQ(gFirstErrorCode.load(), kErrNoStartXRef);
+    EXPECT_EQ(GetFirstErrorFile(), "Input file: " + Folder("busy") + "/" + c.name);
+    EXPECT_FALSE(fs::exists(Folder("out") + "/" + c.subfolder)) << "an empty subfolder stayed";
+  }
+  // A subfolder that was there before the input stays, also empty.
+  fs::create_directories(Folder("out") + "/pages");
+  ASSERT_EQ(StartPages(), 0u);
+  Drop("pages.pdf", broken);
+  ASSERT_TRUE(WaitFor(Folder("error") + "/pages_2.pdf"));
+  StopAll();
+  EXPECT_TRUE(fs::is_directory(Folder("out") + "/pages"));
+  gFirstErrorCode.store(firstBefore);
+}
+
+// A failure that no input in hand concerns names the folder or file that failed for the last
+// line, with the system's reason: a missing input folder, a busy folder that cannot be made, a
+// file name the watched folder will not take (".pdf" would give a nameless subfolder).
+TEST_F(WatchedFolderTest, FailuresOutsideAnInputNameTheirFileForTheLastLine) {
+  testsupport::SilentModeScope silent(1);
+  const uint32_t firstBefore = gFirstErrorCode.exchange(0);
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string file;
+    std::string reason;
+  };
+  const std::string in = Folder("in");
+  const std::string busy = Folder("busy");
+  const Case cases[] = {
+      {"missing input folder", [&] { fs::remove_all(in); }, "input folder: " + in,
+       std::strerror(ENOENT)},
+      {"busy folder a file",
+       [&] {
+         fs::remove_all(busy);
+         WriteFile(busy, "a file where the folder belongs");
+         Drop("stuck.pdf", "%PDF-1.4");
+       },
+       "busy folder: " + busy + "/stuck.pdf", std::strerror(ENOTDIR)},
+      {"name of an extension alone", [&] { Drop(".pdf", "%PDF-1.4"); },
+       "Input file: " + in + "/.pdf",
+       "File name cannot be used; the file stays in the input folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gFirstErrorCode.store(0);
+    fs::remove_all(in);
+    fs::remove_all(busy);
+    fs::create_directories(in);
+    c.arrange();
+    ASSERT_EQ(StartPages(), 0u);
+    ASSERT_TRUE(Serving([] { return gFirstErrorCode.load() != 0; }));
+    StopAll();
+    EXPECT_EQ(GetFirstErrorFile(), c.file);
+    EXPECT_EQ(GetFirstErrorReason(), c.reason);
+  }
+  gFirstErrorCode.store(firstBefore);
+}
+
 // Mode 302 through the set-up dialog: each control file names its PDF on its first line.
 TEST_F(WatchedFolderTest, ControlFilesThroughTheSetUpDialog) {
   testsupport::SilentModeScope silent(1);

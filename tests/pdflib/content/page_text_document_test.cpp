@@ -230,4 +230,19 @@ TEST(PageTextDocument, DifferencesCodesGivenByReferenceAreTheirNumbers) {
   EXPECT_EQ(reports.Text().find("Error"), std::string::npos) << reports.Text();
 }
 
+// The same where a code and a name are given through a reference to a reference: read at the
+// end of the chain, "ABC" shows as "ZBC".
+TEST(PageTextDocument, DifferencesEntriesReachedThroughAReferenceToAReference) {
+  sbtest::ReportCapture reports;
+  dstest::OpenedDoc doc(std::string(QUORVEX_SOURCE_DIR) +
+                        "/tests/fixtures/real-world/reference-to-reference.pdf");
+  ASSERT_EQ(doc.openResult(), 0u);
+  ErrorNumber error = 0;
+  const std::vector<PageItem> items = PageItems(doc.doc(), 0, &error);
+  EXPECT_EQ(error, 0u);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].text, u"ZBC");
+  EXPECT_EQ(reports.Text().find("Error"), std::string::npos) << reports.Text();
+}
+
 }  // namespace page_text_document_test

@@ -175,12 +175,17 @@ TEST(PageTextWriters, UnparsedPageWritesNothing) {
 // A stream without a write buffer on a full device fails at its first write: every writer
 // returns the error instead of success.
 TEST(PageTextWriters, WriteErrorsAreReturned) {
+  testsupport::TempDir dir;
+  const std::string full = dir.File("full");
+  if (!testsupport::MakeCharDevice(full, testsupport::kFullDevice)) {
+    GTEST_SKIP() << "no device node can be made here";
+  }
   cptest::QuietReports quiet;
   OpenedDoc doc(OnePage("BT 1 0 0 1 72 700 Tm (AB) Tj ET"));
   ASSERT_EQ(doc.openResult(), 0u);
   for (Writer writer : {CPWritePageTextLines, CPWriteMarkingObjects, CPDumpMarkingObjects}) {
     PFFile file = nullptr;
-    ASSERT_EQ(PFOpenFile("/dev/full", &file, kPFWrite, 0), 0u);
+    ASSERT_EQ(PFOpenFile(full.c_str(), &file, kPFWrite, 0), 0u);
     SBStream stream = nullptr;
     ASSERT_EQ(SBOpenStream(file, &stream), 0u);
     dsPage page = nullptr;

@@ -1,7 +1,7 @@
 // The page a page object stands for, in trees whose inner /Count entries are wrong and in trees
-// that list a kid that is neither a page nor a node: the index a page object gives is the one
-// a lookup by number finds it at, whichever page is asked for first, and every page is found.
-// The files are the ten-page fixtures "PAGE01" .. "PAGE10" (page k is object 8 + 2k).
+// that list every kind of kid in every place: the index a page object gives is the one a lookup
+// by number finds it at, whichever page is asked for first, and every page is found. The files
+// are fixtures of pages "PAGE01" .. (page k is object 8 + 2k).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,20 +51,40 @@ int32_t IndexOf(const OpenedDoc& file, int k) {
   return index;
 }
 
-const char* const kWrongCounts[] = {
-    "count-lie-depth-1.pdf",         "count-lie-depth-2.pdf",
-    "count-lie-depth-3.pdf",         "count-lies-cancel-depth-1.pdf",
-    "count-lies-cancel-depth-2.pdf", "non-page-kid-in-node.pdf",
-    "non-page-kid-at-root.pdf",
+struct Tree {
+  const char* name;
+  int pages;
+};
+
+const Tree kTrees[] = {
+    {"count-lie-depth-1.pdf", 10},
+    {"count-lie-depth-2.pdf", 10},
+    {"count-lie-depth-3.pdf", 10},
+    {"count-lies-cancel-depth-1.pdf", 10},
+    {"count-lies-cancel-depth-2.pdf", 10},
+    {"kid-kind-page-typed.pdf", 15},
+    {"kid-kind-page-without-type.pdf", 15},
+    {"kid-kind-page-misspelt-type-key.pdf", 15},
+    {"kid-kind-pages-without-kids.pdf", 10},
+    {"kid-kind-other-type.pdf", 10},
+    {"kid-kind-null.pdf", 10},
+    {"kid-kind-integer.pdf", 10},
+    {"kid-kind-missing-reference.pdf", 10},
+};
+
+// The kid-kind trees whose kids of the kind hold no page.
+const char* const kKidsOfNoPage[] = {
+    "kid-kind-pages-without-kids.pdf", "kid-kind-other-type.pdf", "kid-kind-null.pdf",
+    "kid-kind-integer.pdf", "kid-kind-missing-reference.pdf",
 };
 
 // Each page asked for first in a fresh document: the climb that finds a /Count wrong has the
 // tree counted and must add up every level again, not only those below the wrong node.
 TEST(CheckedPageIndex, EachPageAskedForFirstGivesItsOwnIndex) {
-  for (const char* name : kWrongCounts) {
-    for (int k = 1; k <= 10; ++k) {
-      SCOPED_TRACE(std::string(name) + ", page " + std::to_string(k));
-      OpenedDoc file(Fixture(name));
+  for (const Tree& tree : kTrees) {
+    for (int k = 1; k <= tree.pages; ++k) {
+      SCOPED_TRACE(std::string(tree.name) + ", page " + std::to_string(k));
+      OpenedDoc file(Fixture(tree.name));
       ASSERT_EQ(file.openResult(), 0u);
       sbtest::ReportCapture reports;
       EXPECT_EQ(IndexOf(file, k), k - 1);
@@ -76,9 +96,9 @@ TEST(CheckedPageIndex, EachPageAskedForFirstGivesItsOwnIndex) {
 // The order of the bookmark scan (an index, then the lookup that proves it), then every page
 // by number: the same pages at the same indexes, each once.
 TEST(CheckedPageIndex, BookmarkOrderThenEveryPageByNumber) {
-  for (const char* name : kWrongCounts) {
-    SCOPED_TRACE(name);
-    OpenedDoc file(Fixture(name));
+  for (const Tree& tree : kTrees) {
+    SCOPED_TRACE(tree.name);
+    OpenedDoc file(Fixture(tree.name));
     ASSERT_EQ(file.openResult(), 0u);
     sbtest::ReportCapture reports;
     for (int k : {1, 3, 4, 6, 8, 10}) {
@@ -89,10 +109,10 @@ TEST(CheckedPageIndex, BookmarkOrderThenEveryPageByNumber) {
     }
     int32_t count = 0;
     EXPECT_EQ(DSGetPageCount(file.doc(), &count), 0u);
-    EXPECT_EQ(count, 10);
+    EXPECT_EQ(count, tree.pages);
     std::vector<uint32_t> pages;
     std::vector<uint32_t> expected;
-    for (int k = 1; k <= 10; ++k) {
+    for (int k = 1; k <= tree.pages; ++k) {
       pages.push_back(PageAt(file.doc(), k - 1));
       expected.push_back(PageObject(k));
     }
@@ -100,13 +120,13 @@ TEST(CheckedPageIndex, BookmarkOrderThenEveryPageByNumber) {
   }
 }
 
-// A kid that is neither a page nor a node holds no page: no index stops at it, it is warned of
-// once per document whichever way it is met, and nothing is reported as an error.
+// A kid that holds no page: no index stops at it, it is warned of once per document whichever
+// way it is met, and nothing is reported as an error.
 TEST(CheckedPageIndex, AKidWithoutPagesIsPassedOverWithOneWarning) {
   const char* const kWarning =
       "The page tree lists a kid that is neither a page nor a node: it holds no page and is "
       "passed over.";
-  for (const char* name : {"non-page-kid-in-node.pdf", "non-page-kid-at-root.pdf"}) {
+  for (const char* name : kKidsOfNoPage) {
     for (bool byIndexFirst : {false, true}) {
       SCOPED_TRACE(std::string(name) + (byIndexFirst ? ", page index first" : ", lookups first"));
       OpenedDoc file(Fixture(name));
@@ -124,39 +144,6 @@ TEST(CheckedPageIndex, AKidWithoutPagesIsPassedOverWithOneWarning) {
       EXPECT_EQ(Count(log, kWarning), 1u) << log;
       EXPECT_EQ(Count(log, "Error: "), 0u) << log;
     }
-  }
-}
-
-// The same kid in trees made in the test: a dictionary of any kind but /Page without /Kids,
-// even one that calls itself /Pages and claims pages, holds none in the lookup and in the index.
-TEST(CheckedPageIndex, KidsThatHoldNoPageWhateverTheyClaim) {
-  const char* const kKids[] = {
-      "<< /Foo /Bar >>",
-      "<< /Type /Pages /Count 3 >>",
-      "<< /Type /Pages /Kids 5 /Count 1 >>",
-      "<< /Contents 7 0 R >>",
-  };
-  for (const char* kid : kKids) {
-    SCOPED_TRACE(kid);
-    dstest::PdfText text;
-    text.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    text.Object(2, "<< /Type /Pages /Kids [10 0 R 4 0 R] /Count 3 >>");
-    text.Object(4, std::string("<< /Type /Pages /Parent 2 0 R /Kids [11 0 R ") + kid +
-                       " 12 0 R] /Count 2 >>");
-    text.Object(10, "<< /Type /Page /Parent 2 0 R >>");
-    text.Object(11, "<< /Type /Page /Parent 4 0 R >>");
-    text.Object(12, "<< /Type /Page /Parent 4 0 R >>");
-    OpenedDoc file(text);
-    ASSERT_EQ(file.openResult(), 0u);
-    sbtest::ReportCapture reports;
-    EXPECT_EQ(PageAt(file.doc(), 0), 10u);
-    EXPECT_EQ(PageAt(file.doc(), 1), 11u);
-    EXPECT_EQ(PageAt(file.doc(), 2), 12u);
-    DobObject last = dstest::Ref(12);
-    int32_t index = -1;
-    EXPECT_EQ(DSPageIndexOf(&last, file.pagesHeap(), file.doc(), &index), 0u);
-    EXPECT_EQ(index, 2);
-    EXPECT_EQ(Count(reports.Text(), "Error: "), 0u) << reports.Text();
   }
 }
 

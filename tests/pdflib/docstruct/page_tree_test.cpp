@@ -279,9 +279,9 @@ TEST(PageLookup, KidsThatAreNotDictionariesHoldNoPage) {
   EXPECT_EQ(Facts(file.doc(), 1).pageNumber, 11u);
 }
 
-TEST(PageLookup, KidWithoutTypeOrKidsHoldsNoPage) {
-  // Object 11 has no /Type and no /Kids: neither a page nor a node, it holds no page in the
-  // lookup as in the index climb, and the root claims a page more than the tree holds.
+TEST(PageLookup, KidWithoutTypeOrKidsIsAPage) {
+  // Object 11 has no /Type and no /Kids: a page, as other readers take it, in the lookup as in
+  // the index climb.
   PdfText text;
   text.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   text.Object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 3 >>");
@@ -290,14 +290,15 @@ TEST(PageLookup, KidWithoutTypeOrKidsHoldsNoPage) {
   text.Object(12, "<< /Type /Page /Parent 2 0 R >>");
   OpenedDoc file(text);
   ASSERT_EQ(file.openResult(), 0u);
-  EXPECT_EQ(Facts(file.doc(), 1).pageNumber, 12u);
-  dsPage past = nullptr;
-  EXPECT_EQ(DSAcquirePage(file.doc(), 2, &past), kErrPagesTree);
-  if (past != nullptr) DSReleasePage(past);
-  DobObject page12 = dstest::Ref(12);
-  int32_t index = -1;
-  EXPECT_EQ(DSPageIndexOf(&page12, file.pagesHeap(), file.doc(), &index), 0u);
-  EXPECT_EQ(index, 1);
+  EXPECT_EQ(Facts(file.doc(), 1).pageNumber, 11u);
+  EXPECT_EQ(Facts(file.doc(), 2).pageNumber, 12u);
+  EXPECT_EQ(Facts(file.doc(), 3).result, kErrPageOutOfRange);
+  for (uint32_t number : {11u, 12u}) {
+    DobObject page = dstest::Ref(number);
+    int32_t index = -1;
+    EXPECT_EQ(DSPageIndexOf(&page, file.pagesHeap(), file.doc(), &index), 0u);
+    EXPECT_EQ(index, static_cast<int32_t>(number) - 10);
+  }
 }
 
 TEST(PageLookup, CountLargerThanTheTree) {
@@ -405,6 +406,7 @@ TEST(PageIndexOf, CountPagesUnderByType) {
   text.Object(30, "<< /Type /Pages /Count 5.0 >>");
   text.Object(31, "<< /Type /Annot >>");
   text.Object(32, "<< /Count 9 >>");
+  text.Object(34, "<< /Kids [] /Count 4 >>");
   text.Object(33, "[1 2]");
   OpenedDoc file(text);
   ASSERT_EQ(file.openResult(), 0u);
@@ -412,8 +414,8 @@ TEST(PageIndexOf, CountPagesUnderByType) {
     uint32_t node;
     ErrorNumber result;
     int32_t count;
-  } cases[] = {{2, 0, 7}, {3, 0, 3}, {10, 0, 1}, {30, 0, 0}, {31, 0, 0}, {32, 0, 0},
-               {33, kErrDictExpected, 0}};
+  } cases[] = {{2, 0, 7}, {3, 0, 3}, {10, 0, 1}, {30, 0, 0}, {31, 0, 0}, {32, 0, 1},
+               {33, kErrDictExpected, 0}, {34, 0, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.node);
     DobObject node = dstest::Ref(c.node);

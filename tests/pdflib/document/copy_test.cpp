@@ -131,6 +131,36 @@ TEST(DeepCopy, ScalarsKeepTheirIndirection) {
   EXPECT_EQ(out.type, DobNull);
 }
 
+// An object whose value is a reference is copied as what its chain leads to (it failed with 103
+// "Not implemented yet"), with or without the funnel; a loop copies as null.
+TEST(DeepCopy, AReferenceToAReferenceIsCopiedAsWhatItLeadsTo) {
+  PdfText text = Resources();
+  text.Object(15, "16 0 R");
+  text.Object(16, "14 0 R");
+  text.Object(17, "<< /Codes [15 0 R /Euro] >>");
+  text.Object(18, "18 0 R");
+  for (int useFunnel : {0, 1}) {
+    SCOPED_TRACE(useFunnel);
+    CopyPair pair(text);
+    if (useFunnel != 0) {
+      ASSERT_EQ(DobDocConnectFunnel(pair.source(), pair.destination()), 0u);
+    }
+    DobObject out = DobNullValue();
+    ASSERT_EQ(pair.Copy(17, &out, useFunnel), 0u);
+    DobObject* codes = pair.Get(&out, "Codes");
+    ASSERT_NE(codes, nullptr);
+    DobObject* first = nullptr;
+    ASSERT_EQ(DobArrayGet(codes, 0, &first, pair.destinationHeap(), pair.destination()), 0u);
+    DobObject* value = pair.Resolve(first);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->type, DobInt);
+    EXPECT_EQ(static_cast<int32_t>(value->value), 42);
+    sbtest::ReportCapture reports;
+    ASSERT_EQ(pair.Copy(18, &out, useFunnel), 0u);
+    EXPECT_EQ(out.type, DobNull);
+  }
+}
+
 TEST(DeepCopy, StreamStaysInTheSourceFile) {
   CopyPair pair(Resources());
   DobObject source = dstest::Ref(8);
@@ -172,16 +202,6 @@ TEST(DeepCopy, StreamDataIsWrittenWhenTheDestinationIsSaved) {
   ASSERT_EQ(DobDocSaveAs(pair.destination(), path.c_str(), 0), 0u);
   const std::string saved = testsupport::ReadFile(path);
   EXPECT_NE(saved.find("stream\r\nhello"), std::string::npos);
-}
-
-TEST(DeepCopy, TypeCodeAboveEightIsRefused) {
-  PdfText text = Resources();
-  text.Object(13, "6 0 R");  // an object whose value is a reference
-  CopyPair pair(text);
-  sbtest::ReportCapture reports;
-  DobObject out = DobNullValue();
-  EXPECT_EQ(pair.Copy(13, &out, 0), kErrNotImplemented);
-  EXPECT_TRUE(reports.Reported(kErrNotImplemented));
 }
 
 TEST(DeepCopy, LongNamesAreCopiedWhole) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/pdflib/document/doc_fixture.h"
+#include "tests/support/fixtures.h"
 
 namespace doc_new_save_test {
 
@@ -172,9 +173,13 @@ TEST_F(NewDocumentTest, BadHandlesAndArguments) {
 }
 
 TEST_F(NewDocumentTest, FailingOutputFailsTheSave) {
+  const std::string full = dir_.File("full");
+  if (!testsupport::MakeCharDevice(full, testsupport::kFullDevice)) {
+    GTEST_SKIP() << "no device node can be made here";
+  }
   sbtest::ReportCapture capture;
   PFFile file = nullptr;
-  ASSERT_EQ(PFOpenFile("/dev/full", &file, kPFWrite, 0), 0u);
+  ASSERT_EQ(PFOpenFile(full.c_str(), &file, kPFWrite, 0), 0u);
   ASSERT_EQ(DobDocSetOutputFile(file, doc_), 0u);
   // A small document stays in the stream's buffer until the close, which must then fail.
   const ErrorNumber saved = DobDocSave(doc_);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -64,13 +66,23 @@ TEST(StatusLogTest, UnopenableFileLeavesTheLogClosed) {
 
 TEST(StatusLogTest, FailedWriteIsReportedAndLogStaysUsable) {
   SilentModeScope silent(1);
+  // A full device of the test's own, written in place: never the machine's /dev/full.
+  TempDir dir;
+  const std::string full = dir.File("full");
+  if (!testsupport::MakeCharDevice(full, testsupport::kFullDevice)) {
+    GTEST_SKIP() << "no device node can be made here";
+  }
   gFirstErrorCode.store(0);
-  ASSERT_EQ(OpenStatusLog("/dev/full"), 0u);
+  ASSERT_EQ(OpenStatusLog(full.c_str()), 0u);
   // The failure's own report must not try the failing log again (and again ...).
   EXPECT_EQ(WriteStatusLog("lost"), 403u);
   EXPECT_EQ(ReportError(700, 1, "x.cpp"), 1);
   EXPECT_EQ(GetFirstErrorCode(), 403u);
+  // The log is named with the system's reason.
+  EXPECT_EQ(GetFirstErrorFile(), "status log: " + full);
+  EXPECT_EQ(GetFirstErrorReason(), "No space left on device");
   CloseStatusLog();
+  gFirstErrorCode.store(0);
 }
 
 TEST(StatusLogTest, ConcurrentWritesNeverInterleaveWithinAWrite) {

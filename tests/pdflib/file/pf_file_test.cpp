@@ -7,6 +7,7 @@
 
 #include "pdflib/file/pf.h"
 #include "tests/pdflib/errors/status_log_capture.h"
+#include "tests/support/fixtures.h"
 
 namespace pf_file_test {
 
@@ -255,8 +256,12 @@ TEST_F(PFFileTest, PositionsAndSizesAre64Bit) {
 }
 
 TEST_F(PFFileTest, WriteToAFullDeviceIsAnError) {
+  const std::string full = dir_.File("full");
+  if (!testsupport::MakeCharDevice(full, testsupport::kFullDevice)) {
+    GTEST_SKIP() << "no device node can be made here";
+  }
   PFFile file = nullptr;
-  ASSERT_EQ(PFOpenFile("/dev/full", &file, kPFWrite, 0), 0u);
+  ASSERT_EQ(PFOpenFile(full.c_str(), &file, kPFWrite, 0), 0u);
   const std::string data(100000, 'x');
   EXPECT_EQ(PFWrite(file, static_cast<int32_t>(data.size()), data.data()), 403u);
   EXPECT_NE(log_.Content().find("IO Error (403)"), std::string::npos);

@@ -251,4 +251,71 @@ TEST(ResolveChainTest, ALongChainOfLengthReferencesEndsWithoutExhaustingTheStack
   EXPECT_EQ(DobGetRawType(resolved), static_cast<uint32_t>(DobStream));
 }
 
+// An object whose value is a reference leads on to what that names, wherever a value is taken:
+// a resolution, a type, an integer, a dictionary's entry. A loop, and a chain longer than any
+// file needs, end in 702.
+TEST(ResolveChainTest, AReferenceToAReferenceResolvesToTheEndOfItsChain) {
+  ReportCapture reports;
+  PdfBuilder builder;
+  builder.Object(1, "3 0 R");
+  builder.Object(2, "<< /Code 1 0 R /Name 4 0 R >>");
+  builder.Object(3, "65");
+  builder.Object(4, "5 0 R");
+  builder.Object(5, "6 0 R");
+  builder.Object(6, "/Z");
+  builder.Object(7, "8 0 R");  // to a free object
+  builder.Free(8);
+  builder.Object(9, "9 0 R");  // to itself
+  builder.Object(10, "11 0 R");
+  builder.Object(11, "10 0 R");
+  // A reference to 12 leads through kDobMaxReferenceChain references more to the integer at
+  // the chain's end; one to 60 through one more than that.
+  constexpr int kChainEnd = 12 + kDobMaxReferenceChain;
+  for (int n = 12; n < kChainEnd; ++n) builder.Object(n, std::to_string(n + 1) + " 0 R");
+  builder.Object(kChainEnd, "7");
+  builder.Object(60, "12 0 R");
+  OpenedPdf pdf(builder, 61);
+  ASSERT_TRUE(pdf.ready());
+  DobObject ref = pdf.Ref(1);
+  DobObject* resolved = nullptr;
+  ASSERT_EQ(DobResolve(&ref, &resolved, pdf.heap(), pdf.document()), 0u);
+  int32_t value = 0;
+  ASSERT_EQ(DobGetIntDirect(resolved, &value), 0u);
+  EXPECT_EQ(value, 65);
+  EXPECT_EQ(DobGetType(&ref, pdf.heap(), pdf.document()), static_cast<uint32_t>(DobInt));
+  value = 0;
+  EXPECT_EQ(DobGetInt(&ref, &value, pdf.heap(), pdf.document()), 0u);
+  EXPECT_EQ(value, 65);
+  // Once loaded, a peek follows the chain as well.
+  EXPECT_EQ(DobPeekType(&ref, pdf.document()), static_cast<uint32_t>(DobInt));
+
+  DobObject dictionaryRef = pdf.Ref(2);
+  DobObject* name = nullptr;
+  ASSERT_EQ(DobDictGet(&dictionaryRef, pdf.Atom("Name"), &name, pdf.heap(), pdf.document()), 0u);
+  SBAtom atom = 0;
+  ASSERT_EQ(DobGetName(name, &atom, pdf.heap(), pdf.document()), 0u);
+  EXPECT_STREQ(SBAtomText(pdf.stream(), atom), "Z");
+
+  ref = pdf.Ref(7);
+  resolved = reinterpret_cast<DobObject*>(0x1);
+  EXPECT_EQ(DobResolve(&ref, &resolved, pdf.heap(), pdf.document()), 0u);
+  EXPECT_EQ(resolved, nullptr);  // a free object at the end is nothing
+
+  ref = pdf.Ref(12);
+  ASSERT_EQ(DobResolve(&ref, &resolved, pdf.heap(), pdf.document()), 0u);
+  ASSERT_EQ(DobGetIntDirect(resolved, &value), 0u);
+  EXPECT_EQ(value, 7);
+  EXPECT_FALSE(reports.Reported(kErrMalformedObject));
+
+  for (uint32_t looping : {9u, 10u, 60u}) {
+    SCOPED_TRACE(looping);
+    ReportCapture loopReports;
+    ref = pdf.Ref(looping);
+    EXPECT_EQ(DobResolve(&ref, &resolved, pdf.heap(), pdf.document()), kErrMalformedObject);
+    EXPECT_EQ(resolved, nullptr);
+    EXPECT_EQ(DobGetType(&ref, pdf.heap(), pdf.document()), 0u);
+    EXPECT_TRUE(loopReports.Reported(kErrMalformedObject));
+  }
+}
+
 }  // namespace dob_resolve_test

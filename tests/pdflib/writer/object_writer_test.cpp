@@ -4,6 +4,7 @@
 
 #include "pdflib/parser/scan_number.h"
 #include "tests/pdflib/writer/writer_fixture.h"
+#include "tests/support/fixtures.h"
 
 namespace object_writer_test {
 
@@ -236,9 +237,14 @@ TEST_F(WriterTest, ValueThatContainsItselfEndsInAnError) {
 }
 
 TEST_F(WriterTest, FailingOutputEndsTheWrite) {
+  testsupport::TempDir dir;
+  const std::string full = dir.File("full");
+  if (!testsupport::MakeCharDevice(full, testsupport::kFullDevice)) {
+    GTEST_SKIP() << "no device node can be made here";
+  }
   sbtest::ReportCapture capture;
   PFFile file = nullptr;
-  ASSERT_EQ(PFOpenFile("/dev/full", &file, kPFWrite, 0), 0u);
+  ASSERT_EQ(PFOpenFile(full.c_str(), &file, kPFWrite, 0), 0u);
   SBStream output = nullptr;
   ASSERT_EQ(SBCreateOutputStream(&output), 0u);
   SBAttachFile(file, output);

@@ -261,6 +261,42 @@ TEST(TrailerChain, BadSizeIsRefused) {
   }
 }
 
+// Object numbers run up to 8,388,607, the format's own limit, so /Size up to 8,388,608; one more
+// is refused. A section that lists the largest number reads whatever /Size says.
+TEST(TrailerChain, TheFormatsLargestObjectNumberAndSizeAreRead) {
+  struct LimitCase {
+    int number;
+    const char* trailer;
+    ErrorNumber result;
+  };
+  const LimitCase cases[] = {
+      {8388607, "/Size 8388608", 0},
+      {8388607, "/Size 5", 0},
+      {8388606, "/Size 8388608", 0},
+      {4, "/Size 8388608", 0},
+      {4, "/Size 8388609", kErrXRef},
+      {8388608, "/Size 5", kErrXRef},
+      {8388608, "/Size 8388609", kErrXRef},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.number) + ", " + c.trailer);
+    PdfBuilder pdf;
+    pdf.Free(0);
+    pdf.Object(1, "<< /Type /Catalog >>");
+    pdf.Object(c.number, "(far)");
+    const int64_t section = pdf.Section(std::string(c.trailer) + " /Root 1 0 R");
+    pdf.StartXRef(section);
+    ReportCapture reports;
+    Chain chain(pdf.Text());
+    EXPECT_EQ(chain.result(), c.result);
+    EXPECT_EQ(reports.Reported(kErrXRef), c.result != 0);
+    if (c.result == 0) {
+      EXPECT_EQ(chain.Offset(static_cast<uint32_t>(c.number)), pdf.OffsetOf(c.number));
+      EXPECT_GT(XRGetCount(chain.table()), c.number);
+    }
+  }
+}
+
 TEST(TrailerChain, ATrailerThatIsNoDictionaryIsABadTrailer) {
   PdfBuilder pdf;
   pdf.Object(1, "(a)");

@@ -66,6 +66,10 @@ void GuideTableSplit(QTextTable* table, int row, qreal textWidth) {
     }
   }
 
+  // One edit: the layout is made again once at its end, not after every cell (a long table took
+  // half a minute, laid out anew for each cell copied).
+  QTextCursor edit(table->document());
+  edit.beginEditBlock();
   table->removeRows(row, rows - row);
   // Inserted at the start of the block after the table, the new table comes before it.
   QTextCursor cursor(table->document());
@@ -80,4 +84,5 @@ void GuideTableSplit(QTextTable* table, int row, qreal textWidth) {
       cell.firstCursorPosition().insertFragment(cells[next].content);
     }
   }
+  edit.endEditBlock();
 }

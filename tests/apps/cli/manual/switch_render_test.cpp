@@ -8,21 +8,13 @@
 #include <string>
 
 #include "apps/cli/manual/switch_text.h"
+#include "tests/apps/cli/manual/shown_text.h"
 #include "tests/support/fixtures.h"
 
 namespace switch_render_test {
 
-// Blanks and line breaks as single blanks, marks left out: what a reader sees of a text.
-std::string Seen(const std::string& text) {
-  std::string out;
-  for (char ch : text) {
-    if (ch == '`') continue;
-    const bool blank = ch == ' ' || ch == '\n' || ch == '\t';
-    if (blank && (out.empty() || out.back() == ' ')) continue;
-    out += blank ? ' ' : ch;
-  }
-  return out;
-}
+using manualtest::Output;
+using manualtest::Seen;
 
 // Every group's title, every line's switches and text (also the description and the exit
 // status) is in what a reader sees of shown.
@@ -40,16 +32,6 @@ void ExpectEveryText(const std::string& shown, const std::string& form) {
       EXPECT_NE(seen.find(Seen(line.text)), std::string::npos) << form << " lacks: " << line.text;
     }
   }
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
 }
 
 TEST(CliSwitchText, UsageShowsEveryText) { ExpectEveryText(CliUsageBody(), "--help"); }
