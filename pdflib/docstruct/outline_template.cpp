@@ -356,21 +356,35 @@ std::shared_ptr<const DSOutlineTemplate> BuildTemplate(DobDoc source, const DSOu
 
 }  // namespace
 
-ErrorNumber DSOutlineTemplate::WriteHeld(SBStream output, uint32_t first, int32_t index) const {
-  const Object& object = objects[static_cast<size_t>(index)];
+namespace {
+
+// Writes the object's bytes up to end with its holes filled: a reference to the copy's own
+// object numbered from first, and a jump's page as page(jump) gives it.
+template <typename PageHole>
+ErrorNumber WriteWithHoles(const DSOutlineTemplate& outline, SBStream output, uint32_t first,
+                           const DSOutlineTemplate::Object& object, uint32_t end,
+                           PageHole page) {
   uint32_t at = object.textFrom;
   ErrorNumber err = 0;
   for (uint32_t h = object.holeFrom; err == 0 && h < object.holeTo; ++h) {
-    const Hole& hole = holes[h];
-    err = Put(output, text, at, hole.at);
+    const DSOutlineTemplate::Hole& hole = outline.holes[h];
+    err = Put(output, outline.text, at, hole.at);
     at = hole.at;
     if (err != 0) break;
-    err = PutNumber(output,
-                    hole.kind == HoleKind::kObject ? static_cast<int64_t>(first) + hole.value
-                                                   : static_cast<int64_t>(jumps[hole.value].page),
-                    " 0 R");
+    err = hole.kind == DSOutlineTemplate::HoleKind::kObject
+              ? PutNumber(output, static_cast<int64_t>(first) + hole.value, " 0 R")
+              : page(hole.value);
   }
-  return err != 0 ? err : Put(output, text, at, object.textTo);
+  return err != 0 ? err : Put(output, outline.text, at, end);
+}
+
+}  // namespace
+
+ErrorNumber DSOutlineTemplate::WriteHeld(SBStream output, uint32_t first, int32_t index) const {
+  const Object& object = objects[static_cast<size_t>(index)];
+  return WriteWithHoles(*this, output, first, object, object.textTo, [&](uint32_t jump) {
+    return PutNumber(output, static_cast<int64_t>(jumps[jump].page), " 0 R");
+  });
 }
 
 ErrorNumber DSOutlineTemplate::WriteUpdated(SBStream output, uint32_t first, int32_t index,
@@ -379,18 +393,9 @@ ErrorNumber DSOutlineTemplate::WriteUpdated(SBStream output, uint32_t first, int
   const Object& object = objects[static_cast<size_t>(index)];
   // A file specification gets /F last, before its closing ">> ".
   const uint32_t end = object.filespecOf >= 0 ? object.textTo - 3 : object.textTo;
-  uint32_t at = object.textFrom;
-  ErrorNumber err = 0;
-  for (uint32_t h = object.holeFrom; err == 0 && h < object.holeTo; ++h) {
-    const Hole& hole = holes[h];
-    err = Put(output, text, at, hole.at);
-    at = hole.at;
-    if (err != 0) break;
-    err = hole.kind == HoleKind::kObject
-              ? PutNumber(output, static_cast<int64_t>(first) + hole.value, " 0 R")
-              : PutNumber(output, pageIndexes[hole.value], "");
-  }
-  if (err == 0) err = Put(output, text, at, end);
+  ErrorNumber err = WriteWithHoles(*this, output, first, object, end, [&](uint32_t jump) {
+    return PutNumber(output, pageIndexes[jump], "");
+  });
   if (err != 0 || object.filespecOf < 0) return err;
   const std::string& file = fileTexts[static_cast<size_t>(object.filespecOf)];
   err = SBWriteFast(output, "/F ", 3);

@@ -79,6 +79,26 @@ MapPtr OneEntryMap(const std::string& second) {
   return map;
 }
 
+// A dialog with the items the processing writes, for one scope.
+class ItemsWindow {
+ public:
+  ItemsWindow() {
+    UIDialogTemplate progress;
+    progress.id = 136;
+    for (int32_t id : {1007, 1008, 1027}) {
+      progress.items.push_back({id, UIItemKind::kStatic, "", 0, 0, 10, 10, true});
+    }
+    window_ = UICreateDialogWindow(nullptr, progress, nullptr, nullptr);
+  }
+  ~ItemsWindow() { UIDestroyWindow(window_); }
+  ItemsWindow(const ItemsWindow&) = delete;
+  ItemsWindow& operator=(const ItemsWindow&) = delete;
+  UIWindow get() const { return window_; }
+
+ private:
+  UIWindow window_ = nullptr;
+};
+
 class HeldProcessTest : public ::testing::Test {
  protected:
   HeldProcessTest() : list_(new DDHeldFragmentList), map_(OneEntryMap(dir_.File("out/b.pdf"))) {
@@ -104,6 +124,12 @@ class HeldProcessTest : public ::testing::Test {
   ErrorNumber Process(UIWindow window = nullptr) {
     return DobDocProcessHeldFragments(list_.get(), map_.get(), window, 1007, 1008, 1027, &pause_,
                                       &cancel_);
+  }
+  // With a window (one fragment at a time) or without one (shared among threads).
+  ErrorNumber ProcessWindowed(bool withWindow) {
+    if (!withWindow) return Process();
+    ItemsWindow window;
+    return Process(window.get());
   }
 
   // The /A of the link of the fragment at path.
@@ -241,26 +267,6 @@ class StopAtName : public UIBackend {
  private:
   std::atomic<int32_t>* cancel_;
   std::string name_;
-};
-
-// A dialog with the items the processing writes, for one scope.
-class ItemsWindow {
- public:
-  ItemsWindow() {
-    UIDialogTemplate progress;
-    progress.id = 136;
-    for (int32_t id : {1007, 1008, 1027}) {
-      progress.items.push_back({id, UIItemKind::kStatic, "", 0, 0, 10, 10, true});
-    }
-    window_ = UICreateDialogWindow(nullptr, progress, nullptr, nullptr);
-  }
-  ~ItemsWindow() { UIDestroyWindow(window_); }
-  ItemsWindow(const ItemsWindow&) = delete;
-  ItemsWindow& operator=(const ItemsWindow&) = delete;
-  UIWindow get() const { return window_; }
-
- private:
-  UIWindow window_ = nullptr;
 };
 
 // A whole run points a jump whose page went into no fragment at an empty file name and page 0;
@@ -447,13 +453,7 @@ TEST_F(HeldProcessTest, ASharedPassWritesWhatTheOneAtATimePassWrites) {
       temps.push_back(Hold(name("f", i), garbage ? std::string(3000, 'g') : FragmentBytes()));
     }
     ::unlink(temps[5].c_str());  // the first failure in the list's order
-    ErrorNumber result = 0;
-    if (withWindow) {
-      ItemsWindow window;
-      result = Process(window.get());
-    } else {
-      result = Process();
-    }
+    const ErrorNumber result = ProcessWindowed(withWindow);
     EXPECT_EQ(result, kErrIO);
     EXPECT_TRUE(ReportedOnThisThread(kErrIO));
     EXPECT_TRUE(ReportedOnThisThread(kErrNoStartXRef));
@@ -550,13 +550,7 @@ TEST_F(HeldProcessTest, AFirstStopAtAnyMomentFinishesAPassThatEndsWithinTheBudge
         DobDocSetHeldPassHook([&](int32_t index) {
           if (index == stopAt) cancel_ = 1;
         });
-        ErrorNumber result = 0;
-        if (withWindow) {
-          ItemsWindow window;
-          result = Process(window.get());
-        } else {
-          result = Process();
-        }
+        const ErrorNumber result = ProcessWindowed(withWindow);
         DobDocSetHeldPassHook(nullptr);
         DobDocSetHeldPassPace(before);
         EXPECT_EQ(result, 0u);
