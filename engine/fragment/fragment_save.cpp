@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/fragment/fragment_sweep.h"
 #include "engine/worker/job_control.h"
@@ -17,6 +19,7 @@
 #include "pdflib/document/doc.h"
 #include "pdflib/document/funnel.h"
 #include "pdflib/document/save_target.h"
+#include "pdflib/document/written_objects.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/util/trace_log.h"
 #include "platform/text/utf8.h"
@@ -159,6 +162,10 @@ ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc 
   }
   const ErrorNumber disconnectErr = DobDocDisconnectFunnel(source, fragment);
   if (err == 0) err = disconnectErr;
+  // What the update needs of the fragment goes with it into the held list: the outline copy the
+  // save wrote from bytes made once, and the links with an action, so that the update reads
+  // neither again.
+  DobHeldNavigation navigation = update ? DobDocHeldNavigation(fragment) : DobHeldNavigation{};
   JobProgressShowStatus(job, kTextClosingFragment);
   const ErrorNumber closeErr = DobDocClose(fragment, 1);
   if (err == 0) err = closeErr;
@@ -168,7 +175,8 @@ ErrorNumber FragmentSave(FragmentRun* run, SplitJob* job, DobDoc source, DobDoc 
   if (err == 0) {
     if (update) {
       JobProgressShowStatus(job, texts.holding);
-      err = DobDocHoldFragment(run->held, target->path, heldPath, static_cast<uint32_t>(wide));
+      err = DobDocHoldFragment(run->held, target->path, heldPath, static_cast<uint32_t>(wide),
+                               std::move(navigation));
       // Held, or moved to its final path; when the move failed the file is the only copy.
       keepHeldFile = err != kErrFileExists;
     } else {

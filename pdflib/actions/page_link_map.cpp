@@ -2,6 +2,7 @@
 // with the pages recorded.
 #include "pdflib/actions/page_link_map.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -16,7 +17,13 @@
 #include "pdflib/memory/mm_grow.h"
 #include "pdflib/object/dob.h"
 
+namespace {
+std::atomic<uint64_t> gNextIndexSerial{1};
+}  // namespace
+
 struct DAPageLinkIndex {
+  // Tells this map's index from every other one of the process's life.
+  uint64_t serial = gNextIndexSerial.fetch_add(1);
   // Source page -> its first entry with a file name, among the entries below indexedTo.
   std::unordered_map<uint32_t, int32_t> firstClosed;
   int32_t indexedTo = 0;
@@ -200,6 +207,14 @@ int DAPageLinkMapFind(const DAPageLinkMap* map, uint32_t sourcePage,
   if (pageIndexOut != nullptr) *pageIndexOut = entry.pageIndex;
   if (wideOut != nullptr) *wideOut = entry.wide;
   return 1;
+}
+
+int32_t DAPageLinkMapFindEntry(const DAPageLinkMap* map, uint32_t sourcePage) {
+  return map != nullptr ? FirstClosedEntry(map, sourcePage) : -1;
+}
+
+uint64_t DAPageLinkMapSerial(const DAPageLinkMap* map) {
+  return map != nullptr && map->index != nullptr ? map->index->serial : 0;
 }
 
 int DAPageLinkMapFindName(const DAPageLinkMap* map, const void* name, int32_t length,

@@ -43,6 +43,12 @@ ErrorNumber DAPageLinkMapAdd(DAPageLinkMap* map, uint32_t sourcePage, uint32_t d
 int DAPageLinkMapFind(const DAPageLinkMap* map, uint32_t sourcePage,
                       uint32_t* destinationPageOut, int32_t* pageIndexOut, void* fileNameOut,
                       int32_t fileNameBytes, uint32_t* wideOut);
+// The index of the entry DAPageLinkMapFind gives for the source page (whether or not its name
+// would fit a buffer), or -1.
+int32_t DAPageLinkMapFindEntry(const DAPageLinkMap* map, uint32_t sourcePage);
+// A number that tells this map's entries from those of every other map of the process's life
+// (0 before its first page is recorded): what is worked out from an entry may be kept under it.
+uint64_t DAPageLinkMapSerial(const DAPageLinkMap* map);
 // 1 when the map knows the named destination name (its bytes), with the source page it points
 // at: the page of the name's first place in the source's tree, recorded by the fragment that
 // defines it (DAPageLinkMapAddName). 0 otherwise.

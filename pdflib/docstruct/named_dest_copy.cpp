@@ -326,10 +326,13 @@ ErrorNumber CopyPickedTree(TreeCopy& copy, const CatalogCopy& start,
   if (err == 0) err = DobNewArray(&pairs, length, 0, 1, start.destinationHeap, copy.destination);
   for (size_t k = 0; err == 0 && k < picked.size(); ++k) {
     const DSNamedDestEntry& entry = index.entries[static_cast<size_t>(picked[k])];
+    // The key as a copy of the source's string makes it: its bytes, written literally.
     DobObject key = DobNullValue();
-    err = CopyNamesElement(copy, 0, entry.key, &key);
+    err = DobInitString(&key, reinterpret_cast<const unsigned char*>(entry.bytes.data()),
+                        static_cast<int32_t>(entry.bytes.size()), start.destinationHeap,
+                        copy.destination, 0);
     DobObject value = DobNullValue();
-    if (err == 0) err = CopyNamedValue(copy, entry.value, &value);
+    if (err == 0) err = CopyNamedValue(copy, entry.Value(), &value);
     const auto at = static_cast<int32_t>(2 * k);
     if (err == 0) err = DobArrayPut(&pairs, &key, at, start.destinationHeap, copy.destination);
     if (err == 0) {
@@ -350,7 +353,7 @@ ErrorNumber CopyPickedOldDests(TreeCopy& copy, const CatalogCopy& start,
   for (size_t k = 0; err == 0 && k < picked.size(); ++k) {
     const DSNamedDestEntry& entry = index.entries[static_cast<size_t>(picked[k])];
     DobObject member = DobNullValue();
-    err = CopyNamedValue(copy, entry.value, &member);
+    err = CopyNamedValue(copy, entry.Value(), &member);
     if (err != 0) break;
     if (DobGetRawType(&member) == DobNull) continue;  // names no destination
     SBAtom key = 0;
@@ -370,6 +373,9 @@ ErrorNumber CopyPickedNames(DobDoc source, DobDoc destination, DAPageLinkMap* ma
   CatalogCopy start;
   err = StartCatalogCopy(source, destination, copy, &start);
   if (err != 0) return err;
+  // The values of a fragment's names are read into memory a purge frees, as the index read
+  // them: a long split reads every value of the tree.
+  if (source->objectHeap != nullptr) copy.sourceHeap = source->objectHeap;
   const std::vector<int32_t> picked = PickNames(*index, map);
   if (index->hasNames) err = CopyPickedTree(copy, start, *index, picked, map);
   if (err == 0 && index->oldForm) err = CopyPickedOldDests(copy, start, *index, picked, map);

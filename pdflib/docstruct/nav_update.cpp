@@ -263,6 +263,19 @@ ErrorNumber DSUpdateLinks(DobDoc document, const void* ownPath, uint32_t wide,
   return err;
 }
 
+ErrorNumber DSUpdateNotedLinks(DobDoc document, const std::vector<uint32_t>& linkAnnots,
+                               const void* ownPath, uint32_t wide, const DAPageLinkMap* map) {
+  if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
+  MMHeap heap = nullptr;
+  ErrorNumber err = DobDocGetPagesHeap(document, &heap);
+  for (size_t i = 0; err == 0 && i < linkAnnots.size(); ++i) {
+    DobObject annot = DobNullValue();
+    err = DobInitRef(&annot, linkAnnots[i]);
+    if (err == 0) err = DARetargetAction(&annot, heap, document, ownPath, wide, map);
+  }
+  return err;
+}
+
 ErrorNumber DSUpdateNameTreeKids(const DobObject* kids, MMHeap heap, DobDoc document,
                                  const DAPageLinkMap* map, DSNavUnwritten unwritten) {
   if (kids == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;

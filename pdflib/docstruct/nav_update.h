@@ -5,10 +5,14 @@
 // says which fragment received which source page.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "pdflib/actions/page_link_map.h"
 #include "core/types.h"
 #include "pdflib/docstruct/page_tree.h"
 #include "pdflib/memory/mm.h"
+#include "pdflib/document/written_objects.h"
 #include "pdflib/object/dob_object.h"
 
 // What becomes of a jump, or a named destination, whose target page no fragment received.
@@ -36,6 +40,22 @@ ErrorNumber DSUpdateLinks(DobDoc document, const void* ownPath, uint32_t wide,
 // fragment that received the page, or 0.
 ErrorNumber DSUpdateNamedDests(DobDoc document, const DAPageLinkMap* map,
                                DSNavUnwritten unwritten = DSNavUnwritten::kEmptyFile);
+
+// The outline of a held fragment that the split wrote from bytes made once (the objects of
+// written, DSGetOutlineHeldObjects, at numbers from first) as the update of a whole run
+// (kEmptyFile) leaves it, attached to document for its save to write (DobDocSetWrittenObjects)
+// without the outline being parsed; the document's own /Outlines is then left alone.
+// *doneOut is false, and nothing attached, when written holds no such outline.
+ErrorNumber DSUpdateWrittenOutline(DobDoc document, uint32_t first,
+                                   const std::shared_ptr<const DobWrittenObjects>& written,
+                                   const void* ownPath, uint32_t wide, const DAPageLinkMap* map,
+                                   bool* doneOut);
+
+// The links of a fragment whose pages noted them as they were made (DobDocNotedLinkAnnots: the
+// link annotations with an action, by object number, in page order), retargeted as
+// DSUpdateLinks retargets them in a whole run (kEmptyFile), without walking the pages.
+ErrorNumber DSUpdateNotedLinks(DobDoc document, const std::vector<uint32_t>& linkAnnots,
+                               const void* ownPath, uint32_t wide, const DAPageLinkMap* map);
 
 // Internal operations, exposed for the tests.
 // Rewrites the /A chain of one outline item or annotation. A GoToR whose file specification is

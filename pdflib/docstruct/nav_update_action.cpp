@@ -12,6 +12,18 @@
 #include "pdflib/util/util.h"
 #include "platform/text/utf8.h"
 
+bool DSNavFindNamedPage(const DAPageLinkMap* map, DobDoc document, const std::string& name,
+                        uint32_t* pageOut) {
+  if (map->count <= 0) return false;
+  const auto length = static_cast<int32_t>(name.size());
+  // Each fragment holds only the names of its own pages: the run's map knows them all. A map
+  // that knows none (a fragment published on its own) leaves the fragment's own tree.
+  const int found = DAPageLinkMapHasNames(map) == 1
+                        ? DAPageLinkMapFindName(map, name.data(), length, pageOut)
+                        : DSFindNamedDest(document, name.data(), length, pageOut);
+  return found == 1;
+}
+
 namespace {
 
 struct Atoms {
@@ -38,28 +50,25 @@ struct Context {
   Atoms atoms;
 };
 
-// Longest path text the relative-path maker reads whole.
-constexpr size_t kRelativeNarrowLimit = 659;
-constexpr size_t kRelativeWideLimit = kPFRelativePathUnits - 1;
+}  // namespace
 
-// The target's path relative to this fragment's final path, as UTF-8 (no character is lost).
-// Empty when a path is longer than the relative-path maker takes whole.
-std::string RelativeFileName(const std::u16string& target, const Context& context) {
-  const size_t ownLength =
-      context.wide ? TextLength(static_cast<const char16_t*>(context.ownPath))
-                   : std::strlen(static_cast<const char*>(context.ownPath));
-  if (ownLength > (context.wide ? kRelativeWideLimit : kRelativeNarrowLimit) ||
-      target.size() > kRelativeWideLimit) {
+std::string DSNavRelativeFileName(const std::u16string& target, const void* ownPath,
+                                  uint32_t wide) {
+  const size_t ownLength = wide ? TextLength(static_cast<const char16_t*>(ownPath))
+                                : std::strlen(static_cast<const char*>(ownPath));
+  if (ownLength > (wide ? kDSNavRelativeWideLimit : kDSNavRelativeNarrowLimit) ||
+      target.size() > kDSNavRelativeWideLimit) {
     return std::string();
   }
   char16_t relative[kPFRelativePathUnits] = {};
-  PFMakeRelativePath(relative, target.c_str(), context.ownPath, 1,
-                     static_cast<int>(context.wide));
+  PFMakeRelativePath(relative, target.c_str(), ownPath, 1, static_cast<int>(wide));
   const size_t length = TextLength(relative);
   // A result that fills the buffer may have been cut: no path is better than a wrong one.
-  if (length >= kRelativeWideLimit) return std::string();
+  if (length >= kDSNavRelativeWideLimit) return std::string();
   return PlatformUtf16ToUtf8(std::u16string_view(relative, length));
 }
+
+namespace {
 
 ErrorNumber PutFileName(DobObject* filespec, const std::string& text, const Context& context) {
   DobObject value = DobNullValue();
@@ -109,13 +118,9 @@ ErrorNumber FindTarget(DobObject* destination, const Context& context, DSNavTarg
   std::string name;
   if (!DestinationName(destination, type, &name, context)) return 0;
   uint32_t pageNumber = 0;
-  const auto length = static_cast<int32_t>(name.size());
-  // Each fragment holds only the names of its own pages: the run's map knows them all. A map
-  // that knows none (a fragment published on its own) leaves the fragment's own tree.
-  const int found = DAPageLinkMapHasNames(context.map) == 1
-                        ? DAPageLinkMapFindName(context.map, name.data(), length, &pageNumber)
-                        : DSFindNamedDest(context.document, name.data(), length, &pageNumber);
-  if (found == 1) *out = DSNavFindPageNumber(context.map, pageNumber);
+  if (DSNavFindNamedPage(context.map, context.document, name, &pageNumber)) {
+    *out = DSNavFindPageNumber(context.map, pageNumber);
+  }
   return 0;
 }
 
@@ -145,8 +150,9 @@ ErrorNumber RetargetGoToR(DobObject* action, const Context& context, bool* unwri
     return 0;
   }
   // A target that cannot be told still gets a file specification a reader accepts.
-  const std::string fileName = target.found ? RelativeFileName(target.fileName, context)
-                                            : std::string();
+  const std::string fileName =
+      target.found ? DSNavRelativeFileName(target.fileName, context.ownPath, context.wide)
+                   : std::string();
   return PutFileName(filespec, fileName, context);
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "pdflib/actions/da_support.h"
+#include "pdflib/docstruct/page_tree.h"
 #include "pdflib/document/copy.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/object/dob.h"
@@ -32,10 +33,19 @@ struct NavCopy {
   DobCopyCounts counts;
 };
 
-ErrorNumber CopyValue(NavCopy& copy, const DobObject* value, DobObject* out, bool firstElement);
+// Where a value stands: element 0 of an array (a page there stays, or becomes page 0), and of
+// those, the page of what looks like a destination (its element 1 a name).
+enum class Place { kOther, kFirstElement, kDestinationPage };
 
-// A page or an intermediate node of the page tree, told by its /Type.
-bool IsPageNode(NavCopy& copy, const DobObject* dictionary) {
+ErrorNumber CopyValue(NavCopy& copy, const DobObject* value, DobObject* out, Place place);
+
+// A page or an intermediate node of the page tree, told by its /Type; where a destination names
+// its page, also a page by the rule the tree takes its kids by (one without /Type counts there).
+bool IsPageNode(NavCopy& copy, const DobObject* dictionary, Place place) {
+  if (place == Place::kDestinationPage &&
+      DSIsPageObject(dictionary, copy.sourceHeap, copy.source)) {
+    return true;
+  }
   DobObject* type = nullptr;
   if (DobDictGet(dictionary, copy.type, &type, copy.sourceHeap, copy.source) != 0) return false;
   if (type == nullptr || DobGetType(type, copy.sourceHeap, copy.source) != DobName) return false;
@@ -60,7 +70,7 @@ ErrorNumber CopyDictMembers(NavCopy& copy, const DobObject* dictionary, DobObjec
     SBAtom key = 0;
     if (err == 0) err = CopyKey(copy, sourceKey, &key);
     DobObject member = DobNullValue();
-    if (err == 0) err = CopyValue(copy, value, &member, false);
+    if (err == 0) err = CopyValue(copy, value, &member, Place::kOther);
     if (err == 0) {
       err = DobDictPut(out, key, member.type, member.value, copy.destinationHeap,
                        copy.destination);
@@ -69,14 +79,23 @@ ErrorNumber CopyDictMembers(NavCopy& copy, const DobObject* dictionary, DobObjec
   return err;
 }
 
+// An array whose element 1 is a name: a destination, [page /Fit ...] and the like.
+bool LooksLikeDestination(const DobObject* array, int32_t length) {
+  DobObject* second = nullptr;
+  return length >= 2 && DobArrayGetDirect(array, 1, &second) == 0 &&
+         DobGetRawType(second) == DobName;
+}
+
 ErrorNumber CopyArrayMembers(NavCopy& copy, const DobObject* array, DobObject* out) {
   int32_t length = 0;
   ErrorNumber err = DobArrayGetLengthDirect(array, &length);
+  const Place first =
+      LooksLikeDestination(array, length) ? Place::kDestinationPage : Place::kFirstElement;
   for (int32_t i = 0; err == 0 && i < length; ++i) {
     DobObject* element = nullptr;
     err = DobArrayGetDirect(array, i, &element);
     DobObject member = DobNullValue();
-    if (err == 0) err = CopyValue(copy, element, &member, i == 0);
+    if (err == 0) err = CopyValue(copy, element, &member, i == 0 ? first : Place::kOther);
     if (err == 0) err = DobArrayPut(out, &member, i, copy.destinationHeap, copy.destination);
   }
   return err;
@@ -110,7 +129,7 @@ ErrorNumber CopyStream(NavCopy& copy, const DobObject* stream, int indirect, Dob
   if (err == 0) err = DobGetStreamData(stream, &memoryData);
   if (err == 0 && memoryData != nullptr) err = DobGetStreamMemoryLength(stream, &memoryLength);
   DobObject dictionaryCopy = DobNullValue();
-  if (err == 0) err = CopyValue(copy, dictionary, &dictionaryCopy, false);
+  if (err == 0) err = CopyValue(copy, dictionary, &dictionaryCopy, Place::kOther);
   if (err != 0) return err;
   return memoryData != nullptr
              ? DobNewMemoryStream(out, &dictionaryCopy, memoryData, memoryLength, indirect,
@@ -152,7 +171,7 @@ ErrorNumber Remember(NavCopy& copy, uint32_t sourceNumber, const DobObject& refe
 }
 
 ErrorNumber CopyReferenced(NavCopy& copy, const DobObject* reference, DobObject* out,
-                           bool firstElement) {
+                           Place place) {
   const auto sourceNumber = static_cast<uint32_t>(DobGetRawValue(reference));
   auto found = copy.copied.find(sourceNumber);
   if (found != copy.copied.end()) {
@@ -164,8 +183,8 @@ ErrorNumber CopyReferenced(NavCopy& copy, const DobObject* reference, DobObject*
   ErrorNumber err = 0;
   switch (type) {
     case DobDict: {
-      if (IsPageNode(copy, resolved)) {
-        if (!firstElement) return 0;
+      if (IsPageNode(copy, resolved, place)) {
+        if (place == Place::kOther) return 0;
         return copy.pageRefs == kDSNavKeepPageRefs ? DobInitRef(out, sourceNumber)
                                                    : DobInitInt(out, 0);
       }
@@ -194,12 +213,12 @@ ErrorNumber CopyReferenced(NavCopy& copy, const DobObject* reference, DobObject*
   }
 }
 
-ErrorNumber CopyValue(NavCopy& copy, const DobObject* value, DobObject* out, bool firstElement) {
+ErrorNumber CopyValue(NavCopy& copy, const DobObject* value, DobObject* out, Place place) {
   DobSetNull(out);
   const DobCopyStep step(&copy.counts);
   if (!step.WithinLimits()) return DobCopyLimitPassed();
   if (value == nullptr) return 0;
-  if (DobGetRawType(value) == DobRef) return CopyReferenced(copy, value, out, firstElement);
+  if (DobGetRawType(value) == DobRef) return CopyReferenced(copy, value, out, place);
   return CopyDirect(copy, value, out);
 }
 
@@ -236,7 +255,7 @@ ErrorNumber DSCopyNavValue(const DobObject* sourceValue, DobObject* copyOut, MMH
   try {
     NavCopy copy(source, destination, sourceHeap, destinationHeap, pageRefs);
     ErrorNumber err = Prepare(copy);
-    return err != 0 ? err : CopyValue(copy, sourceValue, copyOut, false);
+    return err != 0 ? err : CopyValue(copy, sourceValue, copyOut, Place::kOther);
   } catch (const std::bad_alloc&) {
     return REPORT_ERROR(kErrNoMem), kErrNoMem;
   }
@@ -269,7 +288,7 @@ ErrorNumber DSCopyNavDestination(const DobObject* sourceArray, DobObject* copyOu
       if (i == 0 && DobGetRawType(element) == DobRef) {
         err = DobInitRef(&member, static_cast<uint32_t>(DobGetRawValue(element)));
       } else {
-        err = CopyValue(copy, element, &member, i == 0);
+        err = CopyValue(copy, element, &member, i == 0 ? Place::kFirstElement : Place::kOther);
       }
       if (err == 0) err = DobArrayPut(copyOut, &member, i, destinationHeap, destination);
     }

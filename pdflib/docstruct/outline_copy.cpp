@@ -5,6 +5,8 @@
 #include "pdflib/actions/action_copy.h"
 #include "pdflib/actions/da_support.h"
 #include "pdflib/docstruct/outline_plan.h"
+#include "pdflib/docstruct/outline_template.h"
+#include "pdflib/document/written_objects.h"
 #include "pdflib/document/doc_open.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/object/dob.h"
@@ -184,17 +186,41 @@ ErrorNumber PrepareCopy(DobDoc source, DobDoc destination, OutlineCopy& copy) {
   return err;
 }
 
+// A new outline root: an indirect dictionary holding /Type /Outlines.
+ErrorNumber NewRoot(OutlineCopy& copy, DobObject* rootOut) {
+  SBAtom outlines = 0;
+  SBAtom type = 0;
+  ErrorNumber err = DAMakeAtom(copy.destination, "Outlines", &outlines);
+  if (err == 0) err = DAMakeAtom(copy.destination, "Type", &type);
+  if (err == 0) err = DobNewDict(rootOut, 3, 1, copy.destinationHeap, copy.destination);
+  DobObject typeName = DobNullValue();
+  if (err == 0) err = DobInitName(&typeName, outlines);
+  if (err == 0) err = Put(rootOut, type, typeName, copy.destinationHeap, copy.destination);
+  return err;
+}
+
 }  // namespace
+
+ErrorNumber DSCopyPlannedOutline(DobDoc source, DobDoc destination, const DSOutlinePlan& plan,
+                                 DobObject* root) {
+  OutlineCopy copy;
+  ErrorNumber err = PrepareCopy(source, destination, copy);
+  if (err == 0) err = NewRoot(copy, root);
+  if (err != 0) return err;
+  try {
+    return CopyPlannedLevel(copy, plan, plan.first, root);
+  } catch (const std::bad_alloc&) {
+    return REPORT_ERROR(kErrNoMem), kErrNoMem;
+  }
+}
 
 ErrorNumber DSCopyOutlines(DobDoc source, DobDoc destination) {
   OutlineCopy copy;
   ErrorNumber err = PrepareCopy(source, destination, copy);
   SBAtom sourceOutlines = 0;
   SBAtom outlines = 0;
-  SBAtom type = 0;
   if (err == 0) err = DAMakeAtom(source, "Outlines", &sourceOutlines);
   if (err == 0) err = DAMakeAtom(destination, "Outlines", &outlines);
-  if (err == 0) err = DAMakeAtom(destination, "Type", &type);
   DobObject* sourceCatalog = nullptr;
   DobObject* catalog = nullptr;
   if (err == 0) err = DobDocGetCatalog(source, &sourceCatalog);
@@ -204,18 +230,28 @@ ErrorNumber DSCopyOutlines(DobDoc source, DobDoc destination) {
     err = DADictLookup(sourceCatalog, sourceOutlines, copy.sourceHeap, source, &sourceRoot);
   }
   if (err != 0 || sourceRoot == nullptr) return err;
-
-  DobObject root = DobNullValue();
-  err = DobNewDict(&root, 3, 1, copy.destinationHeap, destination);
-  if (err == 0) err = Put(catalog, outlines, root, copy.destinationHeap, destination);
-  DobObject typeName = DobNullValue();
-  if (err == 0) err = DobInitName(&typeName, outlines);
-  if (err == 0) err = Put(&root, type, typeName, copy.destinationHeap, destination);
-  if (err != 0) return err;
   try {
-    // Every fragment of an update-mode split copies the whole outline: the source is read once.
+    // Every fragment of an update-mode split copies the whole outline: the source is read once,
+    // and the copy is made as bytes once, which each later fragment's save writes with its own
+    // object numbers.
     const DSOutlineKeys keys{copy.from.first, copy.from.next, copy.from.title, copy.from.count};
-    const DSOutlinePlan* plan = DSGetOutlinePlan(source, sourceRoot, keys);
+    DSOutlinePlan* plan = DSGetOutlinePlan(source, sourceRoot, keys);
+    // A copy made once is made object by object; from the second on they are bytes.
+    const bool again = plan != nullptr && plan->copies++ > 0;
+    const std::shared_ptr<const DobWrittenObjects> held =
+        again ? DSGetOutlineHeldObjects(source, plan) : nullptr;
+    if (held != nullptr) {
+      uint32_t first = 0;
+      DobObject root = DobNullValue();
+      err = DobDocMakeRoomForWritten(destination, held->Count(), &first);
+      if (err == 0) err = DobInitRef(&root, first);
+      if (err == 0) err = Put(catalog, outlines, root, copy.destinationHeap, destination);
+      return err != 0 ? err : DobDocSetWrittenObjects(destination, first, held);
+    }
+    DobObject root = DobNullValue();
+    err = NewRoot(copy, &root);
+    if (err == 0) err = Put(catalog, outlines, root, copy.destinationHeap, destination);
+    if (err != 0) return err;
     if (plan != nullptr && plan->usable) return CopyPlannedLevel(copy, *plan, plan->first, &root);
     copy.visited.Enter(sourceRoot);  // an item that leads back to the root is a loop too
     return EndCopy(copy, CopyLevel(copy, sourceRoot, &root));

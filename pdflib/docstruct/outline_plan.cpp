@@ -73,7 +73,7 @@ bool WalkLevel(Walk& walk, const DobObject* parent, int32_t* firstOut) {
 
 }  // namespace
 
-const DSOutlinePlan* DSGetOutlinePlan(DobDoc source, const DobObject* root,
+DSOutlinePlan* DSGetOutlinePlan(DobDoc source, const DobObject* root,
                                       const DSOutlineKeys& keys) {
   if (DobDocIsInvalid(source) || root == nullptr) return nullptr;
   if (source->outlinePlan != nullptr) return source->outlinePlan;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct DSOutlinePlanItem {
   int32_t next = -1;        // index of the next item of the same level, -1 for none
 };
 
+class DobWrittenObjects;
+
 struct DSOutlinePlan {
   // false when the walk met anything but plain items (a loop, a limit, an item that is not an
   // indirect dictionary, a title that is not a string, a count that is not an integer, a read
@@ -26,6 +29,11 @@ struct DSOutlinePlan {
   bool usable = false;
   int32_t first = -1;  // the first item under the root
   std::vector<DSOutlinePlanItem> items;
+  // Copies made so far: the first is made object by object, like a copy made once.
+  int32_t copies = 0;
+  // The copy as bytes (DSGetOutlineHeldObjects), once tried; null: copied object by object.
+  bool heldTried = false;
+  std::shared_ptr<const DobWrittenObjects> held;
 };
 
 // The source's atoms of the keys the walk reads (the outline copy has made them already).
@@ -35,6 +43,6 @@ struct DSOutlineKeys {
 
 // The plan of the source's outline under root (its /Outlines dictionary), made at the first call
 // and kept with the document until it is closed. Null when it cannot be made (no memory).
-const DSOutlinePlan* DSGetOutlinePlan(DobDoc source, const DobObject* root,
+DSOutlinePlan* DSGetOutlinePlan(DobDoc source, const DobObject* root,
                                       const DSOutlineKeys& keys);
 void DSForgetOutlinePlan(DobDoc document);

@@ -7,6 +7,7 @@
 #include "pdflib/docstruct/page_moving.h"
 #include "pdflib/document/copy.h"
 #include "pdflib/document/doc_open.h"
+#include "pdflib/document/written_objects.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/object/dob.h"
 
@@ -15,8 +16,10 @@ ErrorNumber DSCopyAnnots(dsPage sourcePage, DobObject* newPage, MMHeap sourceHea
   if (newPage == nullptr) return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   SBAtom sourceKey = 0;
   SBAtom destinationKey = 0;
+  SBAtom actionKey = 0;
   ErrorNumber err = DAMakeAtom(source, "Annots", &sourceKey);
   if (err == 0) err = DAMakeAtom(destination, "Annots", &destinationKey);
+  if (err == 0) err = DAMakeAtom(destination, "A", &actionKey);
   if (err != 0) return err;
   DobObject* pageEntry = nullptr;
   err = DSGetPageDict(sourcePage, &pageEntry);
@@ -45,6 +48,11 @@ ErrorNumber DSCopyAnnots(dsPage sourcePage, DobObject* newPage, MMHeap sourceHea
       err = DSCopyLinkAnnot(annot, element, sourceHeap, destinationHeap, source, destination);
     }
     if (err != 0) return err;
+    // A link with an action is what the navigation update retargets.
+    if (element->type == DobRef && DobDictHasKey(element, actionKey, destinationHeap,
+                                                 destination) != 0) {
+      DobDocNoteLinkAnnot(destination, static_cast<uint32_t>(element->value));
+    }
   }
   return DobDictPut(newPage, destinationKey, copies.type, copies.value, destinationHeap,
                     destination);

@@ -4,6 +4,7 @@
 #include "pdflib/docstruct/page_tree_cache.h"
 #include "pdflib/document/doc_open.h"
 #include "pdflib/document/funnel.h"
+#include "pdflib/document/written_internal.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/object/dob.h"
 #include "pdflib/stream/sb.h"
@@ -39,6 +40,7 @@ ErrorNumber DobDocFreeRecord(DobDoc record, int freeStream) {
   if (DobDocIsInvalid(record)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
   DSForgetNamedDestIndex(record);
   DSForgetOutlinePlan(record);
+  DobDocForgetWritten(record);
   if (record->xref != nullptr) XRDestroyTable(record->xref);
   record->xref = nullptr;
   MMHeap DobDocRec::*const heaps[] = {

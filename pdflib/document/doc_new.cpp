@@ -4,6 +4,7 @@
 
 #include "pdflib/document/doc_open.h"
 #include "pdflib/document/doc_save.h"
+#include "pdflib/document/written_internal.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/object/dob.h"
 #include "pdflib/stream/sb.h"
@@ -138,6 +139,10 @@ ErrorNumber DobDocNew(DobDoc* documentOut) {
   }
   DobDocSetStream(stream, document);
   err = Build(document);
+  if (err == 0 && !DobDocStartLinkNotes(document)) {
+    REPORT_ERROR(kErrNoMem);
+    err = kErrNoMem;
+  }
   if (err != 0) {
     DobDocFreeRecord(document, 1);
     DobDocFreeHandle(document);

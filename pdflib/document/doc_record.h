@@ -10,6 +10,8 @@ struct DDFunnelRec;
 using DDFunnel = DDFunnelRec*;
 struct DSNamedDestIndex;
 struct DSOutlinePlan;
+struct DobWrittenRange;
+struct DobLinkNotes;
 
 struct DobDocRec {
   SBStream stream;  // input stream of an opened document, output stream of a new one
@@ -37,6 +39,11 @@ struct DobDocRec {
   // 1: the file was written by this library's full save; a whole save copies the objects never
   // loaded as the file holds them (DobDocKeepUnloadedAsWritten).
   int32_t unloadedAsWritten;
+  // Objects written from bytes made elsewhere (DobDocSetWrittenObjects); null: none.
+  DobWrittenRange* written;
+  // The link annotations a new document's pages received (DobDocNoteLinkAnnot); null: not
+  // noted (a document opened from a file).
+  DobLinkNotes* linkNotes;
 };
 
 DobDoc DobDocAlloc();

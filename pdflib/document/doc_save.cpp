@@ -2,6 +2,8 @@
 // cross-reference table, and the document's trailer with its Size and Root brought up to date.
 #include "pdflib/document/doc_save.h"
 
+#include <vector>
+
 #include "pdflib/document/doc_save_internal.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/object/dob.h"
@@ -40,14 +42,18 @@ ErrorNumber DobDocSave(DobDoc document) {
   SBStream output = document->stream;
   ErrorNumber err = docsave::WriteHeader(output);
   const int32_t count = XRGetCount(document->xref);
-  for (int32_t n = XRNextStoredNumber(document->xref, 1); err == 0 && n < count;
-       n = XRNextStoredNumber(document->xref, n + 1)) {
+  std::vector<int32_t> placed;  // offsets of the objects written from bytes made elsewhere
+  for (int32_t n = docsave::NextNumberToWrite(document, 1); err == 0 && n < count;
+       n = docsave::NextNumberToWrite(document, n + 1)) {
+    bool written = false;
+    err = docsave::WriteWrittenObject(output, document, n, &placed, &written);
+    if (err != 0 || written) continue;
     XREntry* entry = XRPeekEntryAddress(document->xref, static_cast<uint32_t>(n));
     if (!DobDocIsEntryLoaded(entry)) continue;
     err = docsave::WriteIndirectObject(output, document, static_cast<uint32_t>(n), entry);
   }
   int32_t xrefOffset = 0;
-  if (err == 0) err = docsave::WriteXRefTable(output, document->xref, &xrefOffset);
+  if (err == 0) err = docsave::WriteXRefTable(output, document->xref, &xrefOffset, &placed);
   if (err == 0) err = SBWriteString(output, "trailer\r");
   if (err == 0) err = UpdateTrailer(document, count);
   if (err == 0) err = DobWriteObject(output, &document->trailer, document);

@@ -64,7 +64,7 @@ ErrorNumber WriteTrailer(SBStream output, int32_t count, uint32_t info, uint32_t
 // is loaded and written as usual.
 class AsWritten {
  public:
-  explicit AsWritten(DobDoc document) : document_(document) {
+  AsWritten(DobDoc document, std::vector<int32_t>* placed) : document_(document), copied_(*placed) {
     if (!document->unloadedAsWritten) return;
     const int32_t count = XRGetCount(document->xref);
     for (int32_t n = XRNextStoredNumber(document->xref, 1); n < count;
@@ -74,41 +74,73 @@ class AsWritten {
     }
     std::sort(starts_.begin(), starts_.end());
     copied_.assign(static_cast<size_t>(count > 0 ? count : 0), -1);
+    copying_ = true;
   }
 
   // Copies object n when it was never loaded and its bytes are laid out as the save lays
   // them out; *copiedOut tells whether it was.
   ErrorNumber Copy(SBStream output, int32_t n, bool* copiedOut) {
     *copiedOut = false;
-    if (copied_.empty()) return 0;
+    if (!copying_) return 0;
     const XREntry* entry = XRPeekEntryAddress(document_->xref, static_cast<uint32_t>(n));
     if (entry == nullptr || DobDocIsEntryLoaded(entry) || entry->fileOffset <= 0) return 0;
     const auto next = std::upper_bound(starts_.begin(), starts_.end(), entry->fileOffset);
     if (next == starts_.end()) return 0;
+    const unsigned char* bytes = nullptr;
+    ErrorNumber err = Read(entry->fileOffset, *next, &bytes);
+    if (err != 0 || bytes == nullptr) return err;
     int32_t offset = 0;
-    const ErrorNumber err =
-        docsave::CopyObjectAsWritten(document_->stream, output, static_cast<uint32_t>(n),
-                                     entry->fileOffset, *next, &offset, copiedOut);
+    err = docsave::CopyObjectAsWritten(bytes, *next - entry->fileOffset, output,
+                                       static_cast<uint32_t>(n), &offset, copiedOut);
     if (*copiedOut) copied_[static_cast<size_t>(n)] = offset;
     return err;
   }
 
-  const std::vector<int32_t>* Offsets() const { return copied_.empty() ? nullptr : &copied_; }
-
  private:
+  // The input's bytes from from to to, read with those after them up to a window's size:
+  // objects copied in a row are read in one piece. Null when the file ends before to.
+  ErrorNumber Read(int64_t from, int64_t to, const unsigned char** bytesOut) {
+    *bytesOut = nullptr;
+    if (from < windowStart_ || to > windowStart_ + static_cast<int64_t>(window_.size())) {
+      const int64_t wanted = std::max<int64_t>(to - from, kWindowBytes);
+      if (wanted > INT32_MAX) return 0;
+      window_.resize(static_cast<size_t>(wanted));
+      ErrorNumber err = SBSeek(document_->stream, from, 1);
+      auto got = static_cast<int32_t>(wanted);
+      if (err == 0) err = SBRead(document_->stream, window_.data(), &got);
+      if (err != 0) {
+        window_.clear();
+        return err;
+      }
+      window_.resize(static_cast<size_t>(got));
+      windowStart_ = from;
+    }
+    if (to > windowStart_ + static_cast<int64_t>(window_.size())) return 0;
+    *bytesOut = window_.data() + (from - windowStart_);
+    return 0;
+  }
+
+  static constexpr int64_t kWindowBytes = 256 * 1024;
   DobDoc document_;
   std::vector<int64_t> starts_;
-  std::vector<int32_t> copied_;  // by object number: where it was copied to, -1 when not
+  std::vector<int32_t>& copied_;  // by object number: where it was copied to, -1 when not
+  bool copying_ = false;
+  std::vector<unsigned char> window_;
+  int64_t windowStart_ = 0;
 };
 
 ErrorNumber WriteWhole(DobDoc document, SBStream output) {
   ErrorNumber err = docsave::WriteHeader(output);
-  AsWritten asWritten(document);
+  // By object number: where an object copied as it stood, or written from bytes made
+  // elsewhere, went; -1 for the others.
+  std::vector<int32_t> placed;
+  AsWritten asWritten(document, &placed);
   const int32_t count = XRGetCount(document->xref);
-  for (int32_t n = XRNextStoredNumber(document->xref, 1); err == 0 && n < count;
-       n = XRNextStoredNumber(document->xref, n + 1)) {
+  for (int32_t n = docsave::NextNumberToWrite(document, 1); err == 0 && n < count;
+       n = docsave::NextNumberToWrite(document, n + 1)) {
     bool copied = false;
-    err = asWritten.Copy(output, n, &copied);
+    err = docsave::WriteWrittenObject(output, document, n, &placed, &copied);
+    if (err == 0 && !copied) err = asWritten.Copy(output, n, &copied);
     if (err != 0 || copied) continue;
     XREntry* entry = LoadEntry(document, n);
     if (entry != nullptr) {
@@ -119,7 +151,7 @@ ErrorNumber WriteWhole(DobDoc document, SBStream output) {
   uint32_t info = 0;
   uint32_t root = 0;
   if (err == 0) {
-    err = docsave::WriteXRefTable(output, document->xref, &xrefOffset, asWritten.Offsets());
+    err = docsave::WriteXRefTable(output, document->xref, &xrefOffset, &placed);
   }
   if (err == 0) err = TrailerReferences(document, &info, &root);
   if (err == 0) err = WriteTrailer(output, count, info, root);

@@ -12,17 +12,24 @@ ErrorNumber WriteHeader(SBStream output);
 // Writes entry n, which must be loaded, as "n 0 obj" ... "endobj" and stores its offset.
 ErrorNumber WriteIndirectObject(SBStream output, DobDoc document, uint32_t number,
                                 XREntry* entry);
-// Copies object number as the input holds it, from offset from up to to (where the next
-// object begins), when those bytes are laid out as WriteIndirectObject lays them out;
-// *copiedOut tells whether it was, *offsetOut where it went. Reading or writing may fail after
-// part of it is written.
-ErrorNumber CopyObjectAsWritten(SBStream input, SBStream output, uint32_t number, int64_t from,
-                                int64_t to, int32_t* offsetOut, bool* copiedOut);
+// The next number from number on that a save writes: one whose entry is stored, or one of the
+// objects written from bytes made elsewhere (DobDocSetWrittenObjects); the count when none is.
+int32_t NextNumberToWrite(DobDoc document, int32_t number);
+// Writes number as "n 0 obj" ... "endobj" through the document's written objects when they
+// hold it, placing its offset in (*placedOffsets)[number] (made, -1 everywhere, when empty);
+// *writtenOut tells whether they held it.
+ErrorNumber WriteWrittenObject(SBStream output, DobDoc document, int32_t number,
+                               std::vector<int32_t>* placedOffsets, bool* writtenOut);
+// Writes object number from bytes (length of them), as the input holds it from where it begins
+// to where the next object begins, when they are laid out as WriteIndirectObject lays them out;
+// *copiedOut tells whether they were, *offsetOut where they went.
+ErrorNumber CopyObjectAsWritten(const unsigned char* bytes, int64_t length, SBStream output,
+                                uint32_t number, int32_t* offsetOut, bool* copiedOut);
 // Writes the cross-reference table at the stream position, handed back in xrefOffsetOut.
-// copiedOffsets (may be null), by object number: where an object copied as it stood went, -1
-// for one that was not.
+// placedOffsets (may be null or empty), by object number: where an object copied as it stood,
+// or written from bytes made elsewhere, went; -1 for any other.
 ErrorNumber WriteXRefTable(SBStream output, XRTable table, int32_t* xrefOffsetOut,
-                           const std::vector<int32_t>* copiedOffsets = nullptr);
+                           const std::vector<int32_t>* placedOffsets = nullptr);
 // CR "startxref" CR, the offset, CR, "%%EOF" CR.
 ErrorNumber WriteStartXRef(SBStream output, int32_t xrefOffset);
 // Writes the decimal digits of value.

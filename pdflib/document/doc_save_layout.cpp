@@ -6,6 +6,7 @@
 
 #include "pdflib/document/doc_save.h"
 #include "pdflib/document/doc_save_internal.h"
+#include "pdflib/document/written_internal.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/stream/sb_fast.h"
 #include "pdflib/writer/object_writer.h"
@@ -80,63 +81,66 @@ ErrorNumber WriteIndirectObject(SBStream output, DobDoc document, uint32_t numbe
   return err;
 }
 
-namespace {
+int32_t NextNumberToWrite(DobDoc document, int32_t number) {
+  const int32_t stored = XRNextStoredNumber(document->xref, number);
+  const DobWrittenRange* range = document->written;
+  if (range == nullptr) return stored;
+  if (range->Holds(number)) return number;
+  const auto first = static_cast<int64_t>(range->first);
+  if (number < first && first < stored && range->objects->Count() > 0) {
+    return static_cast<int32_t>(first);
+  }
+  return stored;
+}
 
-ErrorNumber ReadAt(SBStream input, int64_t offset, unsigned char* buffer, int32_t count,
-                   bool* completeOut) {
-  *completeOut = false;
-  ErrorNumber err = SBSeek(input, offset, 1);
-  int32_t got = count;
-  if (err == 0) err = SBRead(input, buffer, &got);
-  if (err == 0) *completeOut = got == count;
+ErrorNumber WriteWrittenObject(SBStream output, DobDoc document, int32_t number,
+                               std::vector<int32_t>* placedOffsets, bool* writtenOut) {
+  *writtenOut = false;
+  const DobWrittenRange* range = document->written;
+  if (range == nullptr || !range->Holds(number)) return 0;
+  *writtenOut = true;
+  int32_t offset = 0;
+  ErrorNumber err = CurrentOffset(output, &offset);
+  if (err != 0) return err;
+  if (placedOffsets->empty()) {
+    placedOffsets->assign(static_cast<size_t>(XRGetCount(document->xref)), -1);
+  }
+  if (static_cast<size_t>(number) < placedOffsets->size()) {
+    (*placedOffsets)[static_cast<size_t>(number)] = offset;
+  }
+  err = WriteNumber(output, number);
+  if (err == 0) err = Put(output, kObjectOpen);
+  if (err == 0) {
+    err = range->objects->Write(output, range->first,
+                                static_cast<int32_t>(number - static_cast<int64_t>(range->first)));
+  }
+  if (err == 0) err = Put(output, kObjectClose);
   return err;
 }
 
-}  // namespace
-
-ErrorNumber CopyObjectAsWritten(SBStream input, SBStream output, uint32_t number, int64_t from,
-                                int64_t to, int32_t* offsetOut, bool* copiedOut) {
+ErrorNumber CopyObjectAsWritten(const unsigned char* bytes, int64_t length, SBStream output,
+                                uint32_t number, int32_t* offsetOut, bool* copiedOut) {
   *copiedOut = false;
   // The number and kObjectOpen at the start, kObjectClose at the end, as WriteIndirectObject
   // writes them.
   char head[32];
   char* headEnd = std::to_chars(head, head + 16, number).ptr;
   std::memcpy(headEnd, kObjectOpen.data(), kObjectOpen.size());
-  const auto headBytes = static_cast<int32_t>(headEnd - head + kObjectOpen.size());
-  const auto tailBytes = static_cast<int32_t>(kObjectClose.size());
-  if (to - from < headBytes + tailBytes) return 0;
-  unsigned char found[32];
-  bool complete = false;
-  ErrorNumber err = ReadAt(input, from, found, headBytes, &complete);
-  if (err != 0 || !complete || std::memcmp(found, head, static_cast<size_t>(headBytes)) != 0) {
-    return err;
+  const auto headBytes = static_cast<int64_t>(headEnd - head + kObjectOpen.size());
+  const auto tailBytes = static_cast<int64_t>(kObjectClose.size());
+  if (length < headBytes + tailBytes || length > INT32_MAX ||
+      std::memcmp(bytes, head, static_cast<size_t>(headBytes)) != 0 ||
+      std::memcmp(bytes + length - tailBytes, kObjectClose.data(), kObjectClose.size()) != 0) {
+    return 0;
   }
-  err = ReadAt(input, to - tailBytes, found, tailBytes, &complete);
-  if (err != 0 || !complete || std::memcmp(found, kObjectClose.data(), kObjectClose.size()) != 0) {
-    return err;
-  }
-
-  err = CurrentOffset(output, offsetOut);
-  if (err == 0) err = SBSeek(input, from, 1);
-  constexpr int32_t kChunkBytes = 16 * 1024;
-  unsigned char chunk[kChunkBytes];
-  for (int64_t left = to - from; err == 0 && left > 0;) {
-    const auto wanted = static_cast<int32_t>(left < kChunkBytes ? left : kChunkBytes);
-    int32_t got = wanted;
-    err = SBRead(input, chunk, &got);
-    if (err == 0 && got != wanted) {
-      REPORT_ERROR(kErrStreamMissingData);
-      err = kErrStreamMissingData;
-    }
-    if (err == 0) err = SBWriteFast(output, chunk, got);
-    left -= got;
-  }
+  ErrorNumber err = CurrentOffset(output, offsetOut);
+  if (err == 0) err = SBWriteFast(output, bytes, static_cast<int32_t>(length));
   *copiedOut = err == 0;
   return err;
 }
 
 ErrorNumber WriteXRefTable(SBStream output, XRTable table, int32_t* xrefOffsetOut,
-                           const std::vector<int32_t>* copiedOffsets) {
+                           const std::vector<int32_t>* placedOffsets) {
   ErrorNumber err = CurrentOffset(output, xrefOffsetOut);
   if (err != 0) return err;
   const int32_t count = XRGetCount(table);
@@ -145,9 +149,9 @@ ErrorNumber WriteXRefTable(SBStream output, XRTable table, int32_t* xrefOffsetOu
   if (err == 0) err = Put(output, " \r0000000000 65535 f \r");
   for (int32_t n = 1; err == 0 && n < count; ++n) {
     const XREntry* entry = XRPeekEntryAddress(table, static_cast<uint32_t>(n));
-    if (copiedOffsets != nullptr && static_cast<size_t>(n) < copiedOffsets->size() &&
-        (*copiedOffsets)[static_cast<size_t>(n)] >= 0) {
-      err = WriteEntryLine(output, (*copiedOffsets)[static_cast<size_t>(n)], 'n');
+    if (placedOffsets != nullptr && static_cast<size_t>(n) < placedOffsets->size() &&
+        (*placedOffsets)[static_cast<size_t>(n)] >= 0) {
+      err = WriteEntryLine(output, (*placedOffsets)[static_cast<size_t>(n)], 'n');
     } else if (entry != nullptr && DobDocIsEntryLoaded(entry)) {
       err = WriteEntryLine(output, entry->fileOffset, 'n');
     } else {

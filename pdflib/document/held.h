@@ -5,10 +5,14 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "pdflib/actions/page_link_map.h"
 #include "core/types.h"
+#include "pdflib/document/written_objects.h"
 #include "pdflib/file/pf.h"
 
 constexpr int32_t kDDHeldFragmentEntries = 65536;
@@ -21,7 +25,24 @@ struct DDHeldFragment {
   uint32_t wide;      // 1: both texts are UTF-16, 0: narrow (UTF-8)
   uint32_t keepTemp;  // 1: the temporary file is the only copy left; the clean-up keeps it
   uint32_t nameHash;  // of the final path without letter case: lookups compare few texts
+  int64_t bytes;      // of the temporary file when it was held: what the pass has to write
+  int32_t navigation;  // its place in the list's navigation records; -1: none
 };
+
+// What a held fragment's save leaves the navigation update to rewrite without reading the
+// fragment again: its outline copy, written from bytes made once (DobDocGetWrittenObjects) at
+// numbers from writtenFirst on, and the link annotations its pages received with an action
+// (DobDocNotedLinkAnnots), when they were noted.
+struct DobHeldNavigation {
+  std::shared_ptr<const DobWrittenObjects> written;
+  uint32_t writtenFirst = 0;
+  bool linksNoted = false;
+  std::vector<uint32_t> linkAnnots;
+};
+// What the fragment document tells of it.
+DobHeldNavigation DobDocHeldNavigation(DobDoc fragment);
+
+struct DDHeldNavigations;  // the entries' navigation records
 
 // Holds up to kDDHeldFragmentEntries fragments; its room grows with the fragments held, so a
 // run that holds a few (or none, outside update mode) never allocates the whole table.
@@ -31,6 +52,8 @@ struct DDHeldFragmentList {
   int32_t capacity;         // entries there is room for
   uint32_t reportOverflow;  // 1 until the full list has been reported
   uint32_t nextTempSerial;  // makes every temporary name of the run unique
+  uint32_t startTick;       // when the split that holds the fragments began (the list's start)
+  DDHeldNavigations* navigations;  // null until a fragment has one
 };
 
 // Count 0, no entry (no room taken yet), the overflow report armed, on a record whose fields
@@ -70,6 +93,13 @@ int DobDocHeldIsTempName(const char* name);
 // has now: tempPath when it could not be renamed.
 std::string DobDocHeldKeep(const char* tempPath);
 
+// Holds a fragment the writer saved to tempPath with what its navigation update needs of it
+// (DobDocHeldNavigation): the update of a whole run then writes the outline through it, as it
+// leaves it, and retargets the links it lists, instead of reading them from the file. Otherwise
+// as the call below.
+ErrorNumber DobDocHoldFragment(DDHeldFragmentList* list, const void* finalPath,
+                               const void* tempPath, uint32_t wide,
+                               DobHeldNavigation navigation);
 // Holds a fragment the writer saved to tempPath. A fragment that cannot be held (list full,
 // path too long, no memory) is published at once without the navigation that only the update
 // could point at the other fragments (DSNavUnwritten::kLeaveOut with no fragment known), so no
@@ -106,18 +136,22 @@ inline constexpr const char* kTextHeldFinishedAfterStop =
 // target pages, writes it to its final path and deletes its temporary file. A run stopped
 // before this (the cancel flag set when it starts) is updated all the same, among the fragments
 // it wrote: what leads to pages not written is left out (DSNavUnwritten::kLeaveOut). A first
-// Stop during a whole run's update lets it finish when, at the pace of the fragments updated so
-// far, it ends within the budget below (said on standard error and in the status log). Any
-// other Stop during the processing (the cancel flag changes again; a flag above 1 at the start:
-// the run was stopped twice already), one beyond the budget, or a fragment whose update fails,
-// publishes the fragments not updated without the jumps the update did not point at the
-// fragments (left out as above, with no fragment known) but with their named destinations
-// pointed through map, as the fragments updated before expect when they jump in by name; one
-// that even this cannot reopen or write is kept in the job folder and reported. Each of these
-// is said on standard error and in the status log. The pause flag is polled before each
-// fragment while the cancel flag is clear ("Paused" shown, one second of sleep per poll). The
-// window (may be null) shows the final path in nameItem and the steps in statusItem; the
-// reading of each fragment goes to progressItem. Returns the first error, or 0.
+// Stop during a whole run's update lets it finish when the fragments not yet taken, at the pace
+// expected of the pass, end within the budget below (said on standard error and in the status
+// log). The pace is known when the pass starts: every byte held is written again, at the split's
+// own pace per byte (its time from the list's start over the bytes it held) on each of the
+// pass's threads. Any other Stop during the processing (the cancel flag changes again; a flag
+// above 1 at the start: the run was stopped twice already), one beyond the budget, or a
+// fragment whose update fails, publishes the fragments not updated without the jumps the update
+// did not point at the fragments (left out as above, with no fragment known) but with their
+// named destinations pointed through map, as the fragments updated before expect when they jump
+// in by name; one that even this cannot reopen or write is kept in the job folder and reported.
+// Each of these is said on standard error and in the status log. The pause flag is polled
+// before each fragment while the cancel flag is clear ("Paused" shown, one second of sleep per
+// poll). The window (may be null) shows the final path in nameItem and the steps in statusItem;
+// the reading of each fragment goes to progressItem. Without a window the fragments are shared
+// among the calling thread and helpers, one fewer than the processors the process may use
+// (PlatformUsableCpus). Returns the first error, or 0.
 ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLinkMap* map,
                                        UIWindow progressWindow, int32_t nameItem,
                                        int32_t statusItem, int32_t progressItem,
@@ -128,3 +162,9 @@ ErrorNumber DobDocProcessHeldFragments(DDHeldFragmentList* list, const DAPageLin
 // (1000 unless set; 0: never, the fragments not updated are published at once). Returns the
 // budget set before. Process-wide; for the tests.
 uint32_t DobDocSetHeldFinishBudgetMs(uint32_t budgetMs);
+// The pace the pass is expected to keep on each of its threads, in milliseconds per byte held
+// (0: the split's own, as above). Returns the pace set before. Process-wide; for the tests.
+double DobDocSetHeldPassPace(double msPerByte);
+// Called with each fragment's index as the pass takes it, before a Stop is weighed for it, one
+// call at a time (empty: none). Process-wide; for the tests, which press Stop from it.
+void DobDocSetHeldPassHook(std::function<void(int32_t index)> hook);

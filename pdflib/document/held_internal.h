@@ -2,10 +2,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/types.h"
+#include "pdflib/document/held.h"
 
-struct DDHeldFragmentList;
+struct DDHeldNavigations {
+  std::vector<DobHeldNavigation> records;
+};
+
+// The entry's navigation record, or null.
+const DobHeldNavigation* HeldNavigation(const DDHeldFragmentList* list,
+                                        const DDHeldFragment& entry);
+// Keeps the record for the entry; without the room the entry is updated from its file alone.
+void HeldKeepNavigation(DDHeldFragmentList* list, DDHeldFragment* entry,
+                        DobHeldNavigation navigation);
 
 // Entries 0 .. HeldInUse - 1 hold what was added: the count, bounded by the room (a count beyond
 // it, as the clean-up leaves, has no entries there).

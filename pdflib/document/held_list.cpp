@@ -1,9 +1,11 @@
 // The held-fragment list: adding, finding, reading and cleaning up entries, and unique
 // temporary names.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -12,7 +14,9 @@
 #include "pdflib/errors/report.h"
 #include "pdflib/memory/mm.h"
 #include "pdflib/memory/mm_grow.h"
+#include "pdflib/document/written_objects.h"
 #include "pdflib/util/util.h"
+#include "platform/sys/clock.h"
 #include "platform/text/utf8.h"
 
 namespace {
@@ -95,6 +99,8 @@ ErrorNumber DobDocHeldListInit(DDHeldFragmentList* list) {
   list->capacity = 0;
   list->reportOverflow = 1;
   list->nextTempSerial = 0;
+  list->startTick = PlatformTickCount();
+  list->navigations = nullptr;
   return 0;
 }
 
@@ -109,7 +115,42 @@ ErrorNumber DobDocHeldListFree(DDHeldFragmentList* list) {
     }
   }
   MMFreeTable(&list->entries, &list->capacity);
+  delete list->navigations;
+  list->navigations = nullptr;
   return 0;
+}
+
+const DobHeldNavigation* HeldNavigation(const DDHeldFragmentList* list,
+                                        const DDHeldFragment& entry) {
+  if (list->navigations == nullptr || entry.navigation < 0 ||
+      static_cast<size_t>(entry.navigation) >= list->navigations->records.size()) {
+    return nullptr;
+  }
+  return &list->navigations->records[static_cast<size_t>(entry.navigation)];
+}
+
+void HeldKeepNavigation(DDHeldFragmentList* list, DDHeldFragment* entry,
+                        DobHeldNavigation navigation) {
+  if (navigation.written == nullptr && !navigation.linksNoted) return;
+  try {
+    if (list->navigations == nullptr) list->navigations = new DDHeldNavigations;
+    auto& records = list->navigations->records;
+    records.push_back(std::move(navigation));
+    entry->navigation = static_cast<int32_t>(records.size()) - 1;
+  } catch (const std::bad_alloc&) {
+    entry->navigation = -1;
+  }
+}
+
+DobHeldNavigation DobDocHeldNavigation(DobDoc fragment) {
+  DobHeldNavigation navigation;
+  try {
+    navigation.written = DobDocGetWrittenObjects(fragment, &navigation.writtenFirst);
+    navigation.linksNoted = DobDocNotedLinkAnnots(fragment, &navigation.linkAnnots);
+  } catch (const std::bad_alloc&) {
+    return DobHeldNavigation{};
+  }
+  return navigation;
 }
 
 int DobDocHeldListAdd(DDHeldFragmentList* list, const void* finalPath, const void* tempPath,
@@ -147,6 +188,11 @@ int DobDocHeldListAdd(DDHeldFragmentList* list, const void* finalPath, const voi
   entry.wide = wide ? 1 : 0;
   entry.keepTemp = 0;
   entry.nameHash = HashNoCase(Widened(finalPath, wide));
+  struct stat info {};
+  entry.bytes = ::stat(PFSystemPath(tempPath, static_cast<int>(wide)).c_str(), &info) == 0
+                    ? static_cast<int64_t>(info.st_size)
+                    : 0;
+  entry.navigation = -1;
   list->count += 1;
   return 1;
 }

@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "pdflib/docstruct/nav_update.h"
@@ -18,6 +19,7 @@
 #include "pdflib/stream/sb.h"
 #include "pdflib/xref/trailer.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/cpus.h"
 #include "platform/sys/thread.h"
 #include "platform/text/utf8.h"
 #include "platform/ui/ui.h"
@@ -89,7 +91,7 @@ bool IsSet(const std::atomic<int32_t>* flag) { return flag != nullptr && flag->l
 // The fragment reopened from its temporary file; the stream and the file pass to the document
 // on success, and whatever was opened is closed on failure.
 ErrorNumber OpenHeld(const void* tempPath, uint32_t wide, const Progress& progress,
-                     const std::atomic<int32_t>* cancelFlag, WholeReadRoom& room,
+                     const std::atomic<int32_t>* cancelFlag, bool readWhole, WholeReadRoom& room,
                      DobDoc* documentOut) {
   PFPath path = PFCreatePath(tempPath, static_cast<int>(wide), SRC_LINE_FILE);
   if (path == nullptr) return kErrBadFilename;
@@ -104,9 +106,11 @@ ErrorNumber OpenHeld(const void* tempPath, uint32_t wide, const Progress& progre
     return err;
   }
   // The update reads the fragment all over, object by object: a small one is read at once.
+  // One whose outline the update writes from its bytes made once is read only where the few
+  // objects it changes are, and where it copies what it leaves alone, in order.
   int64_t size = 0;
   err = SBGetSize(stream, &size);
-  if (err == 0) err = SBReadWhole(stream, room.Take(size));
+  if (err == 0 && readWhole) err = SBReadWhole(stream, room.Take(size));
   if (err == 0) {
     err = DobDocOpen(stream, documentOut, progress.window, progress.progressItem, cancelFlag);
   }
@@ -116,12 +120,25 @@ ErrorNumber OpenHeld(const void* tempPath, uint32_t wide, const Progress& progre
   return err;
 }
 
-// Outlines, links and named destinations, in that order; the first failure ends the update.
+// Outlines, links and named destinations, in that order; the first failure ends the update. The
+// update of a whole run writes an outline the split wrote from its bytes made once by writing
+// them again, and retargets the links the split noted, reading neither the outline nor the pages.
 ErrorNumber UpdateNavigation(DobDoc document, const void* finalPath, uint32_t wide,
                              const DAPageLinkMap* map, const DAPageLinkMap* namesMap,
-                             DSNavUnwritten unwritten) {
-  ErrorNumber err = DSUpdateOutlines(document, finalPath, wide, map, unwritten);
-  if (err == 0) err = DSUpdateLinks(document, finalPath, wide, map, unwritten);
+                             DSNavUnwritten unwritten, const DobHeldNavigation* navigation) {
+  const bool noted = navigation != nullptr && unwritten == DSNavUnwritten::kEmptyFile;
+  bool outlineDone = false;
+  ErrorNumber err = 0;
+  if (noted && navigation->written != nullptr) {
+    err = DSUpdateWrittenOutline(document, navigation->writtenFirst, navigation->written,
+                                 finalPath, wide, map, &outlineDone);
+  }
+  if (err == 0 && !outlineDone) err = DSUpdateOutlines(document, finalPath, wide, map, unwritten);
+  if (err == 0) {
+    err = noted && navigation->linksNoted
+              ? DSUpdateNotedLinks(document, navigation->linkAnnots, finalPath, wide, map)
+              : DSUpdateLinks(document, finalPath, wide, map, unwritten);
+  }
   if (err == 0) err = DSUpdateNamedDests(document, namesMap, unwritten);
   return err;
 }
@@ -138,13 +155,15 @@ struct Update {
 // Reopens, updates and saves one fragment; *savedOut tells whether the final file was written
 // (a failing close after a good save must not undo it). The document is always closed here.
 ErrorNumber UpdateOne(const DDHeldFragment& entry, const Update& update, const Progress& progress,
-                      bool* savedOut) {
+                      bool* savedOut, const DobHeldNavigation* navigation = nullptr) {
   *savedOut = false;
   ShowStatus(progress, "Opening holded fragment");
   DobDoc document = nullptr;
   WholeReadRoom room;  // given back after the document, and its copy of the file, is closed
-  ErrorNumber err =
-      OpenHeld(entry.tempPath, entry.wide, progress, update.cancelFlag, room, &document);
+  const bool outlineWritten = navigation != nullptr && navigation->written != nullptr &&
+                              update.unwritten == DSNavUnwritten::kEmptyFile;
+  ErrorNumber err = OpenHeld(entry.tempPath, entry.wide, progress, update.cancelFlag,
+                             !outlineWritten, room, &document);
   if (err != 0) return err;
   if (progress.window != nullptr) UISetItemText(progress.window, progress.progressItem, " ");
   ShowStatus(progress, "Updating navigational elements");
@@ -153,7 +172,8 @@ ErrorNumber UpdateOne(const DDHeldFragment& entry, const Update& update, const P
   DAPageLinkMapInit(&none);
   err = UpdateNavigation(document, entry.finalPath, entry.wide,
                          update.map != nullptr ? update.map : &none,
-                         update.namesMap != nullptr ? update.namesMap : &none, update.unwritten);
+                         update.namesMap != nullptr ? update.namesMap : &none, update.unwritten,
+                         navigation);
   if (err == 0) {
     ShowStatus(progress, "Saving holded fragment");
     // Published and no longer held in one step: an end at once never finds both.
@@ -203,16 +223,54 @@ void NoteFragment(const char* text, const DDHeldFragment& entry) {
 
 // How long a pass that a first Stop met may go on to its end.
 std::atomic<uint32_t> gFinishBudgetMs{1000};
+// The pace a test sets for the pass, in milliseconds per byte and thread; 0: the split's own.
+std::atomic<double> gPassPaceMs{0.0};
+
+std::mutex gPassHookLock;
+std::function<void(int32_t)> gPassHook;  // a test's, under the lock
+
+// What a pass is expected to take: it writes again every byte the split held, and is taken
+// to go at the split's own pace per byte on each of its threads. Known when the pass starts,
+// so that a Stop is weighed by the length of the pass, not by the pace of its first fragments
+// (which pay for starting the threads).
+class PassLength {
+ public:
+  PassLength(const DDHeldFragmentList* list, int32_t count) {
+    bytesFrom_.assign(static_cast<size_t>(count) + 1, 0);
+    for (int32_t i = count - 1; i >= 0; --i) {
+      const int64_t bytes = list->entries[i].bytes > 0 ? list->entries[i].bytes : 0;
+      bytesFrom_[static_cast<size_t>(i)] = bytesFrom_[static_cast<size_t>(i) + 1] + bytes;
+    }
+    const double set = gPassPaceMs.load();
+    const uint32_t splitMs = PlatformTicksElapsed(list->startTick, PlatformTickCount());
+    if (set > 0) {
+      paceMs_ = set;
+    } else if (bytesFrom_[0] > 0) {
+      paceMs_ = static_cast<double>(splitMs) / static_cast<double>(bytesFrom_[0]);
+    }
+  }
+  void SetThreads(int threads) { threads_ = threads > 0 ? threads : 1; }
+  // Milliseconds the fragments from index on are expected to take.
+  double MsFrom(int32_t index) const {
+    const size_t at = std::min(static_cast<size_t>(index), bytesFrom_.size() - 1);
+    return static_cast<double>(bytesFrom_[at]) * paceMs_ / threads_;
+  }
+
+ private:
+  std::vector<int64_t> bytesFrom_;  // bytes held from each index to the end
+  double paceMs_ = 0;
+  int threads_ = 1;
+};
 
 // The Stops the processing meets. One that ended the run before the processing began is no
 // reason to cut it (it updates among the fragments written); a second is. A first Stop during
-// a whole run's pass lets the pass finish when, at the pace of the fragments updated so far,
-// it ends within the budget; else, and at any further Stop, the fragments not yet updated are
-// published without their jumps.
+// a whole run's pass lets the pass finish when what remains, at the pace expected of it, ends
+// within the budget after the Stop; else, and at any further Stop, the fragments not yet taken
+// are published without their jumps. Weighed as each fragment is taken.
 class PassStops {
  public:
-  PassStops(const std::atomic<int32_t>* flag, int32_t atStart, int32_t total)
-      : flag_(flag), atStart_(atStart), total_(total), start_(PlatformTickCount()) {}
+  PassStops(const std::atomic<int32_t>* flag, int32_t atStart, const PassLength* length)
+      : flag_(flag), atStart_(atStart), length_(length) {}
 
   // Whether the fragment at index is published without its update; once cut, the pass stays
   // cut.
@@ -231,13 +289,13 @@ class PassStops {
     }
     const uint32_t budget = gFinishBudgetMs.load();
     if (budget == 0) return cut_ = true;
-    if (done_ == 0) return false;  // no pace known yet: the first fragment gives it
-    const double pace = static_cast<double>(tick - start_) / done_;
-    const double left = static_cast<double>(tick - stopTick_) + pace * (total_ - index);
+    // The time since the Stop counts too: a pass slower than expected is cut before it runs
+    // far past the budget.
+    const double left =
+        static_cast<double>(PlatformTicksElapsed(stopTick_, tick)) + length_->MsFrom(index);
     if (left > budget) return cut_ = true;
     return false;
   }
-  void Done() { ++done_; }
   // A first Stop came during a whole run's pass and the pass was finished all the same.
   bool Finished() const {
     return !cut_ && atStart_ == 0 && flag_ != nullptr && flag_->load() != 0;
@@ -246,10 +304,8 @@ class PassStops {
  private:
   const std::atomic<int32_t>* flag_;
   int32_t atStart_;
-  int32_t total_;
-  uint32_t start_;
+  const PassLength* length_;
   uint32_t stopTick_ = 0;  // when the first Stop was seen
-  int32_t done_ = 0;
   bool seen_ = false;
   bool cut_ = false;
 };
@@ -258,14 +314,23 @@ class PassStops {
 
 ErrorNumber DobDocHoldFragment(DDHeldFragmentList* list, const void* finalPath,
                                const void* tempPath, uint32_t wide) {
+  return DobDocHoldFragment(list, finalPath, tempPath, wide, DobHeldNavigation{});
+}
+
+ErrorNumber DobDocHoldFragment(DDHeldFragmentList* list, const void* finalPath,
+                               const void* tempPath, uint32_t wide,
+                               DobHeldNavigation navigation) {
   if (list == nullptr || finalPath == nullptr || tempPath == nullptr) {
     return REPORT_WARNING(kErrNullParameter), kErrNullParameter;
   }
-  if (DobDocHeldListAdd(list, finalPath, tempPath, wide) == 1) return 0;
+  if (DobDocHeldListAdd(list, finalPath, tempPath, wide) == 1) {
+    HeldKeepNavigation(list, &list->entries[list->count - 1], std::move(navigation));
+    return 0;
+  }
   if (DobDocHeldListFind(list, finalPath, wide)) {
     return REPORT_WARNING(kErrFileExists), kErrFileExists;
   }
-  DDHeldFragment entry{const_cast<void*>(finalPath), const_cast<void*>(tempPath), wide, 0, 0};
+  DDHeldFragment entry{const_cast<void*>(finalPath), const_cast<void*>(tempPath), wide, 0, 0, 0, -1};
   bool saved = false;
   const ErrorNumber err =
       PublishWithoutUpdate(&entry, nullptr, Progress{nullptr, 0, 0, 0}, &saved);
@@ -275,6 +340,15 @@ ErrorNumber DobDocHoldFragment(DDHeldFragmentList* list, const void* finalPath,
 
 uint32_t DobDocSetHeldFinishBudgetMs(uint32_t budgetMs) {
   return gFinishBudgetMs.exchange(budgetMs);
+}
+
+double DobDocSetHeldPassPace(double msPerByte) {
+  return gPassPaceMs.exchange(msPerByte > 0 ? msPerByte : 0.0);
+}
+
+void DobDocSetHeldPassHook(std::function<void(int32_t index)> hook) {
+  const std::lock_guard<std::mutex> lock(gPassHookLock);
+  gPassHook = std::move(hook);
 }
 
 namespace {
@@ -300,7 +374,11 @@ class Pass {
         // fragments. A run stopped before its end is updated among the fragments it wrote.
         update_{map, map, stopAtStart_ != 0 ? DSNavUnwritten::kLeaveOut : DSNavUnwritten::kEmptyFile,
                 nullptr},
-        stops_(cancelFlag, stopAtStart_, count_) {}
+        length_(list, count_),
+        stops_(cancelFlag, stopAtStart_, &length_) {
+    const std::lock_guard<std::mutex> lock(gPassHookLock);
+    hook_ = gPassHook;
+  }
 
   void Run() {
     int helpers = 0;
@@ -317,6 +395,7 @@ class Pass {
     } catch (const std::bad_alloc&) {
       helpers = 0;  // the calling thread does it all
     }
+    length_.SetThreads(helpers + 1);
     for (int i = 0; i < helpers; ++i) {
       PlatformThread thread = PlatformThreadCreateSuspended(&Pass::HelperMain, this,
                                                             kPlatformWorkerStackBytes, nullptr);
@@ -346,8 +425,8 @@ class Pass {
   // fragments one at a time (a person, or a test, follows the pass there).
   int Helpers() const {
     if (progress_.window != nullptr || context_.collected) return 0;
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::max(0, std::min({kMostPassHelpers, cores - 1, count_ - 1}));
+    const int cpus = PlatformUsableCpus();
+    return std::max(0, std::min({kMostPassHelpers, cpus - 1, count_ - 1}));
   }
 
   static uint32_t HelperMain(void* argument) {
@@ -366,15 +445,33 @@ class Pass {
     return 0;
   }
 
-  void Work(const Progress& progress) {
-    for (int32_t index = next_++; index < count_; index = next_++) {
-      DDHeldFragment& entry = list_->entries[index];
+  // The next fragment to work and whether it is cut (kNoFragment at the end). Taken, handed
+  // to the hook and weighed in one step: a Stop the hook presses at index is weighed for index
+  // and everything after it, whichever thread takes them.
+  static constexpr int32_t kNoFragment = -1;
+  int32_t Take(bool* cutOut) {
+    const std::lock_guard<std::mutex> lock(lock_);
+    while (next_ < count_) {
+      const int32_t index = next_++;
+      const DDHeldFragment& entry = list_->entries[index];
       if (entry.finalPath == nullptr || entry.tempPath == nullptr || entry.keepTemp != 0) continue;
+      if (hook_) hook_(index);
+      *cutOut = stops_.CutHere(index);
+      return index;
+    }
+    return kNoFragment;
+  }
+
+  void Work(const Progress& progress) {
+    for (;;) {
       while (IsSet(pauseFlag_) && !IsSet(cancelFlag_)) {
         ShowStatus(progress, "Paused");
         PlatformSleepMs(1000);
       }
-      const ErrorNumber err = One(index, entry, progress);
+      bool cut = false;
+      const int32_t index = Take(&cut);
+      if (index == kNoFragment) return;
+      const ErrorNumber err = One(index, list_->entries[index], cut, progress);
       if (err == 0) continue;
       const std::lock_guard<std::mutex> lock(lock_);
       if (firstError_ == 0 || index < firstErrorIndex_) {
@@ -384,22 +481,17 @@ class Pass {
     }
   }
 
-  // Updates, or publishes without its jumps, the fragment at index; its failure, if any.
-  ErrorNumber One(int32_t index, DDHeldFragment& entry, const Progress& progress) {
-    bool stopped = false;
-    {
-      const std::lock_guard<std::mutex> lock(lock_);
-      stopped = stops_.CutHere(index);
-    }
+  // Updates, or (stopped) publishes without its jumps, the fragment at index; its failure, if
+  // any.
+  ErrorNumber One(int32_t index, DDHeldFragment& entry, bool stopped, const Progress& progress) {
     ErrorNumber failure = 0;
     bool saved = false;
     if (!stopped) {
       ShowName(progress, entry);
-      const ErrorNumber err = UpdateOne(entry, update_, progress, &saved);
+      const ErrorNumber err =
+          UpdateOne(entry, update_, progress, &saved, HeldNavigation(list_, entry));
       if (err != kErrUserCancel) failure = err;
       if (saved) anyUpdated_.store(true);
-      const std::lock_guard<std::mutex> lock(lock_);
-      stops_.Done();
     }
     if (!saved) {
       const ErrorNumber publishErr = PublishWithoutUpdate(&entry, map_, progress, &saved);
@@ -422,11 +514,13 @@ class Pass {
   int32_t stopAtStart_;
   int32_t count_;
   Update update_;
-  // stops_, firstError_, firstErrorIndex_, publishedAfterStop_, firstAfterStop_,
+  PassLength length_;
+  std::function<void(int32_t)> hook_;
+  // next_, stops_, firstError_, firstErrorIndex_, publishedAfterStop_, firstAfterStop_,
   // helperReported_
   std::mutex lock_;
   PassStops stops_;
-  std::atomic<int32_t> next_{0};
+  int32_t next_ = 0;
   ErrorNumber firstError_ = 0;  // the failure of the first fragment in the list's order
   int32_t firstErrorIndex_ = 0;
   std::atomic<bool> anyUpdated_{false};

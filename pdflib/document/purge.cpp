@@ -5,6 +5,7 @@
 
 #include "pdflib/docstruct/named_dest_index.h"
 #include "pdflib/docstruct/page_tree.h"
+#include "pdflib/document/doc_open.h"
 #include "pdflib/document/doc_record.h"
 #include "pdflib/errors/report.h"
 #include "pdflib/memory/mm.h"
@@ -79,8 +80,8 @@ ErrorNumber DobDocPurgeHeaps(DobDoc document, UIWindow progressWindow, int32_t p
                              int32_t statusItem) {
   // The handle is checked before the page cache inside the record is touched.
   if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
-  // The index of named destinations points into the loaded objects.
-  DSForgetNamedDestIndex(document);
+  // An index of named destinations that points into the loaded objects goes with them.
+  DSForgetNamedDestIndexLoaded(document);
   DSResetPageCache(document);
   const Progress progress{progressWindow, percentItem, statusItem};
   DestroyedHeaps destroyed;
@@ -96,8 +97,8 @@ ErrorNumber DobDocPurgeHeaps(DobDoc document, UIWindow progressWindow, int32_t p
 
 ErrorNumber DobDocPurgePagesHeap(DobDoc document) {
   if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
-  // The index of named destinations points into the loaded objects.
-  DSForgetNamedDestIndex(document);
+  // An index of named destinations that points into the loaded objects goes with them.
+  DSForgetNamedDestIndexLoaded(document);
   DSResetPageCache(document);
   DestroyedHeaps destroyed;
   const ErrorNumber err = RenewHeap(&document->pagesHeap, &destroyed, nullptr);
@@ -108,11 +109,21 @@ ErrorNumber DobDocPurgePagesHeap(DobDoc document) {
 
 ErrorNumber DobDocPurgeObjectHeap(DobDoc document) {
   if (DobDocIsInvalid(document)) return REPORT_ERROR(kErrDocNull), kErrDocNull;
-  // The index of named destinations points into the loaded objects.
-  DSForgetNamedDestIndex(document);
+  // An index of named destinations that points into the loaded objects goes with them.
+  DSForgetNamedDestIndexLoaded(document);
   DestroyedHeaps destroyed;
   const ErrorNumber err = RenewHeap(&document->objectHeap, &destroyed, nullptr);
   if (err != 0) return err;
   ForgetLoadedObjects(document, destroyed, nullptr);
   return 0;
+}
+
+void DobDocDropHeap(DobDoc document, MMHeap heap) {
+  if (heap == nullptr) return;
+  if (!DobDocIsInvalid(document)) {
+    DestroyedHeaps dropped;
+    dropped.Add(heap);
+    ForgetLoadedObjects(document, dropped, nullptr);
+  }
+  MMDestroyHeap(heap);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/types.h"
+#include "pdflib/memory/mm.h"
 #include "pdflib/object/dob_object.h"
 
 // Block size of the heaps made anew.
@@ -22,3 +23,7 @@ ErrorNumber DobDocPurgeHeaps(DobDoc document, UIWindow progressWindow, int32_t p
 ErrorNumber DobDocPurgePagesHeap(DobDoc document);
 // The object heap alone, without progress; the page cursor is kept.
 ErrorNumber DobDocPurgeObjectHeap(DobDoc document);
+
+// A heap of the caller's that objects of the document were loaded into: every entry loaded
+// there forgets its object (as a purge makes them), then the heap is destroyed.
+void DobDocDropHeap(DobDoc document, MMHeap heap);

@@ -377,16 +377,21 @@ void NoteWarning(const char* text) {
 
 namespace {
 thread_local int tMutedScopes = 0;
+thread_local uint64_t tMutedDropped = 0;  // reports dropped by muting on this thread
 }  // namespace
 
-ReportMuteScope::ReportMuteScope() { ++tMutedScopes; }
+ReportMuteScope::ReportMuteScope() : droppedBefore_(tMutedDropped) { ++tMutedScopes; }
 ReportMuteScope::~ReportMuteScope() { --tMutedScopes; }
+bool ReportMuteScope::Dropped() const { return tMutedDropped != droppedBefore_; }
 
 int ReportErrorDetailed(ErrorNumber code, UIWindow owner, int32_t line, const char* sourcePath,
                         const char* text, const void* detail, const char* button1Text,
                         const char* button2Text, const char* button3Text,
                         const char* button4Text, int wideDetail) {
-  if (tMutedScopes > 0) return 1;
+  if (tMutedScopes > 0) {
+    ++tMutedDropped;
+    return 1;
+  }
   const std::string narrowDetail = NarrowDetail(detail, wideDetail);
   if (code != 0) {
     uint32_t expected = 0;

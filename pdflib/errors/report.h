@@ -182,6 +182,12 @@ class ReportMuteScope {
   ~ReportMuteScope();
   ReportMuteScope(const ReportMuteScope&) = delete;
   ReportMuteScope& operator=(const ReportMuteScope&) = delete;
+  // Whether a report was dropped on this thread while the scope lived (in it or in a scope
+  // nested in it): work done ahead, silently, tells by it whether it met anything to say.
+  bool Dropped() const;
+
+ private:
+  uint64_t droppedBefore_;
 };
 
 // What a thread's reports carry of the work in hand: its subject and file in work, whether a

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "pdflib/file/pf.h"
 #include "pdflib/memory/mm.h"
@@ -12,6 +13,11 @@ struct SBAtomTable;
 // Streams.
 ErrorNumber SBOpenStream(PFFile file, SBStream* streamOut);
 ErrorNumber SBCreateOutputStream(SBStream* streamOut);
+// An output stream that keeps what is written to it in memory, as much as its buffer holds
+// (64 KB; a write beyond it fails): for bytes made once and written many times.
+ErrorNumber SBCreateCaptureStream(SBStream* streamOut);
+// Appends to *out what was written to the capture stream since the last call, and forgets it.
+void SBTakeCaptured(SBStream stream, std::string* out);
 // For a small file read all over (a fragment reopened to be updated): when the file holds at
 // most largest bytes, it is read into memory now and every later read is served from there.
 // 0 also when it is larger (nothing changes); an error when it cannot be read.

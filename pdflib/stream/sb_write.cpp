@@ -94,3 +94,15 @@ ErrorNumber SBWriteWidened(SBStream stream, const char* text, size_t length) {
   }
   return 0;
 }
+
+ErrorNumber SBCreateCaptureStream(SBStream* streamOut) {
+  // An output stream with no file: what does not fit its buffer has nowhere to go.
+  return SBCreateOutputStream(streamOut);
+}
+
+void SBTakeCaptured(SBStream stream, std::string* out) {
+  if (stream == nullptr || out == nullptr || stream->file != nullptr) return;
+  out->append(reinterpret_cast<const char*>(stream->writeBuffer),
+              static_cast<size_t>(stream->writeFill));
+  stream->writeFill = 0;
+}

@@ -17,7 +17,8 @@ using dobwriter::Put;
 // built to contain itself from exhausting the stack.
 constexpr int kMaxNesting = 1024;
 
-ErrorNumber WriteValue(SBStream output, const DobObject* object, DobDoc document, int depth);
+ErrorNumber WriteValue(SBStream output, const DobObject* object, DobDoc document, int depth,
+                       DobRefWriter* refs);
 
 ErrorNumber WriteInteger(SBStream output, int64_t value) {
   char text[24];
@@ -32,13 +33,15 @@ ErrorNumber WriteFixed(SBStream output, Fixed value) {
   return SBWriteFast(output, text, dobwriter::FormatFixed(value, text));
 }
 
-// The text of a value that needs nothing looked up (a number, a boolean, null, a reference)
-// into text (room for kSimpleTextSize bytes); 0 for any other value. The same text WriteValue
-// writes: arrays of numbers go out in a few writes instead of two per element.
+// The text of a value that needs nothing looked up (a number, a boolean, null, a reference
+// unless refs writes those) into text (room for kSimpleTextSize bytes); 0 for any other value.
+// The same text WriteValue writes: arrays of numbers go out in a few writes instead of two per
+// element.
 constexpr int32_t kSimpleTextSize = 32;
 
-int32_t FormatSimple(const DobObject* object, char* text) {
+int32_t FormatSimple(const DobObject* object, char* text, const DobRefWriter* refs) {
   const uint32_t type = DobGetRawType(object);
+  if (type == DobRef && refs != nullptr) return 0;
   const uintptr_t word = object != nullptr ? object->value : 0;
   switch (type) {
     case DobNull:
@@ -102,24 +105,32 @@ class ChunkWriter {
   int32_t fill_ = 0;
 };
 
-ErrorNumber WriteLiteralBytes(SBStream output, const unsigned char* bytes, int32_t length) {
-  ChunkWriter chunk(output);
-  ErrorNumber err = chunk.Add("(", 1);
-  for (int32_t i = 0; err == 0 && i < length; ++i) {
+// Gives out a literal string's text, escaped, to put(bytes, count).
+template <typename Put>
+ErrorNumber EachLiteralPiece(const unsigned char* bytes, size_t length, Put put) {
+  ErrorNumber err = put("(", 1);
+  for (size_t i = 0; err == 0 && i < length; ++i) {
     const char byte = static_cast<char>(bytes[i]);
     if (byte == '(' || byte == ')') {
       const char escaped[2] = {'\\', byte};
-      err = chunk.Add(escaped, 2);
+      err = put(escaped, 2);
     } else if (byte == '\\') {
-      err = chunk.Add("\\\\", 2);
+      err = put("\\\\", 2);
     } else if (byte == '\r') {
       // A bare CR inside a string reads back as LF; UTF-16 text would lose its 0x0D bytes.
-      err = chunk.Add("\\r", 2);
+      err = put("\\r", 2);
     } else {
-      err = chunk.Add(&byte, 1);
+      err = put(&byte, 1);
     }
   }
-  if (err == 0) err = chunk.Add(")", 1);
+  return err != 0 ? err : put(")", 1);
+}
+
+ErrorNumber WriteLiteralBytes(SBStream output, const unsigned char* bytes, int32_t length) {
+  ChunkWriter chunk(output);
+  ErrorNumber err =
+      EachLiteralPiece(bytes, static_cast<size_t>(length),
+                       [&chunk](const char* piece, int32_t count) { return chunk.Add(piece, count); });
   if (err == 0) err = chunk.Flush();
   return err;
 }
@@ -149,7 +160,8 @@ ErrorNumber WriteString(SBStream output, const DobObject* object, DobDoc documen
                       : WriteLiteralBytes(output, bytes, length);
 }
 
-ErrorNumber WriteDict(SBStream output, const DobObject* object, DobDoc document, int depth) {
+ErrorNumber WriteDict(SBStream output, const DobObject* object, DobDoc document, int depth,
+                      DobRefWriter* refs) {
   int32_t count = 0;
   ErrorNumber err = DobDictGetCountDirect(object, &count);
   if (err != 0) return err;
@@ -163,7 +175,7 @@ ErrorNumber WriteDict(SBStream output, const DobObject* object, DobDoc document,
     // " value \r" in one piece when the value needs no lookup.
     char text[kSimpleTextSize + 4];
     text[0] = ' ';
-    const int32_t simple = FormatSimple(value, text + 1);
+    const int32_t simple = FormatSimple(value, text + 1, refs);
     if (simple > 0) {
       text[simple + 1] = ' ';
       text[simple + 2] = '\r';
@@ -171,14 +183,15 @@ ErrorNumber WriteDict(SBStream output, const DobObject* object, DobDoc document,
       continue;
     }
     err = Put(output, " ");
-    if (err == 0) err = WriteValue(output, value, document, depth + 1);
+    if (err == 0) err = WriteValue(output, value, document, depth + 1, refs);
     if (err == 0) err = Put(output, " \r");
   }
   if (err == 0) err = Put(output, ">> ");
   return err;
 }
 
-ErrorNumber WriteArray(SBStream output, const DobObject* object, DobDoc document, int depth) {
+ErrorNumber WriteArray(SBStream output, const DobObject* object, DobDoc document, int depth,
+                       DobRefWriter* refs) {
   int32_t length = 0;
   ErrorNumber err = DobArrayGetLengthDirect(object, &length);
   if (err != 0) return err;
@@ -201,14 +214,14 @@ ErrorNumber WriteArray(SBStream output, const DobObject* object, DobDoc document
       if (err != 0) break;
     }
     text[fill++] = ' ';
-    const int32_t simple = FormatSimple(element, text + fill);
+    const int32_t simple = FormatSimple(element, text + fill, refs);
     if (simple > 0) {
       fill += simple;
       continue;
     }
     err = SBWriteFast(output, text, fill);
     fill = 0;
-    if (err == 0) err = WriteValue(output, element, document, depth + 1);
+    if (err == 0) err = WriteValue(output, element, document, depth + 1, refs);
   }
   if (err == 0) {
     text[fill++] = ' ';
@@ -218,16 +231,18 @@ ErrorNumber WriteArray(SBStream output, const DobObject* object, DobDoc document
   return err;
 }
 
-ErrorNumber WriteStream(SBStream output, const DobObject* object, DobDoc document, int depth) {
+ErrorNumber WriteStream(SBStream output, const DobObject* object, DobDoc document, int depth,
+                        DobRefWriter* refs) {
   DobObject* dictionary = nullptr;
   ErrorNumber err = DobGetStreamDirect(object, &dictionary, nullptr, nullptr);
   if (err != 0) return err;
-  err = WriteValue(output, dictionary, document, depth + 1);
+  err = WriteValue(output, dictionary, document, depth + 1, refs);
   if (err != 0) return err;
   return dobwriter::WriteStreamData(output, object, document);
 }
 
-ErrorNumber WriteValue(SBStream output, const DobObject* object, DobDoc document, int depth) {
+ErrorNumber WriteValue(SBStream output, const DobObject* object, DobDoc document, int depth,
+                       DobRefWriter* refs) {
   if (depth > kMaxNesting) return REPORT_ERROR(kErrMalformedObject), kErrMalformedObject;
   const uint32_t type = DobGetRawType(object);
   const uintptr_t word = object != nullptr ? object->value : 0;
@@ -245,12 +260,15 @@ ErrorNumber WriteValue(SBStream output, const DobObject* object, DobDoc document
     case DobString:
       return WriteString(output, object, document);
     case DobDict:
-      return WriteDict(output, object, document, depth);
+      return WriteDict(output, object, document, depth, refs);
     case DobArray:
-      return WriteArray(output, object, document, depth);
+      return WriteArray(output, object, document, depth, refs);
     case DobStream:
-      return WriteStream(output, object, document, depth);
+      return WriteStream(output, object, document, depth, refs);
     case DobRef: {
+      if (refs != nullptr) {
+        return refs->WriteRef(output, static_cast<uint32_t>(static_cast<uint32_t>(word)));
+      }
       ErrorNumber err = WriteInteger(output, static_cast<int32_t>(static_cast<uint32_t>(word)));
       if (err == 0) err = Put(output, " 0 R");
       return err;
@@ -263,5 +281,18 @@ ErrorNumber WriteValue(SBStream output, const DobObject* object, DobDoc document
 }  // namespace
 
 ErrorNumber DobWriteObject(SBStream output, const DobObject* object, DobDoc document) {
-  return WriteValue(output, object, document, 0);
+  return WriteValue(output, object, document, 0, nullptr);
+}
+
+ErrorNumber DobWriteObjectRefs(SBStream output, const DobObject* object, DobDoc document,
+                               DobRefWriter* refs) {
+  return WriteValue(output, object, document, 0, refs);
+}
+
+void DobAppendLiteralString(std::string* out, const void* bytes, size_t length) {
+  EachLiteralPiece(static_cast<const unsigned char*>(bytes), length,
+                   [out](const char* piece, int32_t count) {
+                     out->append(piece, static_cast<size_t>(count));
+                     return ErrorNumber{0};
+                   });
 }

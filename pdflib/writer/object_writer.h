@@ -2,6 +2,8 @@
 // every file the library writes contains.
 #pragma once
 
+#include <string>
+
 #include "pdflib/file/pf.h"
 #include "pdflib/object/dob_object.h"
 
@@ -13,3 +15,18 @@ ErrorNumber DobWriteObject(SBStream output, const DobObject* object, DobDoc docu
 // Writes "/" and the whole name of atom, escaping every byte that is not a regular character
 // (and '#') as "#XX". atomStream holds the atom; a bad one means the output's own table.
 ErrorNumber DobWriteName(SBStream output, SBAtom atom, SBStream atomStream);
+
+// Writes the references DobWriteObjectRefs meets, in their place.
+class DobRefWriter {
+ public:
+  virtual ~DobRefWriter() = default;
+  virtual ErrorNumber WriteRef(SBStream output, uint32_t number) = 0;
+};
+// DobWriteObject, every reference written by refs instead of as "n 0 R": for bytes made once
+// and written again with other object numbers.
+ErrorNumber DobWriteObjectRefs(SBStream output, const DobObject* object, DobDoc document,
+                               DobRefWriter* refs);
+
+// Appends bytes as DobWriteObject writes a literal string: "(", the bytes with "(", ")", "\\"
+// and CR escaped, ")".
+void DobAppendLiteralString(std::string* out, const void* bytes, size_t length);

@@ -82,10 +82,11 @@ const char* const kCliExitStatus =
     "coordinate file that is a pipe is read whole (at most 1 GB). A stopped split is 104 when "
     "nothing failed before the stop (the first error decides, always): Ctrl+C or "
     "SIGTERM stops it cleanly, its finished fragments kept (with `-ne` a stop during the "
-    "navigation update lets it finish when it ends within about a second); a second publishes "
-    "at once the fragments `-ne` still holds, without the jumps not yet updated; a third ends "
-    "at once, leaves nothing half-written in the output folder, keeps the fragments still held "
-    "as `kept-` files in the run's folder under `$TMPDIR` and says where, its last line still "
-    "the error line";
+    "navigation update lets it finish when what is left of it ends within about a second at "
+    "the split's own pace); a second publishes at once the fragments `-ne` still holds, without "
+    "the jumps not yet updated; a third ends at once, leaves nothing half-written in the output "
+    "folder, keeps the fragments still held as `kept-` files in the run's folder under "
+    "`$TMPDIR` (jumps from the fragments published into them lead nowhere) and says where, its "
+    "last line still the error line";
 
 std::span<const CliSwitchGroup> CliSwitchGroups() { return kGroups; }

@@ -158,4 +158,32 @@ TEST_F(NavValueCopyTest, DestinationKeepsItsPageUnfollowed) {
             kErrArrayExpected);
 }
 
+// A page without /Type is a page to the tree, and so to the copy where a destination names it:
+// kept for the navigation update, not copied with its contents. An indirect action without
+// /Type at the head of an array that is no destination is copied as before.
+TEST_F(NavValueCopyTest, UntypedPageOfTheTreeIsAPageWhereADestinationNamesIt) {
+  PdfText pdf;
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  pdf.Object(3, "<< /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R >>");
+  pdf.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  pdf.Object(6, "<< /Length 0 >>\nstream\n\nendstream");
+  pdf.Object(7, "<< /S /GoTo /D [3 0 R /Fit] >>");
+  pdf.Object(8, "<< /S /GoTo /D [4 0 R /Fit] /Next [7 0 R] >>");
+  SourceAndFragment docs(pdf);
+  for (const uint32_t mode : {kDSNavKeepPageRefs, kDSNavPageRefsToFirst}) {
+    const DobObject source = Ref(8);
+    DobObject copy = DobNullValue();
+    ASSERT_EQ(DSCopyNavValue(&source, &copy, PagesHeap(docs.src()), PagesHeap(docs.dst()),
+                             docs.src(), docs.dst(), mode),
+              0u);
+    const DobObject* next = Element(docs.dst(), Get(docs.dst(), &copy, "Next"), 0);
+    ASSERT_NE(RefNumber(next), 0u) << mode;
+    EXPECT_NE(RefNumber(next), 7u) << mode;
+    EXPECT_EQ(Show(docs.dst(), next, 1),
+              mode == kDSNavKeepPageRefs ? "<< /S /GoTo /D [3 0 R /Fit] >>"
+                                         : "<< /S /GoTo /D [0 /Fit] >>");
+  }
+}
+
 }  // namespace nav_value_copy_test

@@ -12,11 +12,13 @@
 #include <mutex>
 #include <string>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "pdflib/document/held.h"
+#include "platform/sys/cpus.h"
 #include "platform/ui/ui_backend.h"
 #include "tests/pdflib/actions/da_fixture.h"
 #include "tests/pdflib/actions/link_map_ptr.h"
@@ -77,6 +79,26 @@ MapPtr OneEntryMap(const std::string& second) {
   return map;
 }
 
+// A dialog with the items the processing writes, for one scope.
+class ItemsWindow {
+ public:
+  ItemsWindow() {
+    UIDialogTemplate progress;
+    progress.id = 136;
+    for (int32_t id : {1007, 1008, 1027}) {
+      progress.items.push_back({id, UIItemKind::kStatic, "", 0, 0, 10, 10, true});
+    }
+    window_ = UICreateDialogWindow(nullptr, progress, nullptr, nullptr);
+  }
+  ~ItemsWindow() { UIDestroyWindow(window_); }
+  ItemsWindow(const ItemsWindow&) = delete;
+  ItemsWindow& operator=(const ItemsWindow&) = delete;
+  UIWindow get() const { return window_; }
+
+ private:
+  UIWindow window_ = nullptr;
+};
+
 class HeldProcessTest : public ::testing::Test {
  protected:
   HeldProcessTest() : list_(new DDHeldFragmentList), map_(OneEntryMap(dir_.File("out/b.pdf"))) {
@@ -102,6 +124,12 @@ class HeldProcessTest : public ::testing::Test {
   ErrorNumber Process(UIWindow window = nullptr) {
     return DobDocProcessHeldFragments(list_.get(), map_.get(), window, 1007, 1008, 1027, &pause_,
                                       &cancel_);
+  }
+  // With a window (one fragment at a time) or without one (shared among threads).
+  ErrorNumber ProcessWindowed(bool withWindow) {
+    if (!withWindow) return Process();
+    ItemsWindow window;
+    return Process(window.get());
   }
 
   // The /A of the link of the fragment at path.
@@ -239,26 +267,6 @@ class StopAtName : public UIBackend {
  private:
   std::atomic<int32_t>* cancel_;
   std::string name_;
-};
-
-// A dialog with the items the processing writes, for one scope.
-class ItemsWindow {
- public:
-  ItemsWindow() {
-    UIDialogTemplate progress;
-    progress.id = 136;
-    for (int32_t id : {1007, 1008, 1027}) {
-      progress.items.push_back({id, UIItemKind::kStatic, "", 0, 0, 10, 10, true});
-    }
-    window_ = UICreateDialogWindow(nullptr, progress, nullptr, nullptr);
-  }
-  ~ItemsWindow() { UIDestroyWindow(window_); }
-  ItemsWindow(const ItemsWindow&) = delete;
-  ItemsWindow& operator=(const ItemsWindow&) = delete;
-  UIWindow get() const { return window_; }
-
- private:
-  UIWindow window_ = nullptr;
 };
 
 // A whole run points a jump whose page went into no fragment at an empty file name and page 0;
@@ -445,13 +453,7 @@ TEST_F(HeldProcessTest, ASharedPassWritesWhatTheOneAtATimePassWrites) {
       temps.push_back(Hold(name("f", i), garbage ? std::string(3000, 'g') : FragmentBytes()));
     }
     ::unlink(temps[5].c_str());  // the first failure in the list's order
-    ErrorNumber result = 0;
-    if (withWindow) {
-      ItemsWindow window;
-      result = Process(window.get());
-    } else {
-      result = Process();
-    }
+    const ErrorNumber result = ProcessWindowed(withWindow);
     EXPECT_EQ(result, kErrIO);
     EXPECT_TRUE(ReportedOnThisThread(kErrIO));
     EXPECT_TRUE(ReportedOnThisThread(kErrNoStartXRef));
@@ -495,6 +497,105 @@ TEST_F(HeldProcessTest, ASharedPassStoppedTwicePublishesEveryFragmentWithoutItsJ
   EXPECT_EQ(Warnings(reports.Text()), std::string(kTextHeldStoppedAgain) + " " +
                                           std::to_string(kFragments) + ", the first " +
                                           Final("s100.pdf"));
+}
+
+// The processors a test gives the process while it lives: a mask of cpus CPUs, no cgroup.
+class CpusForTheTest {
+ public:
+  explicit CpusForTheTest(int cpus) {
+    PlatformCpuSources sources;
+    sources.affinityCpus = cpus;
+    sources.root = empty_.path();
+    PlatformSetCpuSources(&sources);
+  }
+  ~CpusForTheTest() { PlatformSetCpuSources(nullptr); }
+  CpusForTheTest(const CpusForTheTest&) = delete;
+  CpusForTheTest& operator=(const CpusForTheTest&) = delete;
+
+ private:
+  testsupport::TempDir empty_;
+};
+
+// A first Stop during a whole run's pass, pressed as the pass takes the fragment at each index
+// in turn: a pass expected to end within the budget is finished whatever the moment; one
+// expected to take longer is cut at once, unless what is left of it ends within the budget.
+// The pace is the test's, and the budget so large that the time the test itself takes plays no
+// part: nothing here waits for a time.
+TEST_F(HeldProcessTest, AFirstStopAtAnyMomentFinishesAPassThatEndsWithinTheBudget) {
+  constexpr int kFragments = 8;
+  constexpr uint32_t kBudgetMs = 600000;
+  const auto name = [](int i) { return "m" + std::to_string(i) + ".pdf"; };
+  const uint32_t budgetBefore = DobDocSetHeldFinishBudgetMs(kBudgetMs);
+  for (const bool withWindow : {true, false}) {
+    // Shared: four processors, so three helpers and the calling thread.
+    const int threads = withWindow ? 1 : 4;
+    CpusForTheTest cpus(4);
+    for (const double passInBudgets : {0.5, 1.5}) {
+      for (int stopAt = 0; stopAt < kFragments; ++stopAt) {
+        SCOPED_TRACE(std::string(withWindow ? "one at a time" : "shared") + ", a pass of " +
+                     std::to_string(passInBudgets) + " budgets, stopped at " +
+                     std::to_string(stopAt));
+        sbtest::ReportCapture reports;
+        DobDocHeldListFree(list_.get());
+        DobDocHeldListInit(list_.get());
+        std::filesystem::remove_all(dir_.File("out"));
+        int64_t held = 0;
+        for (int i = 0; i < kFragments; ++i) {
+          held += static_cast<int64_t>(
+              std::filesystem::file_size(Hold(name(i), FragmentBytes())));
+        }
+        const double before =
+            DobDocSetHeldPassPace(passInBudgets * kBudgetMs * threads / static_cast<double>(held));
+        cancel_ = 0;
+        DobDocSetHeldPassHook([&](int32_t index) {
+          if (index == stopAt) cancel_ = 1;
+        });
+        const ErrorNumber result = ProcessWindowed(withWindow);
+        DobDocSetHeldPassHook(nullptr);
+        DobDocSetHeldPassPace(before);
+        EXPECT_EQ(result, 0u);
+        // What is left from index k is (8 - k) / 8 of the pass.
+        const bool finished = passInBudgets * (kFragments - stopAt) / kFragments <= 1.0;
+        for (int i = 0; i < kFragments; ++i) {
+          EXPECT_EQ(LinkAction(Final(name(i))), finished || i < stopAt ? kUpdated : "no link")
+              << name(i);
+        }
+        EXPECT_EQ(Warnings(reports.Text()),
+                  finished ? std::string(kTextHeldFinishedAfterStop)
+                           : std::string(kTextHeldStoppedAgain) + " " +
+                                 std::to_string(kFragments - stopAt) + ", the first " +
+                                 Final(name(stopAt)));
+      }
+    }
+  }
+  DobDocSetHeldFinishBudgetMs(budgetBefore);
+}
+
+// Without a window the pass takes one helper per processor the process may use, but one: none
+// on one processor, one on two.
+TEST_F(HeldProcessTest, ASharedPassTakesAHelperForEachUsableProcessorButOne) {
+  constexpr int kFragments = 24;
+  for (const int processors : {1, 2, 3}) {
+    SCOPED_TRACE(std::to_string(processors) + " processors");
+    CpusForTheTest cpus(processors);
+    DobDocHeldListFree(list_.get());
+    DobDocHeldListInit(list_.get());
+    std::filesystem::remove_all(dir_.File("out"));
+    for (int i = 0; i < kFragments; ++i) Hold("t" + std::to_string(i) + ".pdf", FragmentBytes());
+    std::set<std::thread::id> workers;
+    DobDocSetHeldPassHook([&](int32_t) { workers.insert(std::this_thread::get_id()); });
+    const ErrorNumber result = Process();
+    DobDocSetHeldPassHook(nullptr);
+    EXPECT_EQ(result, 0u);
+    EXPECT_GE(workers.size(), 1u);
+    EXPECT_LE(workers.size(), static_cast<size_t>(processors));
+    if (processors == 1) {
+      EXPECT_EQ(*workers.begin(), std::this_thread::get_id());
+    }
+    for (int i = 0; i < kFragments; ++i) {
+      EXPECT_EQ(LinkAction(Final("t" + std::to_string(i) + ".pdf")), kUpdated) << i;
+    }
+  }
 }
 
 }  // namespace held_process_test
