@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <malloc.h>
 #include <new>
-#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
 #include <zlib.h>
 
+#include "platform/sys/cpus.h"
 #include "platform/ui/qt/viewer/page_tiles.h"
 
 namespace {
@@ -98,14 +98,9 @@ class Slice {
   bool ok_ = false;
 };
 
-// The CPUs this process may run on, at most 4: the slices of a band are deflated side by side
-// (deflating takes as long as drawing the page's parts), while the drawing waits.
-int Deflaters() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-  return std::clamp(cpus, 1, 4);
-}
+// The processors this process may use, at most 4: the slices of a band are deflated side by
+// side (deflating takes as long as drawing the page's parts), while the drawing waits.
+int Deflaters() { return std::clamp(PlatformUsableCpus(), 1, 4); }
 
 }  // namespace
 
